@@ -1,0 +1,37 @@
+# Shared set-up of run.sh and test.sh: the Debian packages the build needs, and the build itself.
+# Sourced, not run.
+
+POMELU_PACKAGES=(
+  cmake g++ make pkg-config ccache
+  libsdl2-dev libcairo2-dev libfreetype-dev zlib1g-dev libdeflate-dev libspng-dev libgif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-wqy-microhei
+)
+
+pomelu_install_packages() {
+  local missing=()
+  for p in "${POMELU_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "Pomelu needs these Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+pomelu_jobs() { nproc 2>/dev/null || echo 2; }
+
+# pomelu_build DIR [cmake options...]
+pomelu_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  fi
+  cmake --build "$dir" -j "$(pomelu_jobs)"
+}
