@@ -1,0 +1,79 @@
+// pomelu: the editor in a window, or headless under a script, or the built-in demo.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/demo.h"
+#include "app/options.h"
+#include "app/scene_setup.h"
+#include "engine/frontend/headless.h"
+#include "engine/frontend/sdl_window.h"
+
+namespace {
+
+std::string DefaultPrefsPath() {
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    return std::string(x) + "/pomelu/preferences";
+  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/pomelu/preferences";
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto opts = pomelu::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!opts) {
+    std::fprintf(stderr, "pomelu: %s\n\n%s", error.c_str(), pomelu::UsageText());
+    return 2;
+  }
+  if (opts->help) {
+    std::fputs(pomelu::UsageText(), stdout);
+    return 0;
+  }
+  namespace fs = std::filesystem;
+  bool headless = opts->headless || !opts->demoDir.empty();
+
+  std::string scriptText, scriptDir;
+  if (!opts->demoDir.empty()) {
+    scriptText = pomelu::DemoScript(opts->screenWidth, opts->screenHeight);
+    scriptDir = opts->demoDir;
+    std::error_code ec;
+    fs::create_directories(scriptDir, ec);
+    if (opts->root.empty()) opts->root = (fs::path(scriptDir) / "demo-storage").string();
+  } else if (opts->headless) {
+    std::ifstream in(opts->script, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "pomelu: cannot read script '%s'\n", opts->script.c_str());
+      return 2;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    scriptText = ss.str();
+  }
+
+  engine::EngineConfig cfg;
+  cfg.screenWidth = opts->screenWidth;
+  cfg.screenHeight = opts->screenHeight;
+  cfg.deviceModel = opts->deviceModel;
+  cfg.systemLanguage = engine::DeviceInfo::LanguageFromEnvironment();
+  cfg.preferencesPath = !opts->prefsPath.empty() ? opts->prefsPath
+                                                 : (headless ? std::string() : DefaultPrefsPath());
+  std::string root = opts->root.empty() ? pomelu::GameInfo::DefaultStoreRoot() : opts->root;
+
+  engine::Engine engine(cfg);
+  pomelu::BuildEditorScene(engine, root);
+
+  if (!headless) {
+    engine::WindowOptions w;
+    return engine::RunWindow(engine, w);
+  }
+  engine::HeadlessDriver driver(engine);
+  int rc = driver.RunScript(scriptText, std::cerr, scriptDir);
+  if (rc == 0 && !opts->demoDir.empty())
+    std::printf("pomelu: demo written to %s\n", (fs::path(scriptDir) / "demo.png").c_str());
+  return rc;
+}

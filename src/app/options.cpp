@@ -1,0 +1,71 @@
+#include "app/options.h"
+
+#include <cstdio>
+
+namespace pomelu {
+
+const char* UsageText() {
+  return "usage: pomelu [--screen WxH] [--root DIR] [--prefs FILE]\n"
+         "       pomelu --headless --script FILE [--screen WxH] [--root DIR]\n"
+         "       pomelu --demo DIR [--screen WxH]\n"
+         "\n"
+         "  --screen WxH       logical screen size in pixels (default 1080x2160)\n"
+         "  --root DIR         storage root for projects (default $POMELU_ROOT or\n"
+         "                     $XDG_DATA_HOME/pomelu)\n"
+         "  --prefs FILE       preferences file (default $XDG_CONFIG_HOME/pomelu/preferences\n"
+         "                     in the window; none when headless)\n"
+         "  --headless         run without a window, driven by --script FILE\n"
+         "  --demo DIR         draw a few strokes headlessly and write DIR/demo.png\n"
+         "  --device-model M   device model to report (default desktop)\n";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = "option " + a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--screen") {
+      if (!value(v)) return std::nullopt;
+      int w = 0, h = 0;
+      char x = 0, extra = 0;
+      if (std::sscanf(v.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') ||
+          w < 16 || h < 16 || w > 8192 || h > 8192) {
+        error = "bad screen size '" + v + "' (expected WxH, e.g. 1080x2160)";
+        return std::nullopt;
+      }
+      o.screenWidth = w, o.screenHeight = h;
+    } else if (a == "--script") {
+      if (!value(o.script)) return std::nullopt;
+    } else if (a == "--root") {
+      if (!value(o.root)) return std::nullopt;
+    } else if (a == "--demo") {
+      if (!value(o.demoDir)) return std::nullopt;
+    } else if (a == "--prefs") {
+      if (!value(o.prefsPath)) return std::nullopt;
+    } else if (a == "--device-model") {
+      if (!value(o.deviceModel)) return std::nullopt;
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  if (o.headless && o.script.empty()) {
+    error = "--headless needs --script FILE";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace pomelu

@@ -1,0 +1,26 @@
+// The command line of the program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pomelu {
+
+struct Options {
+  int screenWidth = 1080;
+  int screenHeight = 2160;
+  bool headless = false;
+  std::string script;     // --script FILE
+  std::string root;       // --root DIR; empty: the default storage root
+  std::string demoDir;    // --demo DIR
+  std::string prefsPath;  // --prefs FILE; empty: the default (window) or none (headless)
+  std::string deviceModel = "desktop";
+  bool help = false;
+};
+
+// Parses argv; on a mistake returns nothing and sets `error`.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+const char* UsageText();
+
+}  // namespace pomelu

@@ -1,0 +1,173 @@
+// The editor's scene, built in code. Sizes of the interface are given at the 1080-pixel-wide
+// reference screen and scaled with the screen width. Main thread only.
+#include "app/scene_setup.h"
+
+#include <cmath>
+
+#include "engine/render/renderer.h"
+
+namespace pomelu {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+const Color kBarColor{0.97f, 0.97f, 0.96f, 0.92f};
+const Color kInkColor{0.16f, 0.17f, 0.19f, 1};
+constexpr float kTopBarHeight = 150;     // at the reference width
+constexpr float kBottomBarHeight = 170;  // at the reference width
+
+void RegisterTemplates(engine::Engine& e) {
+  engine::Scene& s = e.scene();
+  // The flattened picture of a layer exactly covers the view of the 60° canvas camera at depth 1,
+  // so that its pixels meet the screen's one to one.
+  const float cover = float(100.0 * 2.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0) /
+                            e.screenHeight());
+  s.RegisterTemplate("LayerContainerPage", [](engine::Scene& sc, SceneObject* parent) {
+    return sc.CreateObject("LayerContainerPage(Clone)", parent);
+  });
+  s.RegisterTemplate("layer_object", [](engine::Scene& sc, SceneObject* parent) {
+    return sc.CreateObject("layer_object(Clone)", parent);
+  });
+  s.RegisterTemplate("background_page", [cover](engine::Scene& sc, SceneObject* parent) {
+    SceneObject* o = sc.CreateObject("background_page(Clone)", parent);
+    o->set_localScale({cover, cover, 1});
+    auto* sr = o->AddComponent<engine::SpriteRenderer>();
+    sr->set_sortingOrder(-32768);  // beneath every element of the layer
+    return o;
+  });
+  s.RegisterTemplate("line", [](engine::Scene& sc, SceneObject* parent) {
+    SceneObject* o = sc.CreateObject("line(Clone)", parent);
+    o->AddComponent<engine::PolylineRenderer>();
+    return o;
+  });
+}
+
+SceneObject* MakeCamera(engine::Engine& e, const std::string& name, Vec3 pos, bool enabled) {
+  SceneObject* o = e.scene().CreateObject(name);
+  o->set_position(pos);
+  auto* cam = o->AddComponent<engine::Camera>(e.screenWidth(), e.screenHeight());
+  cam->set_fieldOfView(60);
+  cam->backgroundColor = {0, 0, 0, 0};
+  cam->set_enabled(enabled);
+  return o;
+}
+
+// An interface object with a rectangle under `parent`.
+SceneObject* MakeUI(engine::Scene& s, const std::string& name, SceneObject* parent) {
+  SceneObject* o = s.CreateObject(name, parent);
+  o->AddComponent<engine::RectTransform>();
+  return o;
+}
+
+}  // namespace
+
+EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
+  engine::Scene& s = e.scene();
+  RegisterTemplates(e);
+  const int W = e.screenWidth(), H = e.screenHeight();
+  const float k = W / 1080.0f;
+  EditorScene out;
+
+  // The canvas camera stands one unit in front of the world origin; pages stand far away from it
+  // and each layer camera stands in front of its layer as the canvas camera does at the origin.
+  SceneObject* mainCam = MakeCamera(e, "Main Camera", {0, 0, -1}, true);
+  std::vector<engine::Camera*> layerCams;
+  for (int i = 0; i < 4; ++i) {
+    std::string name = std::string(i % 2 == 0 ? "Camera_Current_" : "Camera_Last_") +
+                       std::to_string(i / 2);
+    layerCams.push_back(MakeCamera(e, name, {0, 0, -1}, true)->GetComponent<engine::Camera>());
+  }
+  std::vector<engine::Camera*> fixedCams, saveCams;
+  for (int k2 = 0; k2 < 2; ++k2) {
+    Vec3 cur = GameInfo::CurrentPageOffset, save = GameInfo::SavePageOffset;
+    float dy = GameInfo::layerPageOffset.y * k2;
+    fixedCams.push_back(MakeCamera(e, "FixedCamera_" + std::to_string(k2), {cur.x, cur.y + dy, -1},
+                                   false)->GetComponent<engine::Camera>());
+    saveCams.push_back(MakeCamera(e, "CameraSave_" + std::to_string(k2), {save.x, save.y + dy, -1},
+                                  false)->GetComponent<engine::Camera>());
+  }
+  auto* saveAll = MakeCamera(e, "CameraSaveAllLayers", {GameInfo::SavePageOffset.x, 0, -1}, false)
+                      ->GetComponent<engine::Camera>();
+
+  // ----- interface -----
+  SceneObject* canvas = s.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>(W, H);
+  canvas->AddComponent<engine::RectTransform>();
+  out.canvas = canvas;
+  SceneObject* paper = MakeUI(s, "Paper", canvas);
+  paper->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+  auto* paperImg = paper->AddComponent<engine::Image>();
+  paperImg->set_color({1, 1, 1, 1});
+  paperImg->raycastTarget = false;
+
+  // Layer views: the previous page's two layers faint at the back, the current page's on top.
+  std::vector<engine::RawImage*> raws(4);
+  for (int i : {1, 3, 0, 2}) {
+    std::string name = std::string(i % 2 == 0 ? "RawImage_Current_" : "RawImage_Last_") +
+                       std::to_string(i / 2);
+    SceneObject* o = MakeUI(s, name, canvas);
+    o->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+    raws[i] = o->AddComponent<engine::RawImage>();
+    if (i % 2 == 1) raws[i]->set_color({1, 1, 1, kPreviousPageAlpha});
+  }
+  // Views of the save cameras; never on screen.
+  SceneObject* saveViews = MakeUI(s, "SaveViews", canvas);
+  saveViews->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+  std::vector<engine::RawImage*> savedRaws;
+  for (int k2 = 0; k2 < 2; ++k2) {
+    SceneObject* o = MakeUI(s, "SavedRawImage_" + std::to_string(k2), saveViews);
+    o->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+    savedRaws.push_back(o->AddComponent<engine::RawImage>());
+  }
+  saveViews->SetActive(false);
+
+  // The interface container keeps the side margin; the bars live in it.
+  SceneObject* container = MakeUI(s, "UIcontainer", canvas);
+  auto* containerRt = container->GetComponent<engine::RectTransform>();
+  containerRt->Stretch({0, 0}, {1, 1});
+
+  SceneObject* top = MakeUI(s, "TopBar", container);
+  top->GetComponent<engine::RectTransform>()->Place({0.5f, 1}, {0.5f, 1}, {0, 0}, {0, kTopBarHeight * k});
+  top->GetComponent<engine::RectTransform>()->set_anchorMin({0, 1});
+  top->GetComponent<engine::RectTransform>()->set_anchorMax({1, 1});
+  top->AddComponent<engine::Image>()->set_color(kBarColor);
+
+  SceneObject* label = MakeUI(s, "Text_PageNum", top);
+  label->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                                      {220 * k, kTopBarHeight * k});
+  auto* labelText = label->AddComponent<engine::Text>();
+  labelText->set_fontSize(64 * k);
+  labelText->set_color(kInkColor);
+  labelText->set_text("1");
+
+  SceneObject* bottom = MakeUI(s, "BottomBar", container);
+  auto* bottomRt = bottom->GetComponent<engine::RectTransform>();
+  bottomRt->Place({0.5f, 0}, {0.5f, 0}, {0, 0}, {0, kBottomBarHeight * k});
+  bottomRt->set_anchorMin({0, 0});
+  bottomRt->set_anchorMax({1, 0});
+  bottom->AddComponent<engine::Image>()->set_color(kBarColor);
+
+  // ----- the editor -----
+  Painter* p = mainCam->AddComponent<Painter>();
+  p->gameInfo = std::make_unique<GameInfo>(storeRoot, W, H);
+  p->rawImages = raws;
+  p->cameras = layerCams;
+  p->fixed_camera_list = fixedCams;
+  p->cameraSaves = saveCams;
+  p->savedRawImages = savedRaws;
+  p->cameraSaveAllLayers = saveAll;
+  p->UIcontainer = containerRt;
+  p->Text_PageNum = labelText;
+  p->line_color = engine::Color::FromColor32({26, 26, 31, 255});
+  p->eraser_color = {1, 1, 1, 1};
+  p->eraser_width = 0.05f;
+  p->scrollbar_value = 0.1f;
+  out.painter = p;
+  return out;
+}
+
+}  // namespace pomelu

@@ -1,0 +1,22 @@
+// Assembles the editor's scene: the object templates, "Main Camera" with Painter, the layer,
+// fixed and save cameras, and the interface (canvas views, bars, page label). Main thread only.
+#pragma once
+
+#include <string>
+
+#include "core/painter.h"
+#include "engine/engine.h"
+
+namespace pomelu {
+
+struct EditorScene {
+  Painter* painter = nullptr;
+  engine::SceneObject* canvas = nullptr;  // the interface root "Canvas"
+};
+
+// Faintness of the previous page behind the current one.
+inline constexpr float kPreviousPageAlpha = 0.3f;
+
+EditorScene BuildEditorScene(engine::Engine& engine, const std::string& storeRoot);
+
+}  // namespace pomelu

@@ -1,0 +1,42 @@
+#include "app/test_support.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace pomelu::testing {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() /
+          ("pomelu-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+Editor::Editor(int width, int height, std::string deviceModel) {
+  engine::EngineConfig cfg;
+  cfg.screenWidth = width;
+  cfg.screenHeight = height;
+  cfg.deviceModel = std::move(deviceModel);
+  engine = std::make_unique<engine::Engine>(cfg);
+  scene = BuildEditorScene(*engine, root.path().string());
+  driver = std::make_unique<engine::HeadlessDriver>(*engine);
+  driver->Frame();  // the first frame runs the start-up sequence
+}
+
+engine::Color32 Editor::LayerPixel(int layer, int x, int y) {
+  return painter().cameraList.at(2 * layer)->targetTexture()->GetPixel(x, y);
+}
+
+int Editor::CountInked(int layer, int minAlpha) {
+  auto px = painter().cameraList.at(2 * layer)->targetTexture()->ReadPixels();
+  int n = 0;
+  for (auto& c : px) n += c.a > minAlpha;
+  return n;
+}
+
+}  // namespace pomelu::testing

@@ -1,0 +1,38 @@
+// A whole editor on a small headless screen with a fresh storage root, for scene tests.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/scene_setup.h"
+#include "engine/frontend/headless.h"
+
+namespace pomelu::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Editor {
+  explicit Editor(int width = 120, int height = 240, std::string deviceModel = "desktop");
+  TempDir root;
+  std::unique_ptr<engine::Engine> engine;
+  EditorScene scene;
+  std::unique_ptr<engine::HeadlessDriver> driver;
+  Painter& painter() { return *scene.painter; }
+  PageObj& page() { return *scene.painter->currentPage; }
+  State state() { return scene.painter->gameState.state; }
+  // Pixels of the render target of layer `layer` of the current page (camera 2 × layer).
+  engine::Color32 LayerPixel(int layer, int x, int y);
+  // Counts pixels of the layer target whose alpha is above `minAlpha`.
+  int CountInked(int layer, int minAlpha = 0);
+};
+
+}  // namespace pomelu::testing

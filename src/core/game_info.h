@@ -1,0 +1,45 @@
+// Fixed places of pages and cameras in the scene, file version numbers, the storage root and the
+// shared transparent picture. Constants are compile-time; the rest is made once per editor.
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/render/color.h"
+
+namespace pomelu {
+
+struct GameInfo {
+  static constexpr engine::Vec3 CurrentPageOffset{1000, 0, 0};
+  static constexpr engine::Vec3 LastPageOffset{2000, 0, 0};
+  static constexpr engine::Vec3 HidePageOffset{10000, 0, 0};
+  static constexpr engine::Vec3 SavePageOffset{11000, 0, 0};
+  static constexpr engine::Vec2 layerPageOffset{0, -1000};
+  static constexpr engine::Vec2 CurrentCamOffset{1000, 0};
+  static constexpr engine::Vec2 LastCamOffset{2000, 0};
+  static constexpr int _saveFileMainVersion = 1;
+  static constexpr int _saveFileSubVersion = 0;
+  static constexpr int _saveFileReleaseNum = 5;
+  static constexpr int _tutorialSpeed = 10;
+  static constexpr std::array<const char*, 4> saveFileListFileNames{
+      "saveFileList_1_0_2.save", "saveFileList_1_0_1.save", "saveFileList_1_0_0.save",
+      "saveFileList.save"};
+  // The storage root of the phone builds; the desktop takes its own (see DefaultStoreRoot).
+  static constexpr const char* androidFilePath = "/storage/emulated/0/vastor/pomelu";
+
+  static std::string GetLatestSaveFileListFileName() { return saveFileListFileNames.back(); }
+  // $POMELU_ROOT when set, otherwise $XDG_DATA_HOME/pomelu (~/.local/share/pomelu).
+  static std::string DefaultStoreRoot();
+
+  GameInfo(std::string root, int width, int height)
+      : storeRootFile(std::move(root)), color32s(size_t(width) * height) {}
+  // Where every project folder and the custom colour file lie.
+  std::string storeRootFile;
+  // width × height fully transparent pixels, the start content of every picture.
+  std::vector<engine::Color32> color32s;
+};
+
+}  // namespace pomelu

@@ -1,0 +1,35 @@
+// The tool state machine: which handler gets each frame, and the state a two-finger canvas
+// gesture returns to. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace pomelu {
+
+enum class State : int32_t {
+  play = 0,
+  stop = 1,
+  save = 2,
+  draw = 3,
+  canvasOp = 4,
+  export_ = 5,  // "export" is a C++ keyword
+  select = 6,
+  paintBucket = 7,
+  erase = 8,
+  beginSave = 9,
+  drawRectangle = 10,
+  drawCircle = 11,
+  drawStraightLine = 12,
+};
+
+const char* StateName(State s);
+
+// The current tool state and the state to return to after a canvas gesture. One per editor
+// (held by Painter) rather than a process-wide static, so that several editors can run in one
+// process, as the tests do.
+struct GameState {
+  State state = State::stop;
+  State last_state = State::stop;
+};
+
+}  // namespace pomelu

@@ -1,0 +1,79 @@
+// Pages, layers and their unique picture names. Main thread only.
+#include "core/page_obj.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/game_info.h"
+#include "engine/render/renderer.h"
+
+namespace pomelu {
+
+std::string PictureNames::Claim(char prefix, int hash) {
+  // Instance numbers of one run can repeat those an earlier run recorded in the project: step
+  // down to the next free number (and wrap at the bottom of the range).
+  long long n = hash;
+  for (;;) {
+    std::string name = std::string(1, prefix) + std::to_string(n) + ".png";
+    if (!names_.count(name)) {
+      names_.insert(name);
+      return name;
+    }
+    n = n == INT_MIN ? INT_MAX : n - 1;
+  }
+}
+
+LayerObj::LayerObj(PageContext& ctx, engine::SceneObject* parent) {
+  engine::SceneObject* o = ctx.scene.Instantiate("layer_object", parent);
+  obj = o->ref();
+  engine::SceneObject* bg = ctx.scene.Instantiate("background_page", o);
+  // The picture reads as fully transparent until pixels are put into it; its memory is taken
+  // only then.
+  texture = std::make_shared<engine::Texture>(ctx.width, ctx.height);
+  texture->filterMode = engine::FilterMode::Point;
+  texture->Apply();
+  if (auto* sr = bg ? bg->GetComponent<engine::SpriteRenderer>() : nullptr)
+    sr->set_sprite(engine::Sprite::Create(texture, {0, 0, ctx.width, ctx.height}, {0.5f, 0.5f}));
+  picName = ctx.names.Claim('l', o->GetHashCode());
+}
+
+PageObj::PageObj(PageContext& ctx) {
+  isUpdate = true;
+  engine::SceneObject* c =
+      ctx.scene.Instantiate("LayerContainerPage", GameInfo::CurrentPageOffset, 0, nullptr);
+  LayerContainerPage = c->ref();
+  picName = ctx.names.Claim('p', c->GetHashCode());
+  layers.reserve(kLayerCount);
+  for (int k = 0; k < kLayerCount; ++k) {
+    layers.emplace_back(ctx, c);
+    layers.back().object()->set_localPosition({0, GameInfo::layerPageOffset.y * k, 0});
+  }
+  sortingOrder = kFirstSortingOrder;
+  commandPool = std::make_unique<CommandPool>(100);
+}
+
+void PageObj::AddElements(const engine::ObjectRef& element) {
+  elements.push_back(element);
+  isUpdate = true;
+}
+
+void PageObj::AddElements(const engine::ObjectRef& element, int layerId) {
+  AddElements(element);
+  layers[layerId].elements.push_back(element);
+  layers[layerId].is_update = true;
+}
+
+void PageObj::SetUpdate(bool b, int layerId) {
+  if (layerId == -1)
+    for (auto& l : layers) l.is_update = b;
+  else
+    layers[layerId].is_update = b;
+  isUpdate = b;
+}
+
+void RemoveElement(std::vector<engine::ObjectRef>& list, const engine::ObjectRef& e) {
+  auto it = std::find(list.begin(), list.end(), e);
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace pomelu

@@ -1,0 +1,85 @@
+// The model of an animation in the scene: a page (PageObj) with exactly two layers (LayerObj),
+// each layer a scene object with a screen-sized picture under its elements, and the record the
+// layers panel sends (LayerItemParames). Picture names are unique within the open project.
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/render/texture.h"
+#include "engine/scene/scene.h"
+#include "history/command_pool.h"
+
+namespace pomelu {
+
+// The picture names of the open project, so that a new page or layer never takes a name that
+// another one carries, also one read from the project's table file.
+class PictureNames {
+ public:
+  // "p" or "l" + a number + ".png": `hash` when free, otherwise the nearest free number below it.
+  std::string Claim(char prefix, int hash);
+  void Add(const std::string& name) { names_.insert(name); }
+  bool Contains(const std::string& name) const { return names_.count(name) != 0; }
+  void Clear() { names_.clear(); }
+
+ private:
+  std::set<std::string> names_;
+};
+
+// What creating pages and layers needs from the editor.
+struct PageContext {
+  engine::Scene& scene;
+  PictureNames& names;
+  int width;
+  int height;
+};
+
+class LayerObj {
+ public:
+  LayerObj(PageContext& ctx, engine::SceneObject* parent);
+  engine::ObjectRef obj;
+  std::vector<engine::ObjectRef> elements;
+  std::shared_ptr<engine::Texture> texture;
+  std::string picName;
+  bool is_update = true;
+  engine::SceneObject* object() const { return obj.get(); }
+};
+
+struct LayerItemParames {
+  bool isShow = true;
+  int layerId = 0;
+  float transparency = 1;
+};
+
+class PageObj {
+ public:
+  explicit PageObj(PageContext& ctx);
+  static constexpr int kLayerCount = 2;
+  static constexpr int kFirstSortingOrder = -32767;
+
+  engine::ObjectRef LayerContainerPage;
+  std::vector<LayerObj> layers;
+  std::string picName;
+  int currLayerId = 0;
+  std::vector<engine::ObjectRef> elements;
+  std::vector<engine::ObjectRef> lines_undo;
+  std::unique_ptr<CommandPool> commandPool;
+  int sortingOrder = kFirstSortingOrder;
+  bool isUpdate = true;
+  bool isEmpty = false;
+
+  // The scene object of the current layer; new elements are made its children.
+  engine::SceneObject* page() const { return layers[currLayerId].object(); }
+  engine::SceneObject* container() const { return LayerContainerPage.get(); }
+  void AddElements(const engine::ObjectRef& element);
+  void AddElements(const engine::ObjectRef& element, int layerId);
+  void SetUpdate(bool b, int layerId);
+};
+
+// Removes one reference from a list of element handles (the first equal one).
+void RemoveElement(std::vector<engine::ObjectRef>& list, const engine::ObjectRef& e);
+
+}  // namespace pomelu

@@ -1,0 +1,132 @@
+// Start-up of the editor, pages and layers, and the headless script runner.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/render/png.h"
+
+#include "app/test_support.h"
+
+namespace pomelu {
+namespace {
+
+using testing::Editor;
+
+TEST(Startup, FirstPageAndViews) {
+  Editor ed;
+  Painter& p = ed.painter();
+  EXPECT_EQ(ed.state(), State::stop);
+  ASSERT_EQ(p.PageList.size(), 1u);
+  PageObj& page = ed.page();
+  EXPECT_EQ(page.layers.size(), 2u);
+  EXPECT_EQ(page.currLayerId, 0);
+  EXPECT_EQ(page.sortingOrder, -32767);
+  EXPECT_EQ(page.commandPool->ToUndoCommandCount(), 0);
+  EXPECT_EQ(page.container()->position(), GameInfo::CurrentPageOffset);
+  EXPECT_EQ(page.layers[1].object()->position(), (engine::Vec3{1000, -1000, 0}));
+  EXPECT_EQ(ed.CountInked(0), 0);
+  EXPECT_EQ(ed.CountInked(1), 0);
+  // Four layer views, each camera in front of its layer; fixed and save cameras have targets.
+  ASSERT_EQ(p.cameraList.size(), 4u);
+  EXPECT_EQ(p.cameraList[0]->gameObject().position(), (engine::Vec3{1000, 0, -1}));
+  EXPECT_EQ(p.cameraList[1]->gameObject().position(), (engine::Vec3{2000, 0, -1}));
+  EXPECT_EQ(p.cameraList[3]->gameObject().position(), (engine::Vec3{2000, -1000, -1}));
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(p.rawImageList[i]->renderTarget(), p.cameraList[i]->targetTexture());
+  for (auto* c : p.fixed_camera_list) EXPECT_TRUE(c->targetTexture());
+  EXPECT_EQ(p.savedRawImages[1]->renderTarget(), p.cameraSaves[1]->targetTexture());
+  EXPECT_NE(p.cameraSaves[0]->targetTexture(), p.cameraSaves[1]->targetTexture());
+  EXPECT_FLOAT_EQ(p.defaultScale, 115.451996f / 240);
+  EXPECT_NEAR(p.canvas_heigh_in_world, 2 * std::tan(3.14159265 / 6), 1e-5);
+  EXPECT_FLOAT_EQ(p.line_width, 0.1f * 0.095f + 0.005f);
+  EXPECT_EQ(p.Text_PageNum->text(), "1");
+}
+
+TEST(Startup, SideMarginDependsOnTheDeviceModel) {
+  struct Case {
+    const char* model;
+    float margin;
+  } cases[] = {{"desktop", 0}, {"iPhone10,3", 0.03f}, {"iPhone11,8", 0.03f}, {"iPhone12,1", 0}};
+  for (auto& c : cases) {
+    Editor ed(120, 240, c.model);
+    auto* rt = ed.painter().UIcontainer;
+    EXPECT_FLOAT_EQ(rt->anchorMin().x, c.margin) << c.model;
+    EXPECT_FLOAT_EQ(rt->anchorMax().x, 1 - c.margin) << c.model;
+  }
+}
+
+TEST(Pages, NewPagesAndLayersGetDistinctPictureNames) {
+  Editor ed;
+  PageContext ctx = ed.painter().pageContext();
+  PageObj a(ctx), b(ctx);
+  std::set<std::string> names = {ed.page().picName, a.picName, b.picName};
+  for (PageObj* p : {&ed.page(), &a, &b})
+    for (auto& l : p->layers) names.insert(l.picName);
+  EXPECT_EQ(names.size(), 9u);
+  EXPECT_EQ(a.picName.rfind("p", 0), 0u);
+  EXPECT_EQ(a.layers[0].picName.rfind("l", 0), 0u);
+  EXPECT_EQ(a.picName.substr(a.picName.size() - 4), ".png");
+}
+
+TEST(Pages, NameAlreadyInTheProjectIsNotTakenAgain) {
+  PictureNames names;
+  names.Add("p-1000.png");  // e.g. read from the project's table
+  EXPECT_EQ(names.Claim('p', -1000), "p-1001.png");
+  EXPECT_EQ(names.Claim('p', -1000), "p-1002.png");
+  EXPECT_EQ(names.Claim('l', -1000), "l-1000.png");
+  EXPECT_EQ(names.Claim('p', 7), "p7.png");
+}
+
+TEST(Pages, SetUpdateFlags) {
+  Editor ed;
+  PageObj& p = ed.page();
+  p.SetUpdate(false, -1);
+  EXPECT_FALSE(p.isUpdate || p.layers[0].is_update || p.layers[1].is_update);
+  p.SetUpdate(true, 1);
+  EXPECT_TRUE(p.isUpdate && p.layers[1].is_update);
+  EXPECT_FALSE(p.layers[0].is_update);
+}
+
+TEST(Script, CommandsAndErrorsNameTheirLine) {
+  Editor ed;
+  struct Case {
+    const char* script;
+    int rc;
+    const char* message;
+  } cases[] = {
+      {"# comment\nframe 2\ndrag 0 20 60 100 60 5\n", 0, ""},
+      {"frame\nbogus 1 2\n", 2, "script line 2: unknown command 'bogus'"},
+      {"down 0 1x 2\n", 2, "script line 1: bad number"},
+      {"\n\ntap Btn_Nothing\n", 2, "script line 3: no interface object named 'Btn_Nothing'"},
+      {"call NoSuchOperation 1 2.5 text\n", 2, "script line 1: unknown operation 'NoSuchOperation'"},
+      {"frame -1\n", 2, "script line 1: bad frame count"},
+  };
+  for (auto& c : cases) {
+    std::ostringstream err;
+    EXPECT_EQ(ed.driver->RunScript(c.script, err), c.rc) << c.script;
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(ed.page().elements.size(), 1u);  // the drag of the first script drew a stroke
+}
+
+TEST(Script, ScreenshotIsAPngOfTheScreen) {
+  Editor ed;
+  auto path = (ed.root.path() / "shot.png").string();
+  std::ostringstream err;
+  ASSERT_EQ(ed.driver->RunScript("drag 0 20 60 100 60 5\nscreenshot " + path + "\n", err), 0)
+      << err.str();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  auto pic = engine::DecodePng(bytes);
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->width, 120);
+  EXPECT_EQ(pic->height, 240);
+  EXPECT_EQ(pic->pixels, ed.driver->ScreenPixels());  // same picture, rows in the same order
+}
+
+}  // namespace
+}  // namespace pomelu

@@ -1,0 +1,169 @@
+// Script parsing and the scripted frame loop. Main thread only.
+#include "engine/frontend/headless.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/render/pixels.h"
+#include "engine/render/png.h"
+
+namespace engine {
+
+HeadlessDriver::HeadlessDriver(Engine& e, double frameSeconds) : engine_(e), frame_seconds_(frameSeconds) {}
+
+void HeadlessDriver::Frame(int n) {
+  for (int i = 0; i < n; ++i) engine_.Step(frame_seconds_);
+}
+
+void HeadlessDriver::Drag(int id, Vec2 a, Vec2 b, int steps) {
+  Down(id, a);
+  Frame();
+  for (int i = 1; i <= steps; ++i) {
+    float t = float(i) / float(steps);
+    Move(id, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    Frame();
+  }
+  Up(id);
+  Frame(2);  // the frame that shows the lift, and the first frame without the finger
+}
+
+std::optional<Vec2> HeadlessDriver::CenterOf(const std::string& name) const {
+  SceneObject* o = engine_.scene().Find(name);
+  if (!o) return std::nullopt;
+  auto* rt = o->GetComponent<RectTransform>();
+  if (!rt) return std::nullopt;
+  Box b = rt->ScreenBox();
+  return Vec2{float((b.x0 + b.x1) / 2), float((b.y0 + b.y1) / 2)};
+}
+
+bool HeadlessDriver::Tap(const std::string& name) {
+  auto c = CenterOf(name);
+  if (!c) return false;
+  // A finger id no script finger is likely to hold.
+  constexpr int kTapFinger = 9;
+  Down(kTapFinger, *c);
+  Frame();
+  Up(kTapFinger);
+  Frame();
+  return true;
+}
+
+bool HeadlessDriver::Call(const std::string& op, const Args& args) {
+  SceneObject* cam = engine_.scene().FindAny("Main Camera");
+  return cam && SendMessage(*cam, op, args);
+}
+
+std::vector<Color32> HeadlessDriver::ScreenPixels() const {
+  cairo_surface_t* s = engine_.ui().screen();
+  cairo_surface_flush(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  std::vector<Color32> px(size_t(w) * h);
+  ArgbToStraightBottomUp(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), w, h,
+                         px.data());
+  for (auto& c : px) c.a = 255;  // the screen is opaque
+  return px;
+}
+
+bool HeadlessDriver::Screenshot(const std::string& path) const {
+  auto px = ScreenPixels();
+  auto png = EncodePng(px, engine_.screenWidth(), engine_.screenHeight());
+  if (png.empty()) return false;
+  std::error_code ec;
+  auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  return bool(out);
+}
+
+namespace {
+
+bool ParseInt(const std::string& s, int& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+bool ParseFloat(const std::string& s, float& v) {
+  if (s.empty()) return false;
+  std::istringstream in(s);
+  in.imbue(std::locale::classic());
+  in >> v;
+  return !in.fail() && in.eof();
+}
+
+}  // namespace
+
+int HeadlessDriver::RunScript(const std::string& text, std::ostream& err, const std::string& baseDir) {
+  std::istringstream lines(text);
+  int lineNo = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++lineNo;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string t; in >> t;) w.push_back(t);
+    if (w.empty()) continue;
+    auto fail = [&](const std::string& msg) {
+      err << "script line " << lineNo << ": " << msg << "\n";
+      return 2;
+    };
+    auto num = [&](size_t i, float& v) { return i < w.size() && ParseFloat(w[i], v); };
+    auto integer = [&](size_t i, int& v) { return i < w.size() && ParseInt(w[i], v); };
+    const std::string& cmd = w[0];
+    if (cmd == "down" || cmd == "move") {
+      int id;
+      float x, y;
+      if (w.size() != 4) return fail("'" + cmd + "' takes ID X Y");
+      if (!integer(1, id)) return fail("bad finger id '" + w[1] + "'");
+      if (!num(2, x) || !num(3, y)) return fail("bad number in '" + line + "'");
+      cmd == "down" ? Down(id, {x, y}) : Move(id, {x, y});
+    } else if (cmd == "up") {
+      int id;
+      if (w.size() != 2) return fail("'up' takes ID");
+      if (!integer(1, id)) return fail("bad finger id '" + w[1] + "'");
+      Up(id);
+    } else if (cmd == "frame") {
+      int n = 1;
+      if (w.size() > 2) return fail("'frame' takes at most one count");
+      if (w.size() == 2 && (!integer(1, n) || n < 0)) return fail("bad frame count '" + w[1] + "'");
+      Frame(n);
+    } else if (cmd == "drag") {
+      int id, n;
+      float x1, y1, x2, y2;
+      if (w.size() != 7) return fail("'drag' takes ID X1 Y1 X2 Y2 N");
+      if (!integer(1, id)) return fail("bad finger id '" + w[1] + "'");
+      if (!num(2, x1) || !num(3, y1) || !num(4, x2) || !num(5, y2))
+        return fail("bad number in '" + line + "'");
+      if (!integer(6, n) || n < 1) return fail("bad step count '" + w[6] + "'");
+      Drag(id, {x1, y1}, {x2, y2}, n);
+    } else if (cmd == "tap") {
+      if (w.size() != 2) return fail("'tap' takes one object name");
+      if (!Tap(w[1])) return fail("no interface object named '" + w[1] + "'");
+    } else if (cmd == "call") {
+      if (w.size() < 2) return fail("'call' takes an operation name");
+      Args args;
+      for (size_t i = 2; i < w.size(); ++i) {
+        int iv;
+        float fv;
+        if (ParseInt(w[i], iv))
+          args.emplace_back(iv);
+        else if (ParseFloat(w[i], fv))
+          args.emplace_back(fv);
+        else
+          args.emplace_back(w[i]);
+      }
+      if (!Call(w[1], args)) return fail("unknown operation '" + w[1] + "' on Main Camera");
+    } else if (cmd == "screenshot") {
+      if (w.size() != 2) return fail("'screenshot' takes one path");
+      std::filesystem::path p(w[1]);
+      if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
+      if (!Screenshot(p.string())) return fail("cannot write screenshot '" + p.string() + "'");
+    } else {
+      return fail("unknown command '" + cmd + "'");
+    }
+  }
+  return 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+// The headless front end: runs the same frame loop as the window at a fixed 0.01 s per frame,
+// driven by a script or by test code, and writes screenshots. Supports: touches (down, move, up,
+// straight drags), taps on interface objects by name, operations called by name on
+// "Main Camera", frame stepping and PNG screenshots of the composed screen. Main thread only.
+//
+// Script commands, one a line ('#' starts a comment):
+//   down ID X Y | move ID X Y | up ID      touch events; they take effect at the next frame
+//   frame [N]                              step N frames (default 1)
+//   drag ID X1 Y1 X2 Y2 N                  down, N frames moving in a straight line, up; then
+//                                          the frames that show the lift and the finger gone
+//   tap NAME                               press and release (one frame each) at the centre of
+//                                          the interface object NAME
+//   call OPERATION [ARG ...]               an operation by name on "Main Camera"
+//   screenshot PATH                        the composed screen as a PNG, top row first
+// Coordinates are logical screen pixels with the origin at the bottom left.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace engine {
+
+class HeadlessDriver {
+ public:
+  explicit HeadlessDriver(Engine& engine, double frameSeconds = 0.01);
+
+  void Frame(int n = 1);
+  void Down(int id, Vec2 p) { engine_.input().FeedTouchDown(id, p); }
+  void Move(int id, Vec2 p) { engine_.input().FeedTouchMove(id, p); }
+  void Up(int id) { engine_.input().FeedTouchUp(id); }
+  void Drag(int id, Vec2 from, Vec2 to, int steps);
+  // False when there is no active interface object of that name.
+  bool Tap(const std::string& name);
+  std::optional<Vec2> CenterOf(const std::string& name) const;
+  // False when "Main Camera" has no such operation.
+  bool Call(const std::string& op, const Args& args = {});
+
+  // The composed screen: straight RGBA, bottom row first.
+  std::vector<Color32> ScreenPixels() const;
+  bool Screenshot(const std::string& path) const;
+
+  // Runs a script; 0 when it ran to the end, 2 on an error (written to `err` with the line
+  // number). Relative screenshot paths are taken from `baseDir` when it is given.
+  int RunScript(const std::string& text, std::ostream& err, const std::string& baseDir = {});
+
+ private:
+  Engine& engine_;
+  double frame_seconds_;
+};
+
+}  // namespace engine

@@ -1,0 +1,132 @@
+// Per-frame phase bookkeeping of touches. Main thread only.
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <set>
+
+namespace engine {
+
+void Input::FeedTouchDown(int id, Vec2 p) { touch_events_.push_back({Kind::Down, id, p}); }
+void Input::FeedTouchMove(int id, Vec2 p) { touch_events_.push_back({Kind::Move, id, p}); }
+void Input::FeedTouchUp(int id) { touch_events_.push_back({Kind::Up, id}); }
+void Input::FeedMouseMove(Vec2 p) { other_events_.push_back({Kind::MouseMove, 0, p}); }
+void Input::FeedMouseButton(int b, bool down) {
+  other_events_.push_back({Kind::MouseButton, b, {}, down});
+}
+void Input::FeedMouseWheel(float d) { other_events_.push_back({Kind::Wheel, 0, {}, false, d}); }
+void Input::FeedKey(Key k, bool down) { other_events_.push_back({Kind::Key, int(k), {}, down}); }
+
+const Touch* Input::FindTouch(int id) const {
+  for (auto& t : touches_)
+    if (t.fingerId == id) return &t;
+  return nullptr;
+}
+
+bool Input::Quiet() const {
+  return touch_events_.empty() && other_events_.empty() && touches_.empty() && !mouse_down_[0] &&
+         !mouse_down_[1] && !mouse_down_[2];
+}
+
+void Input::BeginFrame() {
+  // Fingers lifted in the previous frame are gone now.
+  std::erase_if(touches_, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+  });
+  for (auto& t : touches_) {
+    t.phase = TouchPhase::Stationary;
+    t.deltaPosition = {};
+  }
+
+  // Each finger takes at most one change of phase per frame (so a press and a release queued
+  // together are still seen as two frames); consecutive moves of one finger merge into one.
+  std::set<int> handled;
+  std::deque<Event> rest;
+  while (!touch_events_.empty()) {
+    Event e = touch_events_.front();
+    touch_events_.pop_front();
+    if (handled.count(e.id)) {
+      rest.push_back(e);
+      continue;
+    }
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [&](const Touch& t) { return t.fingerId == e.id; });
+    switch (e.kind) {
+      case Kind::Down:
+        if (it != touches_.end()) {  // a repeated press of a held finger: treat as a move
+          it->deltaPosition = e.pos - it->position;
+          it->position = e.pos;
+          it->phase = TouchPhase::Moved;
+        } else {
+          touches_.push_back({e.id, e.pos, {}, TouchPhase::Began});
+        }
+        break;
+      case Kind::Move:
+        if (it == touches_.end()) continue;  // a move of a finger that is not down
+        if (it->phase == TouchPhase::Began) {
+          it->position = e.pos;  // moved before its first frame: still just pressed
+        } else {
+          it->deltaPosition = it->deltaPosition + (e.pos - it->position);
+          it->position = e.pos;
+          it->phase = TouchPhase::Moved;
+        }
+        // Later moves of the same finger merge into this frame; anything else waits.
+        while (!touch_events_.empty() && touch_events_.front().id == e.id &&
+               touch_events_.front().kind == Kind::Move) {
+          Vec2 p = touch_events_.front().pos;
+          touch_events_.pop_front();
+          if (it->phase != TouchPhase::Began) it->deltaPosition = it->deltaPosition + (p - it->position);
+          it->position = p;
+        }
+        break;
+      case Kind::Up:
+        if (it == touches_.end()) continue;
+        it->phase = TouchPhase::Ended;
+        break;
+      default:
+        break;
+    }
+    handled.insert(e.id);
+    // A press followed at once by moves: the moves are part of the press frame's position.
+    if (e.kind == Kind::Down) {
+      auto jt = std::find_if(touches_.begin(), touches_.end(),
+                             [&](const Touch& t) { return t.fingerId == e.id; });
+      while (!touch_events_.empty() && touch_events_.front().id == e.id &&
+             touch_events_.front().kind == Kind::Move && jt->phase == TouchPhase::Began) {
+        jt->position = touch_events_.front().pos;
+        touch_events_.pop_front();
+      }
+    }
+  }
+  touch_events_ = std::move(rest);
+
+  for (int b = 0; b < 3; ++b) mouse_pressed_[b] = mouse_released_[b] = false;
+  for (int k = 0; k < int(Key::Count); ++k) keys_pressed_[k] = false;
+  wheel_ = 0;
+  while (!other_events_.empty()) {
+    Event e = other_events_.front();
+    other_events_.pop_front();
+    switch (e.kind) {
+      case Kind::MouseMove:
+        mouse_position_ = e.pos;
+        break;
+      case Kind::MouseButton:
+        if (e.id < 0 || e.id > 2) break;
+        if (e.down && !mouse_down_[e.id]) mouse_pressed_[e.id] = true;
+        if (!e.down && mouse_down_[e.id]) mouse_released_[e.id] = true;
+        mouse_down_[e.id] = e.down;
+        break;
+      case Kind::Wheel:
+        wheel_ += e.value;
+        break;
+      case Kind::Key:
+        if (e.id <= 0 || e.id >= int(Key::Count)) break;
+        if (e.down && !keys_[e.id]) keys_pressed_[e.id] = true;
+        keys_[e.id] = e.down;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace engine

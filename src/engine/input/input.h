@@ -1,0 +1,81 @@
+// The one pointer model the tools read: touches (id, phase, position in logical screen pixels,
+// origin at the bottom left), mouse buttons and wheel, and a few keys. Front ends and scripts feed
+// events; they take effect at the next frame. Main thread only.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position;
+  Vec2 deltaPosition;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+enum class Key {
+  Unknown, Z, Y, S, O, Left, Right, Up, Down, PageUp, PageDown, Space, Escape, Return, Backspace,
+  Delete, Count
+};
+
+class Input {
+ public:
+  // ----- feeding (front ends and scripts) -----
+  void FeedTouchDown(int fingerId, Vec2 position);
+  void FeedTouchMove(int fingerId, Vec2 position);
+  void FeedTouchUp(int fingerId);
+  void FeedMouseMove(Vec2 position);
+  void FeedMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
+  void FeedMouseWheel(float delta);
+  void FeedKey(Key key, bool down);
+  void SetModifiers(bool ctrl, bool shift) { ctrl_ = ctrl, shift_ = shift; }
+
+  // Applies the queued events: called once at the start of every frame.
+  void BeginFrame();
+
+  // ----- reading (tools) -----
+  int touchCount() const { return int(touches_.size()); }
+  const Touch& GetTouch(int i) const { return touches_.at(i); }
+  const std::vector<Touch>& touches() const { return touches_; }
+  // A finger that is down, or lifted in this frame.
+  const Touch* FindTouch(int fingerId) const;
+
+  Vec2 mousePosition() const { return mouse_position_; }
+  bool GetMouseButton(int b) const { return b >= 0 && b < 3 && mouse_down_[b]; }
+  bool GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouse_pressed_[b]; }
+  bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouse_released_[b]; }
+  float mouseScrollDelta() const { return wheel_; }
+  bool GetKey(Key k) const { return keys_[int(k)]; }
+  bool GetKeyDown(Key k) const { return keys_pressed_[int(k)]; }
+  bool ctrl() const { return ctrl_; }
+  bool shift() const { return shift_; }
+  // True when nothing is queued, no finger is down and no button held: the frame loop may idle.
+  bool Quiet() const;
+
+ private:
+  enum class Kind { Down, Move, Up, MouseMove, MouseButton, Wheel, Key };
+  struct Event {
+    Kind kind;
+    int id = 0;
+    Vec2 pos;
+    bool down = false;
+    float value = 0;
+  };
+  std::deque<Event> touch_events_;
+  std::deque<Event> other_events_;
+  std::vector<Touch> touches_;
+  Vec2 mouse_position_;
+  bool mouse_down_[3] = {}, mouse_pressed_[3] = {}, mouse_released_[3] = {};
+  float wheel_ = 0;
+  bool keys_[int(Key::Count)] = {}, keys_pressed_[int(Key::Count)] = {};
+  bool ctrl_ = false, shift_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+// Crash-safe file replacement, whole-file reading and mkdir -p on POSIX; see atomic_file.h.
+// Any thread. The only shared state is the counter that keeps temporary names apart.
+#include "engine/platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+namespace engine {
+namespace {
+
+std::error_code LastError() {
+  return {errno, std::generic_category()};
+}
+
+// Writes all of `data`, resuming after interrupted or partial writes.
+bool WriteAll(int fd, const uint8_t* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Makes a rename durable: without this the new directory entry may not survive a power cut.
+// Best effort, since some file systems refuse to sync a directory.
+void SyncDirectory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::atomic<uint64_t> g_temp_counter{0};
+
+}  // namespace
+
+std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  if (path.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
+  // Unique per process and call, so concurrent writers of different (or even the same) target
+  // never share a temporary file; O_EXCL guards against leftovers of a crashed run.
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = path;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return LastError();
+  }
+  if (fd < 0) return std::make_error_code(std::errc::file_exists);
+
+  std::error_code ec;
+  if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) ec = LastError();
+  if (::close(fd) != 0 && !ec) ec = LastError();
+  if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = LastError();
+  if (ec) {
+    ::unlink(temp.c_str());
+    return ec;
+  }
+  SyncDirectory(path.parent_path());
+  return {};
+}
+
+std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                              size_t max_bytes) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  std::error_code ec;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ec = LastError();
+  } else if (S_ISDIR(st.st_mode)) {
+    ec = std::make_error_code(std::errc::is_a_directory);
+  } else if (static_cast<uint64_t>(st.st_size) > max_bytes) {
+    ec = std::make_error_code(std::errc::file_too_large);
+  } else {
+    out.reserve(static_cast<size_t>(st.st_size));
+    // Read to the end rather than trusting the size: the file may change meanwhile.
+    uint8_t chunk[64 * 1024];
+    for (;;) {
+      const ssize_t r = ::read(fd, chunk, sizeof chunk);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ec = LastError();
+        break;
+      }
+      if (r == 0) break;
+      if (out.size() + static_cast<size_t>(r) > max_bytes) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        break;
+      }
+      out.insert(out.end(), chunk, chunk + r);
+    }
+  }
+  ::close(fd);
+  if (ec) out.clear();
+  return ec;
+}
+
+std::error_code CreateDirectories(const std::filesystem::path& dir) {
+  if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
+  std::filesystem::path prefix;
+  for (const auto& part : dir.lexically_normal()) {
+    prefix /= part;
+    if (part.empty() || part == prefix.root_path()) continue;
+    if (::mkdir(prefix.c_str(), 0755) == 0) continue;
+    const int err = errno;
+    struct stat st {};
+    // EEXIST also covers a folder that another thread created a moment ago.
+    if (::stat(prefix.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return std::make_error_code(std::errc::not_a_directory);
+    }
+    return {err, std::generic_category()};
+  }
+  return {};
+}
+
+}  // namespace engine

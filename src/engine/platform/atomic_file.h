@@ -1,0 +1,31 @@
+// Whole-file reading and crash-safe whole-file replacement, and race-safe directory creation.
+// Every function is safe to call from any thread at the same time, also for the same folder.
+// Failures come back as std::error_code; nothing here throws or aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+#include <vector>
+
+namespace engine {
+
+// Replaces `path` with `bytes`: the data goes to a new temporary file in the same folder, is
+// flushed to the device, and is renamed over `path`. A crash or a full disk at any point leaves
+// either the complete old file or the complete new one, never a mix or an empty file. The
+// temporary file is removed on failure. The parent folder must exist.
+std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Reads the whole file into `out`. A missing file gives std::errc::no_such_file_or_directory;
+// a file larger than `max_bytes` gives std::errc::file_too_large and reads nothing, so a
+// damaged or hostile file cannot make the caller allocate without bound.
+std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                              size_t max_bytes = size_t{1} << 30);
+
+// mkdir -p. A component that another thread or process creates meanwhile counts as success; a
+// component that exists but is not a folder is an error (std::errc::not_a_directory).
+std::error_code CreateDirectories(const std::filesystem::path& dir);
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+// Preferences file and locale-based language. Main thread only.
+#include "engine/platform/preferences.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+Preferences::Preferences(std::string path) : path_(std::move(path)) { Load(); }
+
+void Preferences::Load() {
+  if (path_.empty()) return;
+  std::ifstream in(path_);
+  for (std::string line; std::getline(in, line);) {
+    auto eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::string v = line.substr(eq + 1);
+    if (v.size() < 2 || v[1] != ':' || (v[0] != 'i' && v[0] != 'f' && v[0] != 's')) continue;
+    values_[line.substr(0, eq)] = v;
+  }
+}
+
+int Preferences::GetInt(const std::string& key, int fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second[0] != 'i') return fallback;
+  return std::atoi(it->second.c_str() + 2);
+}
+float Preferences::GetFloat(const std::string& key, float fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second[0] != 'f') return fallback;
+  return std::strtof(it->second.c_str() + 2, nullptr);
+}
+std::string Preferences::GetString(const std::string& key, const std::string& fallback) const {
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second[0] != 's') return fallback;
+  return it->second.substr(2);
+}
+void Preferences::SetInt(const std::string& key, int v) { values_[key] = "i:" + std::to_string(v); }
+void Preferences::SetFloat(const std::string& key, float v) {
+  std::ostringstream o;
+  o << "f:" << v;
+  values_[key] = o.str();
+}
+void Preferences::SetString(const std::string& key, const std::string& v) {
+  std::string clean;
+  for (char c : v) clean += (c == '\n' || c == '\r') ? ' ' : c;
+  values_[key] = "s:" + clean;
+}
+void Preferences::DeleteKey(const std::string& key) { values_.erase(key); }
+
+bool Preferences::Save() const {
+  if (path_.empty()) return true;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(fs::path(path_).parent_path(), ec);
+  std::string tmp = path_ + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    for (auto& [k, v] : values_) out << k << '=' << v << '\n';
+    if (!out.good()) return false;
+  }
+  fs::rename(tmp, path_, ec);
+  return !ec;
+}
+
+std::string DeviceInfo::LanguageFromEnvironment() {
+  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* v : vars) {
+    const char* val = std::getenv(v);
+    if (!val || !*val) continue;
+    std::string s(val);
+    if (s.rfind("zh", 0) == 0) return "Chinese";
+    if (s == "C" || s == "POSIX" || s.rfind("C.", 0) == 0) return "English";
+    return s.rfind("en", 0) == 0 ? "English" : "Unknown";
+  }
+  return "English";
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+// Persistent preferences: a few integer, float and string values by key, kept in a small text
+// file (one "key=type:value" a line) or only in memory. Main thread only.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class Preferences {
+ public:
+  // With an empty path the values live only as long as the program (headless runs).
+  explicit Preferences(std::string path = {});
+  bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
+  int GetInt(const std::string& key, int fallback = 0) const;
+  float GetFloat(const std::string& key, float fallback = 0) const;
+  std::string GetString(const std::string& key, const std::string& fallback = {}) const;
+  void SetInt(const std::string& key, int v);
+  void SetFloat(const std::string& key, float v);
+  void SetString(const std::string& key, const std::string& v);
+  void DeleteKey(const std::string& key);
+  // Writes the file (replacing it whole, so a crash leaves the old one); false on failure.
+  bool Save() const;
+  const std::string& path() const { return path_; }
+
+ private:
+  void Load();
+  std::string path_;
+  std::map<std::string, std::string> values_;  // "i:12", "f:0.5", "s:text"
+};
+
+// Facts about the device the program runs on.
+struct DeviceInfo {
+  int screenWidth = 1080;
+  int screenHeight = 2160;
+  std::string deviceModel = "desktop";
+  // "Chinese", "English", … as a game engine names system languages.
+  std::string systemLanguage = "English";
+  // The system language from the locale environment (LC_ALL, LC_MESSAGES, LANG).
+  static std::string LanguageFromEnvironment();
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// Perspective cameras looking along +z: vertical field of view, position, conversions between
+// screen, viewport and world points, and a render target. A camera redraws only the parts of its
+// target whose content or view changed. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "engine/math.h"
+#include "engine/render/color.h"
+#include "engine/render/dirty_region.h"
+#include "engine/render/texture.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+class Camera : public Component {
+ public:
+  explicit Camera(int screenWidth = 0, int screenHeight = 0)
+      : screen_w_(screenWidth), screen_h_(screenHeight) {}
+  ~Camera() override;
+
+  float fieldOfView() const { return fov_; }
+  void set_fieldOfView(float f);
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000.0f;
+  Color backgroundColor{0, 0, 0, 0};
+
+  std::shared_ptr<RenderTarget> targetTexture() const { return target_; }
+  void set_targetTexture(std::shared_ptr<RenderTarget> t);
+  // Cameras that are not enabled render only when asked (Render()).
+  int pixelWidth() const { return target_ ? target_->width() : screen_w_; }
+  int pixelHeight() const { return target_ ? target_->height() : screen_h_; }
+
+  // Screen points are pixels with the origin at the bottom left; z is the depth in front of the
+  // camera in world units.
+  Vec3 ScreenToWorldPoint(Vec3 screen) const;
+  Vec3 ViewportToWorldPoint(Vec3 viewport) const;
+  Vec3 WorldToScreenPoint(Vec3 world) const;
+  Vec3 WorldToViewportPoint(Vec3 world) const;
+  // World units per screen pixel at depth d, and the world-to-device transform for that depth
+  // (device: cairo pixels, top-left origin).
+  double PixelsPerUnit(double depth) const;
+  Affine2 WorldToDevice(double depth) const;
+
+  // Renders now what changed (for cameras used on demand).
+  void Render();
+
+  // ----- render system bookkeeping -----
+  DirtyRegion dirty{24};
+  bool viewKnown = false;
+  Vec3 renderedPosition;
+  float renderedFov = 0;
+  int renderedW = 0, renderedH = 0;
+
+ protected:
+  void OnAttached() override;
+  void OnDetaching() override;
+
+ private:
+  float fov_ = 60;
+  int screen_w_, screen_h_;
+  std::shared_ptr<RenderTarget> target_;
+};
+
+}  // namespace engine

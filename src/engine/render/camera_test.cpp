@@ -1,0 +1,62 @@
+// Camera conversions between screen, viewport and world points, and the device transform.
+#include "engine/render/camera.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+struct CameraFixture : ::testing::Test {
+  Scene scene;
+  Camera* cam = nullptr;
+  void SetUp() override {
+    SceneObject* o = scene.CreateObject("cam");
+    o->set_position({0, 0, -1});
+    cam = o->AddComponent<Camera>(100, 200);
+  }
+};
+
+TEST_F(CameraFixture, ScreenToWorldAtDepthOneCoversTheSixtyDegreeView) {
+  const double half = std::tan(30.0 * 3.14159265358979323846 / 180.0);  // half height at depth 1
+  Vec3 lb = cam->ScreenToWorldPoint({0, 0, 1});
+  Vec3 rt = cam->ScreenToWorldPoint({100, 200, 1});
+  EXPECT_NEAR(lb.y, -half, 1e-6);
+  EXPECT_NEAR(rt.y, half, 1e-6);
+  EXPECT_NEAR(lb.x, -half / 2, 1e-6);  // aspect 1:2
+  EXPECT_FLOAT_EQ(lb.z, 0);            // depth 1 in front of z = -1
+  Vec3 c = cam->ScreenToWorldPoint({50, 100, 1});
+  EXPECT_FLOAT_EQ(c.x, 0);
+  EXPECT_FLOAT_EQ(c.y, 0);
+}
+
+TEST_F(CameraFixture, ConversionsRoundTripWithMovedCameraAndNarrowView) {
+  cam->gameObject().set_position({1000, -1000, -1});
+  cam->set_fieldOfView(20);
+  for (Vec3 s : {Vec3{0, 0, 1}, Vec3{37.5f, 150.25f, 1}, Vec3{100, 200, 2.5f}}) {
+    Vec3 w = cam->ScreenToWorldPoint(s);
+    Vec3 back = cam->WorldToScreenPoint(w);
+    // World points are floats: near x = 1000 they step by 6e-5 units, 0.04 px at this zoom.
+    EXPECT_NEAR(back.x, s.x, 0.05);
+    EXPECT_NEAR(back.y, s.y, 0.05);
+    EXPECT_NEAR(back.z, s.z, 1e-5);
+  }
+  Vec3 v = cam->ViewportToWorldPoint({0.5f, 0.5f, 1});
+  EXPECT_FLOAT_EQ(v.x, 1000);
+  EXPECT_FLOAT_EQ(v.y, -1000);
+}
+
+TEST_F(CameraFixture, DeviceTransformPutsScreenPixelsTopDown) {
+  // World point of screen pixel (x, y) from the bottom lands at device (x, height - y).
+  Affine2 m = cam->WorldToDevice(1);
+  for (Vec2 s : {Vec2{0, 0}, Vec2{10, 20}, Vec2{100, 200}}) {
+    Vec3 w = cam->ScreenToWorldPoint({s.x, s.y, 1});
+    Vec2 d = m.Apply(Vec2{w.x, w.y});
+    EXPECT_NEAR(d.x, s.x, 1e-3);
+    EXPECT_NEAR(d.y, 200 - s.y, 1e-3);
+  }
+}
+
+}  // namespace
+}  // namespace engine

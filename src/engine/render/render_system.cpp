@@ -1,0 +1,137 @@
+// Dirty-area rendering of cameras. Main thread only.
+#include "engine/render/render_system.h"
+
+#include <algorithm>
+
+#include "engine/scene/behaviour.h"
+
+namespace engine {
+
+namespace {
+
+// The device rectangle of a world box seen by `cam` at world depth z; empty when not in view.
+IRect DeviceRect(const Camera& cam, const Box& box, float z) {
+  double depth = double(z) - cam.gameObject().position().z;
+  if (depth < cam.nearClipPlane || depth > cam.farClipPlane || box.empty()) return {};
+  Box d = box.Transformed(cam.WorldToDevice(depth));
+  return IRect::Covering(d, 2).Intersect({0, 0, cam.pixelWidth(), cam.pixelHeight()});
+}
+
+}  // namespace
+
+void RenderSystem::AddBoxToCameras(const Box& box, float z) {
+  for (Camera* cam : scene_.cameras()) {
+    if (!cam->targetTexture()) continue;
+    IRect r = DeviceRect(*cam, box, z);
+    if (!r.empty()) cam->dirty.Add(r);
+  }
+}
+
+void RenderSystem::ProcessChanges() {
+  // A camera whose view moved redraws everything.
+  for (Camera* cam : scene_.cameras()) {
+    if (!cam->targetTexture()) continue;
+    Vec3 p = cam->gameObject().position();
+    if (!cam->viewKnown || !(p == cam->renderedPosition) || cam->fieldOfView() != cam->renderedFov) {
+      cam->dirty.SetBounds({0, 0, cam->pixelWidth(), cam->pixelHeight()});
+      cam->dirty.AddAll();
+      cam->viewKnown = true;
+      cam->renderedPosition = p;
+      cam->renderedFov = cam->fieldOfView();
+    }
+  }
+  for (auto& lost : scene_.lostAreas()) AddBoxToCameras(lost.box, lost.z);
+  scene_.lostAreas().clear();
+
+  // Sprites whose texture was re-applied changed as a whole.
+  for (Renderer* r : scene_.renderers())
+    if (auto* s = dynamic_cast<SpriteRenderer*>(r))
+      if (s->sprite().texture && s->sprite().texture->version() != s->drawnTextureVersion &&
+          s->visible())
+        s->MarkChanged();
+
+  std::vector<Box> partial;
+  for (Renderer* r : scene_.changedRenderers()) {
+    bool vis = r->visible();
+    Box now = vis ? r->WorldBounds() : Box{};
+    float z = r->gameObject().worldZ();
+    if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible) {
+      if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
+      if (vis) AddBoxToCameras(now, z);
+      std::vector<Box> ignore;
+      r->CollectLocalDamage(ignore);
+    } else if (vis) {
+      partial = std::move(r->localDamage);
+      r->CollectLocalDamage(partial);
+      const Affine2& m = r->gameObject().worldMatrix();
+      for (auto& b : partial) AddBoxToCameras(b.Transformed(m), z);
+      partial.clear();
+    }
+    r->drawn = {vis, now, z};
+    r->pending = false;
+    r->fullChange = false;
+    r->localDamage.clear();
+  }
+  scene_.changedRenderers().clear();
+}
+
+void RenderSystem::SortIfNeeded() {
+  if (!scene_.renderOrderDirty) return;
+  sorted_ = scene_.renderers();
+  std::stable_sort(sorted_.begin(), sorted_.end(), [](Renderer* a, Renderer* b) {
+    if (a->sortingLayer() != b->sortingLayer()) return a->sortingLayer() < b->sortingLayer();
+    if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+    return a->serialForOrder() < b->serialForOrder();
+  });
+  scene_.renderOrderDirty = false;
+}
+
+void RenderSystem::RenderCameras() {
+  for (Camera* cam : std::vector<Camera*>(scene_.cameras()))
+    if (cam->isActiveAndEnabled() && cam->targetTexture()) RenderCamera(*cam);
+}
+
+void RenderSystem::RenderCamera(Camera& cam) {
+  auto target = cam.targetTexture();
+  if (!target || cam.dirty.empty()) return;
+  SortIfNeeded();
+  Vec3 cp = cam.gameObject().position();
+  cairo_t* cr = cairo_create(target->surface());
+  for (const IRect& rect : cam.dirty.rects()) {
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    const Color& bg = cam.backgroundColor;
+    cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    Box deviceRect;
+    deviceRect.Add(rect.x, rect.y);
+    deviceRect.Add(rect.right(), rect.bottom());
+    for (Renderer* r : sorted_) {
+      if (!r->drawn.visible) continue;
+      double depth = double(r->drawn.z) - cp.z;
+      if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
+      Affine2 w2d = cam.WorldToDevice(depth);
+      Box d = r->drawn.box.Transformed(w2d);
+      d.Grow(2);
+      if (!d.Intersects(deviceRect)) continue;
+      r->Draw(cr, w2d * r->gameObject().worldMatrix());
+      ++stats_.renderersDrawn;
+    }
+    cairo_restore(cr);
+    target->damage().Add(rect);
+    stats_.pixelsRedrawn += rect.area();
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(target->surface());
+  target->Touch();
+  cam.dirty.Clear();
+  ++stats_.camerasRendered;
+  for (auto& c : cam.gameObject().components())
+    if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+      if (b->isActiveAndEnabled()) b->OnPostRender(cam);
+}
+
+}  // namespace engine

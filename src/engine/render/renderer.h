@@ -1,0 +1,129 @@
+// Things cameras draw: polyline renderers (strokes and shapes) and sprite renderers (pictures),
+// ordered by sorting layer and sorting order. Each renderer reports what area of the world it
+// changed, so cameras redraw only there. Main thread only.
+#pragma once
+
+#include <cairo.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/render/color.h"
+#include "engine/render/texture.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+class Renderer : public Component {
+ public:
+  ~Renderer() override;
+
+  int sortingOrder() const { return sorting_order_; }
+  void set_sortingOrder(int order);
+  int sortingLayer() const { return sorting_layer_; }
+  void set_sortingLayer(int layer);
+  bool receiveShadows = false;
+
+  // Extent of what is drawn, in the object's local coordinates (including line width).
+  virtual Box LocalBounds() const = 0;
+  // Draws with `objectToDevice` as the transform from local coordinates to device pixels.
+  virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
+  Box WorldBounds() const { return LocalBounds().Transformed(gameObject().worldMatrix()); }
+  bool visible() const { return isActiveAndEnabled(); }
+
+  // ----- bookkeeping of the render system -----
+  // The whole renderer changed (look, place, activity): old and new extents are redrawn.
+  void MarkChanged();
+  // Only a part changed, given in local coordinates: only that area is redrawn.
+  void MarkChangedLocal(const Box& localArea);
+  struct Drawn {
+    bool visible = false;
+    Box box;  // world
+    float z = 0;
+  };
+  Drawn drawn;
+  bool pending = false;
+  bool fullChange = false;
+  std::vector<Box> localDamage;
+  uint64_t serialForOrder() const { return gameObject().serial(); }
+  // Adds the local areas of changes that are only known when the frame is drawn.
+  virtual void CollectLocalDamage(std::vector<Box>& out) {}
+  void MarkPending();
+
+ protected:
+  void OnAttached() override;
+  void OnDetaching() override;
+  void OnTransformChanged() override { MarkChanged(); }
+  void OnActiveChanged() override { MarkChanged(); }
+
+ private:
+  int sorting_order_ = 0;
+  int sorting_layer_ = 0;
+};
+
+// A polyline with start/end width and colour, round joins and caps; positions in the object's
+// local coordinates.
+class PolylineRenderer : public Renderer {
+ public:
+  int positionCount() const { return int(positions_.size()); }
+  void set_positionCount(int n);
+  void SetPosition(int i, Vec3 p);
+  Vec3 GetPosition(int i) const { return positions_.at(i); }
+  const std::vector<Vec3>& positions() const { return positions_; }
+  void SetPositions(const std::vector<Vec3>& p);
+
+  float startWidth() const { return start_width_; }
+  float endWidth() const { return end_width_; }
+  void set_startWidth(float w);
+  void set_endWidth(float w);
+  Color startColor() const { return start_color_; }
+  Color endColor() const { return end_color_; }
+  void set_startColor(Color c);
+  void set_endColor(Color c);
+  bool loop() const { return loop_; }
+  void set_loop(bool l);
+
+  Box LocalBounds() const override;
+  void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
+  void CollectLocalDamage(std::vector<Box>& out) override;
+
+ private:
+  Box SegmentArea(int i) const;  // the area of the segments that meet at point i
+  // Points from this index on were added since the last frame drawn: their area is taken when
+  // the frame is drawn, from their final positions.
+  int grow_from_ = 1 << 30;
+  std::vector<Vec3> positions_;
+  float start_width_ = 0.01f, end_width_ = 0.01f;
+  Color start_color_{1, 1, 1, 1}, end_color_{1, 1, 1, 1};
+  bool loop_ = false;
+};
+
+// A rectangle of a texture with a pivot and a pixels-per-unit scale.
+struct Sprite {
+  std::shared_ptr<Texture> texture;
+  IRect rect;  // in texture pixels, bottom-left origin
+  Vec2 pivot{0.5f, 0.5f};
+  float pixelsPerUnit = 100;
+  static Sprite Create(std::shared_ptr<Texture> tex, IRect rect, Vec2 pivot, float ppu = 100) {
+    return {std::move(tex), rect, pivot, ppu};
+  }
+};
+
+class SpriteRenderer : public Renderer {
+ public:
+  const Sprite& sprite() const { return sprite_; }
+  void set_sprite(Sprite s);
+  Color color() const { return color_; }
+  void set_color(Color c);
+  uint64_t drawnTextureVersion = 0;
+
+  Box LocalBounds() const override;
+  void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
+
+ private:
+  Sprite sprite_;
+  Color color_{1, 1, 1, 1};
+};
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+// Texture pixel storage and the cairo copies. Main thread only.
+#include "engine/render/texture.h"
+
+#include "engine/render/pixels.h"
+
+namespace engine {
+
+Texture::Texture(int w, int h) : width_(w), height_(h) {}
+
+Texture::~Texture() {
+  if (cairo_) cairo_surface_destroy(cairo_);
+}
+
+std::vector<Color32>& Texture::pixels() {
+  if (pixels_.empty()) pixels_.assign(size_t(width_) * height_, Color32{});
+  return pixels_;
+}
+const std::vector<Color32>& Texture::pixels() const {
+  if (pixels_.empty()) pixels_.assign(size_t(width_) * height_, Color32{});
+  return pixels_;
+}
+
+void Texture::SetPixels(const std::vector<Color32>& p) {
+  auto& px = pixels();
+  std::copy(p.begin(), p.begin() + std::min(p.size(), px.size()), px.begin());
+}
+
+void Texture::Fill(Color32 c) { pixels().assign(size_t(width_) * height_, c); }
+
+void Texture::Apply() { ++version_; }
+
+void Texture::ReleasePixels() {
+  std::vector<Color32>().swap(pixels_);
+  if (cairo_) cairo_surface_destroy(cairo_);
+  cairo_ = nullptr;
+  cairo_version_ = 0;
+  ++version_;
+}
+
+cairo_surface_t* Texture::CairoSurface() {
+  if (pixels_.empty()) return nullptr;
+  if (cairo_ && cairo_version_ == version_) return cairo_;
+  if (!cairo_) cairo_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  cairo_surface_flush(cairo_);
+  StraightBottomUpToArgb(pixels_.data(), width_, height_, cairo_image_surface_get_data(cairo_),
+                         cairo_image_surface_get_stride(cairo_));
+  cairo_surface_mark_dirty(cairo_);
+  cairo_version_ = version_;
+  return cairo_;
+}
+
+RenderTarget::RenderTarget(int w, int h)
+    : width_(w), height_(h), surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {
+  damage_.SetBounds({0, 0, w, h});
+}
+
+RenderTarget::~RenderTarget() { cairo_surface_destroy(surface_); }
+
+std::vector<Color32> RenderTarget::ReadPixels(int x, int y, int w, int h) const {
+  IRect r = IRect{x, y, w, h}.Intersect({0, 0, width_, height_});
+  std::vector<Color32> out(size_t(std::max(0, w)) * std::max(0, h));
+  if (r.empty() || r != IRect{x, y, w, h}) {
+    if (r.empty()) return out;
+  }
+  cairo_surface_flush(surface_);
+  std::vector<Color32> part(size_t(r.w) * r.h);
+  ArgbRectToStraightBottomUp(cairo_image_surface_get_data(surface_),
+                             cairo_image_surface_get_stride(surface_), height_, r.x, r.y, r.w, r.h,
+                             part.data());
+  for (int j = 0; j < r.h; ++j)
+    std::copy(part.begin() + size_t(j) * r.w, part.begin() + size_t(j + 1) * r.w,
+              out.begin() + size_t(j + r.y - y) * w + (r.x - x));
+  return out;
+}
+
+Color32 RenderTarget::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  cairo_surface_flush(surface_);
+  auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                                size_t(height_ - 1 - y) *
+                                                    cairo_image_surface_get_stride(surface_));
+  return UnpremultiplyArgb(row[x]);
+}
+
+}  // namespace engine

@@ -1,0 +1,85 @@
+// Pictures in memory. A Texture holds straight RGBA pixels, row 0 at the bottom (the stored
+// truth) and keeps a premultiplied cairo copy for drawing, rebuilt only after Apply(). A
+// RenderTarget is what a camera draws into: a premultiplied cairo surface (a render cache) with
+// the area changed since its viewers last looked. Main thread only, except the pixel vectors,
+// which workers may fill while the main thread waits.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/render/color.h"
+#include "engine/render/dirty_region.h"
+
+namespace engine {
+
+enum class FilterMode { Point, Bilinear };
+
+class Texture {
+ public:
+  Texture(int width, int height);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  FilterMode filterMode = FilterMode::Point;
+
+  // Bottom row first; allocated on first use and freed by ReleasePixels().
+  std::vector<Color32>& pixels();
+  const std::vector<Color32>& pixels() const;
+  bool hasPixels() const { return !pixels_.empty(); }
+  void SetPixels(const std::vector<Color32>& p);
+  void Fill(Color32 c);
+  // Publishes pixel changes to the renderers.
+  void Apply();
+  // Frees the pixel memory and the drawing copy; the texture then reads as transparent.
+  void ReleasePixels();
+  uint64_t version() const { return version_; }
+
+  // The premultiplied top-first copy for cairo; null when the texture holds no pixels.
+  cairo_surface_t* CairoSurface();
+
+ private:
+  int width_, height_;
+  mutable std::vector<Color32> pixels_;
+  uint64_t version_ = 1;
+  uint64_t cairo_version_ = 0;
+  cairo_surface_t* cairo_ = nullptr;
+};
+
+class RenderTarget {
+ public:
+  RenderTarget(int width, int height);
+  ~RenderTarget();
+  RenderTarget(const RenderTarget&) = delete;
+  RenderTarget& operator=(const RenderTarget&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  cairo_surface_t* surface() const { return surface_; }
+  FilterMode filterMode = FilterMode::Point;
+
+  // Straight pixels, bottom row first, of the rectangle (x, y, w, h) in bottom-left coordinates.
+  std::vector<Color32> ReadPixels(int x, int y, int w, int h) const;
+  std::vector<Color32> ReadPixels() const { return ReadPixels(0, 0, width_, height_); }
+  Color32 GetPixel(int x, int y) const;  // bottom-left coordinates
+
+  // Device areas changed since the viewers (the screen compositor) last took them.
+  DirtyRegion& damage() { return damage_; }
+  uint64_t version() const { return version_; }
+  void Touch() { ++version_; }
+
+ private:
+  int width_, height_;
+  cairo_surface_t* surface_;
+  DirtyRegion damage_;
+  uint64_t version_ = 1;
+};
+
+}  // namespace engine

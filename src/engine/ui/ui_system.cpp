@@ -1,0 +1,222 @@
+// Pointer event delivery and screen composition. Main thread only.
+#include "engine/ui/ui_system.h"
+
+#include <cmath>
+#include <functional>
+
+namespace engine {
+
+namespace {
+constexpr float kDragThresholdPx = 10;
+}
+
+UISystem::UISystem(Scene& scene, int w, int h)
+    : scene_(scene), w_(w), h_(h), screen_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h)) {
+  dirty_.SetBounds({0, 0, w, h});
+  damage_.SetBounds({0, 0, w, h});
+  dirty_.AddAll();
+}
+
+UISystem::~UISystem() { cairo_surface_destroy(screen_); }
+
+void UISystem::SortIfNeeded() {
+  if (!scene_.uiOrderDirty) return;
+  ordered_.clear();
+  std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
+    for (auto& c : o->components())
+      if (auto* g = dynamic_cast<Graphic*>(c.get())) ordered_.push_back(g);
+    for (auto* ch : o->children()) walk(ch);
+  };
+  for (auto* root : scene_.roots())
+    if (root->GetComponent<Canvas>()) walk(root);
+  scene_.uiOrderDirty = false;
+}
+
+Graphic* UISystem::Raycast(Vec2 p) {
+  SortIfNeeded();
+  for (auto it = ordered_.rbegin(); it != ordered_.rend(); ++it) {
+    Graphic* g = *it;
+    if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+    RectTransform* rt = g->rectTransform();
+    if (rt && rt->ContainsScreenPoint(p)) return g;
+  }
+  return nullptr;
+}
+
+bool UISystem::IsPointerOverGameObject(int fingerId) {
+  auto it = pointers_.find(fingerId);
+  return it != pointers_.end() && it->second.overUI;
+}
+
+void UISystem::ProcessPointers(const Input& input) {
+  for (const Touch& t : input.touches()) {
+    PointerState& st = pointers_[t.fingerId];
+    PointerEventData e;
+    e.pointerId = t.fingerId;
+    e.position = t.position;
+    e.delta = t.deltaPosition;
+    Graphic* hit = Raycast(t.position);
+    SceneObject* hitObj = hit ? &hit->gameObject() : nullptr;
+    st.overUI = hit != nullptr;
+
+    // Enter and exit follow the finger.
+    SceneObject* hovered = st.hovered.get();
+    if (hovered != hitObj) {
+      if (hovered)
+        if (auto* h = FindHandler<IPointerExitHandler>(hovered)) h->OnPointerExit(e);
+      if (hitObj)
+        if (auto* h = FindHandler<IPointerEnterHandler>(hitObj)) h->OnPointerEnter(e);
+      st.hovered = hitObj ? hitObj->ref() : ObjectRef{};
+    }
+
+    switch (t.phase) {
+      case TouchPhase::Began: {
+        st.pressPosition = t.position;
+        st.dragging = false;
+        e.pressPosition = t.position;
+        SceneObject* target = nullptr;
+        if (hitObj) {
+          if (auto* h = FindHandler<IPointerDownHandler>(hitObj)) {
+            h->OnPointerDown(e);
+            target = &dynamic_cast<Component*>(h)->gameObject();
+          } else if (auto* c = FindHandler<IPointerClickHandler>(hitObj)) {
+            target = &dynamic_cast<Component*>(c)->gameObject();
+          }
+          if (auto* d = FindHandler<IDragHandler>(hitObj))
+            st.dragTarget = dynamic_cast<Component*>(d)->gameObject().ref();
+          else
+            st.dragTarget = {};
+        } else {
+          st.dragTarget = {};
+        }
+        st.pressed = target ? target->ref() : ObjectRef{};
+        break;
+      }
+      case TouchPhase::Moved: {
+        e.pressPosition = st.pressPosition;
+        SceneObject* dt = st.dragTarget.get();
+        if (!dt) break;
+        auto* h = FindHandler<IDragHandler>(dt);
+        if (!h) break;
+        if (!st.dragging && (t.position - st.pressPosition).magnitude() >= kDragThresholdPx) {
+          st.dragging = true;
+          e.dragging = true;
+          h->OnBeginDrag(e);
+        }
+        if (st.dragging) {
+          e.dragging = true;
+          h->OnDrag(e);
+        }
+        break;
+      }
+      case TouchPhase::Ended:
+      case TouchPhase::Canceled: {
+        e.pressPosition = st.pressPosition;
+        e.dragging = st.dragging;
+        SceneObject* pressed = st.pressed.get();
+        if (pressed) {
+          if (auto* h = FindHandler<IPointerUpHandler>(pressed)) h->OnPointerUp(e);
+          // A click: released over the object that took the press.
+          if (t.phase == TouchPhase::Ended && hitObj) {
+            auto* c = FindHandler<IPointerClickHandler>(hitObj);
+            if (c && &dynamic_cast<Component*>(c)->gameObject() == pressed) c->OnPointerClick(e);
+          }
+        }
+        if (st.dragging)
+          if (SceneObject* dt = st.dragTarget.get())
+            if (auto* h = FindHandler<IDragHandler>(dt)) h->OnEndDrag(e);
+        if (SceneObject* hv = st.hovered.get())
+          if (auto* h = FindHandler<IPointerExitHandler>(hv)) h->OnPointerExit(e);
+        pointers_.erase(t.fingerId);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // Forget fingers that vanished without an end.
+  for (auto it = pointers_.begin(); it != pointers_.end();)
+    it = input.FindTouch(it->first) ? std::next(it) : pointers_.erase(it);
+}
+
+IRect UISystem::ToDevice(const Box& b) const {
+  if (b.empty()) return {};
+  Box d;
+  d.Add(b.x0, h_ - b.y1);
+  d.Add(b.x1, h_ - b.y0);
+  return IRect::Covering(d, 1);
+}
+
+std::vector<IRect> UISystem::TakeScreenDamage() {
+  auto r = damage_.rects();
+  damage_.Clear();
+  return r;
+}
+
+void UISystem::Compose() {
+  SortIfNeeded();
+  for (const Box& b : scene_.lostScreenAreas()) dirty_.Add(ToDevice(b));
+  scene_.lostScreenAreas().clear();
+  for (Graphic* g : scene_.changedGraphics()) {
+    if (g->drawnVisible) dirty_.Add(ToDevice(g->drawnBox));
+    RectTransform* rt = g->rectTransform();
+    bool vis = g->isActiveAndEnabled() && rt;
+    if (vis) {
+      g->drawnBox = rt->ScreenBox();
+      dirty_.Add(ToDevice(g->drawnBox));
+    }
+    g->drawnVisible = vis;
+    g->pending = false;
+  }
+  scene_.changedGraphics().clear();
+
+  // What the cameras redrew shows through the raw images that display their targets.
+  std::vector<RenderTarget*> seen;
+  for (Graphic* g : ordered_) {
+    auto* raw = dynamic_cast<RawImage*>(g);
+    if (!raw) continue;
+    if (auto tex = raw->texture(); tex && tex->version() != raw->drawnTextureVersion &&
+                                   g->drawnVisible)
+      dirty_.Add(ToDevice(g->drawnBox));
+    auto target = raw->renderTarget();
+    if (!target || target->damage().empty()) continue;
+    seen.push_back(target.get());
+    if (!g->drawnVisible) continue;
+    RectTransform* rt = g->rectTransform();
+    Box r = rt->rect();
+    const Affine2& m = rt->localToScreen();
+    double sx = (r.x1 - r.x0) / target->width(), sy = (r.y1 - r.y0) / target->height();
+    for (const IRect& d : target->damage().rects()) {
+      Box local;
+      local.Add(r.x0 + d.x * sx, r.y1 - d.y * sy);
+      local.Add(r.x0 + d.right() * sx, r.y1 - d.bottom() * sy);
+      dirty_.Add(ToDevice(local.Transformed(m)));
+    }
+  }
+  for (RenderTarget* t : seen) t->damage().Clear();
+
+  if (dirty_.empty()) return;
+  cairo_t* cr = cairo_create(screen_);
+  Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
+  for (const IRect& rect : dirty_.rects()) {
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, clearColor.r, clearColor.g, clearColor.b);
+    cairo_paint(cr);
+    for (Graphic* g : ordered_) {
+      if (!g->drawnVisible) continue;
+      if (!ToDevice(g->drawnBox).Intersects(rect)) continue;
+      RectTransform* rt = g->rectTransform();
+      g->Draw(cr, screenToDevice * rt->localToScreen(), rt->rect());
+    }
+    cairo_restore(cr);
+    damage_.Add(rect);
+    pixels_composed_ += rect.area();
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(screen_);
+  dirty_.Clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// CommandPool: the history of one page, at most maxCommandCount undoable steps plus the steps
+// undone since the last new one. Main thread only: the undo and redo buttons and the tools that
+// register steps all run there.
+//
+// Commands are held as shared_ptr: they move between the undo deque and the redo stack, and the
+// deque hands elements out by value (GetTail, its enumerator), which needs a copyable handle.
+//
+// A command whose Undo() or Excute() reports false (its element is gone) is dropped: a failed
+// undo is not offered for redo, a failed redo does not return to the undo side.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "history/command.h"
+#include "history/deque.h"
+
+namespace pomelu {
+
+class CommandPool {
+ public:
+  // Room for maxCommandCount undoable steps, made up front so that the history never allocates
+  // afterwards. A negative count is an ArgumentOutOfRangeError; 0 keeps no steps at all.
+  explicit CommandPool(int maxCommandCount);
+  // One undoable step; storage is made on the first registration.
+  CommandPool();
+
+  // Records a step that has already been performed. Ends every redo possibility; when the
+  // history is full the oldest step is forgotten. A null command is ignored.
+  void Register(std::shared_ptr<Command> command);
+  // Takes back the most recent step; nothing when there is none.
+  void Undo();
+  // Performs the most recently undone step again; nothing when there is none.
+  void Redo();
+
+  int ToUndoCommandCount() const { return toUndoDeque.Count(); }
+  int ToRedoCommandCount() const { return static_cast<int>(toRedoStack.size()); }
+  int TotalCommandCount() const { return toUndoDeque.Count(); }
+
+  // The text of the step that Undo() / Redo() would act on, or "no command".
+  std::string GetNextUndoCommandInfo() const;
+  std::string GetNextRedoCommandInfo() const;
+
+  std::string ToString() const;
+
+ private:
+  Deque<std::shared_ptr<Command>> toUndoDeque;        // oldest at the head, newest at the tail
+  std::vector<std::shared_ptr<Command>> toRedoStack;  // most recently undone at the back
+  int maxCommandCount;
+};
+
+}  // namespace pomelu

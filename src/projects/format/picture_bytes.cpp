@@ -1,0 +1,199 @@
+// Raw picture bytes, quarters and raw deflate; see picture_bytes.h. Reentrant, any thread.
+//
+// Chosen by measurement at 1080 x 2160 (bench/format_bench.cpp): compression uses zlib at level
+// 1, about twice as fast on drawing content as libdeflate at any level (files are larger, still
+// ~50 times smaller than the raw quarter); inflate uses libdeflate, ten times faster than zlib's.
+// libdeflate cannot say what a longer stream inflated to before the output ran out, so a stream
+// that does not fit its quarter exactly, or a damaged one, is inflated again with zlib's
+// streaming inflate, which stops at the exact bound and keeps everything it made before a fault.
+#include "projects/format/picture_bytes.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/platform/atomic_file.h"
+#include "projects/format/project_files.h"
+
+namespace pomelu {
+namespace {
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The largest quarter file we agree to read: far above any real quarter (a 4K screen's quarter
+// inflates to 8 MB and deflate never grows data by more than a few bytes per 64 KB).
+constexpr size_t kMaxQuarterFileBytes = size_t{256} << 20;
+
+InflateResult InflateWithZlib(std::span<const uint8_t> str, std::span<uint8_t> out) {
+  std::fill(out.begin(), out.end(), uint8_t{0});
+  z_stream zs{};
+  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return InflateResult::kCorrupt;
+  InflateResult result = InflateResult::kCorrupt;
+  zs.next_in = const_cast<Bytef*>(str.data());
+  zs.avail_in = static_cast<uInt>(str.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  for (;;) {
+    const int ret = inflate(&zs, Z_SYNC_FLUSH);
+    if (ret == Z_STREAM_END) {
+      result = zs.avail_out == 0 ? InflateResult::kExact : InflateResult::kShort;
+      break;
+    }
+    if (ret == Z_OK && zs.avail_out == 0) {
+      // Full: does the stream end right here, or does it hold more?
+      uint8_t probe;
+      zs.next_out = &probe;
+      zs.avail_out = 1;
+      const int next = inflate(&zs, Z_SYNC_FLUSH);
+      result = (next == Z_STREAM_END && zs.avail_out == 1) ? InflateResult::kExact
+               : (next == Z_OK || next == Z_STREAM_END) && zs.avail_out == 0
+                   ? InflateResult::kCut
+                   : InflateResult::kCorrupt;
+      break;
+    }
+    // Z_BUF_ERROR with input left over cannot happen with output room; without input left it
+    // means the stream was cut off. Either way, and for data errors, the stream is damaged.
+    if (ret != Z_OK || zs.avail_in == 0) break;
+  }
+  inflateEnd(&zs);
+  return result;
+}
+
+}  // namespace
+
+std::string QuarterFileName(std::string_view picName, int k) {
+  std::string name(picName);
+  name += '_';
+  name += static_cast<char>('0' + k);
+  return name;
+}
+
+std::vector<uint8_t> Color32ArrayToByteArray(std::span<const engine::Color32> colors) {
+  std::vector<uint8_t> bytes(colors.size() * 4);
+  if (!colors.empty()) std::memcpy(bytes.data(), colors.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<engine::Color32> ByteArrayToColor32Array(std::span<const uint8_t> bytes) {
+  std::vector<engine::Color32> colors(bytes.size() / 4);
+  if (!colors.empty()) std::memcpy(colors.data(), bytes.data(), colors.size() * 4);
+  return colors;
+}
+
+std::span<const uint8_t> RawBytesOf(std::span<const engine::Color32> pixels) {
+  return {reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4};
+}
+
+std::span<uint8_t> RawBytesOf(std::span<engine::Color32> pixels) {
+  return {reinterpret_cast<uint8_t*>(pixels.data()), pixels.size() * 4};
+}
+
+std::span<const uint8_t> QuarterOf(std::span<const uint8_t> raw, int k) {
+  const size_t q = raw.size() / kQuarterCount;
+  return raw.subspan(static_cast<size_t>(k) * q, q);
+}
+
+std::span<uint8_t> QuarterOf(std::span<uint8_t> raw, int k) {
+  const size_t q = raw.size() / kQuarterCount;
+  return raw.subspan(static_cast<size_t>(k) * q, q);
+}
+
+std::vector<uint8_t> CompressHelper::CompressBytes(std::span<const uint8_t> str) {
+  z_stream zs{};
+  if (deflateInit2(&zs, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::vector<uint8_t> out(deflateBound(&zs, static_cast<uLong>(str.size())));
+  zs.next_in = const_cast<Bytef*>(str.data());
+  zs.avail_in = static_cast<uInt>(str.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  // The bound guarantees that one call with Z_FINISH completes the stream.
+  const int ret = deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  if (ret != Z_STREAM_END) return {};
+  out.shrink_to_fit();
+  return out;
+}
+
+InflateResult CompressHelper::InflateInto(std::span<const uint8_t> str, std::span<uint8_t> out) {
+  std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
+  if (d) {
+    size_t actual = 0;
+    const auto r = libdeflate_deflate_decompress(d.get(), str.data(), str.size(), out.data(),
+                                                 out.size(), &actual);
+    if (r == LIBDEFLATE_SUCCESS) {
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(actual), out.end(), uint8_t{0});
+      return actual == out.size() ? InflateResult::kExact : InflateResult::kShort;
+    }
+  }
+  return InflateWithZlib(str, out);
+}
+
+std::vector<uint8_t> CompressHelper::DecompressBytes(std::span<const uint8_t> str, size_t length) {
+  std::vector<uint8_t> out(length);
+  InflateInto(str, out);
+  return out;
+}
+
+std::error_code WriteQuarterFile(const std::filesystem::path& folder, std::string_view picName,
+                                 std::span<const uint8_t> raw, int k) {
+  if (!IsPlainFileName(picName) || k < 0 || k >= kQuarterCount) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  // Four threads may get here at once for a folder that does not exist yet.
+  if (auto ec = engine::CreateDirectories(folder)) return ec;
+  const auto compressed = CompressHelper::CompressBytes(QuarterOf(raw, k));
+  if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
+  return engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
+}
+
+std::error_code ReadQuarterFile(const std::filesystem::path& folder, std::string_view picName,
+                                std::span<uint8_t> raw, int k, InflateResult* result) {
+  auto quarter = QuarterOf(raw, k);
+  if (!IsPlainFileName(picName) || k < 0 || k >= kQuarterCount) {
+    std::fill(quarter.begin(), quarter.end(), uint8_t{0});
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  std::vector<uint8_t> file;
+  const auto ec =
+      engine::ReadWholeFile(folder / QuarterFileName(picName, k), file, kMaxQuarterFileBytes);
+  if (ec) {
+    std::fill(quarter.begin(), quarter.end(), uint8_t{0});
+    if (result) *result = InflateResult::kCorrupt;
+    return ec;
+  }
+  const auto r = CompressHelper::InflateInto(file, quarter);
+  if (result) *result = r;
+  return {};
+}
+
+std::error_code WritePicture(const std::filesystem::path& folder, std::string_view picName,
+                             std::span<const engine::Color32> pixels) {
+  const auto raw = RawBytesOf(pixels);
+  for (int k = 0; k < kQuarterCount; ++k) {
+    if (auto ec = WriteQuarterFile(folder, picName, raw, k)) return ec;
+  }
+  return {};
+}
+
+PictureReadResult ReadPicture(const std::filesystem::path& folder, std::string_view picName,
+                              size_t pixelCount) {
+  PictureReadResult out;
+  // Inflated straight into the pixels' memory, which is the raw form (RawBytesOf).
+  out.pixels.resize(pixelCount);
+  const auto raw = RawBytesOf(std::span(out.pixels));
+  for (int k = 0; k < kQuarterCount; ++k) {
+    InflateResult r = InflateResult::kExact;
+    const auto ec = ReadQuarterFile(folder, picName, raw, k, &r);
+    if (ec && !out.error) out.error = ec;
+    if (ec || r != InflateResult::kExact) out.damaged = true;
+  }
+  return out;
+}
+
+}  // namespace pomelu

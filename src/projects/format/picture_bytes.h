@@ -1,0 +1,90 @@
+// The stored form of one picture: raw bytes (row 0 at the bottom, RGBA per pixel), the cut into
+// four quarters, raw deflate of each quarter, and the four quarter files of a picture.
+//
+// Threads: every function is reentrant and keeps no shared state. The per-quarter functions
+// (QuarterOf, CompressBytes, WriteQuarterFile, ReadQuarterFile, DecompressBytes/InflateQuarter)
+// are meant to run on four threads at once, one quarter each, each thread with its own output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "engine/render/color.h"
+
+namespace pomelu {
+
+inline constexpr int kQuarterCount = 4;
+// File name of quarter k of a picture: the picture name followed directly by "_0" … "_3".
+std::string QuarterFileName(std::string_view picName, int k);
+
+// The raw form is a plain copy of the pixels. An empty picture gives an empty vector, which
+// stands for "no array".
+std::vector<uint8_t> Color32ArrayToByteArray(std::span<const engine::Color32> colors);
+// bytes.size() / 4 pixels; trailing bytes that do not make a whole pixel are dropped.
+std::vector<engine::Color32> ByteArrayToColor32Array(std::span<const uint8_t> bytes);
+
+// The raw form of a pixel array viewed in place: Color32 is four packed bytes in the stored
+// order, so the pixels' own memory is their raw form. Spares a 9 MB copy per picture.
+std::span<const uint8_t> RawBytesOf(std::span<const engine::Color32> pixels);
+std::span<uint8_t> RawBytesOf(std::span<engine::Color32> pixels);
+
+// Quarter k of a raw form of n bytes: n / 4 bytes from offset k × (n / 4). The cut is by bytes,
+// not rows. Raw forms are always 4 × W × H bytes, so the four quarters cover them exactly.
+std::span<const uint8_t> QuarterOf(std::span<const uint8_t> raw, int k);
+// The place of quarter k inside a raw buffer, for inflating straight into it.
+std::span<uint8_t> QuarterOf(std::span<uint8_t> raw, int k);
+
+// How an inflated quarter matched the length it had to fill.
+enum class InflateResult {
+  kExact,    // the stream ended exactly at the length
+  kShort,    // the stream ended early; the rest is zero (transparent black)
+  kCut,      // the stream held more; it was cut at the length
+  kCorrupt,  // not a valid raw deflate stream; what inflated before the fault is kept, rest zero
+};
+
+class CompressHelper {
+ public:
+  // Raw deflate (RFC 1951, no zlib or gzip wrapper) of all of `str`, complete and flushed.
+  static std::vector<uint8_t> CompressBytes(std::span<const uint8_t> str);
+  // Exactly `length` bytes: `str` inflated into a zero-filled array, stopping when the array is
+  // full or the stream ends. A shorter stream leaves zeros; a longer one is cut.
+  static std::vector<uint8_t> DecompressBytes(std::span<const uint8_t> str, size_t length);
+  // The same rule, inflating into `out` (every byte of it is written) and saying what happened.
+  static InflateResult InflateInto(std::span<const uint8_t> str, std::span<uint8_t> out);
+
+  // The zlib level CompressBytes uses; chosen by measurement (bench/format_bench.cpp): the
+  // fastest, since a page store blocks the main thread.
+  static constexpr int kLevel = 1;
+};
+
+// Compresses quarter k of `raw` and writes it to folder / QuarterFileName(picName, k), creating
+// the folder if needed and replacing an old file atomically. `picName` must be a plain name.
+std::error_code WriteQuarterFile(const std::filesystem::path& folder, std::string_view picName,
+                                 std::span<const uint8_t> raw, int k);
+// Reads folder / QuarterFileName(picName, k) and inflates it into quarter k of `raw` (every byte
+// of that quarter is written). A missing or unreadable file leaves the quarter zero and returns
+// the error; `result` (if given) tells how the stream matched the quarter's length.
+std::error_code ReadQuarterFile(const std::filesystem::path& folder, std::string_view picName,
+                                std::span<uint8_t> raw, int k, InflateResult* result = nullptr);
+
+// Writes one picture as its four quarter files, one quarter after the other. Stops at the first
+// failure and returns it.
+std::error_code WritePicture(const std::filesystem::path& folder, std::string_view picName,
+                             std::span<const engine::Color32> pixels);
+
+struct PictureReadResult {
+  std::vector<engine::Color32> pixels;  // always pixelCount pixels; missing parts are zero
+  std::error_code error;                // the first quarter that could not be read, if any
+  bool damaged = false;                 // some quarter was missing, short, cut or corrupt
+};
+// Reads the four quarter files of a picture of `pixelCount` (W × H) pixels.
+PictureReadResult ReadPicture(const std::filesystem::path& folder, std::string_view picName,
+                              size_t pixelCount);
+
+}  // namespace pomelu

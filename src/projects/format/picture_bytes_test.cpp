@@ -1,0 +1,189 @@
+// Tests of the raw picture form, the quarter cut, raw deflate with its exact length rule, and
+// pictures written and read as four quarter files.
+#include "projects/format/picture_bytes.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/platform/atomic_file.h"
+
+namespace pomelu {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using engine::Color32;
+
+class PictureFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pomelu_picture_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// A zlib-made raw deflate stream, so the inflate side is checked against another encoder.
+Bytes ZlibRawDeflate(const Bytes& data) {
+  z_stream zs{};
+  deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&zs, data.size()));
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+Bytes Counting(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return b;
+}
+
+TEST(PictureBytesTest, RawFormIsAPlainCopyInPixelOrder) {
+  const std::vector<Color32> px = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+  EXPECT_EQ(Color32ArrayToByteArray(px), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(ByteArrayToColor32Array(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}), px);
+  EXPECT_TRUE(Color32ArrayToByteArray({}).empty());
+}
+
+TEST(PictureBytesTest, QuartersCutByBytesNotRows) {
+  // 3 × 1 pixels = 12 bytes: quarters of 3 bytes, so pixel 0's alpha lies in quarter 1.
+  const Bytes raw = Counting(12);
+  for (int k = 0; k < 4; ++k) {
+    const auto q = QuarterOf(std::span(raw), k);
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(q.data(), raw.data() + 3 * k);
+  }
+  EXPECT_EQ(QuarterFileName("p-11830.png", 3), "p-11830.png_3");
+}
+
+TEST(PictureBytesTest, DecompressBytesFillsExactlyLength) {
+  const Bytes data = Counting(1000);
+  for (const Bytes& stream : {CompressHelper::CompressBytes(data), ZlibRawDeflate(data)}) {
+    // Exact.
+    EXPECT_EQ(CompressHelper::DecompressBytes(stream, 1000), data);
+    // A shorter stream (a smaller screen wrote it): the rest is zero.
+    Bytes out = CompressHelper::DecompressBytes(stream, 1500);
+    ASSERT_EQ(out.size(), 1500u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+    EXPECT_TRUE(std::all_of(out.begin() + 1000, out.end(), [](uint8_t b) { return b == 0; }));
+    // A longer stream: cut at the length.
+    out = CompressHelper::DecompressBytes(stream, 600);
+    EXPECT_EQ(out, Bytes(data.begin(), data.begin() + 600));
+  }
+  Bytes out(1000, 0xAA);
+  EXPECT_EQ(CompressHelper::InflateInto(CompressHelper::CompressBytes(data), out),
+            InflateResult::kExact);
+  EXPECT_EQ(CompressHelper::InflateInto(CompressHelper::CompressBytes(Counting(999)), out),
+            InflateResult::kShort);
+  EXPECT_EQ(out[999], 0);
+  EXPECT_EQ(CompressHelper::InflateInto(CompressHelper::CompressBytes(Counting(1001)), out),
+            InflateResult::kCut);
+}
+
+TEST(PictureBytesTest, DamagedStreamKeepsWhatInflatedAndZeroesTheRest) {
+  const Bytes data = Counting(100000);
+  Bytes stream = CompressHelper::CompressBytes(data);
+  const Bytes truncated(stream.begin(), stream.begin() + stream.size() / 2);
+  Bytes out(data.size(), 0xAA);
+  EXPECT_EQ(CompressHelper::InflateInto(truncated, out), InflateResult::kCorrupt);
+  // The start is the real data; the part the stream never reached is zero, not stale.
+  EXPECT_EQ(out.back(), 0);
+  EXPECT_TRUE(std::equal(data.begin(), data.begin() + 100, out.begin()));
+  for (const Bytes& junk : {Bytes{}, Bytes{0xFF, 0xFF, 0xFF}, Bytes(64, 0x07)}) {
+    Bytes o(64, 0xAA);
+    EXPECT_EQ(CompressHelper::InflateInto(junk, o), InflateResult::kCorrupt);
+    EXPECT_EQ(o, Bytes(64, 0));
+  }
+}
+
+TEST_F(PictureFilesTest, QuarterRoundTripAndPixelsSplitAcrossQuarters) {
+  // 5 × 3 = 15 pixels: each quarter holds 15 bytes, so pixels straddle quarter files.
+  std::vector<Color32> px(15);
+  for (size_t i = 0; i < px.size(); ++i) {
+    px[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(100 + i), static_cast<uint8_t>(200 + i),
+             static_cast<uint8_t>(255 - i)};
+  }
+  ASSERT_FALSE(WritePicture(dir_, "l-7.png", px));
+  for (int k = 0; k < 4; ++k) {
+    Bytes file;
+    ASSERT_FALSE(engine::ReadWholeFile(dir_ / QuarterFileName("l-7.png", k), file));
+    // Each file is exactly one raw deflate stream of its 15 bytes, nothing around it.
+    const auto raw = Color32ArrayToByteArray(px);
+    EXPECT_EQ(CompressHelper::DecompressBytes(file, 15),
+              Bytes(raw.begin() + 15 * k, raw.begin() + 15 * (k + 1)));
+  }
+  const auto back = ReadPicture(dir_, "l-7.png", 15);
+  EXPECT_FALSE(back.error);
+  EXPECT_FALSE(back.damaged);
+  EXPECT_EQ(back.pixels, px);
+}
+
+TEST_F(PictureFilesTest, FourQuartersOnFourThreads) {
+  // As the page store and page load run them: one thread per quarter, into a folder that does
+  // not exist yet, and back into one shared buffer.
+  std::vector<Color32> px(40 * 30);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = {static_cast<uint8_t>(i), 1, 2, 3};
+  const fs::path folder = dir_ / "File1";
+  std::error_code results[4];
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&, k] {
+      results[k] = WriteQuarterFile(folder, "p1.png", RawBytesOf(std::span<const Color32>(px)), k);
+    });
+  }
+  for (auto& t : threads) t.join();
+  threads.clear();
+  for (const auto& ec : results) ASSERT_FALSE(ec) << ec.message();
+  std::vector<Color32> back(px.size(), Color32{7, 7, 7, 7});
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back(
+        [&, k] { results[k] = ReadQuarterFile(folder, "p1.png", RawBytesOf(std::span(back)), k); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& ec : results) EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(back, px);
+}
+
+TEST_F(PictureFilesTest, AllEqualPictureStillWritesFourQuarters) {
+  const std::vector<Color32> px(64 * 32, Color32{0, 0, 0, 0});
+  ASSERT_FALSE(WritePicture(dir_, "p0.png", px));
+  for (int k = 0; k < 4; ++k) {
+    const fs::path f = dir_ / QuarterFileName("p0.png", k);
+    ASSERT_TRUE(fs::exists(f));
+    EXPECT_GT(fs::file_size(f), 0u);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+}
+
+TEST_F(PictureFilesTest, MissingOrDamagedQuarterReadsAsTransparent) {
+  const std::vector<Color32> px(16, Color32{9, 9, 9, 9});
+  ASSERT_FALSE(WritePicture(dir_, "l1.png", px));
+  fs::remove(dir_ / "l1.png_2");
+  std::ofstream(dir_ / "l1.png_3", std::ios::binary) << "not deflate";
+  const auto back = ReadPicture(dir_, "l1.png", 16);
+  EXPECT_TRUE(back.damaged);
+  EXPECT_EQ(back.error, std::errc::no_such_file_or_directory);
+  ASSERT_EQ(back.pixels.size(), 16u);
+  for (size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(back.pixels[i], (i < 8 ? Color32{9, 9, 9, 9} : Color32{})) << i;
+  }
+  // A name that would leave the folder is refused before any file is touched.
+  EXPECT_EQ(WritePicture(dir_, "../l1.png", px), std::errc::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pomelu

@@ -1,0 +1,93 @@
+// Project folder naming and per-file access under the storage root; see project_files.h.
+#include "projects/format/project_files.h"
+
+#include <ctime>
+
+#include "engine/platform/atomic_file.h"
+
+namespace pomelu {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A quarter or table file is far below this; a bigger file is damage, not data.
+constexpr size_t kMaxProjectFileBytes = size_t{256} << 20;
+// Suffixes tried before InitSaveFolder gives up; only reached when the root is unwritable in
+// some odd way that still lets names appear taken.
+constexpr int kMaxNameAttempts = 1000;
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+  return name.find("..") == std::string_view::npos;
+}
+
+LocalDateTime CurrentLocalDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+SaveFolder::SaveFolder(fs::path root, Clock clock)
+    : root_(std::move(root)), clock_(std::move(clock)) {}
+
+std::string SaveFolder::ProjectFileName() const {
+  const LocalDateTime t = clock_();
+  return "File" + std::to_string(t.year) + std::to_string(t.month) + std::to_string(t.day) +
+         std::to_string(t.hour) + std::to_string(t.minute) + std::to_string(t.second);
+}
+
+std::error_code SaveFolder::InitSaveFolder(std::string& projectFileName) const {
+  if (auto ec = engine::CreateDirectories(root_)) return ec;
+  const std::string base = ProjectFileName();
+  for (int n = 1; n <= kMaxNameAttempts; ++n) {
+    const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
+    const fs::path folder = root_ / candidate;
+    std::error_code ec;
+    // A file of that name (an early-release project) takes the name as much as a folder does.
+    if (fs::exists(fs::symlink_status(folder, ec))) continue;
+    if (!fs::create_directory(folder, ec)) {
+      if (ec && ec != std::errc::file_exists) return ec;
+      continue;  // someone else made it between the look and the claim
+    }
+    if (auto wec = engine::WriteFileAtomic(folder / kNoMediaFileName, {})) return wec;
+    projectFileName = candidate;
+    return {};
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code SaveBytesToProjectFile(const fs::path& root, std::string_view projectFileName,
+                                       std::span<const uint8_t> bytes, std::string_view fn) {
+  if (!IsPlainFileName(projectFileName) || !IsPlainFileName(fn)) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  const fs::path folder = root / projectFileName;
+  if (auto ec = engine::CreateDirectories(folder)) return ec;
+  return engine::WriteFileAtomic(folder / fn, bytes);
+}
+
+std::optional<std::vector<uint8_t>> LoadFile(const fs::path& root, std::string_view projectFileName,
+                                             std::string_view fn) {
+  if (!IsPlainFileName(projectFileName) || !IsPlainFileName(fn)) return std::nullopt;
+  const fs::path folder = root / projectFileName;
+  if (engine::CreateDirectories(folder)) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  if (engine::ReadWholeFile(folder / fn, bytes, kMaxProjectFileBytes)) return std::nullopt;
+  return bytes;
+}
+
+std::error_code DeleteProjectFolder(const fs::path& root, std::string_view name) {
+  if (root.empty() || !IsPlainFileName(name)) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  std::error_code ec;
+  // remove_all removes a symbolic link itself and does not follow links inside the folder.
+  fs::remove_all(root / name, ec);
+  return ec;
+}
+
+}  // namespace pomelu
