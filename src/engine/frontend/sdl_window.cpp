@@ -109,11 +109,13 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   SdlSession sdl;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SdlError());
   sdl.initialised = true;
-  const char* driver = SDL_GetCurrentVideoDriver();
+  // SDL falls back to a video driver that shows nothing when there is no display ("offscreen"
+  // when DISPLAY is unset, "dummy" when asked for): a window there would run unseen forever.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* allowDummy = std::getenv("POMELU_ALLOW_DUMMY_VIDEO");
-  if (driver && std::strcmp(driver, "dummy") == 0 &&
+  if ((driver == "dummy" || driver == "offscreen") &&
       !(allowDummy && std::strcmp(allowDummy, "1") == 0))
-    return NoDisplay("the video driver is \"dummy\"");
+    return NoDisplay("the video driver is \"" + driver + "\"");
 
   cairo_surface_t* screen = engine.ui().screen();
   const int logicalW = cairo_image_surface_get_width(screen);

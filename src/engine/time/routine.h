@@ -162,7 +162,11 @@ struct EndOfFrame {
 // Goes on at once when the predicate already holds; otherwise checks it once in the routine
 // phase of every later frame, exactly like `while (!pred()) co_await NextFrame{};`. A predicate
 // that throws while the routine waits makes the exception come out of this co_await.
+//
+// WaitUntil and WaitSeconds have constructors on purpose: GCC 12 destroys the members of an
+// aggregate used as a co_await operand twice.
 struct WaitUntil {
+  explicit WaitUntil(std::function<bool()> pred) : predicate(std::move(pred)) {}
   std::function<bool()> predicate;
   detail::WaitState* state = nullptr;  // set while suspended
 
@@ -174,7 +178,8 @@ struct WaitUntil {
 // Resumes in the first routine phase, in a later frame, whose scaled clock time has reached the
 // suspension time plus `seconds`. Zero or less waits one frame.
 struct WaitSeconds {
-  double seconds = 0;
+  explicit WaitSeconds(double s) : seconds(s) {}
+  double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}

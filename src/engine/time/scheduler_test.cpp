@@ -241,6 +241,8 @@ TEST_F(SchedulerTest, StopAllOfAnOwnerDestroysItsFramesAndLeavesOthers) {
   EXPECT_EQ(log, std::vector<std::string>{"b f2 routines"});
   EXPECT_TRUE(sched.IsRunning(other));
   EXPECT_EQ(b, 0);
+  sched.Stop(other);
+  EXPECT_EQ(b, 1);
 }
 
 TEST_F(SchedulerTest, RoutineStoppedDuringATickDoesNotResume) {
@@ -327,6 +329,8 @@ TEST_F(SchedulerTest, ExceptionInARoutineComesOutOfTheTickAndOthersGoOn) {
   sched.TickEndOfFrame();
   Frame();
   EXPECT_EQ(log, std::vector<std::string>{"good f2 routines"}) << "skipped in the failed phase only";
+  sched.StopAll(nullptr);
+  EXPECT_EQ(destroyed, 1);
 }
 
 // --- Invokes ---
