@@ -40,7 +40,7 @@ struct Bench {
       p.SetLineRenderProperty(go);
       auto* lr = go->GetComponent<engine::PolylineRenderer>();
       std::vector<engine::Vec3> pts;
-      engine::Vec3 at{ux(rng), uy(rng), 0};
+      engine::Vec3 at{ux(rng), uy(rng), 1};
       for (int i = 0; i < 50; ++i) {
         pts.push_back(at);
         at = at + engine::Vec3{step(rng), step(rng), 0};

@@ -34,16 +34,20 @@ void RegisterTemplates(engine::Engine& e) {
   });
   s.RegisterTemplate("background_page", [cover](engine::Scene& sc, SceneObject* parent) {
     SceneObject* o = sc.CreateObject("background_page(Clone)", parent);
+    o->set_localPosition({0, 0, 1});  // in the canvas plane, one unit in front of the cameras
     o->set_localScale({cover, cover, 1});
     auto* sr = o->AddComponent<engine::SpriteRenderer>();
     sr->set_sortingOrder(-32768);  // beneath every element of the layer
     return o;
   });
-  s.RegisterTemplate("line", [](engine::Scene& sc, SceneObject* parent) {
-    SceneObject* o = sc.CreateObject("line(Clone)", parent);
-    o->AddComponent<engine::PolylineRenderer>();
-    return o;
-  });
+  // Strokes and shapes: polylines with round joins and caps, positions in the layer's space.
+  for (const char* name : {"line", "straight_line", "rectangle_line", "circle_line"}) {
+    s.RegisterTemplate(name, [name](engine::Scene& sc, SceneObject* parent) {
+      SceneObject* o = sc.CreateObject(std::string(name) + "(Clone)", parent);
+      o->AddComponent<engine::PolylineRenderer>();
+      return o;
+    });
+  }
 }
 
 SceneObject* MakeCamera(engine::Engine& e, const std::string& name, Vec3 pos, bool enabled) {
@@ -72,25 +76,26 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   const float k = W / 1080.0f;
   EditorScene out;
 
-  // The canvas camera stands one unit in front of the world origin; pages stand far away from it
-  // and each layer camera stands in front of its layer as the canvas camera does at the origin.
-  SceneObject* mainCam = MakeCamera(e, "Main Camera", {0, 0, -1}, true);
+  // The canvas camera stands at the world origin and sees the canvas plane one unit in front of
+  // it; pages stand far away, and each layer camera stands before its layer as the canvas camera
+  // stands at the origin.
+  SceneObject* mainCam = MakeCamera(e, "Main Camera", {0, 0, 0}, true);
   std::vector<engine::Camera*> layerCams;
   for (int i = 0; i < 4; ++i) {
     std::string name = std::string(i % 2 == 0 ? "Camera_Current_" : "Camera_Last_") +
                        std::to_string(i / 2);
-    layerCams.push_back(MakeCamera(e, name, {0, 0, -1}, true)->GetComponent<engine::Camera>());
+    layerCams.push_back(MakeCamera(e, name, {0, 0, 0}, true)->GetComponent<engine::Camera>());
   }
   std::vector<engine::Camera*> fixedCams, saveCams;
   for (int k2 = 0; k2 < 2; ++k2) {
     Vec3 cur = GameInfo::CurrentPageOffset, save = GameInfo::SavePageOffset;
     float dy = GameInfo::layerPageOffset.y * k2;
-    fixedCams.push_back(MakeCamera(e, "FixedCamera_" + std::to_string(k2), {cur.x, cur.y + dy, -1},
+    fixedCams.push_back(MakeCamera(e, "FixedCamera_" + std::to_string(k2), {cur.x, cur.y + dy, 0},
                                    false)->GetComponent<engine::Camera>());
-    saveCams.push_back(MakeCamera(e, "CameraSave_" + std::to_string(k2), {save.x, save.y + dy, -1},
+    saveCams.push_back(MakeCamera(e, "CameraSave_" + std::to_string(k2), {save.x, save.y + dy, 0},
                                   false)->GetComponent<engine::Camera>());
   }
-  auto* saveAll = MakeCamera(e, "CameraSaveAllLayers", {GameInfo::SavePageOffset.x, 0, -1}, false)
+  auto* saveAll = MakeCamera(e, "CameraSaveAllLayers", {GameInfo::SavePageOffset.x, 0, 0}, false)
                       ->GetComponent<engine::Camera>();
 
   // ----- interface -----

@@ -33,7 +33,7 @@ void Painter::RegisterOperations() {
   RegisterOperation("GameStop", [this] { GameStop(); });
   RegisterOperation("OnBtnUndoClick", [this] { OnBtnUndoClick(); });
   RegisterOperation("OnBtnRedoClick", [this] { OnBtnRedoClick(); });
-  RegisterOperation("ResetLayerCameras", [this] { PlaceLayerCameras(); });
+  RegisterOperation("ResetScaleAndMove", [this] { ResetScaleAndMove(); });
 }
 
 PageContext Painter::pageContext() { return {scene(), pictureNames, width, height}; }
@@ -66,7 +66,7 @@ void Painter::Start() {
   if (UIcontainer) UIcontainer->Stretch({margin, 0}, {1 - margin, 1});
   // 7. The pen: its start colour and the width from the pen-size slider's start position.
   line_color_saved = line_color;
-  line_width = scrollbar_value * 0.095f + 0.005f;
+  OnPenSizeChanged(scrollbar_value);
   // 8.
   width = ScreenWidth;
   height = ScreenHeight;
@@ -112,8 +112,9 @@ void Painter::Start() {
                                       canvas_world_position_left_botom_point.y);
   }
   PlaceLayerCameras();
-  // 15.-16. The project folder and the custom colours are prepared here once project storage
-  // and the colour list exist.
+  // 15. The project folder is prepared here once project storage exists.
+  // 16. The recently chosen custom colours.
+  ReadCustomColors();
 }
 
 void Painter::Update() {
@@ -121,6 +122,7 @@ void Painter::Update() {
     if (Text_PageNum) Text_PageNum->set_text(std::to_string(cur_p + 1));
     last_p = cur_p;
   }
+  DesktopViewInput();
   switch (gameState.state) {
     case State::stop:
       GameStop();
@@ -131,6 +133,15 @@ void Painter::Update() {
     case State::canvasOp:
       CanvasOp();
       break;
+    case State::drawRectangle:
+      DrawRectangle();
+      break;
+    case State::drawCircle:
+      DrawCircle();
+      break;
+    case State::drawStraightLine:
+      DrawStraightLine();
+      break;
     default:
       // play, erase and beginSave have no handler; the other tools hand their frames to their
       // own handlers as they are added.
@@ -139,21 +150,6 @@ void Painter::Update() {
 }
 
 void Painter::LateUpdate() { PlaceLayerCameras(); }
-
-void Painter::PlaceLayerCameras() {
-  if (!canvasCamera) return;
-  engine::Vec3 base = canvasCamera->gameObject().position();
-  for (size_t i = 0; i < cameraList.size(); ++i) {
-    float cur = float((i + 1) % 2), last = float(i % 2), layer = float(i / 2);
-    engine::Vec3 p{base.x + cur * GameInfo::CurrentCamOffset.x + last * GameInfo::LastCamOffset.x +
-                       layer * GameInfo::layerPageOffset.x,
-                   base.y + cur * GameInfo::CurrentCamOffset.y + last * GameInfo::LastCamOffset.y +
-                       layer * GameInfo::layerPageOffset.y,
-                   base.z};
-    cameraList[i]->gameObject().set_position(p);
-    cameraList[i]->set_fieldOfView(canvasCamera->fieldOfView());
-  }
-}
 
 bool Painter::TouchOverUI(const engine::Touch& t) const {
   return engine().ui().IsPointerOverGameObject(t.fingerId);

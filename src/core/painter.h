@@ -5,7 +5,9 @@
 // only.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <stack>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "engine/ui/widgets.h"
 
 namespace pomelu {
+
+class UIManager;
 
 class Painter : public engine::Behaviour {
  public:
@@ -35,6 +39,11 @@ class Painter : public engine::Behaviour {
   engine::RawImage* rawImagePlayPage = nullptr;
   engine::RectTransform* UIcontainer = nullptr;
   engine::Text* Text_PageNum = nullptr;
+  UIManager* uimanager = nullptr;
+  engine::SceneObject* Panel_botom_container = nullptr;  // the panel of further tools
+  engine::SceneObject* Btn_PenColor = nullptr;
+  engine::SceneObject* Btn_EraseSize = nullptr;
+  engine::Image* image_btn_erase = nullptr;  // the picture of the eraser/pen mode button
   engine::Color line_color{0, 0, 0, 1};
   engine::Color eraser_color{1, 1, 1, 1};
   float eraser_width = 0.05f;
@@ -99,6 +108,45 @@ class Painter : public engine::Behaviour {
   int LengthOfLineRenderer = 0;
   static constexpr double kSampleDistance = 0.0025;  // world units
 
+  // ----- shape tools (drawing/shapes.cpp) -----
+  engine::Vec2 SelectStartScreenPosition;
+  bool draw_straight_line = false;
+  bool draw_hollow_rectangle = false;
+  bool draw_Circle = false;
+  engine::ObjectRef shapeElement;  // the element of the shape in progress
+  engine::PolylineRenderer* straight_line_lineRenderer = nullptr;
+  engine::PolylineRenderer* rectangle_lineRenderer_top = nullptr;
+  engine::PolylineRenderer* rectangle_lineRenderer_right = nullptr;
+  engine::PolylineRenderer* rectangle_lineRenderer_bottom = nullptr;
+  engine::PolylineRenderer* rectangle_lineRenderer_left = nullptr;
+  engine::PolylineRenderer* circle_lineRenderer = nullptr;
+  std::vector<engine::Vec3> points;
+
+  void OnBtnShapeToolClick();
+  void OnBtnDrawStraightLineClick();
+  void OnBtnDrawRectangleClick();
+  void OnBtnDrawCircleClick();
+  void DrawStraightLine();
+  void DrawRectangle();
+  void DrawCircle();
+  void DrawStraightLineBegan();
+  void DrawStraightLineing();
+  void DrawRectangleBegan();
+  void DrawRectangleing();
+  void DrawCircleBegan();
+  void DrawCircleing();
+
+  // ----- pen, eraser and custom colours (drawing/pen.cpp) -----
+  std::deque<engine::Color32> custom_color_queue;
+  void OnBtnEraseClick();
+  void SetCurrentColor(engine::Color32 color32);
+  std::stack<engine::Color32> GetCustomColor32Stack();
+  // Reads "app_info.data" of the storage root into custom_color_queue (start-up).
+  void ReadCustomColors();
+  // Pen-size and eraser-size sliders (values 0..1).
+  void OnPenSizeChanged(float v);
+  void OnEraseSizeChanged(float v);
+
   // ----- frame loop and states (core/painter.cpp) -----
   void Awake() override;
   void Start() override;
@@ -125,7 +173,19 @@ class Painter : public engine::Behaviour {
   void SetLineRenderProperty(engine::SceneObject* go);
 
   // ----- canvas view (view/canvas_op.cpp) -----
+  engine::Vec2 oldPosition1, oldPosition2;
+  float touchDistance = 0;
+  float accumulationTouchDistance = 0;
+  float currentAccumulationMoveDistance1 = 0, currentAccumulationMoveDistance2 = 0;
+  engine::Vec2 accumulationDeltaTouchDistance1, accumulationDeltaTouchDistance2;
+  engine::Vec2 dirVector;
   void CanvasOp();
+  void ScalerAndMoveCam();
+  void ScaleCamera();
+  void MoveCamera(engine::Vec2 vMove);
+  void ResetScaleAndMove();
+  // Desktop: the mouse wheel zooms, a middle or right drag pans (any tool state but play).
+  void DesktopViewInput();
 
   // ----- history (history/painter_history.cpp) -----
   void AddAddLineCommand();
@@ -142,6 +202,7 @@ class Painter : public engine::Behaviour {
 
  private:
   void RegisterOperations();
+  engine::Vec2 last_mouse_;
 };
 
 }  // namespace pomelu

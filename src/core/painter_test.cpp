@@ -31,9 +31,9 @@ TEST(Startup, FirstPageAndViews) {
   EXPECT_EQ(ed.CountInked(1), 0);
   // Four layer views, each camera in front of its layer; fixed and save cameras have targets.
   ASSERT_EQ(p.cameraList.size(), 4u);
-  EXPECT_EQ(p.cameraList[0]->gameObject().position(), (engine::Vec3{1000, 0, -1}));
-  EXPECT_EQ(p.cameraList[1]->gameObject().position(), (engine::Vec3{2000, 0, -1}));
-  EXPECT_EQ(p.cameraList[3]->gameObject().position(), (engine::Vec3{2000, -1000, -1}));
+  EXPECT_EQ(p.cameraList[0]->gameObject().position(), (engine::Vec3{1000, 0, 0}));
+  EXPECT_EQ(p.cameraList[1]->gameObject().position(), (engine::Vec3{2000, 0, 0}));
+  EXPECT_EQ(p.cameraList[3]->gameObject().position(), (engine::Vec3{2000, -1000, 0}));
   for (size_t i = 0; i < 4; ++i)
     EXPECT_EQ(p.rawImageList[i]->renderTarget(), p.cameraList[i]->targetTexture());
   for (auto* c : p.fixed_camera_list) EXPECT_TRUE(c->targetTexture());

@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/render_system.h"
+#include "engine/render/resources.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/scene.h"
 #include "engine/time/clock.h"
@@ -41,6 +42,7 @@ class Engine {
   RenderSystem& render() { return *render_; }
   UISystem& ui() { return *ui_; }
   Preferences& preferences() { return prefs_; }
+  Resources& resources() { return resources_; }
   const DeviceInfo& device() const { return device_; }
   const std::string& assetDir() const { return asset_dir_; }
   // A resource file below the asset folder ("lang/English" → <assets>/lang/English.txt or as is).
@@ -63,6 +65,7 @@ class Engine {
   DeviceInfo device_;
   std::string asset_dir_;
   Preferences prefs_;
+  Resources resources_;
   Input input_;
   Clock clock_;
   std::unique_ptr<Scheduler> scheduler_;

@@ -1,16 +1,122 @@
-// The two-finger canvas gesture. Main thread only.
+// Zoom and pan of the canvas: two fingers change the common field of view and shift of the
+// canvas camera and every layer camera; after every frame the cameras are placed from that view
+// state. On the desktop the mouse wheel zooms and a middle or right drag pans. Main thread only.
+#include <algorithm>
+#include <cmath>
+
 #include "core/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {
 
+namespace {
+float Dot(engine::Vec2 a, engine::Vec2 b) { return a.x * b.x + a.y * b.y; }
+// One wheel notch changes the field of view by this factor.
+constexpr float kWheelZoomStep = 0.9f;
+}  // namespace
+
 void Painter::CanvasOp() {
-  // When the fingers have lifted, the tool that was active before the gesture takes over again.
-  if (input().touchCount() == 0) {
+  if (input().touchCount() > 0)
+    ScalerAndMoveCam();
+  else
     gameState.state = gameState.last_state;
-    return;
+}
+
+void Painter::ScalerAndMoveCam() {
+  const engine::Input& in = input();
+  if (in.touchCount() < 2) return;
+  const engine::Touch& t1 = in.GetTouch(0);
+  const engine::Touch& t2 = in.GetTouch(1);
+  if (m_IsSingleFinger) {
+    oldPosition1 = t1.position;
+    oldPosition2 = t2.position;
   }
-  // Zoom and pan of the layer cameras follow the fingers here.
+  if (t1.phase != engine::TouchPhase::Moved && t2.phase != engine::TouchPhase::Moved) return;
+  engine::Vec2 p1 = t1.position, p2 = t2.position;
+  float d = (p1 - p2).magnitude();
+  float d0 = (oldPosition1 - oldPosition2).magnitude();
+  engine::Vec2 delta1 = p1 - oldPosition1, delta2 = p2 - oldPosition2;
+  touchDistance = d - d0;
+  accumulationTouchDistance += d - d0;
+  currentAccumulationMoveDistance1 += delta1.magnitude();
+  currentAccumulationMoveDistance2 += delta2.magnitude();
+  accumulationDeltaTouchDistance1 = accumulationDeltaTouchDistance1 + delta1;
+  accumulationDeltaTouchDistance2 = accumulationDeltaTouchDistance2 + delta2;
+  if (std::fabs(accumulationTouchDistance) > thresholdScaler &&
+      Dot(accumulationDeltaTouchDistance1, accumulationDeltaTouchDistance2) <= 0) {
+    dirVector = screenCenter - p1;
+    ScaleCamera();
+    accumulationTouchDistance = 0;
+    accumulationDeltaTouchDistance1 = accumulationDeltaTouchDistance2 = {};
+  }
+  if (std::fabs(currentAccumulationMoveDistance1) > thresholdMove &&
+      std::fabs(currentAccumulationMoveDistance2) > thresholdMove &&
+      Dot(accumulationDeltaTouchDistance1, accumulationDeltaTouchDistance2) > 0) {
+    MoveCamera(delta1);
+    accumulationDeltaTouchDistance1 = accumulationDeltaTouchDistance2 = {};
+  }
+  oldPosition1 = p1;
+  oldPosition2 = p2;
+  m_IsSingleFinger = false;
+}
+
+void Painter::ScaleCamera() {
+  float dt = engine().clock().deltaTime();
+  distance -= touchDistance * distanceFactor * dt;
+  distance = std::clamp(distance, minDistance, maxDistance);
+  if (minDistance < distance && distance < maxDistance)
+    cameraPosition = cameraPosition - dirVector * (1.0f / 1000) * (touchDistance * ScaleMoveFixedFactor * dt);
+}
+
+void Painter::MoveCamera(engine::Vec2 vMove) {
+  float dt = engine().clock().deltaTime();
+  cameraPosition = cameraPosition - vMove * (distance * moveFactor * dt);
+}
+
+void Painter::ResetScaleAndMove() {
+  distance = 60;
+  cameraPosition = {0, 0};
+}
+
+void Painter::PlaceLayerCameras() {
+  if (canvasCamera) {
+    canvasCamera->set_fieldOfView(distance);
+    canvasCamera->gameObject().set_position({cameraPosition.x, cameraPosition.y, 0});
+  }
+  for (size_t i = 0; i < cameraList.size(); ++i) {
+    float cur = float((i + 1) % 2), last = float(i % 2), layer = float(i / 2);
+    engine::Vec3 p{cameraPosition.x + cur * GameInfo::CurrentCamOffset.x +
+                       last * GameInfo::LastCamOffset.x + layer * GameInfo::layerPageOffset.x,
+                   cameraPosition.y + cur * GameInfo::CurrentCamOffset.y +
+                       last * GameInfo::LastCamOffset.y + layer * GameInfo::layerPageOffset.y,
+                   0};
+    cameraList[i]->set_fieldOfView(distance);
+    cameraList[i]->gameObject().set_position(p);
+  }
+}
+
+void Painter::DesktopViewInput() {
+  if (!canvasCamera || gameState.state == State::play) return;
+  const engine::Input& in = input();
+  engine::Vec2 mouse = in.mousePosition();
+  float wheel = in.mouseScrollDelta();
+  if (wheel != 0 && !engine().ui().IsPointerOverUI(mouse)) {
+    // Zoom about the pointer: the canvas point under it stays under it.
+    engine::Vec3 before = canvasCamera->ScreenToWorldPoint({mouse.x, mouse.y, 1});
+    distance = std::clamp(distance * std::pow(kWheelZoomStep, wheel), minDistance, maxDistance);
+    canvasCamera->set_fieldOfView(distance);
+    engine::Vec3 after = canvasCamera->ScreenToWorldPoint({mouse.x, mouse.y, 1});
+    cameraPosition = cameraPosition + engine::Vec2{before.x - after.x, before.y - after.y};
+    canvasCamera->gameObject().set_position({cameraPosition.x, cameraPosition.y, 0});
+  }
+  bool panning = in.GetMouseButton(1) || in.GetMouseButton(2);
+  if (panning && !(in.GetMouseButtonDown(1) || in.GetMouseButtonDown(2))) {
+    // The drawing follows the pointer exactly.
+    engine::Vec2 d = mouse - last_mouse_;
+    double ppu = canvasCamera->PixelsPerUnit(1);
+    cameraPosition = cameraPosition - engine::Vec2{float(d.x / ppu), float(d.y / ppu)};
+  }
+  last_mouse_ = mouse;
 }
 
 }  // namespace pomelu

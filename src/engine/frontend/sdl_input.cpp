@@ -3,40 +3,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
 namespace {
 
 Key KeyOf(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_z: return Key::Z;
-    case SDLK_y: return Key::Y;
-    case SDLK_s: return Key::S;
-    case SDLK_o: return Key::O;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_PAGEUP: return Key::PageUp;
-    case SDLK_PAGEDOWN: return Key::PageDown;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_DELETE: return Key::Delete;
-    default: return Key::Unknown;
-  }
+  static constexpr std::pair<SDL_Keycode, Key> kKeys[] = {
+      {SDLK_z, Key::Z},
+      {SDLK_y, Key::Y},
+      {SDLK_s, Key::S},
+      {SDLK_o, Key::O},
+      {SDLK_LEFT, Key::Left},
+      {SDLK_RIGHT, Key::Right},
+      {SDLK_UP, Key::Up},
+      {SDLK_DOWN, Key::Down},
+      {SDLK_PAGEUP, Key::PageUp},
+      {SDLK_PAGEDOWN, Key::PageDown},
+      {SDLK_SPACE, Key::Space},
+      {SDLK_ESCAPE, Key::Escape},
+      {SDLK_RETURN, Key::Return},
+      {SDLK_KP_ENTER, Key::Return},
+      {SDLK_BACKSPACE, Key::Backspace},
+      {SDLK_DELETE, Key::Delete},
+  };
+  for (const auto& [code, key] : kKeys)
+    if (code == sym) return key;
+  return Key::Unknown;
 }
 
 // SDL's button numbers to the engine's (0 left, 1 right, 2 middle); -1 for the others.
 int ButtonOf(Uint8 b) {
   switch (b) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -99,7 +106,9 @@ int SdlInputTranslator::TakeFingerId(Vec2 at) {
   return id;
 }
 
-void SdlInputTranslator::FreeFingerId(int id) { held_.erase(id); }
+void SdlInputTranslator::FreeFingerId(int id) {
+  held_.erase(id);
+}
 
 void SdlInputTranslator::MoveFinger(int id, Vec2 p) {
   auto it = held_.find(id);

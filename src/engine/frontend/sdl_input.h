@@ -74,7 +74,7 @@ class SdlInputTranslator {
   // SDL finger ids are only unique within one touch device, so fingers are keyed by both.
   std::map<std::pair<std::int64_t, std::int64_t>, int> fingers_;
   std::map<int, Vec2> held_;  // engine finger id → its last fed position
-  int mouse_finger_ = -1;  // the engine finger id of the held left button, or -1
+  int mouse_finger_ = -1;     // the engine finger id of the held left button, or -1
   bool buttons_down_[3] = {};
 };
 

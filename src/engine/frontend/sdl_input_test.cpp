@@ -127,8 +127,7 @@ TEST_F(SdlInputTest, MouseDragAndFingerDragGiveTheSameTouches) {
   EXPECT_FALSE(input.GetMouseButton(0));
   EXPECT_NEAR(input.mousePosition().x, 100, 1e-3);
 
-  std::vector<SDL_Event> finger = {
-      Finger(SDL_FINGERDOWN, pts[0][0] / 200.0f, pts[0][1] / 200.0f)};
+  std::vector<SDL_Event> finger = {Finger(SDL_FINGERDOWN, pts[0][0] / 200.0f, pts[0][1] / 200.0f)};
   for (int i = 1; i < 4; ++i)
     finger.push_back(Finger(SDL_FINGERMOTION, pts[i][0] / 200.0f, pts[i][1] / 200.0f));
   finger.push_back(Finger(SDL_FINGERUP, pts[3][0] / 200.0f, pts[3][1] / 200.0f));
@@ -151,9 +150,8 @@ TEST_F(SdlInputTest, MouseStateFollowsTheButtonsWhileTheLeftOneIsAFinger) {
 TEST_F(SdlInputTest, PressesOffTheScreenAreIgnored) {
   // On the left bar (window x < 50): neither a touch nor a button, nor anything that follows.
   Frames frames = Run({MouseButton(SDL_MOUSEBUTTONDOWN, 20, 100), MouseMotion(100, 100),
-                       MouseButton(SDL_MOUSEBUTTONUP, 100, 100),
-                       Finger(SDL_FINGERDOWN, 0.1f, 0.5f), Finger(SDL_FINGERMOTION, 0.5f, 0.5f),
-                       Finger(SDL_FINGERUP, 0.5f, 0.5f)});
+                       MouseButton(SDL_MOUSEBUTTONUP, 100, 100), Finger(SDL_FINGERDOWN, 0.1f, 0.5f),
+                       Finger(SDL_FINGERMOTION, 0.5f, 0.5f), Finger(SDL_FINGERUP, 0.5f, 0.5f)});
   for (const auto& f : frames) EXPECT_TRUE(f.empty());
   EXPECT_FALSE(input.GetMouseButton(0));
   EXPECT_FALSE(input.GetMouseButtonUp(0));
@@ -225,7 +223,8 @@ TEST_F(SdlInputTest, WheelNotchesUpArePositive) {
     int y;
     Uint32 direction;
     float want;
-  } cases[] = {{1, SDL_MOUSEWHEEL_NORMAL, 1}, {-2, SDL_MOUSEWHEEL_NORMAL, -2},
+  } cases[] = {{1, SDL_MOUSEWHEEL_NORMAL, 1},
+               {-2, SDL_MOUSEWHEEL_NORMAL, -2},
                {1, SDL_MOUSEWHEEL_FLIPPED, -1}};
   for (const Case& c : cases) {
     tr.Translate(Wheel(c.y, c.direction));

@@ -123,9 +123,9 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
 
   int winW = 0, winH = 0;
   FitWindow(logicalW, logicalH, options, winW, winH);
-  sdl.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, winW, winH,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  sdl.window =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW,
+                       winH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!sdl.window) return NoDisplay(SdlError());
 
   // Vsync paces the loop only when no frame rate is asked for; otherwise the loop paces itself
@@ -228,8 +228,8 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     if (options.maxFrames > 0 && frames >= options.maxFrames) break;
 
     if (rate > 0) {
-      auto step = std::chrono::duration_cast<SteadyClock::duration>(
-          std::chrono::duration<double>(period));
+      auto step =
+          std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(period));
       deadline += step;
       auto after = SteadyClock::now();
       if (deadline < after - step)

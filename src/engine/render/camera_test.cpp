@@ -13,7 +13,7 @@ struct CameraFixture : ::testing::Test {
   Camera* cam = nullptr;
   void SetUp() override {
     SceneObject* o = scene.CreateObject("cam");
-    o->set_position({0, 0, -1});
+    o->set_position({0, 0, 0});
     cam = o->AddComponent<Camera>(100, 200);
   }
 };
@@ -25,14 +25,14 @@ TEST_F(CameraFixture, ScreenToWorldAtDepthOneCoversTheSixtyDegreeView) {
   EXPECT_NEAR(lb.y, -half, 1e-6);
   EXPECT_NEAR(rt.y, half, 1e-6);
   EXPECT_NEAR(lb.x, -half / 2, 1e-6);  // aspect 1:2
-  EXPECT_FLOAT_EQ(lb.z, 0);            // depth 1 in front of z = -1
+  EXPECT_FLOAT_EQ(lb.z, 1);            // depth 1 in front of z = 0
   Vec3 c = cam->ScreenToWorldPoint({50, 100, 1});
   EXPECT_FLOAT_EQ(c.x, 0);
   EXPECT_FLOAT_EQ(c.y, 0);
 }
 
 TEST_F(CameraFixture, ConversionsRoundTripWithMovedCameraAndNarrowView) {
-  cam->gameObject().set_position({1000, -1000, -1});
+  cam->gameObject().set_position({1000, -1000, 0});
   cam->set_fieldOfView(20);
   for (Vec3 s : {Vec3{0, 0, 1}, Vec3{37.5f, 150.25f, 1}, Vec3{100, 200, 2.5f}}) {
     Vec3 w = cam->ScreenToWorldPoint(s);

@@ -54,7 +54,7 @@ void RenderSystem::ProcessChanges() {
   for (Renderer* r : scene_.changedRenderers()) {
     bool vis = r->visible();
     Box now = vis ? r->WorldBounds() : Box{};
-    float z = r->gameObject().worldZ();
+    float z = r->ContentZ();
     if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible) {
       if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
       if (vis) AddBoxToCameras(now, z);

@@ -30,6 +30,9 @@ class Renderer : public Component {
   // Draws with `objectToDevice` as the transform from local coordinates to device pixels.
   virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
   Box WorldBounds() const { return LocalBounds().Transformed(gameObject().worldMatrix()); }
+  // The z of the drawn content in the object's local space (a flat drawing at one depth).
+  virtual float LocalZ() const { return 0; }
+  float ContentZ() const { return gameObject().worldZ() + LocalZ(); }
   bool visible() const { return isActiveAndEnabled(); }
 
   // ----- bookkeeping of the render system -----
@@ -85,6 +88,7 @@ class PolylineRenderer : public Renderer {
   void set_loop(bool l);
 
   Box LocalBounds() const override;
+  float LocalZ() const override { return positions_.empty() ? 0 : positions_.front().z; }
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
   void CollectLocalDamage(std::vector<Box>& out) override;
 

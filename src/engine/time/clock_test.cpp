@@ -20,8 +20,8 @@ TEST(ClockTest, AdvancesScaledAndUnscaledTimeAndIgnoresBadDeltas) {
   EXPECT_FLOAT_EQ(c.deltaTime(), 0.5f);
   EXPECT_FLOAT_EQ(c.unscaledDeltaTime(), 0.25f);
 
-  for (double bad : {-1.0, std::numeric_limits<double>::quiet_NaN(),
-                     std::numeric_limits<double>::infinity()}) {
+  for (double bad :
+       {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     c.Advance(bad);
     EXPECT_DOUBLE_EQ(c.time(), 1.0) << bad;
     EXPECT_EQ(c.deltaTime(), 0.0f) << bad;

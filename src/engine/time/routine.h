@@ -28,8 +28,7 @@ struct WaitSeconds;
 namespace detail {
 
 template <class A>
-concept EngineAwaitable =
-    std::same_as<std::remove_cvref_t<A>, NextFrame> ||
+concept EngineAwaitable = std::same_as<std::remove_cvref_t<A>, NextFrame> ||
     std::same_as<std::remove_cvref_t<A>, EndOfFrame> ||
     std::same_as<std::remove_cvref_t<A>, WaitUntil> ||
     std::same_as<std::remove_cvref_t<A>, WaitSeconds>;
@@ -40,7 +39,7 @@ enum class WaitKind { kNone, kNextFrame, kEndOfFrame, kUntil, kSeconds };
 // scheduler; every coroutine of a nested chain points at the same one.
 struct WaitState {
   WaitKind kind = WaitKind::kNone;
-  std::coroutine_handle<> leaf;  // the coroutine to resume
+  std::coroutine_handle<> leaf;                  // the coroutine to resume
   const std::function<bool()>* until = nullptr;  // the awaiter's, alive while it waits
   double seconds = 0;
   // Stamped by the scheduler when the routine suspends.
@@ -103,8 +102,7 @@ class Routine {
     // for something no scheduler knows how to resume.
     // The awaitables pass through by reference; the co_await operand lives until the routine
     // resumes.
-    template <class A>
-      requires detail::EngineAwaitable<A>
+    template <detail::EngineAwaitable A>
     A&& await_transform(A&& a) noexcept {
       return std::forward<A>(a);
     }
@@ -145,7 +143,9 @@ void RecordWait(Routine::Handle h, WaitKind kind);
 // Resumes in the routine phase of the next frame (after the behaviours' update).
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const { detail::RecordWait(h, detail::WaitKind::kNextFrame); }
+  void await_suspend(Routine::Handle h) const {
+    detail::RecordWait(h, detail::WaitKind::kNextFrame);
+  }
   void await_resume() const noexcept {}
 };
 

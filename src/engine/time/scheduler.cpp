@@ -50,7 +50,9 @@ class Scheduler::Busy {
 
 namespace {
 // Non-finite or negative durations would make a timer never or always due.
-double SaneSeconds(double s) { return (std::isfinite(s) && s > 0) ? s : 0.0; }
+double SaneSeconds(double s) {
+  return (std::isfinite(s) && s > 0) ? s : 0.0;
+}
 }  // namespace
 
 Scheduler::Scheduler(Clock& clock) : clock_(clock) {}
@@ -109,8 +111,9 @@ bool Scheduler::IsRunning(RoutineHandle h) const {
 Scheduler::Task* Scheduler::Find(RoutineHandle h) const {
   if (!h) return nullptr;
   // Ids grow with the start order, so the tasks are sorted by id.
-  auto it = std::lower_bound(tasks_.begin(), tasks_.end(), h.id,
-                             [](const std::unique_ptr<Task>& t, uint64_t id) { return t->id < id; });
+  auto it =
+      std::lower_bound(tasks_.begin(), tasks_.end(), h.id,
+                       [](const std::unique_ptr<Task>& t, uint64_t id) { return t->id < id; });
   return (it != tasks_.end() && (*it)->id == h.id) ? it->get() : nullptr;
 }
 

@@ -91,9 +91,9 @@ class Scheduler {
   std::vector<std::unique_ptr<Timer>> timers_;
   uint64_t next_task_id_ = 0;
   uint64_t next_timer_seq_ = 0;
-  uint64_t routine_ticks_ = 0;    // routine phases begun
-  uint64_t end_of_frames_ = 0;    // end-of-frame phases begun
-  int busy_ = 0;                  // > 0 while the containers must not be compacted
+  uint64_t routine_ticks_ = 0;  // routine phases begun
+  uint64_t end_of_frames_ = 0;  // end-of-frame phases begun
+  int busy_ = 0;                // > 0 while the containers must not be compacted
   bool ticking_ = false;
   bool closing_ = false;
 };

@@ -101,10 +101,10 @@ TEST_F(SchedulerTest, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
   int destroyed = 0;
   sched.Start(Outer(this, &destroyed), nullptr);
   Frames(6);
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "inner f0 update", "inner done f2 routines", "outer after inner f2 routines",
-                     "inner f2 routines", "caught inner failed f3 routines", "inner f3 routines",
-                     "inner done f5 routines", "outer done f5 routines"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"inner f0 update", "inner done f2 routines",
+                                           "outer after inner f2 routines", "inner f2 routines",
+                                           "caught inner failed f3 routines", "inner f3 routines",
+                                           "inner done f5 routines", "outer done f5 routines"}));
   EXPECT_EQ(destroyed, 4);
 }
 
@@ -134,6 +134,26 @@ TEST_F(SchedulerTest, WaitUntilChecksOncePerFrameInTheRoutinePhase) {
   log.clear();
   sched.Start(WaitFor(this, [] { return true; }), nullptr);
   EXPECT_EQ(log, std::vector<std::string>{"go f4 end"}) << "a condition that holds costs no frame";
+}
+
+TEST_F(SchedulerTest, PredicateMayStopItsOwnRoutine) {
+  int destroyed = 0;
+  RoutineHandle h;
+  h = sched.Start(
+      [](SchedulerTest* t, int* destroyed, RoutineHandle* self) -> Routine {
+        Tracker tr{destroyed};
+        co_await WaitUntil{[t, self] {
+          if (t->clock.frameCount() < 2) return false;
+          t->sched.Stop(*self);
+          return true;  // ignored: the routine is gone
+        }};
+        t->Mark("must not run");
+      }(this, &destroyed, &h),
+      nullptr);
+  Frames(3);
+  EXPECT_FALSE(sched.IsRunning(h));
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_TRUE(log.empty());
 }
 
 Routine WaitForThrowing(SchedulerTest* t, int* calls) {
@@ -301,9 +321,9 @@ TEST_F(SchedulerTest, RoutinesStartedDuringATickFirstResumeInALaterOne) {
       }(this, &sched),
       nullptr);
   Frames(3);
-  EXPECT_EQ(log, (std::vector<std::string>{"from invoke f1 routines", "from invoke resumed f2 routines",
-                                           "from routine resumed f2 routines",
-                                           "from end of frame resumed f2 end"}));
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "from invoke f1 routines", "from invoke resumed f2 routines",
+                     "from routine resumed f2 routines", "from end of frame resumed f2 end"}));
 }
 
 TEST_F(SchedulerTest, ExceptionInARoutineComesOutOfTheTickAndOthersGoOn) {
@@ -328,7 +348,8 @@ TEST_F(SchedulerTest, ExceptionInARoutineComesOutOfTheTickAndOthersGoOn) {
   EXPECT_FALSE(sched.IsRunning(bad));
   sched.TickEndOfFrame();
   Frame();
-  EXPECT_EQ(log, std::vector<std::string>{"good f2 routines"}) << "skipped in the failed phase only";
+  EXPECT_EQ(log, std::vector<std::string>{"good f2 routines"})
+      << "skipped in the failed phase only";
   sched.StopAll(nullptr);
   EXPECT_EQ(destroyed, 1);
 }
@@ -340,8 +361,8 @@ TEST_F(SchedulerTest, InvokeFiresInTheFirstFrameThatReachesItsDelay) {
     float delay;
     int frame;  // scheduled in frame 1's update at time 0.25; frames last 0.25 s
   };
-  for (Case c : {Case{0, 1}, Case{-3, 1}, Case{std::nanf(""), 1}, Case{0.25f, 2},
-                 Case{0.3f, 3}, Case{1.0f, 5}}) {
+  for (Case c : {Case{0, 1}, Case{-3, 1}, Case{std::nanf(""), 1}, Case{0.25f, 2}, Case{0.3f, 3},
+                 Case{1.0f, 5}}) {
     Clock clk;
     Scheduler s(clk);
     int fired_in = 0, fired = 0;
@@ -366,8 +387,8 @@ TEST_F(SchedulerTest, InvokeWithNoDelayFromACallbackWaitsForTheNextTick) {
   };
   sched.Invoke(this, "again", 0, again);
   Frames(3);
-  EXPECT_EQ(log, (std::vector<std::string>{"fire f1 routines", "fire f2 routines",
-                                           "fire f3 routines"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"fire f1 routines", "fire f2 routines", "fire f3 routines"}));
 }
 
 TEST_F(SchedulerTest, CancelInvokeByNameAndByOwner) {

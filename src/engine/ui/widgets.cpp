@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/engine.h"
+
 namespace engine {
 
 // ----- RectTransform -------------------------------------------------------------------------
@@ -129,6 +131,23 @@ void RoundedRect(cairo_t* cr, const Box& r, double rad) {
   cairo_close_path(cr);
 }
 }  // namespace
+
+bool Image::SetResource(const std::string& path) {
+  Engine* e = scene().engine();
+  if (!e) return false;
+  resource_path_ = path;
+  if (const VectorPicture* p = e->resources().Picture(path)) {
+    texture_.reset();
+    set_painter(*p);
+    return true;
+  }
+  if (auto t = e->resources().LoadTexture(path)) {
+    painter_ = nullptr;
+    set_texture(t);
+    return true;
+  }
+  return false;
+}
 
 void Image::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   cairo_save(cr);

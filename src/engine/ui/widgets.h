@@ -12,6 +12,7 @@
 
 #include "engine/math.h"
 #include "engine/render/color.h"
+#include "engine/render/resources.h"
 #include "engine/render/texture.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/font.h"
@@ -133,15 +134,19 @@ class Graphic : public Component {
 // A filled rectangle (optionally rounded), a texture, or a vector icon drawn by code.
 class Image : public Graphic {
  public:
-  using Painter = std::function<void(cairo_t* cr, const Box& rect, const Color& color)>;
+  using Painter = VectorPicture;
   void set_cornerRadius(float r) { corner_radius_ = r, SetDirty(); }
   void set_texture(std::shared_ptr<Texture> t) { texture_ = std::move(t), SetDirty(); }
   // A vector drawing in place of the fill; it receives the local rect and the colour.
   void set_painter(Painter p) { painter_ = std::move(p), SetDirty(); }
+  // The picture of a resource path ("Img/UI/paint"); false when there is none of that name.
+  bool SetResource(const std::string& path);
+  const std::string& resourcePath() const { return resource_path_; }
   void Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) override;
 
  private:
   float corner_radius_ = 0;
+  std::string resource_path_;
   std::shared_ptr<Texture> texture_;
   Painter painter_;
 };
