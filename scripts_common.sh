@@ -35,3 +35,13 @@ pomelu_build() {
   fi
   cmake --build "$dir" -j "$(pomelu_jobs)"
 }
+
+# pomelu_build_targets DIR "cmake options" target...
+pomelu_build_targets() {
+  local dir=$1 opts=$2; shift 2
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    # shellcheck disable=SC2086
+    cmake -S . -B "$dir" $opts >/dev/null
+  fi
+  cmake --build "$dir" -j "$(pomelu_jobs)" --target "$@"
+}

@@ -19,7 +19,7 @@ struct Bench {
   EditorScene scene;
   std::unique_ptr<engine::HeadlessDriver> driver;
 
-  explicit Bench(int strokes) {
+  explicit Bench(int strokes, bool everyLayer = false) {
     engine::EngineConfig cfg;
     cfg.screenWidth = 1080;
     cfg.screenHeight = 2160;
@@ -35,8 +35,19 @@ struct Bench {
     std::uniform_real_distribution<float> uy(p.canvas_world_position_left_botom_point.y,
                                              p.canvas_world_position_right_top_point.y);
     std::uniform_real_distribution<float> step(-0.01f, 0.01f);
+    // Either all strokes on the current layer, or `strokes` on each layer of the current page
+    // and on layer 0 of a previous page.
+    std::vector<std::pair<PageObj*, int>> targets = {{p.currentPage, 0}};
+    if (everyLayer) {
+      PageContext ctx = p.pageContext();
+      p.PageList.insert(p.PageList.begin(), std::make_unique<PageObj>(ctx));
+      p.cur_p = 1;
+      p.MoveToLastPageCam(*p.PageList[0]);
+      targets = {{p.currentPage, 0}, {p.currentPage, 1}, {p.PageList[0].get(), 0}};
+    }
+    for (auto [page, layer] : targets)
     for (int s = 0; s < strokes; ++s) {
-      engine::SceneObject* go = engine->scene().Instantiate("line", p.currentPage->page());
+      engine::SceneObject* go = engine->scene().Instantiate("line", page->layers[layer].object());
       p.SetLineRenderProperty(go);
       auto* lr = go->GetComponent<engine::PolylineRenderer>();
       std::vector<engine::Vec3> pts;
@@ -46,7 +57,8 @@ struct Bench {
         at = at + engine::Vec3{step(rng), step(rng), 0};
       }
       lr->SetPositions(pts);
-      p.currentPage->AddElements(go->ref(), p.currentPage->currLayerId);
+      page->AddElements(go->ref(), layer);
+      if (page == p.currentPage) p.AddAddLineCommand();
     }
     driver->Frame(2);  // render everything once
   }
@@ -86,6 +98,40 @@ BENCHMARK(BM_FrameWhileStrokeGrows)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// One frame of a two-finger spread over the canvas: every layer view zooms.
+void BM_PinchFrame(benchmark::State& state) {
+  Bench b(200, true);
+  auto& d = *b.driver;
+  d.Down(0, {440, 1080});
+  d.Down(1, {640, 1080});
+  d.Frame(2);
+  int i = 0;
+  for (auto _ : state) {
+    // Spread and pinch back and forth, 12 pixels a frame, so the view never hits a limit.
+    float s = 100 + 12.0f * float(i % 40 < 20 ? i % 20 : 20 - i % 20);
+    ++i;
+    d.Move(0, {540 - s, 1080});
+    d.Move(1, {540 + s, 1080});
+    d.Frame();
+  }
+}
+BENCHMARK(BM_PinchFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One undo, as the undo button does it, including the frame that shows it.
+void BM_UndoFrame(benchmark::State& state) {
+  Bench b(200, true);
+  Painter& p = *b.scene.painter;
+  for (auto _ : state) {
+    p.OnBtnUndoClick();
+    b.driver->Frame();
+    state.PauseTiming();
+    p.OnBtnRedoClick();
+    b.driver->Frame();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

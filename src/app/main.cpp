@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   cfg.screenWidth = opts->screenWidth;
   cfg.screenHeight = opts->screenHeight;
   cfg.deviceModel = opts->deviceModel;
-  cfg.systemLanguage = engine::DeviceInfo::LanguageFromEnvironment();
+  cfg.systemLanguage =
+      !opts->language.empty() ? opts->language : engine::DeviceInfo::LanguageFromEnvironment();
   cfg.preferencesPath = !opts->prefsPath.empty() ? opts->prefsPath
                                                  : (headless ? std::string() : DefaultPrefsPath());
   std::string root = opts->root.empty() ? pomelu::GameInfo::DefaultStoreRoot() : opts->root;

@@ -5,7 +5,7 @@
 namespace pomelu {
 
 const char* UsageText() {
-  return "usage: pomelu [--screen WxH] [--root DIR] [--prefs FILE]\n"
+  return "usage: pomelu [--screen WxH] [--root DIR] [--prefs FILE] [--lang L]\n"
          "       pomelu --headless --script FILE [--screen WxH] [--root DIR]\n"
          "       pomelu --demo DIR [--screen WxH]\n"
          "\n"
@@ -16,7 +16,9 @@ const char* UsageText() {
          "                     in the window; none when headless)\n"
          "  --headless         run without a window, driven by --script FILE\n"
          "  --demo DIR         draw a few strokes headlessly and write DIR/demo.png\n"
-         "  --device-model M   device model to report (default desktop)\n";
+         "  --device-model M   device model to report (default desktop)\n"
+         "  --lang L           interface language, Chinese or English (default: from the\n"
+         "                     locale, LC_ALL / LC_MESSAGES / LANG)\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -56,6 +58,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.prefsPath)) return std::nullopt;
     } else if (a == "--device-model") {
       if (!value(o.deviceModel)) return std::nullopt;
+    } else if (a == "--lang") {
+      if (!value(v)) return std::nullopt;
+      if (v == "Chinese" || v == "chinese") {
+        o.language = "Chinese";
+      } else if (v == "English" || v == "english") {
+        o.language = "English";
+      } else {
+        error = "unknown language '" + v + "' (expected Chinese or English)";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;

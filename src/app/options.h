@@ -16,6 +16,9 @@ struct Options {
   std::string demoDir;    // --demo DIR
   std::string prefsPath;  // --prefs FILE; empty: the default (window) or none (headless)
   std::string deviceModel = "desktop";
+  // --lang Chinese|English: the system language to report instead of the locale's; empty: the
+  // locale decides.
+  std::string language;
   bool help = false;
 };
 

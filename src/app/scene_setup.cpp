@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/toolbar.h"
+#include "core/page_keys.h"
 #include "engine/render/renderer.h"
 
 namespace pomelu {
@@ -15,10 +17,8 @@ using engine::Vec3;
 
 namespace {
 
-const Color kBarColor{0.97f, 0.97f, 0.96f, 0.92f};
 const Color kInkColor{0.16f, 0.17f, 0.19f, 1};
 constexpr float kTopBarHeight = 150;     // at the reference width
-constexpr float kBottomBarHeight = 170;  // at the reference width
 
 void RegisterTemplates(engine::Engine& e) {
   engine::Scene& s = e.scene();
@@ -85,6 +85,8 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
     std::string name = std::string(i % 2 == 0 ? "Camera_Current_" : "Camera_Last_") +
                        std::to_string(i / 2);
     layerCams.push_back(MakeCamera(e, name, {0, 0, 0}, true)->GetComponent<engine::Camera>());
+    // During a pinch the views move their last pictures; they are drawn anew when it rests.
+    layerCams.back()->previewViewChanges = true;
   }
   std::vector<engine::Camera*> fixedCams, saveCams;
   for (int k2 = 0; k2 < 2; ++k2) {
@@ -135,26 +137,14 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   auto* containerRt = container->GetComponent<engine::RectTransform>();
   containerRt->Stretch({0, 0}, {1, 1});
 
-  SceneObject* top = MakeUI(s, "TopBar", container);
-  top->GetComponent<engine::RectTransform>()->Place({0.5f, 1}, {0.5f, 1}, {0, 0}, {0, kTopBarHeight * k});
-  top->GetComponent<engine::RectTransform>()->set_anchorMin({0, 1});
-  top->GetComponent<engine::RectTransform>()->set_anchorMax({1, 1});
-  top->AddComponent<engine::Image>()->set_color(kBarColor);
-
-  SceneObject* label = MakeUI(s, "Text_PageNum", top);
+  // The page label; BuildEditorInterface moves it into the top bar.
+  SceneObject* label = MakeUI(s, "Text_PageNum", container);
   label->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
                                                       {220 * k, kTopBarHeight * k});
   auto* labelText = label->AddComponent<engine::Text>();
   labelText->set_fontSize(64 * k);
   labelText->set_color(kInkColor);
   labelText->set_text("1");
-
-  SceneObject* bottom = MakeUI(s, "BottomBar", container);
-  auto* bottomRt = bottom->GetComponent<engine::RectTransform>();
-  bottomRt->Place({0.5f, 0}, {0.5f, 0}, {0, 0}, {0, kBottomBarHeight * k});
-  bottomRt->set_anchorMin({0, 0});
-  bottomRt->set_anchorMax({1, 0});
-  bottom->AddComponent<engine::Image>()->set_color(kBarColor);
 
   // ----- the editor -----
   Painter* p = mainCam->AddComponent<Painter>();
@@ -171,7 +161,12 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   p->eraser_color = {1, 1, 1, 1};
   p->eraser_width = 0.05f;
   p->scrollbar_value = 0.1f;
+  // A pinch of the whole screen width zooms by about half (the creation value, 0.1, moves the
+  // view by a thousandth of a degree per pixel).
+  p->distanceFactor = 5;
   out.painter = p;
+  mainCam->AddComponent<PageKeys>();  // desktop: arrow and page keys turn pages
+  BuildEditorInterface(e, out, *p);
   return out;
 }
 

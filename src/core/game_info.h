@@ -9,6 +9,7 @@
 
 #include "engine/math.h"
 #include "engine/render/color.h"
+#include "projects/format/save_file_list.h"
 
 namespace pomelu {
 
@@ -20,13 +21,13 @@ struct GameInfo {
   static constexpr engine::Vec2 layerPageOffset{0, -1000};
   static constexpr engine::Vec2 CurrentCamOffset{1000, 0};
   static constexpr engine::Vec2 LastCamOffset{2000, 0};
-  static constexpr int _saveFileMainVersion = 1;
-  static constexpr int _saveFileSubVersion = 0;
-  static constexpr int _saveFileReleaseNum = 5;
+  static constexpr int _saveFileMainVersion = kSaveFileMainVersion;
+  static constexpr int _saveFileSubVersion = kSaveFileSubVersion;
+  static constexpr int _saveFileReleaseNum = kSaveFileReleaseNum;
   static constexpr int _tutorialSpeed = 10;
   static constexpr std::array<const char*, 4> saveFileListFileNames{
       "saveFileList_1_0_2.save", "saveFileList_1_0_1.save", "saveFileList_1_0_0.save",
-      "saveFileList.save"};
+      kSaveFileListFileName};
   // The storage root of the phone builds; the desktop takes its own (see DefaultStoreRoot).
   static constexpr const char* androidFilePath = "/storage/emulated/0/vastor/pomelu";
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "drawing/drawing_operations.h"
 #include "engine/engine.h"
 
 namespace pomelu {
@@ -24,8 +25,8 @@ const engine::Input& Painter::input() const { return engine().input(); }
 void Painter::Awake() {
   engine().targetFrameRate = kTargetFrameRate;
   canvasCamera = gameObject().GetComponent<engine::Camera>();
-  // The interstitial advert request and the page window of the current file version are
-  // created here once those subsystems exist.
+  InitializeAds();
+  // The page window of the current file version is created here once that subsystem exists.
   RegisterOperations();
 }
 
@@ -34,6 +35,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnUndoClick", [this] { OnBtnUndoClick(); });
   RegisterOperation("OnBtnRedoClick", [this] { OnBtnRedoClick(); });
   RegisterOperation("ResetScaleAndMove", [this] { ResetScaleAndMove(); });
+  RegisterDrawingOperations(*this);
+  RegisterPageOperations();
 }
 
 PageContext Painter::pageContext() { return {scene(), pictureNames, width, height}; }
@@ -112,7 +115,8 @@ void Painter::Start() {
                                       canvas_world_position_left_botom_point.y);
   }
   PlaceLayerCameras();
-  // 15. The project folder is prepared here once project storage exists.
+  // 15. A fresh project folder (its name is logged).
+  PrepareProjectFolder();
   // 16. The recently chosen custom colours.
   ReadCustomColors();
 }

@@ -6,19 +6,27 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stack>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/game_info.h"
 #include "core/game_state.h"
 #include "core/page_obj.h"
+#include "core/save_project.h"
 #include "engine/input/input.h"
+#include "engine/platform/ads.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"
+#include "projects/format/project_files.h"
+#include "ui/ad_settings.h"
 
 namespace pomelu {
 
@@ -100,6 +108,15 @@ class Painter : public engine::Behaviour {
   bool doubleFigure = false;
   bool isAdShowed = false;
 
+  // ----- interstitial advertisement (ui/painter_ads.cpp) -----
+  std::string appId = kAdSettings.appId;
+  std::string adUnitId = kAdSettings.interstitialAdUnitId;
+  std::unique_ptr<engine::AdService> adService = engine::CreatePlatformAdService();
+  std::unique_ptr<engine::InterstitialAd> interstitial;  // declared after the service it came from
+  // Initialises the advertising SDK with appId and requests the interstitial (on creation).
+  void InitializeAds();
+  void RequestInterstitial();
+
   // ----- freehand strokes (drawing/strokes.cpp) -----
   engine::PolylineRenderer* lineRenderer = nullptr;
   engine::ObjectRef lineObject;  // the stroke being drawn; lineRenderer is valid while it lives
@@ -135,6 +152,9 @@ class Painter : public engine::Behaviour {
   void DrawRectangleing();
   void DrawCircleBegan();
   void DrawCircleing();
+  // Removes the shape in progress (if any) without a history entry: more fingers came, or the
+  // tool changed before the finger lifted.
+  void CancelShapeInProgress();
 
   // ----- pen, eraser and custom colours (drawing/pen.cpp) -----
   std::deque<engine::Color32> custom_color_queue;
@@ -203,6 +223,74 @@ class Painter : public engine::Behaviour {
  private:
   void RegisterOperations();
   engine::Vec2 last_mouse_;
+
+ public:
+  // ----- page storage (projects/painter_storage.cpp) -----
+  // Names fresh project folders under the storage root; made when the folder is first prepared.
+  std::unique_ptr<SaveFolder> saveFolder;
+  // Picture name of the picture being written; empty when none.
+  std::string savingFileName;
+  // The last failed page store and how many have failed so far, so that routines waiting for a
+  // page to be stored (the page window, saving, playback) can tell a failure from a slow store.
+  std::error_code lastPageStoreError;
+  int pageStoreFailures = 0;
+  // The tip shown when a page cannot be written.
+  static constexpr const char* kPageStoreFailedTip = "页面保存失败：存储空间不足或没有写入权限";
+
+  // Start-up: a fresh project folder under the storage root into projectFileName (logged).
+  std::error_code PrepareProjectFolder();
+  // root/projectFileName.
+  std::filesystem::path ProjectFolder() const;
+  // Puts page `idx_savePage` away: a changed page is written (SavePage); an unchanged one only
+  // leaves the scene. Either way it holds no pixel memory afterwards. A failed write leaves the
+  // page live and untouched, and tells the user.
+  void MovePageToHardware(int idx_savePage);
+  // Stores one page: renders each layer through its save camera, writes the changed layers, the
+  // composite of both layers and (page 0) the thumbnail, then clears the page from the scene.
+  // Everything but the final one-frame wait runs in the call that starts it.
+  engine::Routine SavePage(int pageNum);
+  // MovePageToHardware, then waits until page `i` is stored or its store has failed; `*stored`
+  // (may be null) tells which. For routines that must not go on before the page is away.
+  engine::Routine StorePageAndWait(int i, bool* stored);
+  // Writes the picture in `renderTexture` as four quarter files named after `picName`, one
+  // compression thread per quarter, all joined before it returns.
+  std::error_code SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
+                                          const std::string& picName);
+  // Composes layer 1 over layer 0, as the save cameras rendered them, into the target of
+  // cameraSaveAllLayers.
+  void RenderAllLayersComposite();
+  // The 150 × 75 PNG thumbnail of the picture in `rt`, written to `path`.
+  std::error_code CreateThumbnail(const engine::RenderTarget& rt,
+                                  const std::filesystem::path& path);
+  // Reads every layer picture of page `pageNum` from its quarter files (four inflation threads
+  // per layer, joined before it returns), marks the page live and leaves its container hidden.
+  // Missing or damaged quarters read as transparent; false when any was.
+  bool LoadPage(int pageNum);
+  // One file of the open project (see project_files.h).
+  std::error_code SaveBytesToProjectFile(std::span<const uint8_t> bytes, const std::string& fn);
+  std::optional<std::vector<uint8_t>> LoadFile(const std::string& fn);
+
+  // ----- page navigation (core/page_navigation.cpp) -----
+  // The page window of the current file version; opening a project makes it anew.
+  std::unique_ptr<SaveProject> saveProject = std::make_unique<SaveProject105>(*this);
+  // True while page operations must do nothing: a play runs or a page is being written.
+  bool PageOperationsRefused() const;
+  void OnBtnPreviousClick();
+  void OnBtnNextClick();
+  void OnBtnInsertClick();
+  void OnBtnDeleteClick();
+  // Removes every page from the scene and empties PageList; the caller supplies the next page.
+  void ClearAllPages();
+  // Starts the page window; returns at once.
+  void ShowPage();
+  // Held page-turn button: turn every 0.1 s from 0.1 s on (dir 0 next, otherwise previous),
+  // stop, or turn once.
+  static constexpr float kTurnPageRepeatSeconds = 0.1f;
+  void StartTurnPage(int dir);
+  void EndTurnPage(int dir);
+  void TurnPage(int dir);
+  // Registers the page and page-storage operations by name.
+  void RegisterPageOperations();
 };
 
 }  // namespace pomelu

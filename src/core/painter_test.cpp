@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/render/png.h"
+#include "engine/platform/png.h"
 
 #include "app/test_support.h"
 

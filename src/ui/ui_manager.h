@@ -11,6 +11,7 @@
 
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"
+#include "ui/msg_box.h"
 
 namespace pomelu {
 
@@ -40,10 +41,13 @@ class UIManager : public engine::Behaviour {
   bool MsgIsClosed() const;
   void ShowMsgPanel(const std::string& msg);
   void HideMsgPanel();
-  using ClickFunc = std::function<void(const std::any&)>;
+  using ClickFunc = MsgBoxEx::OkBtnClickFunc;
   void ShowMsgBox(const std::string& msg, ClickFunc okBtnClickFunc, std::any ob_ok,
                   ClickFunc cancelBtnClick, std::any ob_cancel);
   int MsgBox(const std::string& msg);
+
+  // What OK of the shared confirmation box does per question type (see MsgBoxHooks).
+  MsgBoxHooks msgBoxHooks;
 
   std::map<std::string, engine::SceneObject*> windowsDic;
   std::map<std::string, engine::SceneObject*> buttonDic;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "engine/render/pixels.h"
-#include "engine/render/png.h"
+#include "engine/platform/png.h"
 
 namespace engine {
 

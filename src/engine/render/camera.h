@@ -45,8 +45,17 @@ class Camera : public Component {
   // Renders now what changed (for cameras used on demand).
   void Render();
 
+  // When the view moves (a pinch), show the last picture moved and scaled instead of drawing
+  // everything again each frame; draw it anew once the view has rested for a few frames.
+  bool previewViewChanges = false;
+  static constexpr int kViewRestFrames = 8;
+
   // ----- render system bookkeeping -----
   DirtyRegion dirty{24};
+  bool viewPending = false;
+  int restFrames = 0;
+  Vec3 seenPosition;
+  float seenFov = 0;
   bool viewKnown = false;
   Vec3 renderedPosition;
   float renderedFov = 0;

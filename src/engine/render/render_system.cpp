@@ -2,6 +2,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/behaviour.h"
 
@@ -28,16 +29,54 @@ void RenderSystem::AddBoxToCameras(const Box& box, float z) {
 }
 
 void RenderSystem::ProcessChanges() {
-  // A camera whose view moved redraws everything.
   for (Camera* cam : scene_.cameras()) {
-    if (!cam->targetTexture()) continue;
+    auto target = cam->targetTexture();
+    if (!target) continue;
     Vec3 p = cam->gameObject().position();
-    if (!cam->viewKnown || !(p == cam->renderedPosition) || cam->fieldOfView() != cam->renderedFov) {
-      cam->dirty.SetBounds({0, 0, cam->pixelWidth(), cam->pixelHeight()});
-      cam->dirty.AddAll();
-      cam->viewKnown = true;
-      cam->renderedPosition = p;
-      cam->renderedFov = cam->fieldOfView();
+    float fov = cam->fieldOfView();
+    bool moved = !(p == cam->seenPosition) || fov != cam->seenFov;
+    cam->seenPosition = p;
+    cam->seenFov = fov;
+    bool differs = !cam->viewKnown || !(p == cam->renderedPosition) || fov != cam->renderedFov;
+    if (!differs) {
+      if (cam->viewPending) {  // back where it was drawn: the picture is right as it is
+        cam->viewPending = false;
+        target->displayTransformed = false;
+        target->displayTransform = {};
+        target->damage().AddAll();
+      }
+      continue;
+    }
+    if (cam->previewViewChanges && cam->viewKnown) {
+      cam->restFrames = moved ? 0 : cam->restFrames + 1;
+      if (cam->restFrames < Camera::kViewRestFrames) {
+        // Show the last picture moved and scaled to the present view, drawn for the canvas
+        // plane one unit in front of the camera.
+        double s0 = cam->PixelsPerUnit(1) * std::tan(double(fov) * 0.5 * 3.14159265358979323846 / 180.0) /
+                    std::tan(double(cam->renderedFov) * 0.5 * 3.14159265358979323846 / 180.0);
+        double s1 = cam->PixelsPerUnit(1);
+        double k = s1 / s0, w = cam->pixelWidth() * 0.5, h = cam->pixelHeight() * 0.5;
+        Vec3 c0 = cam->renderedPosition;
+        target->displayTransform = {k, 0, 0, k, w - k * w + s1 * (double(c0.x) - p.x),
+                                    h - k * h - s1 * (double(c0.y) - p.y)};
+        target->displayTransformed = true;
+        target->damage().AddAll();
+        cam->viewPending = true;
+        continue;
+      }
+    }
+    // Draw everything for the new view.
+    cam->dirty.SetBounds({0, 0, cam->pixelWidth(), cam->pixelHeight()});
+    cam->dirty.AddAll();
+    cam->viewKnown = true;
+    cam->renderedPosition = p;
+    cam->renderedFov = fov;
+    cam->viewPending = false;
+    cam->restFrames = 0;
+    if (target->displayTransformed) {
+      target->displayTransformed = false;
+      target->displayTransform = {};
+      target->damage().AddAll();
     }
   }
   for (auto& lost : scene_.lostAreas()) AddBoxToCameras(lost.box, lost.z);
@@ -93,7 +132,8 @@ void RenderSystem::RenderCameras() {
 
 void RenderSystem::RenderCamera(Camera& cam) {
   auto target = cam.targetTexture();
-  if (!target || cam.dirty.empty()) return;
+  // While the view moves the old picture is shown transformed; changes wait for the redraw.
+  if (!target || cam.dirty.empty() || cam.viewPending) return;
   SortIfNeeded();
   Vec3 cp = cam.gameObject().position();
   cairo_t* cr = cairo_create(target->surface());

@@ -70,6 +70,11 @@ class RenderTarget {
   std::vector<Color32> ReadPixels() const { return ReadPixels(0, 0, width_, height_); }
   Color32 GetPixel(int x, int y) const;  // bottom-left coordinates
 
+  // Where the picture should be shown now, in its own device pixels: identity, or the move and
+  // scale from the view it was drawn for to the camera's present view (while a pinch runs).
+  Affine2 displayTransform;
+  bool displayTransformed = false;
+
   // Device areas changed since the viewers (the screen compositor) last took them.
   DirtyRegion& damage() { return damage_; }
   uint64_t version() const { return version_; }

@@ -187,6 +187,11 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   SetMatrix(cr, m);
   cairo_rectangle(cr, 0, 0, tw, th);
   cairo_clip(cr);
+  if (target_ && target_->displayTransformed) {
+    const Affine2& t = target_->displayTransform;
+    cairo_matrix_t cm{t.xx, t.yx, t.xy, t.yy, t.x0, t.y0};
+    cairo_transform(cr, &cm);
+  }
   cairo_set_source_surface(cr, surf, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
                            filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);

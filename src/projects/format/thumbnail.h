@@ -1,5 +1,5 @@
-// The project thumbnail: bilinear scaling of a picture to 150 × 75 and PNG encoding and
-// decoding of RGBA pictures. Pixel arrays here are bottom row first, like every stored picture;
+// The project thumbnail: bilinear scaling of a picture to 150 × 75 (and, through the engine, PNG
+// coding of RGBA pictures). Pixel arrays here are bottom row first, like every stored picture;
 // PNG rows run top first, and the flip happens only inside EncodePng / DecodePng.
 // Plain functions; any thread.
 #pragma once
@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/platform/png.h"
 #include "engine/render/color.h"
 
 namespace pomelu {
@@ -28,17 +29,9 @@ inline constexpr int kThumbnailHeight = 75;
 std::vector<engine::Color32> ScaleTexture(std::span<const engine::Color32> source, int srcW,
                                           int srcH, int targetW, int targetH);
 
-// PNG of 8-bit RGBA. Empty on failure (bad sizes or too few pixels).
-std::vector<uint8_t> EncodePng(std::span<const engine::Color32> pixels, int width, int height);
-
-struct DecodedPicture {
-  int width = 0, height = 0;
-  std::vector<engine::Color32> pixels;  // bottom row first
-};
-// Any PNG the decoder understands, converted to 8-bit RGBA. Nothing for data that is not a valid
-// PNG or whose pixel count exceeds `maxPixels` (so a hostile header cannot make us allocate
-// gigabytes).
-std::optional<DecodedPicture> DecodePng(std::span<const uint8_t> png,
-                                        uint64_t maxPixels = uint64_t{1} << 26);
+// PNG coding lives with the engine's platform services; the thumbnail uses it from there.
+using engine::DecodedPicture;
+using engine::DecodePng;
+using engine::EncodePng;
 
 }  // namespace pomelu

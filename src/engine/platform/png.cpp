@@ -1,5 +1,5 @@
 // PNG coding with libspng. Reentrant, any thread.
-#include "engine/render/png.h"
+#include "engine/platform/png.h"
 
 #include <spng.h>
 

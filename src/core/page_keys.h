@@ -1,0 +1,15 @@
+// PageKeys: on the desktop, the arrow keys Left/Right and Page Up/Page Down turn to the previous
+// or next page, through Painter's operations by name on its own object ("Main Camera").
+// Main thread only.
+#pragma once
+
+#include "engine/scene/behaviour.h"
+
+namespace pomelu {
+
+class PageKeys : public engine::Behaviour {
+ public:
+  void Update() override;
+};
+
+}  // namespace pomelu

@@ -1,0 +1,37 @@
+// Desktop keys. Main thread only.
+#include "ui/keyboard_shortcuts.h"
+
+#include "core/painter.h"
+#include "engine/engine.h"
+#include "ui/ui_manager.h"
+
+namespace pomelu {
+
+bool KeyboardShortcuts::HistoryKeysAllowed() const {
+  if (!painter || !painter->currentPage) return false;
+  switch (painter->gameState.state) {
+    case State::play:
+    case State::save:
+    case State::beginSave:
+    case State::export_:
+    case State::draw:
+    case State::canvasOp:
+      return false;
+    default:
+      break;
+  }
+  return !(painter->draw_straight_line || painter->draw_hollow_rectangle || painter->draw_Circle);
+}
+
+void KeyboardShortcuts::Update() {
+  const engine::Input& in = engine().input();
+  if (in.GetKeyDown(engine::Key::Escape) && uimanager) uimanager->CloseAllWindow();
+  if (!in.ctrl() || !HistoryKeysAllowed()) return;
+  if (in.GetKeyDown(engine::Key::Z)) {
+    in.shift() ? painter->OnBtnRedoClick() : painter->OnBtnUndoClick();
+  } else if (in.GetKeyDown(engine::Key::Y)) {
+    painter->OnBtnRedoClick();
+  }
+}
+
+}  // namespace pomelu

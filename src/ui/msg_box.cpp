@@ -1,0 +1,191 @@
+// The question boxes and their templates. Main thread only.
+#include "ui/msg_box.h"
+
+#include <cstdio>
+
+#include "core/painter.h"
+#include "ui/ui_manager.h"
+#include "ui/widget_factory.h"
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+namespace {
+
+constexpr engine::Vec2 kCardSize{880, 560};
+constexpr float kTextWidth = 760;
+constexpr float kTextHeight = 320;
+constexpr float kAnswerButtonSize = 140;
+constexpr float kAnswerSpacing = 150;  // from the card's centre line to each answer button
+
+struct BoxParts {
+  SceneObject* root = nullptr;
+  engine::Text* text = nullptr;
+  IconButton ok, cancel;
+};
+
+BoxParts MakeBox(engine::Scene& scene, SceneObject* parent, const std::string& name) {
+  UiScale s = UiScale::For(scene);
+  BoxParts b;
+  Dialog d = MakeDialog(parent, name, kCardSize, s);
+  b.root = d.root;
+  b.text = MakeLabel(d.card, "Text", "", style::kBodyFontSize, style::kInk,
+                     engine::TextAnchor::MiddleCenter, s);
+  b.text->rectTransform()->Place({0.5f, 1}, {0.5f, 1}, {0, s(-50)},
+                                 {s(kTextWidth), s(kTextHeight)});
+  float y = 40 + kAnswerButtonSize / 2;
+  b.cancel = MakeIconButton(d.card, "Btn_Cancel", "Img/UI/close", {0.5f, 0},
+                            {-kAnswerSpacing, y}, s, kAnswerButtonSize);
+  b.ok = MakeIconButton(d.card, "Btn_Ok", "Img/UI/ok", {0.5f, 0}, {kAnswerSpacing, y}, s,
+                        kAnswerButtonSize);
+  b.ok.look->isActive = [] { return true; };  // the accent marks the answer that acts
+  return b;
+}
+
+void SetWrapped(engine::Text* t, const std::string& text) {
+  if (!t) return;
+  float width = 0;
+  if (auto* rt = t->rectTransform()) width = float(rt->rect().x1 - rt->rect().x0);
+  t->set_text(width > 0 ? WrapText(text, t->fontSize(), width) : text);
+}
+
+Painter* FindPainter(engine::Scene& scene) {
+  SceneObject* cam = scene.FindAny("Main Camera");
+  return cam ? cam->GetComponent<Painter>() : nullptr;
+}
+
+void Missing(const char* what) {
+  std::fprintf(stderr, "pomelu: %s is not available in this build; the question only closes\n",
+               what);
+}
+
+}  // namespace
+
+// ----- MsgBox --------------------------------------------------------------------------------
+
+void MsgBox::Awake() {
+  RegisterOperation("OnBtnOkClick", [this] { OnBtnOkClick(); });
+  RegisterOperation("OnBtnCancelClick", [this] { OnBtnCancelClick(); });
+  RegisterOperation("MsgText", [this](const engine::Args& a) { MsgText(engine::ArgString(a, 0)); });
+}
+
+void MsgBox::MsgText(const std::string& t) { SetWrapped(msg, t); }
+
+void MsgBox::OnBtnOkClick() {
+  painter_ = FindPainter(scene());
+  UIManager* ui = painter_ ? painter_->uimanager : nullptr;
+  const MsgBoxHooks* hooks = ui ? &ui->msgBoxHooks : nullptr;
+  switch (type) {
+    case 2:
+      if (hooks && hooks->Tutorial)
+        hooks->Tutorial(*painter_);
+      else
+        Missing("the tutorial");
+      break;
+    case 1:
+      if (hooks && hooks->LoadSaveFile)
+        hooks->LoadSaveFile(*painter_, filename, mainVersion, subVersion, releaseNum);
+      else
+        Missing("opening a project");
+      break;
+    case 0:
+      if (hooks && hooks->DeleteSaveFile) {
+        hooks->DeleteSaveFile(*painter_, filename);
+        // The project is gone: so is its list item.
+        if (SceneObject* item = sender.get()) {
+          if (hooks->ClearSenderPressed) hooks->ClearSenderPressed(*item);
+          scene().Destroy(item);
+        }
+      } else {
+        // Removing the item without deleting the project would show a deletion that did not
+        // happen.
+        Missing("deleting a project");
+      }
+      break;
+    default:
+      break;
+  }
+  gameObject().SetActive(false);
+  if (ui) ui->HideWindow("Win_Open");
+}
+
+void MsgBox::OnBtnCancelClick() {
+  if (SceneObject* item = sender.get()) {
+    painter_ = FindPainter(scene());
+    UIManager* ui = painter_ ? painter_->uimanager : nullptr;
+    if (ui && ui->msgBoxHooks.ClearSenderPressed) ui->msgBoxHooks.ClearSenderPressed(*item);
+  }
+  gameObject().SetActive(false);
+}
+
+// ----- MsgBoxEx ------------------------------------------------------------------------------
+
+void MsgBoxEx::Awake() {
+  RegisterOperation("OnOkBtnClick", [this] { OnOkBtnClick(); });
+  RegisterOperation("OnCancelBtnClick", [this] { OnCancelBtnClick(); });
+}
+
+void MsgBoxEx::Show(const std::string& t) {
+  gameObject().SetActive(true);
+  gameObject().SetAsLastSibling();
+  SetWrapped(text, t);
+}
+
+void MsgBoxEx::Hide() {
+  gameObject().SetActive(false);
+  scene().Destroy(&gameObject());
+}
+
+void MsgBoxEx::OnOkBtnClick() {
+  if (answered_) return;
+  answered_ = true;
+  // The delegate may show another box or change the scene; this one goes in any case.
+  if (ok_btn_click_func) ok_btn_click_func(ob_ok);
+  Hide();
+}
+
+void MsgBoxEx::OnCancelBtnClick() {
+  if (answered_) return;
+  answered_ = true;
+  if (cancel_btn_click_func) cancel_btn_click_func(ob_cancel);
+  Hide();
+}
+
+// ----- templates and the shared box ----------------------------------------------------------
+
+void RegisterMsgBoxTemplates(engine::Scene& scene) {
+  scene.RegisterTemplate("Msg_box", [](engine::Scene& sc, SceneObject* parent) -> SceneObject* {
+    if (!parent) return nullptr;  // an interface object needs its canvas
+    BoxParts b = MakeBox(sc, parent, "Msg_box(Clone)");
+    auto* box = b.root->AddComponent<MsgBox>();
+    box->msg = b.text;
+    OnClick(b.ok.button, b.root, [box] { box->OnBtnOkClick(); });
+    OnClick(b.cancel.button, b.root, [box] { box->OnBtnCancelClick(); });
+    b.root->SetActive(false);
+    return b.root;
+  });
+  scene.RegisterTemplate("msg_box_ex", [](engine::Scene& sc, SceneObject* parent) -> SceneObject* {
+    if (!parent) return nullptr;
+    BoxParts b = MakeBox(sc, parent, "msg_box_ex(Clone)");
+    auto* box = b.root->AddComponent<MsgBoxEx>();
+    box->text = b.text;
+    OnClick(b.ok.button, b.root, [box] { box->OnOkBtnClick(); });
+    OnClick(b.cancel.button, b.root, [box] { box->OnCancelBtnClick(); });
+    b.root->SetActive(false);
+    return b.root;
+  });
+}
+
+SceneObject* GetSharedMsgBox(engine::Scene& scene, SceneObject*& held) {
+  SceneObject* canvas = scene.FindAny("Canvas");
+  if (!canvas) return nullptr;
+  // Looked up rather than trusted: the held object may have been destroyed with its scene part.
+  for (SceneObject* c : canvas->children())
+    if (c->name() == "Msg_box(Clone)" && c->GetComponent<MsgBox>()) return held = c;
+  SceneObject* box = scene.Instantiate("Msg_box", canvas);
+  if (box) held = box;
+  return box;
+}
+
+}  // namespace pomelu

@@ -1,0 +1,152 @@
+// The window registry, the tool-slot button group, the tip, the loading indicator, the
+// play-hidden set, the message panel and the question boxes. Main thread only.
+#include "ui/ui_manager.h"
+
+#include <cstdio>
+
+#include "engine/engine.h"
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+namespace {
+
+void SetShown(SceneObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
+// Builds a name → object map. A duplicate name is an error in how the scene was assembled: it is
+// reported and the first object keeps the name, so the registry stays usable.
+void Register(const char* what, const std::vector<SceneObject*>& objects,
+              std::map<std::string, SceneObject*>& dic) {
+  dic.clear();
+  for (SceneObject* o : objects) {
+    if (!o) {
+      std::fprintf(stderr, "pomelu: UIManager: an empty entry in the %s list is ignored\n", what);
+      continue;
+    }
+    auto [it, added] = dic.emplace(o->name(), o);
+    if (!added && it->second != o)
+      std::fprintf(stderr,
+                   "pomelu: UIManager: duplicate %s name '%s'; only the first is registered\n",
+                   what, o->name().c_str());
+  }
+}
+
+}  // namespace
+
+void UIManager::Awake() {
+  RegisterWindows();
+  RegisterButtons();
+  RegisterOperation("ShowWindow",
+                    [this](const engine::Args& a) { ShowWindow(engine::ArgString(a, 0)); });
+  RegisterOperation("HideWindow",
+                    [this](const engine::Args& a) { HideWindow(engine::ArgString(a, 0)); });
+  RegisterOperation("CloseAllWindow", [this] { CloseAllWindow(); });
+  RegisterOperation("ShowBtn", [this](const engine::Args& a) { ShowBtn(engine::ArgString(a, 0)); });
+  RegisterOperation("ShowLastBtn", [this] { ShowLastBtn(); });
+  RegisterOperation("ShowMsg", [this](const engine::Args& a) { ShowMsg(engine::ArgString(a, 0)); });
+  RegisterOperation("ShowLoading",
+                    [this](const engine::Args& a) { ShowLoading(engine::ArgInt(a, 0) != 0); });
+}
+
+void UIManager::RegisterWindows() { Register("window", windows, windowsDic); }
+void UIManager::RegisterButtons() { Register("button", buttons, buttonDic); }
+
+void UIManager::ShowWindow(const std::string& name) {
+  auto it = windowsDic.find(name);
+  if (it == windowsDic.end()) return;
+  for (auto& [n, w] : windowsDic)
+    if (w != it->second) SetShown(w, false);
+  SetShown(it->second, true);
+}
+
+void UIManager::HideWindow(const std::string& name) {
+  if (auto it = windowsDic.find(name); it != windowsDic.end()) SetShown(it->second, false);
+}
+
+void UIManager::CloseAllWindow() {
+  for (auto& [n, w] : windowsDic) SetShown(w, false);
+}
+
+std::string UIManager::GetCurrentBtnName() const {
+  const SceneObject* first = nullptr;
+  for (const SceneObject* b : buttons) {
+    if (!b) continue;
+    if (!first) first = b;
+    if (b->activeSelf()) return b->name();
+  }
+  return first ? first->name() : std::string();
+}
+
+void UIManager::ShowBtn(const std::string& name) {
+  lastButton = GetCurrentBtnName();
+  auto it = buttonDic.find(name);
+  if (it == buttonDic.end()) return;
+  for (auto& [n, b] : buttonDic)
+    if (b != it->second) SetShown(b, false);
+  SetShown(it->second, true);
+}
+
+void UIManager::ShowLastBtn() {
+  if (!lastButton.empty()) ShowBtn(lastButton);
+}
+
+void UIManager::ShowLoading(bool isShow) { SetShown(ImageLoading, isShow); }
+
+void UIManager::ShowPlayCanHideUI(bool isShow) {
+  for (SceneObject* o : playCanHides) SetShown(o, isShow);
+}
+
+void UIManager::ShowMsg(const std::string& msg) {
+  if (!Text_tip) return;
+  Text_tip->set_text(msg);
+  Text_tip->gameObject().SetActive(true);
+}
+
+bool UIManager::MsgIsClosed() const { return !Text_tip || !Text_tip->gameObject().activeSelf(); }
+
+void UIManager::ShowMsgPanel(const std::string& msg) {
+  if (!msg_panel) return;
+  msg_panel->SetActive(true);
+  engine::SendMessage(*msg_panel, "ShowMsg", {msg});
+}
+
+void UIManager::HideMsgPanel() { SetShown(msg_panel, false); }
+
+void UIManager::ShowMsgBox(const std::string& msg, ClickFunc okBtnClickFunc, std::any ob_ok,
+                           ClickFunc cancelBtnClick, std::any ob_cancel) {
+  SceneObject* canvas = scene().FindAny("Canvas");
+  SceneObject* o = canvas ? scene().Instantiate("msg_box_ex", canvas) : nullptr;
+  auto* box = o ? o->GetComponent<MsgBoxEx>() : nullptr;
+  if (!box) {
+    std::fprintf(stderr, "pomelu: no question box template 'msg_box_ex'; '%s' is not asked\n",
+                 msg.c_str());
+    if (o) scene().Destroy(o);
+    return;
+  }
+  box->ok_btn_click_func = std::move(okBtnClickFunc);
+  box->ob_ok = std::move(ob_ok);
+  box->cancel_btn_click_func = std::move(cancelBtnClick);
+  box->ob_cancel = std::move(ob_cancel);
+  box->Show(msg);
+}
+
+int UIManager::MsgBox(const std::string& msg) {
+  SceneObject* o = GetSharedMsgBox(scene(), msg_box);
+  auto* box = o ? o->GetComponent<pomelu::MsgBox>() : nullptr;
+  if (!box) {
+    std::fprintf(stderr, "pomelu: no question box template 'Msg_box'; '%s' is not asked\n",
+                 msg.c_str());
+    return 0;
+  }
+  box->type = 2;
+  box->sender = {};  // a tutorial question comes from no list item
+  o->SetActive(true);
+  o->SetAsLastSibling();
+  box->MsgText(msg);
+  return 0;
+}
+
+}  // namespace pomelu
