@@ -40,11 +40,14 @@ void RegisterTemplates(engine::Engine& e) {
     sr->set_sortingOrder(-32768);  // beneath every element of the layer
     return o;
   });
-  // Strokes and shapes: polylines with round joins and caps, positions in the layer's space.
+  // Strokes and shapes: polylines with round joins and caps, positions in the layer's space. The
+  // sides of a rectangle end flat, so that the sides along x, which reach half a pen width past
+  // the corners, make square corners.
   for (const char* name : {"line", "straight_line", "rectangle_line", "circle_line"}) {
     s.RegisterTemplate(name, [name](engine::Scene& sc, SceneObject* parent) {
       SceneObject* o = sc.CreateObject(std::string(name) + "(Clone)", parent);
-      o->AddComponent<engine::PolylineRenderer>();
+      auto* lr = o->AddComponent<engine::PolylineRenderer>();
+      lr->roundCaps = std::string(name) != "rectangle_line";
       return o;
     });
   }

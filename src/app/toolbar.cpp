@@ -1,7 +1,8 @@
 // The tool bars and windows of the editor. Layout, at the 1080-pixel reference width:
 //
 //   top bar     [menu] [undo] [redo]   ([<])  page  ([>])   ([layers]) ([play])
-//   bottom bar  [slot] [pen/eraser] [shapes] ([bucket]) ([select]) ([text]) ([+page]) ([-page]) [more]
+//   bottom bar  [slot] [pen/eraser] [shapes] ([bucket]) ([select]) ([text]) ([+page]) ([-page])
+//   [more]
 //
 // Places in brackets are kept free for the tools that are not built yet; their slot constants
 // below say where each goes. Main thread only.
@@ -34,7 +35,7 @@ namespace {
 
 // Top bar: buttons counted from the left edge and from the right edge, 130 px apart.
 constexpr float kTopPitch = 130;
-constexpr float kTopFirst = 75;  // centre of the first button from its edge
+constexpr float kTopFirst = 75;                          // centre of the first button from its edge
 constexpr int kTopMenu = 0, kTopUndo = 1, kTopRedo = 2;  // from the left
 // Reserved: Btn_Play at right slot 0, Btn_Layer at right slot 1; page turning (previous / next
 // page) at kPageTurnOffset either side of the page number.
@@ -42,11 +43,11 @@ constexpr float kPageTurnOffset = 170;
 
 // Bottom bar: nine equal slots across the bar.
 constexpr int kBottomSlots = 9;
-constexpr int kSlotTool = 0;       // the tool slot: Btn_PenColor / Btn_EraseSize / Btn_PlaySpeed
-constexpr int kSlotMode = 1;       // Btn_Erase, the pen/eraser mode button
-constexpr int kSlotShapes = 2;     // Btn_ShapeTool
+constexpr int kSlotTool = 0;    // the tool slot: Btn_PenColor / Btn_EraseSize / Btn_PlaySpeed
+constexpr int kSlotMode = 1;    // Btn_Erase, the pen/eraser mode button
+constexpr int kSlotShapes = 2;  // Btn_ShapeTool
 // Reserved: 3 Btn_PaintBucket, 4 Btn_Select, 5 Btn_Text, 6 Btn_InsertPage, 7 Btn_DeletePage.
-constexpr int kSlotMore = 8;       // Btn_More
+constexpr int kSlotMore = 8;  // Btn_More
 
 constexpr float kSheetGap = 16;  // between the bottom bar and a window above it
 
@@ -86,8 +87,8 @@ class TipFit : public engine::Behaviour {
     text->set_text(t);
     fitted_ = t;
     float lineH = text->fontSize() * 1.35f;
-    rt->set_sizeDelta({std::min(maxWidth, w + 2 * padding),
-                       std::max(height, lines * lineH + (height - lineH))});
+    rt->set_sizeDelta(
+        {std::min(maxWidth, w + 2 * padding), std::max(height, lines * lineH + (height - lineH))});
   }
 
  private:
@@ -109,7 +110,9 @@ constexpr Color32 kSwatches[] = {
     {242, 196, 48, 255}, {52, 156, 92, 255},   {44, 110, 214, 255}, {138, 84, 196, 255},
 };
 
-bool SameColor(const Color& a, Color32 b) { return a.ToColor32() == b; }
+bool SameColor(const Color& a, Color32 b) {
+  return a.ToColor32() == b;
+}
 
 float SliderValueOfWidth(float width) {
   // Inverse of width = value × 0.095 + 0.005.
@@ -163,8 +166,9 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
 
   if (engine::Text* page = painter.Text_PageNum) {
     page->gameObject().SetParent(top);
-    page->rectTransform()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
-                                 {s(2 * kPageTurnOffset - style::kButtonSize), s(style::kTopBarHeight)});
+    page->rectTransform()->Place(
+        {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+        {s(2 * kPageTurnOffset - style::kButtonSize), s(style::kTopBarHeight)});
     page->set_fontSize(s(56));
     page->set_color(style::kInk);
     page->raycastTarget = false;
@@ -215,8 +219,8 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   IconButton more = slot(bottom, "Btn_More", "Img/UI/more", kSlotMore);
 
   // ----- the "More" panel of rarer tools, just above the bottom bar -----
-  SceneObject* panel = MakeBar(container, "Panel_botom_container", Edge::Bottom,
-                               style::kBottomBarHeight, s);
+  SceneObject* panel =
+      MakeBar(container, "Panel_botom_container", Edge::Bottom, style::kBottomBarHeight, s);
   panel->GetComponent<engine::RectTransform>()->set_anchoredPosition(
       {0, s(style::kBottomBarHeight)});
   IconButton resetView = MakeIconButton(panel, "Btn_ResetScaleAndMove", "Img/UI/reset_view",
@@ -238,8 +242,8 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   const float sheetBottom = style::kBottomBarHeight + kSheetGap;
 
   Sheet winMenu = MakeBottomSheet(container, "Win_Menu", tr("菜单", "Menu"), 200, sheetBottom, s);
-  IconButton quit = MakeIconButton(winMenu.content, "Btn_Close", "Img/UI/quit", {0, 0.5f},
-                                   {110, 20}, s);
+  IconButton quit =
+      MakeIconButton(winMenu.content, "Btn_Close", "Img/UI/quit", {0, 0.5f}, {110, 20}, s);
   OnClick(quit.button, managerObj, [btn] { btn->OnBtnCloseClick(); });
   engine::Text* quitLabel = MakeLabel(winMenu.content, "Text_Close", tr("退出", "Quit"), 34,
                                       style::kInkMuted, engine::TextAnchor::MiddleCenter, s);
@@ -251,15 +255,14 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
     const float pitch = 126, first = -pitch * (std::size(kSwatches) - 1) / 2;
     for (size_t i = 0; i < std::size(kSwatches); ++i) {
       Color32 c32 = kSwatches[i];
-      IconButton sw = MakeIconButton(winPen.content, "Btn_Swatch" + std::to_string(i),
-                                     "Img/UI/pen_color", {0.5f, 1},
-                                     {first + pitch * i, -style::kButtonSize / 2 - 10}, s);
+      IconButton sw =
+          MakeIconButton(winPen.content, "Btn_Swatch" + std::to_string(i), "Img/UI/pen_color",
+                         {0.5f, 1}, {first + pitch * i, -style::kButtonSize / 2 - 10}, s);
       sw.look->tintIcon = false;
       sw.icon->set_color(Color::FromColor32(c32));
       sw.look->isActive = [p, c32] {
-        return SameColor(p->gameState.state == State::paintBucket ? p->paintBucket_color
-                                                                  : p->line_color,
-                         c32);
+        return SameColor(
+            p->gameState.state == State::paintBucket ? p->paintBucket_color : p->line_color, c32);
       };
       OnClick(sw.button, managerObj, [p, c32] {
         // A swatch sets the colour directly; only the colour wheel adds to the custom colours.
@@ -283,8 +286,8 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
     size->AddListener([p](float v) { p->OnEraseSizeChanged(v); });
   }
 
-  Sheet winShape = MakeBottomSheet(container, "Win_ShapeTool", tr("形状", "Shapes"), 180,
-                                   sheetBottom, s);
+  Sheet winShape =
+      MakeBottomSheet(container, "Win_ShapeTool", tr("形状", "Shapes"), 180, sheetBottom, s);
   {
     struct ShapeButton {
       const char* name;
@@ -336,9 +339,9 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   engine::Text* msgText = MakeLabel(msgPanel, "Text", "", style::kBodyFontSize, style::kInk,
                                     engine::TextAnchor::MiddleCenter, s);
   msgText->rectTransform()->Stretch({0, 0}, {1, 1}, {s(60), s(40)}, {-s(60), -s(120)});
-  IconButton msgClose = MakeIconButton(msgPanel, "Btn_HideParent", "Img/UI/close", {1, 1},
-                                       {-style::kButtonSize / 2 - 8, -style::kButtonSize / 2 - 8},
-                                       s);
+  IconButton msgClose =
+      MakeIconButton(msgPanel, "Btn_HideParent", "Img/UI/close", {1, 1},
+                     {-style::kButtonSize / 2 - 8, -style::kButtonSize / 2 - 8}, s);
   auto* msgHide = msgClose.object->AddComponent<HideOnly>();
   OnClick(msgClose.button, msgPanel, [msgHide] { msgHide->OnBtnHideParentClick(); });
   msgPanel->AddComponent<Panel_msg>()->text = msgText;
@@ -350,7 +353,7 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   loading->AddComponent<engine::Image>()->set_color(style::kDim);
   SceneObject* spinner = MakeUI(scene, "Spinner", loading);
   spinner->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
-                                                        {s(220), s(220)});
+                                                        {s(320), s(320)});
   auto* spinImg = spinner->AddComponent<engine::Image>();
   spinImg->SetResource("Img/UI/loading");
   spinImg->set_color(style::kOnDark);
@@ -363,8 +366,8 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   // Btn_PlaySpeed joins the tool slot with the playback.
   ui->buttons = {penColor.object, eraseSize.object};
   // Everything but the tool slot (and, later, the play button) goes away during a play.
-  ui->playCanHides = {menu.object, undo.object,  redo.object, mode.object,
-                      shapes.object, more.object};
+  ui->playCanHides = {menu.object, undo.object,   redo.object,
+                      mode.object, shapes.object, more.object};
   if (painter.Text_PageNum) ui->playCanHides.push_back(&painter.Text_PageNum->gameObject());
   ui->ImageLoading = loading;
   ui->Text_tip = tip;

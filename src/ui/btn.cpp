@@ -31,13 +31,17 @@ void Btn::Awake() {
   RegisterOperation("OnBtnPlaySpeedPanel_HideClick", [this] { OnBtnPlaySpeedPanel_HideClick(); });
 }
 
-void Btn::OnBtnCloseClick() { engine().Quit(); }
+void Btn::OnBtnCloseClick() {
+  engine().Quit();
+}
 
 void Btn::OnBtnMenuClick() {
   if (!painter || !uimanager || StateIs(painter, {State::play})) return;
   uimanager->ShowWindow("Win_Menu");
 }
-void Btn::OnBtnMenu_HideClick() { Hide(win_menu); }
+void Btn::OnBtnMenu_HideClick() {
+  Hide(win_menu);
+}
 
 void Btn::OnBtnPenColorPanelClick() {
   if (!uimanager || !StateIs(painter, {State::stop, State::paintBucket, State::drawRectangle,
@@ -45,13 +49,17 @@ void Btn::OnBtnPenColorPanelClick() {
     return;
   uimanager->ShowWindow("Win_PenColor");
 }
-void Btn::OnBtnPenColorPanel_HideClick() { Hide(win_pen_panel); }
+void Btn::OnBtnPenColorPanel_HideClick() {
+  Hide(win_pen_panel);
+}
 
 void Btn::OnBtnEraseSizePanelClick() {
   if (!uimanager || !StateIs(painter, {State::stop})) return;
   uimanager->ShowWindow("Win_EraseSize");
 }
-void Btn::OnBtnEraseSizePanel_HideClick() { Hide(win_erase_panel); }
+void Btn::OnBtnEraseSizePanel_HideClick() {
+  Hide(win_erase_panel);
+}
 
 void Btn::OnBtnPlaySpeedPanelClick() {
   if (!uimanager || !StateIs(painter, {State::play})) return;
@@ -61,9 +69,13 @@ void Btn::OnBtnPlaySpeedPanel_HideClick() {
   if (uimanager) uimanager->HideWindow("Win_PlaySpeed");
 }
 
-void HideOnly::Awake() { RegisterOperation("OnBtnHideParentClick", [this] { OnBtnHideParentClick(); }); }
+void HideOnly::Awake() {
+  RegisterOperation("OnBtnHideParentClick", [this] { OnBtnHideParentClick(); });
+}
 
-void HideOnly::OnBtnHideParentClick() { Hide(gameObject().parent()); }
+void HideOnly::OnBtnHideParentClick() {
+  Hide(gameObject().parent());
+}
 
 void Panel_msg::Awake() {
   RegisterOperation("ShowMsg", [this](const engine::Args& a) { ShowMsg(engine::ArgString(a, 0)); });

@@ -18,13 +18,15 @@ constexpr double kPi = 3.14159265358979323846;
 // Icons take this share of the shorter side of their rectangle, so a 120 px button shows a
 // glyph of about 64 px.
 constexpr double kIconShare = 0.55;
-constexpr double kGrid = 24;          // design grid
-constexpr double kLineWidth = 1.9;    // in grid units
+constexpr double kGrid = 24;        // design grid
+constexpr double kLineWidth = 1.9;  // in grid units
 constexpr Color kOutline{0.16f, 0.17f, 0.19f, 1};
 
 using Glyph = void (*)(cairo_t*, const Color&);
 
-void Source(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void Source(cairo_t* cr, const Color& c) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 // Runs `glyph` on a 24 × 24 grid (origin bottom left, y up) centred in `rect`.
 engine::VectorPicture OnGrid(Glyph glyph) {
@@ -120,7 +122,7 @@ void Pen(cairo_t* cr, const Color&) {
   cairo_save(cr);
   cairo_translate(cr, 12, 12);
   cairo_rotate(cr, kPi / 4);
-  cairo_move_to(cr, -10, 0);          // tip
+  cairo_move_to(cr, -10, 0);  // tip
   cairo_line_to(cr, -5.5, 3);
   cairo_line_to(cr, 9, 3);
   cairo_line_to(cr, 9, -3);
@@ -213,22 +215,14 @@ void RegisterIcons(engine::Resources& r) {
     Glyph glyph;
   };
   static constexpr Entry kIcons[] = {
-      {"Img/UI/paint", Pen},
-      {"Img/UI/erase", Eraser},
-      {"Img/UI/undo", Undo},
-      {"Img/UI/redo", Redo},
-      {"Img/UI/menu", Menu},
-      {"Img/UI/more", More},
-      {"Img/UI/close", Close},
-      {"Img/UI/ok", Ok},
-      {"Img/UI/quit", Quit},
-      {"Img/UI/reset_view", ResetView},
-      {"Img/UI/shapes", Shapes},
-      {"Img/UI/straight_line", StraightLine},
-      {"Img/UI/rectangle", Rectangle},
-      {"Img/UI/circle", Circle},
-      {"Img/UI/pen_color", PenColor},
-      {"Img/UI/erase_size", EraseSize},
+      {"Img/UI/paint", Pen},           {"Img/UI/erase", Eraser},
+      {"Img/UI/undo", Undo},           {"Img/UI/redo", Redo},
+      {"Img/UI/menu", Menu},           {"Img/UI/more", More},
+      {"Img/UI/close", Close},         {"Img/UI/ok", Ok},
+      {"Img/UI/quit", Quit},           {"Img/UI/reset_view", ResetView},
+      {"Img/UI/shapes", Shapes},       {"Img/UI/straight_line", StraightLine},
+      {"Img/UI/rectangle", Rectangle}, {"Img/UI/circle", Circle},
+      {"Img/UI/pen_color", PenColor},  {"Img/UI/erase_size", EraseSize},
       {"Img/UI/loading", Loading},
   };
   for (const Entry& e : kIcons) r.RegisterPicture(e.path, OnGrid(e.glyph));

@@ -35,8 +35,8 @@ BoxParts MakeBox(engine::Scene& scene, SceneObject* parent, const std::string& n
   b.text->rectTransform()->Place({0.5f, 1}, {0.5f, 1}, {0, s(-50)},
                                  {s(kTextWidth), s(kTextHeight)});
   float y = 40 + kAnswerButtonSize / 2;
-  b.cancel = MakeIconButton(d.card, "Btn_Cancel", "Img/UI/close", {0.5f, 0},
-                            {-kAnswerSpacing, y}, s, kAnswerButtonSize);
+  b.cancel = MakeIconButton(d.card, "Btn_Cancel", "Img/UI/close", {0.5f, 0}, {-kAnswerSpacing, y},
+                            s, kAnswerButtonSize);
   b.ok = MakeIconButton(d.card, "Btn_Ok", "Img/UI/ok", {0.5f, 0}, {kAnswerSpacing, y}, s,
                         kAnswerButtonSize);
   b.ok.look->isActive = [] { return true; };  // the accent marks the answer that acts
@@ -70,7 +70,9 @@ void MsgBox::Awake() {
   RegisterOperation("MsgText", [this](const engine::Args& a) { MsgText(engine::ArgString(a, 0)); });
 }
 
-void MsgBox::MsgText(const std::string& t) { SetWrapped(msg, t); }
+void MsgBox::MsgText(const std::string& t) {
+  SetWrapped(msg, t);
+}
 
 void MsgBox::OnBtnOkClick() {
   painter_ = FindPainter(scene());

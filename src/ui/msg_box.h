@@ -21,8 +21,8 @@ class Painter;
 // stderr and only closes the box.
 struct MsgBoxHooks {
   std::function<void(Painter&)> Tutorial;
-  std::function<void(Painter&, const std::string& filename, int32_t mainVersion,
-                     int32_t subVersion, int32_t releaseNum)>
+  std::function<void(Painter&, const std::string& filename, int32_t mainVersion, int32_t subVersion,
+                     int32_t releaseNum)>
       LoadSaveFile;
   std::function<void(Painter&, const std::string& filename)> DeleteSaveFile;
   // Clears the pressed-state flag (isShowDel) of the project-list item that asked.

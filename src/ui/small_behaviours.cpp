@@ -16,7 +16,9 @@ void DelayDestroy::Init() {
   dt = delayTime;
 }
 
-void DelayDestroy::Start() { Init(); }
+void DelayDestroy::Start() {
+  Init();
+}
 
 void DelayDestroy::Update() {
   Init();
@@ -34,7 +36,9 @@ void RotateSelf::Init() {
   time = 0;
 }
 
-void RotateSelf::Start() { Init(); }
+void RotateSelf::Start() {
+  Init();
+}
 
 void RotateSelf::Update() {
   Init();

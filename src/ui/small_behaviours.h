@@ -10,8 +10,8 @@
 namespace pomelu {
 
 // Hides its object after `delayTime` displayed frames (× the tutorial speed factor). The count
-// only runs while the object is shown and carries over when the object was hidden by other
-// means, so every showing after the first lasts what was left of the count, then a full count.
+// runs only while the object is shown: after hiding itself it starts a full count again, while
+// an object hidden by other means resumes its count where it stopped.
 class DelayDestroy : public engine::Behaviour {
  public:
   int32_t delayTime = 50;  // frames before scaling by the tutorial speed

@@ -51,8 +51,12 @@ void UIManager::Awake() {
                     [this](const engine::Args& a) { ShowLoading(engine::ArgInt(a, 0) != 0); });
 }
 
-void UIManager::RegisterWindows() { Register("window", windows, windowsDic); }
-void UIManager::RegisterButtons() { Register("button", buttons, buttonDic); }
+void UIManager::RegisterWindows() {
+  Register("window", windows, windowsDic);
+}
+void UIManager::RegisterButtons() {
+  Register("button", buttons, buttonDic);
+}
 
 void UIManager::ShowWindow(const std::string& name) {
   auto it = windowsDic.find(name);
@@ -80,7 +84,9 @@ std::string UIManager::GetCurrentBtnName() const {
   return first ? first->name() : std::string();
 }
 
-void UIManager::ShowBtn(const std::string& name) {
+void UIManager::ShowBtn(const std::string& gameObjectName) {
+  // A copy first: the name may be lastButton itself (ShowLastBtn), which changes next.
+  const std::string name = gameObjectName;
   lastButton = GetCurrentBtnName();
   auto it = buttonDic.find(name);
   if (it == buttonDic.end()) return;
@@ -93,7 +99,9 @@ void UIManager::ShowLastBtn() {
   if (!lastButton.empty()) ShowBtn(lastButton);
 }
 
-void UIManager::ShowLoading(bool isShow) { SetShown(ImageLoading, isShow); }
+void UIManager::ShowLoading(bool isShow) {
+  SetShown(ImageLoading, isShow);
+}
 
 void UIManager::ShowPlayCanHideUI(bool isShow) {
   for (SceneObject* o : playCanHides) SetShown(o, isShow);
@@ -105,7 +113,9 @@ void UIManager::ShowMsg(const std::string& msg) {
   Text_tip->gameObject().SetActive(true);
 }
 
-bool UIManager::MsgIsClosed() const { return !Text_tip || !Text_tip->gameObject().activeSelf(); }
+bool UIManager::MsgIsClosed() const {
+  return !Text_tip || !Text_tip->gameObject().activeSelf();
+}
 
 void UIManager::ShowMsgPanel(const std::string& msg) {
   if (!msg_panel) return;
@@ -113,7 +123,9 @@ void UIManager::ShowMsgPanel(const std::string& msg) {
   engine::SendMessage(*msg_panel, "ShowMsg", {msg});
 }
 
-void UIManager::HideMsgPanel() { SetShown(msg_panel, false); }
+void UIManager::HideMsgPanel() {
+  SetShown(msg_panel, false);
+}
 
 void UIManager::ShowMsgBox(const std::string& msg, ClickFunc okBtnClickFunc, std::any ob_ok,
                            ClickFunc cancelBtnClick, std::any ob_cancel) {

@@ -19,11 +19,13 @@ using engine::Vec2;
 namespace {
 
 constexpr Color kClear{0, 0, 0, 0};
-constexpr float kSheetInset = 16;      // gap between a sheet and the screen's sides
-constexpr float kTitleInset = 48;      // title text from the sheet's left edge
+constexpr float kSheetInset = 16;  // gap between a sheet and the screen's sides
+constexpr float kTitleInset = 48;  // title text from the sheet's left edge
 constexpr float kDividerHeight = 2;
 
-Color WithAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
+Color WithAlpha(Color c, float a) {
+  return {c.r, c.g, c.b, a};
+}
 
 void RoundedRect(cairo_t* cr, const engine::Box& r, double rad) {
   double w = r.x1 - r.x0, h = r.y1 - r.y0;
@@ -95,9 +97,8 @@ void ButtonLook::Refresh() {
   }
 }
 
-IconButton MakeIconButton(SceneObject* parent, const std::string& name,
-                          const std::string& iconPath, Vec2 anchor, Vec2 offsetRef, UiScale s,
-                          float sizeRef) {
+IconButton MakeIconButton(SceneObject* parent, const std::string& name, const std::string& iconPath,
+                          Vec2 anchor, Vec2 offsetRef, UiScale s, float sizeRef) {
   engine::Scene& scene = parent->scene();
   IconButton b;
   b.object = MakeUI(scene, name, parent);
@@ -162,8 +163,8 @@ Sheet MakeBottomSheet(SceneObject* parent, const std::string& name, const std::s
   bg->set_painter(CardPicture(s(style::kCornerRadius), std::max(1.0f, s(2))));
 
   SceneObject* t = MakeUI(scene, "Title", sh.window);
-  t->GetComponent<engine::RectTransform>()->Place(
-      {0, 1}, {0, 1}, {s(kTitleInset), 0}, {s(700), s(style::kSheetHeaderHeight)});
+  t->GetComponent<engine::RectTransform>()->Place({0, 1}, {0, 1}, {s(kTitleInset), 0},
+                                                  {s(700), s(style::kSheetHeaderHeight)});
   sh.title = t->AddComponent<engine::Text>();
   sh.title->set_text(title);
   sh.title->set_fontSize(s(style::kTitleFontSize));
@@ -177,8 +178,8 @@ Sheet MakeBottomSheet(SceneObject* parent, const std::string& name, const std::s
   OnClick(sh.close.button, sh.close.object, [hide] { hide->OnBtnHideParentClick(); });
 
   sh.content = MakeUI(scene, "Content", sh.window);
-  sh.content->GetComponent<engine::RectTransform>()->Stretch(
-      {0, 0}, {1, 1}, {0, 0}, {0, -s(style::kSheetHeaderHeight)});
+  sh.content->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1}, {0, 0},
+                                                             {0, -s(style::kSheetHeaderHeight)});
   sh.window->SetActive(false);
   return sh;
 }
@@ -209,8 +210,8 @@ engine::Text* MakeLabel(SceneObject* parent, const std::string& name, const std:
   return t;
 }
 
-engine::Slider* MakeSlider(SceneObject* parent, const std::string& name, float insetRef,
-                           float yRef, float heightRef, UiScale s) {
+engine::Slider* MakeSlider(SceneObject* parent, const std::string& name, float insetRef, float yRef,
+                           float heightRef, UiScale s) {
   SceneObject* o = MakeUI(parent->scene(), name, parent);
   auto* rt = o->GetComponent<engine::RectTransform>();
   rt->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, s(yRef)}, {-2 * s(insetRef), s(heightRef)});

@@ -79,8 +79,8 @@ struct IconButton {
 // A square icon button of `sizeRef` (at least the 120 px touch target) placed at `anchor` of
 // its parent with its centre `offsetRef` away. `iconPath` is a picture resource ("Img/UI/undo").
 IconButton MakeIconButton(engine::SceneObject* parent, const std::string& name,
-                          const std::string& iconPath, engine::Vec2 anchor,
-                          engine::Vec2 offsetRef, UiScale s, float sizeRef = style::kButtonSize);
+                          const std::string& iconPath, engine::Vec2 anchor, engine::Vec2 offsetRef,
+                          UiScale s, float sizeRef = style::kButtonSize);
 
 // Runs `f` on a click, for as long as `owner`'s object exists (a handle, not a raw pointer, so a
 // destroyed owner makes the click harmless).
@@ -93,13 +93,12 @@ struct Sheet {
   engine::SceneObject* window = nullptr;   // "Win_<name>", hidden
   engine::SceneObject* content = nullptr;  // the area below the title
   engine::Text* title = nullptr;
-  IconButton close;                        // "Btn_Close_<name>", hides the window (HideOnly)
+  IconButton close;  // "Btn_Close_<name>", hides the window (HideOnly)
 };
 // A bottom sheet over the lower part of `parent`, standing `bottomRef` above its bottom edge,
 // with a title line and a close button; hidden at start.
 Sheet MakeBottomSheet(engine::SceneObject* parent, const std::string& name,
-                      const std::string& title, float contentHeightRef, float bottomRef,
-                      UiScale s);
+                      const std::string& title, float contentHeightRef, float bottomRef, UiScale s);
 
 struct Dialog {
   engine::SceneObject* root = nullptr;  // full-screen dimmed backdrop that swallows touches

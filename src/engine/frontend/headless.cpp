@@ -95,6 +95,8 @@ bool ParseFloat(const std::string& s, float& v) {
 }  // namespace
 
 int HeadlessDriver::RunScript(const std::string& text, std::ostream& err, const std::string& baseDir) {
+  // The first frame starts the scene's behaviours: operations called by name need them started.
+  if (engine_.clock().frameCount() == 0) Frame();
   std::istringstream lines(text);
   int lineNo = 0;
   for (std::string line; std::getline(lines, line);) {

@@ -12,7 +12,8 @@
 //                                          the interface object NAME
 //   call OPERATION [ARG ...]               an operation by name on "Main Camera"
 //   screenshot PATH                        the composed screen as a PNG, top row first
-// Coordinates are logical screen pixels with the origin at the bottom left.
+// Coordinates are logical screen pixels with the origin at the bottom left. A script that starts
+// before the first frame first runs that frame, so that the scene has started.
 #pragma once
 
 #include <optional>

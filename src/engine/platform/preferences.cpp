@@ -72,7 +72,12 @@ std::string DeviceInfo::LanguageFromEnvironment() {
     const char* val = std::getenv(v);
     if (!val || !*val) continue;
     std::string s(val);
-    if (s.rfind("zh", 0) == 0) return "Chinese";
+    if (s.rfind("zh", 0) == 0) {
+      // Names as a game engine reports system languages: the two scripts are told apart.
+      for (const char* t : {"zh_TW", "zh_HK", "zh_MO", "Hant"})
+        if (s.find(t) != std::string::npos) return "ChineseTraditional";
+      return s.rfind("zh_CN", 0) == 0 || s.rfind("zh_SG", 0) == 0 ? "ChineseSimplified" : "Chinese";
+    }
     if (s == "C" || s == "POSIX" || s.rfind("C.", 0) == 0) return "English";
     return s.rfind("en", 0) == 0 ? "English" : "Unknown";
   }

@@ -149,7 +149,7 @@ void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
   cairo_save(cr);
   cairo_matrix_t cm{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   cairo_set_matrix(cr, &cm);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_cap(cr, roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   bool uniform = start_width_ == end_width_ && start_color_ == end_color_;
   if (uniform) {

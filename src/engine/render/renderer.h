@@ -86,6 +86,8 @@ class PolylineRenderer : public Renderer {
   void set_endColor(Color c);
   bool loop() const { return loop_; }
   void set_loop(bool l);
+  // Round ends (strokes) or flat ends cut at the end points (the sides of a rectangle).
+  bool roundCaps = true;
 
   Box LocalBounds() const override;
   float LocalZ() const override { return positions_.empty() ? 0 : positions_.front().z; }

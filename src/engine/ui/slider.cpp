@@ -74,7 +74,11 @@ void Slider::Draw(cairo_t* cr, const Affine2& toDevice, const Box& r) {
   cairo_restore(cr);
 }
 
-void Slider::OnPointerDown(PointerEventData& e) { set_value(ValueAt(e.position)); }
-void Slider::OnDrag(PointerEventData& e) { set_value(ValueAt(e.position)); }
+void Slider::OnPointerDown(PointerEventData& e) {
+  set_value(ValueAt(e.position));
+}
+void Slider::OnDrag(PointerEventData& e) {
+  set_value(ValueAt(e.position));
+}
 
 }  // namespace engine

@@ -1,0 +1,180 @@
+// Page storage at the reference screen of 1080x2160: storing one changed page (both layers and
+// the composite; page 0 also writes the thumbnail), loading one page, and the resident memory of
+// an editor whose 300 pages are stored (printed before the benchmarks run).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/scene_setup.h"
+#include "engine/frontend/headless.h"
+
+namespace {
+
+using namespace pomelu;
+namespace fs = std::filesystem;
+
+// Resident memory of this process in MB (VmRSS).
+double ResidentMB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+struct Editor {
+  fs::path root;
+  std::unique_ptr<engine::Engine> engine;
+  EditorScene scene;
+  std::unique_ptr<engine::HeadlessDriver> driver;
+  std::mt19937 rng{7};
+
+  explicit Editor(const std::string& name) {
+    root = fs::temp_directory_path() / ("pomelu-storage-bench-" + name);
+    fs::remove_all(root);
+    engine::EngineConfig cfg;
+    cfg.screenWidth = 1080;
+    cfg.screenHeight = 2160;
+    engine = std::make_unique<engine::Engine>(cfg);
+    scene = BuildEditorScene(*engine, root.string());
+    driver = std::make_unique<engine::HeadlessDriver>(*engine);
+    driver->Frame();
+  }
+  ~Editor() {
+    driver.reset();
+    engine.reset();
+    fs::remove_all(root);
+  }
+  Painter& p() { return *scene.painter; }
+
+  // `n` scattered strokes of 50 points on `layer` of the current page, as the stroke tool leaves
+  // them.
+  void Strokes(int layer, int n) {
+    Painter& pa = p();
+    std::uniform_real_distribution<float> ux(pa.canvas_world_position_left_botom_point.x,
+                                             pa.canvas_world_position_right_top_point.x);
+    std::uniform_real_distribution<float> uy(pa.canvas_world_position_left_botom_point.y,
+                                             pa.canvas_world_position_right_top_point.y);
+    std::uniform_real_distribution<float> step(-0.01f, 0.01f);
+    PageObj& page = *pa.currentPage;
+    for (int s = 0; s < n; ++s) {
+      engine::SceneObject* go = engine->scene().Instantiate("line", page.layers[layer].object());
+      pa.SetLineRenderProperty(go);
+      std::vector<engine::Vec3> pts;
+      engine::Vec3 at{ux(rng), uy(rng), 1};
+      for (int i = 0; i < 50; ++i) {
+        pts.push_back(at);
+        at = at + engine::Vec3{step(rng), step(rng), 0};
+      }
+      go->GetComponent<engine::PolylineRenderer>()->SetPositions(pts);
+      page.AddElements(go->ref(), layer);
+    }
+  }
+
+  // Brings page i back as the current page, as the page window does.
+  void Show(int i) {
+    Painter& pa = p();
+    PageObj& page = *pa.PageList[i];
+    if (page.isEmpty) pa.LoadPage(i);
+    pa.currentPage = &page;
+    pa.MoveToCurrentPageCam(page);
+    page.container()->SetActive(true);
+    driver->Frame();
+  }
+};
+
+// Page `index` holds 300 strokes per layer, already flattened into its pictures; each iteration
+// adds one stroke to each layer and stores the page.
+void BM_StoreChangedPage(benchmark::State& state) {
+  const int index = int(state.range(0));
+  Editor ed("store");
+  Painter& p = ed.p();
+  if (index == 1) p.OnBtnInsertClick();
+  ed.driver->Frame();
+  ed.Strokes(0, 300);
+  ed.Strokes(1, 300);
+  ed.driver->Frame();
+  p.MovePageToHardware(index);
+  ed.driver->Frame();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.Show(index);
+    ed.Strokes(0, 1);
+    ed.Strokes(1, 1);
+    ed.driver->Frame();
+    state.ResumeTiming();
+    p.MovePageToHardware(index);
+    state.PauseTiming();
+    if (!p.PageList[index]->isEmpty) state.SkipWithError("the store failed");
+    ed.driver->Frame();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StoreChangedPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadPage(benchmark::State& state) {
+  Editor ed("load");
+  Painter& p = ed.p();
+  ed.Strokes(0, 300);
+  ed.Strokes(1, 300);
+  ed.driver->Frame();
+  p.MovePageToHardware(0);
+  ed.driver->Frame();
+  for (auto _ : state) {
+    p.LoadPage(0);
+    state.PauseTiming();
+    p.MovePageToHardware(0);  // unchanged: the pixels go, nothing is written
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An editor that grows to 300 pages, each drawn on (both layers), turned through page by page so
+// that the page window stores every page but the last two.
+void ReportMemoryOf300StoredPages() {
+  const double before = ResidentMB();
+  double live = 0, fresh = 0;
+  {
+    Editor ed("memory");
+    Painter& p = ed.p();
+    fresh = ResidentMB();
+    for (int i = 0; i < 300; ++i) {
+      if (i > 0) p.OnBtnInsertClick();
+      ed.Strokes(0, 20);
+      ed.Strokes(1, 20);
+      ed.driver->Frame();
+    }
+    // Back through the first pages and forward again, so that the live pages hold pictures read
+    // from their files, as after any turn.
+    p.OnBtnPreviousClick();
+    p.OnBtnPreviousClick();
+    ed.driver->Frame();
+    p.OnBtnNextClick();
+    p.OnBtnNextClick();
+    ed.driver->Frame(3);
+    int liveCount = 0;
+    for (auto& page : p.PageList) liveCount += !page->isEmpty;
+    live = ResidentMB();
+    const double pagePictures = 2.0 * 2 * 2 * 1080 * 2160 * 4 / (1024.0 * 1024.0);
+    std::printf(
+        "memory: before the editor %.1f MB; fresh editor (1 page) %.1f MB; 300 pages, %d live: "
+        "%.1f MB (+%.1f MB over the fresh editor; the two live pages' pictures and their drawing "
+        "copies alone are %.1f MB)\n",
+        before, fresh, liveCount, live, live - fresh, pagePictures);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReportMemoryOf300StoredPages();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

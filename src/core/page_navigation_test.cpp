@@ -1,0 +1,324 @@
+// Page navigation through a whole headless editor: the page window that keeps two pages live,
+// insert and delete, refusals while a page is written, the held page-turn button and the keys.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "app/test_support.h"
+#include "core/chang_an.h"
+#include "projects/format/picture_bytes.h"
+
+namespace pomelu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Editor;
+
+engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
+  Painter& p = ed.painter();
+  PageObj& page = *p.currentPage;
+  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
+  auto* lr = o->GetComponent<engine::PolylineRenderer>();
+  lr->SetPositions({p.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
+                    p.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
+  lr->set_startWidth(0.1f);
+  lr->set_endWidth(0.1f);
+  lr->set_startColor({1, 0, 0, 1});
+  lr->set_endColor({1, 0, 0, 1});
+  lr->set_sortingOrder(page.sortingOrder++);
+  page.AddElements(o->ref(), page.currLayerId);
+  return o->ref();
+}
+
+// An editor with `n` pages (each inserted after the last, so the last is current).
+std::unique_ptr<Editor> WithPages(int n) {
+  auto ed = std::make_unique<Editor>();
+  for (int i = 1; i < n; ++i) ed->painter().OnBtnInsertClick();
+  ed->driver->Frame();
+  return ed;
+}
+
+// Indices of the live pages.
+std::vector<int> Live(Painter& p) {
+  std::vector<int> out;
+  for (int i = 0; i < int(p.PageList.size()); ++i)
+    if (!p.PageList[i]->isEmpty) out.push_back(i);
+  return out;
+}
+
+ino_t Inode(const fs::path& f) {
+  struct stat st {};
+  return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The window shows page cur_p at the current place and page cur_p - 1 at the previous place;
+// normally no other page is live.
+void ExpectShown(Painter& p, bool onlyTwoLive = true) {
+  ASSERT_EQ(p.currentPage, p.PageList.at(p.cur_p).get());
+  EXPECT_EQ(p.currentPage->container()->position(), GameInfo::CurrentPageOffset);
+  EXPECT_TRUE(p.currentPage->container()->activeSelf());
+  if (p.cur_p > 0) {
+    PageObj& prev = *p.PageList[p.cur_p - 1];
+    EXPECT_EQ(prev.container()->position(), GameInfo::LastPageOffset);
+    EXPECT_TRUE(prev.container()->activeSelf());
+  }
+  if (!onlyTwoLive) return;
+  std::vector<int> live = {p.cur_p};
+  if (p.cur_p > 0) live.insert(live.begin(), p.cur_p - 1);
+  EXPECT_EQ(Live(p), live);
+}
+
+TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
+  auto ed = WithPages(5);
+  Painter& p = ed->painter();
+  ASSERT_EQ(p.cur_p, 4);
+  ExpectShown(p);
+  // Every page has been written once; now only page 4 changes.
+  p.OnBtnPreviousClick();
+  p.OnBtnPreviousClick();
+  p.OnBtnNextClick();
+  p.OnBtnNextClick();
+  ed->driver->Frame();
+  ASSERT_EQ(p.cur_p, 4);
+  AddStroke(*ed, {10, 120}, {110, 120});
+  const fs::path folder = p.ProjectFolder();
+  auto file = [&](int page) {
+    return folder / QuarterFileName(p.PageList[page]->layers[0].picName, 0);
+  };
+  const ino_t page3 = Inode(file(3)), page4 = Inode(file(4));
+  ASSERT_NE(page3, 0u);
+
+  p.OnBtnPreviousClick();
+  ed->driver->Frame();
+  EXPECT_EQ(p.cur_p, 3);
+  ExpectShown(p);
+  p.OnBtnPreviousClick();
+  ed->driver->Frame();
+  EXPECT_EQ(p.cur_p, 2);
+  ExpectShown(p);
+  EXPECT_EQ(p.Text_PageNum->text(), "3");
+  EXPECT_NE(Inode(file(4)), page4);  // changed: written
+  EXPECT_EQ(Inode(file(3)), page3);  // unchanged: put away without a write
+  // Page 0 was never loaded on the way: it holds no pixels.
+  EXPECT_FALSE(p.PageList[0]->layers[0].texture->hasPixels());
+  EXPECT_TRUE(p.PageList[1]->layers[0].texture->hasPixels());
+  for (int i : {0, 3, 4}) EXPECT_FALSE(p.PageList[i]->container()->activeSelf()) << i;
+
+  // The stroke of page 4 comes back as pixels of its picture.
+  p.OnBtnNextClick();
+  p.OnBtnNextClick();
+  ed->driver->Frame();
+  EXPECT_EQ(p.cur_p, 4);
+  EXPECT_EQ(ed->LayerPixel(0, 60, 120).a, 255);
+}
+
+TEST(PageWindow, TurningIsClampedAtBothEnds) {
+  auto ed = WithPages(2);
+  Painter& p = ed->painter();
+  p.OnBtnNextClick();  // on the last page: no new page
+  ed->driver->Frame();
+  EXPECT_EQ(p.PageList.size(), 2u);
+  EXPECT_EQ(p.cur_p, 1);
+  ExpectShown(p);
+  p.OnBtnPreviousClick();
+  p.OnBtnPreviousClick();  // on the first page: stays, and the window keeps only page 0
+  ed->driver->Frame();
+  EXPECT_EQ(p.cur_p, 0);
+  ExpectShown(p);
+  EXPECT_EQ(p.Text_PageNum->text(), "1");
+}
+
+TEST(PageWindow, InsertAndDelete) {
+  enum Op { kInsert, kDelete };
+  struct Case {
+    const char* name;
+    int pages, cur;
+    Op op;
+    int cur_after;
+    std::vector<int> order_after;  // the original index of each page afterwards; -1 new
+  } cases[] = {
+      {"insert on the last page appends", 3, 2, kInsert, 3, {0, 1, 2, -1}},
+      {"insert in the middle shifts the rest", 3, 1, kInsert, 2, {0, 1, -1, 2}},
+      {"insert on the first page", 3, 0, kInsert, 1, {0, -1, 1, 2}},
+      {"delete in the middle", 5, 3, kDelete, 2, {0, 1, 2, 4}},
+      {"delete the first page", 3, 0, kDelete, 0, {1, 2}},
+      {"delete the last page", 3, 2, kDelete, 1, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ed = WithPages(c.pages);
+    Painter& p = ed->painter();
+    p.cur_p = c.cur;
+    p.ShowPage();
+    ed->driver->Frame();
+    std::vector<PageObj*> before;
+    for (auto& pg : p.PageList) before.push_back(pg.get());
+    engine::ObjectRef doomed = before[c.cur]->LayerContainerPage;
+
+    c.op == kInsert ? p.OnBtnInsertClick() : p.OnBtnDeleteClick();
+    ed->driver->Frame();
+
+    ASSERT_EQ(p.PageList.size(), c.order_after.size());
+    for (size_t i = 0; i < c.order_after.size(); ++i) {
+      if (c.order_after[i] >= 0)
+        EXPECT_EQ(p.PageList[i].get(), before[c.order_after[i]]) << i;
+      else
+        EXPECT_EQ(std::count(before.begin(), before.end(), p.PageList[i].get()), 0) << i;
+    }
+    EXPECT_EQ(p.cur_p, c.cur_after);
+    ExpectShown(p);
+    if (c.op == kDelete) {
+      EXPECT_FALSE(doomed);  // destroyed with its layers
+    } else {
+      EXPECT_EQ(p.PageList[c.cur_after]->currLayerId, p.currentLayerId);
+    }
+  }
+}
+
+TEST(PageWindow, DeletingTheOnlyPageLeavesOneEmptyPageAndResetsTheView) {
+  Editor ed;
+  Painter& p = ed.painter();
+  AddStroke(ed, {10, 120}, {110, 120});
+  p.AddAddLineCommand();
+  p.distance = 30;
+  p.cameraPosition = {1, 2};
+  engine::ObjectRef old = ed.page().LayerContainerPage;
+  p.OnBtnDeleteClick();
+  ed.driver->Frame();
+  ASSERT_EQ(p.PageList.size(), 1u);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(p.cur_p, 0);
+  EXPECT_EQ(p.currentPage, p.PageList[0].get());
+  EXPECT_TRUE(ed.page().elements.empty());
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
+  EXPECT_EQ(ed.CountInked(0), 0);
+  EXPECT_FLOAT_EQ(p.distance, 60);
+  EXPECT_FLOAT_EQ(p.cameraPosition.x, 0);
+}
+
+TEST(PageWindow, PageOperationsDoNothingWhileAPageIsWrittenOrAPlayRuns) {
+  for (bool writing : {true, false}) {
+    SCOPED_TRACE(writing ? "writing" : "playing");
+    auto ed = WithPages(3);
+    Painter& p = ed->painter();
+    p.cur_p = 1;
+    p.ShowPage();
+    ed->driver->Frame();
+    (writing ? p.isSaveingPage : p.play_flag) = true;
+    PageObj* current = p.currentPage;
+    for (const char* op : {"OnBtnPreviousClick", "OnBtnNextClick", "OnBtnInsertClick",
+                           "OnBtnDeleteClick", "TurnPage"}) {
+      ASSERT_TRUE(ed->driver->Call(op)) << op;
+      ed->driver->Frame();
+      EXPECT_EQ(p.cur_p, 1) << op;
+      EXPECT_EQ(p.PageList.size(), 3u) << op;
+      EXPECT_EQ(p.currentPage, current) << op;
+    }
+  }
+}
+
+TEST(PageWindow, APageThatCannotBeWrittenStaysLiveOutOfSight) {
+  auto ed = WithPages(2);
+  Painter& p = ed->painter();
+  p.OnBtnPreviousClick();
+  ed->driver->Frame();
+  engine::ObjectRef stroke = AddStroke(*ed, {10, 120}, {110, 120});  // on page 0
+  p.OnBtnNextClick();
+  ed->driver->Frame();
+  // The project folder becomes a file: page 0 cannot be written when it leaves the window.
+  fs::remove_all(p.ProjectFolder());
+  std::ofstream(p.ProjectFolder()) << "x";
+  p.OnBtnInsertClick();  // page 2; page 0 must go
+  ed->driver->Frame();
+  EXPECT_EQ(p.cur_p, 2);
+  ExpectShown(p, false);  // page 0 is live, but neither current nor previous ...
+  PageObj& page0 = *p.PageList[0];
+  ASSERT_FALSE(page0.isEmpty);
+  EXPECT_TRUE(stroke);
+  EXPECT_FALSE(page0.container()->activeSelf());  // ... so it is out of sight
+  EXPECT_GE(p.pageStoreFailures, 1);
+  EXPECT_FALSE(p.isSaveingPage);
+
+  // Mended, the page comes back as it was drawn.
+  fs::remove(p.ProjectFolder());
+  p.OnBtnPreviousClick();
+  p.OnBtnPreviousClick();
+  ed->driver->Frame();
+  EXPECT_EQ(p.cur_p, 0);
+  ExpectShown(p);
+  EXPECT_EQ(ed->LayerPixel(0, 60, 120).a, 255);
+}
+
+// A page-turn button with the long-press behaviour, on top of everything else.
+ChangAn* MakeTurnButton(Editor& ed, int dir, float ping) {
+  engine::SceneObject* o = ed.painter().scene().CreateObject("Btn_TestTurn", ed.scene.canvas);
+  auto* rt = o->AddComponent<engine::RectTransform>();
+  rt->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 40});
+  o->AddComponent<engine::Image>();
+  auto* b = o->AddComponent<ChangAn>();
+  b->dir = dir;
+  b->Ping = ping;
+  return b;
+}
+
+TEST(ChangAn, ShortPressTurnsOnceOnReleaseLongPressRepeatsUntilRelease) {
+  struct Case {
+    const char* name;
+    float ping;
+    int dir;
+    int holdFrames;  // of 0.01 s
+    int turns;
+  } cases[] = {
+      {"shorter than Ping", 0.505f, 0, 20, 1},
+      // Repetition starts after 0.51 s, turns at 0.61, 0.71, 0.81 and 0.91 s; none on release.
+      {"longer than Ping", 0.505f, 0, 95, 4},
+      {"longer than Ping, previous", 0.505f, 1, 95, -4},
+      {"Ping 0 never repeats", 0, 0, 95, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ed = WithPages(7);
+    Painter& p = ed->painter();
+    const int start = c.dir == 0 ? 0 : 6;
+    p.cur_p = start;
+    p.ShowPage();
+    ed->driver->Frame();
+    ChangAn* button = MakeTurnButton(*ed, c.dir, c.ping);
+    ed->driver->Frame();
+    auto centre = ed->driver->CenterOf("Btn_TestTurn");
+    ASSERT_TRUE(centre);
+    ed->driver->Down(0, *centre);
+    ed->driver->Frame(c.holdFrames);
+    const int whileHeld = p.cur_p;
+    ed->driver->Up(0);
+    ed->driver->Frame(30);  // long enough for a repetition that failed to stop
+    EXPECT_EQ(p.cur_p, start + c.turns);
+    if (c.turns == 1) {
+      EXPECT_EQ(whileHeld, start);  // the one turn comes with the release
+    }
+    EXPECT_FALSE(button->isPressed || button->IsStart);
+    ExpectShown(p);
+  }
+}
+
+TEST(PageKeys, ArrowAndPageKeysTurnPages) {
+  auto ed = WithPages(4);
+  Painter& p = ed->painter();
+  struct Step {
+    engine::Key key;
+    int cur_after;
+  } steps[] = {{engine::Key::Left, 2}, {engine::Key::PageUp, 1}, {engine::Key::Right, 2},
+               {engine::Key::PageDown, 3}, {engine::Key::Right, 3}};
+  for (const Step& s : steps) {
+    ed->engine->input().FeedKey(s.key, true);
+    ed->driver->Frame();
+    ed->engine->input().FeedKey(s.key, false);
+    ed->driver->Frame();
+    EXPECT_EQ(p.cur_p, s.cur_after);
+  }
+  ExpectShown(p);
+}
+
+}  // namespace
+}  // namespace pomelu

@@ -1,0 +1,316 @@
+// Storing and loading pages through a whole headless editor: the files a store writes (and does
+// not write), the pixels that come back, a stored page's memory, failed writes and damaged files.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "app/test_support.h"
+#include "engine/platform/atomic_file.h"
+#include "projects/format/picture_bytes.h"
+#include "projects/format/thumbnail.h"
+
+namespace pomelu {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color;
+using engine::Color32;
+using testing::Editor;
+
+// A thick opaque stroke on layer `layer` of the current page between two screen points, added
+// the way the tools add their elements.
+engine::ObjectRef AddStroke(Editor& ed, int layer, engine::Vec2 a, engine::Vec2 b, Color c) {
+  Painter& p = ed.painter();
+  PageObj& page = *p.currentPage;
+  engine::SceneObject* o = p.scene().Instantiate("line", page.layers[layer].object());
+  auto* lr = o->GetComponent<engine::PolylineRenderer>();
+  lr->SetPositions({p.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
+                    p.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
+  lr->set_startWidth(0.1f);
+  lr->set_endWidth(0.1f);
+  lr->set_startColor(c);
+  lr->set_endColor(c);
+  lr->set_sortingOrder(page.sortingOrder++);
+  page.AddElements(o->ref(), layer);
+  return o->ref();
+}
+
+// The files of a folder with an identity that changes whenever a file is written again (a write
+// replaces the file, so the inode changes) or touched.
+std::map<std::string, std::pair<ino_t, long long>> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::pair<ino_t, long long>> out;
+  for (auto& e : fs::directory_iterator(dir)) {
+    struct stat st {};
+    ::stat(e.path().c_str(), &st);
+    out[e.path().filename().string()] = {st.st_ino,
+                                         st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+std::vector<std::string> QuarterNames(const std::string& picName) {
+  std::vector<std::string> out;
+  for (int k = 0; k < kQuarterCount; ++k) out.push_back(QuarterFileName(picName, k));
+  return out;
+}
+
+std::vector<Color32> LayerView(Editor& ed, int layer) {
+  return ed.painter().cameraList.at(2 * layer)->targetTexture()->ReadPixels();
+}
+
+const Color kRed{1, 0, 0, 1};
+const Color kBlue{0, 0, 1, 1};
+
+TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
+  Editor ed;
+  Painter& p = ed.painter();
+  const int W = p.width, H = p.height;
+  AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);  // across
+  AddStroke(ed, 1, {60, 40}, {60, 200}, kBlue);   // down, over the red one in the middle
+  ed.driver->Frame();
+  const auto view0 = LayerView(ed, 0), view1 = LayerView(ed, 1);
+  ASSERT_EQ(view0[120 * W + 20].a, 255);
+  ASSERT_EQ(view1[100 * W + 60].a, 255);
+
+  PageObj& page = ed.page();
+  p.MovePageToHardware(0);
+  // The store runs within the call; only its last one-frame wait is left.
+  EXPECT_TRUE(page.isEmpty);
+  EXPECT_FALSE(p.isSaveingPage);
+  EXPECT_EQ(p.cur_saveing_page, -1);
+  EXPECT_FALSE(page.isUpdate || page.layers[0].is_update || page.layers[1].is_update);
+  EXPECT_TRUE(page.elements.empty() && page.layers[0].elements.empty());
+  EXPECT_FALSE(page.container()->activeSelf());
+  EXPECT_EQ(page.container()->position(), GameInfo::HidePageOffset);
+  for (auto& l : page.layers) EXPECT_FALSE(l.texture->hasPixels()) << "a stored page holds pixels";
+
+  // Two layers and the composite as four quarters each, the thumbnail, and the marker.
+  std::set<std::string> expected = {".nomedia", p.projectFileName + "_thumbnail.png"};
+  for (const std::string* n : {&page.layers[0].picName, &page.layers[1].picName, &page.picName})
+    for (auto& q : QuarterNames(*n)) expected.insert(q);
+  std::set<std::string> files;
+  for (auto& [name, id] : Snapshot(p.ProjectFolder())) files.insert(name);
+  EXPECT_EQ(files, expected);
+
+  // The composite: layer 1 over layer 0.
+  auto all = ReadPicture(p.ProjectFolder(), page.picName, size_t(W) * H);
+  ASSERT_FALSE(all.damaged);
+  EXPECT_EQ(all.pixels[120 * W + 20], (Color32{255, 0, 0, 255}));   // only the red stroke
+  EXPECT_EQ(all.pixels[120 * W + 60], (Color32{0, 0, 255, 255}));   // blue covers red
+  EXPECT_EQ(all.pixels[100 * W + 60], (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(all.pixels[10 * W + 10].a, 0);
+  std::vector<uint8_t> png;
+  ASSERT_FALSE(engine::ReadWholeFile(p.ProjectFolder() / (p.projectFileName + "_thumbnail.png"), png));
+  auto thumb = DecodePng(png);
+  ASSERT_TRUE(thumb);
+  EXPECT_EQ(thumb->width, 150);
+  EXPECT_EQ(thumb->height, 75);
+
+  ASSERT_TRUE(p.LoadPage(0));
+  EXPECT_FALSE(page.isEmpty);
+  EXPECT_FALSE(page.isUpdate);
+  EXPECT_FALSE(page.container()->activeSelf());  // the caller shows it
+  // The layer pictures are what the save cameras rendered, which is what the views showed.
+  EXPECT_EQ(page.layers[0].texture->pixels(), view0);
+  EXPECT_EQ(page.layers[1].texture->pixels(), view1);
+
+  // Shown again, the strokes are now pixels of the pictures: the same wherever they are opaque.
+  p.ShowPage();
+  ed.driver->Frame();
+  EXPECT_TRUE(page.container()->activeSelf());
+  for (int layer = 0; layer < 2; ++layer) {
+    const auto& before = layer == 0 ? view0 : view1;
+    const auto now = LayerView(ed, layer);
+    int opaque = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (before[i].a != 255) continue;
+      ++opaque;
+      ASSERT_EQ(now[i], before[i]) << "layer " << layer << " pixel " << i;
+    }
+    EXPECT_GT(opaque, 100);
+  }
+}
+
+TEST(PageStorage, OnlyChangedPicturesAreWritten) {
+  Editor ed;
+  Painter& p = ed.painter();
+  AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
+  p.MovePageToHardware(0);
+  ed.driver->Frame();
+  PageObj& page0 = *p.PageList[0];
+  const fs::path folder = p.ProjectFolder();
+  const std::string thumbnail = p.projectFileName + "_thumbnail.png";
+
+  // Loaded and put away again unchanged: no file is touched, and the pixels go.
+  auto before = Snapshot(folder);
+  ASSERT_TRUE(p.LoadPage(0));
+  EXPECT_TRUE(page0.layers[0].texture->hasPixels());
+  p.MovePageToHardware(0);
+  EXPECT_TRUE(page0.isEmpty);
+  EXPECT_FALSE(page0.layers[0].texture->hasPixels() || page0.layers[1].texture->hasPixels());
+  EXPECT_EQ(Snapshot(folder), before);
+
+  // Only layer 0 changed: its quarters, the composite and the thumbnail are written again;
+  // layer 1's quarters stay.
+  ASSERT_TRUE(p.LoadPage(0));
+  p.currentPage = &page0;
+  AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
+  p.MovePageToHardware(0);
+  ed.driver->Frame();
+  auto after = Snapshot(folder);
+  std::set<std::string> rewritten;
+  for (auto& [name, id] : after)
+    if (before.at(name) != id) rewritten.insert(name);
+  std::set<std::string> expected = {thumbnail};
+  for (auto& q : QuarterNames(page0.layers[0].picName)) expected.insert(q);
+  for (auto& q : QuarterNames(page0.picName)) expected.insert(q);
+  EXPECT_EQ(rewritten, expected);
+
+  // Another page changed: the thumbnail of page 0 stays as it was.
+  p.OnBtnInsertClick();  // page 1, current; page 0 is its previous page and live again
+  ASSERT_EQ(p.cur_p, 1);
+  AddStroke(ed, 1, {60, 40}, {60, 200}, kRed);
+  before = Snapshot(folder);
+  p.MovePageToHardware(1);
+  after = Snapshot(folder);
+  EXPECT_EQ(after.at(thumbnail), before.at(thumbnail));
+  EXPECT_EQ(after.count(QuarterFileName(p.PageList[1]->picName, 0)), 1u);
+}
+
+// A write that fails ends the store cleanly: the page stays live with what was drawn on it, the
+// flags are clear, a long operation returns to `stop`, and files written before survive.
+TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
+  struct Case {
+    const char* name;
+    std::function<void(Painter&)> breakDisk;
+    std::function<void(Painter&)> mendDisk;
+  };
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const Case cases[] = {
+      {"project folder is a file",
+       [](Painter& p) {
+         fs::rename(p.ProjectFolder(), p.ProjectFolder().string() + ".aside");
+         std::ofstream(p.ProjectFolder()) << "not a folder";
+       },
+       [](Painter& p) {
+         fs::remove(p.ProjectFolder());
+         fs::rename(p.ProjectFolder().string() + ".aside", p.ProjectFolder());
+       }},
+      {"no space left (file size limit)",
+       [&saved](Painter&) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         rlimit small = saved;
+         small.rlim_cur = 8;
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       [&saved](Painter&) {
+         setrlimit(RLIMIT_FSIZE, &saved);
+         std::signal(SIGXFSZ, SIG_DFL);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor ed;
+    Painter& p = ed.painter();
+    PageObj& page = ed.page();
+    // A first store that succeeds, so that there are files to keep.
+    AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
+    p.MovePageToHardware(0);
+    ASSERT_TRUE(page.isEmpty);
+    ASSERT_TRUE(p.LoadPage(0));
+    p.ShowPage();
+    ed.driver->Frame();
+    const auto stored = ReadPicture(p.ProjectFolder(), page.layers[0].picName, p.pixsCnt);
+    engine::ObjectRef second = AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
+    ed.driver->Frame();
+    const int inked = ed.CountInked(0, 254);
+
+    p.gameState.state = State::save;  // as during a project save
+    c.breakDisk(p);
+    p.MovePageToHardware(0);
+    c.mendDisk(p);
+
+    EXPECT_FALSE(page.isEmpty);
+    EXPECT_TRUE(page.isUpdate);
+    EXPECT_TRUE(second);  // still a stroke of the page
+    EXPECT_EQ(page.elements.size(), 1u);
+    EXPECT_FALSE(p.isSaveingPage);
+    EXPECT_EQ(p.cur_saveing_page, -1);
+    EXPECT_EQ(p.pageStoreFailures, 1);
+    EXPECT_TRUE(p.lastPageStoreError);
+    EXPECT_EQ(p.gameState.state, State::stop);
+    EXPECT_TRUE(page.container()->activeSelf());
+    EXPECT_EQ(page.container()->position(), GameInfo::CurrentPageOffset);
+    ed.driver->Frame();
+    EXPECT_EQ(ed.CountInked(0, 254), inked);  // nothing drawn is gone from the screen
+    auto now = ReadPicture(p.ProjectFolder(), page.layers[0].picName, p.pixsCnt);
+    EXPECT_FALSE(now.damaged);
+    EXPECT_EQ(now.pixels, stored.pixels) << "an old file was damaged";
+
+    // With the disk mended the same page stores, both strokes in its picture.
+    p.MovePageToHardware(0);
+    EXPECT_TRUE(page.isEmpty);
+    ASSERT_TRUE(p.LoadPage(0));
+    const auto& px = page.layers[0].texture->pixels();
+    int opaque = 0;
+    for (auto& c32 : px) opaque += c32.a == 255;
+    EXPECT_EQ(opaque, inked);
+  }
+}
+
+TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> damage;
+    bool quarterAllClear;  // nothing of the damaged quarter can come back
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path& f) { fs::remove(f); }, true},
+      {"empty", [](const fs::path& f) { std::ofstream(f, std::ios::trunc); }, true},
+      {"truncated",
+       [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, false},
+      {"garbage",
+       [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "\xff\xfe not deflate"; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor ed;
+    Painter& p = ed.painter();
+    PageObj& page = ed.page();
+    // Content everywhere, so that every quarter is worth something.
+    page.layers[0].texture->Fill({10, 200, 30, 255});
+    page.layers[0].texture->Apply();
+    p.MovePageToHardware(0);
+    ASSERT_TRUE(page.isEmpty);
+    const int damaged = 2;
+    c.damage(p.ProjectFolder() / QuarterFileName(page.layers[0].picName, damaged));
+
+    EXPECT_FALSE(p.LoadPage(0));
+    EXPECT_FALSE(page.isEmpty);
+    const auto& px = page.layers[0].texture->pixels();
+    const size_t q = px.size() / 4;
+    for (size_t i = 0; i < px.size(); ++i) {
+      const bool inDamaged = i / q == size_t(damaged);
+      if (!inDamaged) {
+        ASSERT_EQ(px[i], (Color32{10, 200, 30, 255})) << i;
+      } else if (c.quarterAllClear) {
+        ASSERT_EQ(px[i], Color32{}) << i;
+      }
+    }
+    // The page can be shown and turned as usual.
+    p.ShowPage();
+    ed.driver->Frame(2);
+    EXPECT_EQ(p.currentPage, &page);
+  }
+}
+
+}  // namespace
+}  // namespace pomelu
