@@ -8,6 +8,9 @@
 // below say where each goes. Main thread only.
 #include "app/toolbar.h"
 
+#include "core/chang_an.h"
+#include "ui/open_window.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -37,17 +40,21 @@ namespace {
 constexpr float kTopPitch = 130;
 constexpr float kTopFirst = 75;                          // centre of the first button from its edge
 constexpr int kTopMenu = 0, kTopUndo = 1, kTopRedo = 2;  // from the left
-// Reserved: Btn_Play at right slot 0, Btn_Layer at right slot 1; page turning (previous / next
-// page) at kPageTurnOffset either side of the page number.
-constexpr float kPageTurnOffset = 170;
+// Reserved: Btn_Play at right slot 0, Btn_Layer at right slot 1. Between the two groups, the
+// page number with page turning at kPageTurnOffset either side of it, kPageGroupShift right of
+// the bar's middle.
+constexpr float kPageTurnOffset = 150;
+constexpr float kPageGroupShift = 65;
 
 // Bottom bar: nine equal slots across the bar.
 constexpr int kBottomSlots = 9;
 constexpr int kSlotTool = 0;    // the tool slot: Btn_PenColor / Btn_EraseSize / Btn_PlaySpeed
 constexpr int kSlotMode = 1;    // Btn_Erase, the pen/eraser mode button
 constexpr int kSlotShapes = 2;  // Btn_ShapeTool
-// Reserved: 3 Btn_PaintBucket, 4 Btn_Select, 5 Btn_Text, 6 Btn_InsertPage, 7 Btn_DeletePage.
-constexpr int kSlotMore = 8;  // Btn_More
+// Reserved: 3 Btn_PaintBucket, 4 Btn_Select, 5 Btn_Text.
+constexpr int kSlotInsert = 6;  // Btn_Insert, a new page after the current one
+constexpr int kSlotDelete = 7;  // Btn_Delete, the current page
+constexpr int kSlotMore = 8;    // Btn_More
 
 constexpr float kSheetGap = 16;  // between the bottom bar and a window above it
 
@@ -167,14 +174,24 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   if (engine::Text* page = painter.Text_PageNum) {
     page->gameObject().SetParent(top);
     page->rectTransform()->Place(
-        {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
+        {0.5f, 0.5f}, {0.5f, 0.5f}, {s(kPageGroupShift), 0},
         {s(2 * kPageTurnOffset - style::kButtonSize), s(style::kTopBarHeight)});
     page->set_fontSize(s(56));
     page->set_color(style::kInk);
     page->raycastTarget = false;
   }
-  // Reserved in the top bar: page turning beside the page number, the layers and play buttons
-  // at the right edge.
+  // Page turning beside the page number; holding a button turns page after page.
+  for (int dir : {1, 0}) {
+    IconButton turn = MakeIconButton(top, dir ? "Btn_Previous" : "Btn_Next",
+                                     dir ? "Img/UI/previous" : "Img/UI/next", {0.5f, 0.5f},
+                                     {kPageGroupShift + (dir ? -kPageTurnOffset : kPageTurnOffset), 0}, s);
+    // The long press takes the pointer in place of the click.
+    turn.button->set_enabled(false);
+    auto* hold = turn.object->AddComponent<ChangAn>();
+    hold->dir = dir;
+    hold->mainCamera = &p->gameObject();
+  }
+  // Reserved in the top bar: the layers and play buttons at the right edge.
 
   // ----- bottom bar -----
   SceneObject* bottom = MakeBar(container, "BottomBar", Edge::Bottom, style::kBottomBarHeight, s);
@@ -213,8 +230,17 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
     p->OnBtnShapeToolClick();
   });
 
-  // Reserved in the bottom bar: slots 3 to 7 (paint bucket, selection, text, insert and delete
-  // page).
+  // Reserved in the bottom bar: slots 3 to 5 (paint bucket, selection, text).
+  IconButton insert = slot(bottom, "Btn_Insert", "Img/UI/page_add", kSlotInsert);
+  OnClick(insert.button, managerObj, [p, closeMore] {
+    closeMore();
+    p->OnBtnInsertClick();
+  });
+  IconButton remove = slot(bottom, "Btn_Delete", "Img/UI/page_delete", kSlotDelete);
+  OnClick(remove.button, managerObj, [p, closeMore] {
+    closeMore();
+    p->OnBtnDeleteClick();
+  });
 
   IconButton more = slot(bottom, "Btn_More", "Img/UI/more", kSlotMore);
 
@@ -229,7 +255,19 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
     closeMore();
     p->ResetScaleAndMove();
   });
-  // Reserved in the panel: copy/paste layer, save, open, export and help, after the view reset.
+  IconButton save = MakeIconButton(panel, "Btn_Save", "Img/UI/save",
+                                   {1.5f / kBottomSlots, 0.5f}, {0, 0}, s);
+  OnClick(save.button, managerObj, [p, closeMore] {
+    closeMore();
+    p->OnBtnSaveClick();
+  });
+  IconButton open = MakeIconButton(panel, "Btn_Open", "Img/UI/open",
+                                   {2.5f / kBottomSlots, 0.5f}, {0, 0}, s);
+  OnClick(open.button, managerObj, [p, closeMore] {
+    closeMore();
+    p->OnBtnOpenClick();
+  });
+  // Reserved in the panel: copy/paste layer, export and help.
   panel->SetActive(false);
   OnClick(more.button, managerObj, [ui, panel] {
     bool show = !panel->activeSelf();
@@ -361,13 +399,18 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   spinner->AddComponent<RotateSelf>();
   loading->SetActive(false);
 
+  // ----- the open window: the saved projects; a tap opens one, a long press deletes it -----
+  SceneObject* winOpen = BuildOpenWindow(e, canvas, painter, *ui);
+  ui->msgBoxHooks.LoadSaveFile = [](Painter& pt, const std::string& f, int32_t mv, int32_t sv,
+                                    int32_t rn) { pt.LoadSaveFile(f, mv, sv, rn); };
+
   // ----- the registry -----
-  ui->windows = {winMenu.window, winPen.window, winErase.window, winShape.window};
+  ui->windows = {winMenu.window, winPen.window, winErase.window, winShape.window, winOpen};
   // Btn_PlaySpeed joins the tool slot with the playback.
   ui->buttons = {penColor.object, eraseSize.object};
   // Everything but the tool slot (and, later, the play button) goes away during a play.
-  ui->playCanHides = {menu.object, undo.object,   redo.object,
-                      mode.object, shapes.object, more.object};
+  ui->playCanHides = {menu.object,   undo.object, redo.object,   mode.object,
+                      shapes.object, more.object, insert.object, remove.object};
   if (painter.Text_PageNum) ui->playCanHides.push_back(&painter.Text_PageNum->gameObject());
   ui->ImageLoading = loading;
   ui->Text_tip = tip;

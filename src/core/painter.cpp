@@ -37,6 +37,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("ResetScaleAndMove", [this] { ResetScaleAndMove(); });
   RegisterDrawingOperations(*this);
   RegisterPageOperations();
+  RegisterProjectListOperations();
+  RegisterProjectOperations();
 }
 
 PageContext Painter::pageContext() { return {scene(), pictureNames, width, height}; }
@@ -136,6 +138,9 @@ void Painter::Update() {
       break;
     case State::canvasOp:
       CanvasOp();
+      break;
+    case State::save:
+      SaveProject();
       break;
     case State::drawRectangle:
       DrawRectangle();

@@ -272,7 +272,7 @@ class Painter : public engine::Behaviour {
 
   // ----- page navigation (core/page_navigation.cpp) -----
   // The page window of the current file version; opening a project makes it anew.
-  std::unique_ptr<SaveProject> saveProject = std::make_unique<SaveProject105>(*this);
+  std::unique_ptr<pomelu::SaveProject> saveProject = std::make_unique<SaveProject105>(*this);
   // True while page operations must do nothing: a play runs or a page is being written.
   bool PageOperationsRefused() const;
   void OnBtnPreviousClick();
@@ -291,6 +291,45 @@ class Painter : public engine::Behaviour {
   void TurnPage(int dir);
   // Registers the page and page-storage operations by name.
   void RegisterPageOperations();
+
+  // ----- project list (projects/painter_projects_list.cpp) -----
+  // The open window "Win_Open" (its WinOpen behaviour lists the saved projects); set by
+  // BuildOpenWindow.
+  engine::SceneObject* Win_open = nullptr;
+  // The open button: fills the open window from the list of saved projects and shows it. Without
+  // a list, or with an empty one, the tip says there is no saved project; a list that cannot be
+  // read is reported in a tip and left as it is. No window shows in either case.
+  void OnBtnOpenClick();
+  // Deletes the project folder `filename` under the storage root with everything in it and
+  // removes every list entry of that name (the list is rewritten atomically; without a list an
+  // empty one is written). A name that is not a plain file name, a list that cannot be read or a
+  // folder that cannot be removed is refused with a tip, and then the list is not changed. True
+  // when the project is gone.
+  bool DeleteSaveFile(const std::string& filename);
+  // Opens the saved project `filename` whose list entry gave these versions (written with the
+  // project opening; the open window reaches it only through the confirmation box).
+  void LoadSaveFile(const std::string& filename, int mainVersion, int subVersion, int releaseNum);
+  // Registers "OnBtnOpenClick" and "DeleteSaveFile" (one text argument) by name.
+  void RegisterProjectListOperations();
+
+  // ----- saving and opening (projects/painter_project.cpp) -----
+  // The save button: the state becomes `save` unless a play runs.
+  void OnBtnSaveClick();
+  // The handler of state `save`: starts one save routine at a time.
+  void SaveProject();
+  // Stores every page, writes "projectInfo.data", registers the project in the list and loads
+  // the current and previous pages again; a failure is told in a tip and loses nothing saved
+  // before.
+  engine::Routine SaveProjectFunc();
+  // Opens a project of the current release; a damaged table opens what it can. False when
+  // nothing could be opened (no table, nothing readable): the open project stays as it was.
+  bool LoadSaveFile105(const std::string& filename);
+  // The project folder `folder` under the storage root exists (made if missing); false for a
+  // name that is not a plain file name or a folder that cannot be made.
+  bool PrepareProjectFolderFor(const std::string& folder);
+  // A short message to the user (the self-hiding tip) and to the log.
+  void ShowTip(const std::string& text);
+  void RegisterProjectOperations();
 };
 
 }  // namespace pomelu

@@ -16,6 +16,7 @@
 #include "core/painter.h"
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/render/pixels.h"
 #include "projects/format/picture_bytes.h"
 #include "projects/format/thumbnail.h"
 #include "ui/ui_manager.h"
@@ -42,10 +43,130 @@ void RunOnQuarterThreads(Body& body) {
     if (t.joinable()) t.join();
 }
 
-std::error_code FirstError(const std::array<std::error_code, kQuarterCount>& errors) {
+template <class Errors>
+std::error_code FirstError(const Errors& errors) {
   for (const auto& e : errors)
     if (e) return e;
   return {};
+}
+
+// A render target's premultiplied pixels as the quarter threads read them: plain memory, taken
+// on the main thread after cairo has finished drawing, and not drawn into until they are joined.
+struct SurfacePixels {
+  const uint8_t* data = nullptr;
+  int stride = 0, width = 0, height = 0;
+};
+
+SurfacePixels PixelsOf(const engine::RenderTarget& rt) {
+  cairo_surface_flush(rt.surface());
+  return {cairo_image_surface_get_data(rt.surface()), cairo_image_surface_get_stride(rt.surface()),
+          rt.width(), rt.height()};
+}
+
+// Quarter k of a picture, on its own thread: turns only the rows that hold the quarter into
+// straight pixels, deflates exactly the quarter's bytes and writes its file. Converting here
+// rather than reading the whole picture back first keeps the main thread's share small.
+std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path& folder,
+                                        const std::string& picName, int k) {
+  const size_t rowBytes = size_t(src.width) * 4;
+  const size_t q = rowBytes * src.height / kQuarterCount;  // bytes per quarter
+  const size_t b0 = q * k, b1 = b0 + q;
+  if (q == 0) return std::make_error_code(std::errc::invalid_argument);
+  const int r0 = int(b0 / rowBytes), r1 = int((b1 - 1) / rowBytes) + 1;  // rows [r0, r1)
+  std::vector<engine::Color32> rows(size_t(r1 - r0) * src.width);
+  engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r0, src.width, r1 - r0,
+                                     rows.data());
+  const auto quarter = RawBytesOf(std::span<const engine::Color32>(rows))
+                           .subspan(b0 - size_t(r0) * rowBytes, q);
+  const auto compressed = CompressHelper::CompressBytes(quarter);
+  if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
+  // Several threads may get here at once for a folder that does not exist yet.
+  if (auto ec = engine::CreateDirectories(folder)) return ec;
+  return engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
+}
+
+// One picture to write: the target it was rendered into and its picture name.
+struct PictureToWrite {
+  const engine::RenderTarget* target;
+  const std::string* picName;
+};
+
+// Writes pictures on four threads each (one per quarter), all started together. The main
+// thread may go on with other work that only reads the targets' pixels, then joins; the
+// destructor joins too, so no thread outlives what it reads.
+class QuarterWriters {
+ public:
+  QuarterWriters() = default;
+  QuarterWriters(const QuarterWriters&) = delete;
+  QuarterWriters& operator=(const QuarterWriters&) = delete;
+  ~QuarterWriters() { Join(); }
+
+  // Nothing is started when a picture name is not a plain file name (names may come from a
+  // project's table file); Join() then reports it.
+  void Start(const fs::path& folder, std::span<const PictureToWrite> pictures) {
+    folder_ = folder;
+    for (const auto& pic : pictures) {
+      if (!IsPlainFileName(*pic.picName)) {
+        refused_ = std::make_error_code(std::errc::invalid_argument);
+        return;
+      }
+    }
+    for (const auto& pic : pictures) {
+      sources_.push_back(PixelsOf(*pic.target));
+      names_.push_back(pic.picName);
+    }
+    const size_t n = sources_.size() * kQuarterCount;
+    errors_.resize(n);
+    threads_.resize(n);
+    for (size_t t = 0; t < n; ++t) {
+      try {
+        threads_[t] = std::thread([this, t] { CompressColor(t); });
+      } catch (const std::system_error&) {
+        CompressColor(t);
+      }
+    }
+  }
+
+  // Waits for every thread, in the order they were started; the first failure, if any.
+  std::error_code Join() {
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+    return refused_ ? refused_ : FirstError(errors_);
+  }
+
+ private:
+  // The body of the thread of quarter t % 4 of picture t / 4.
+  void CompressColor(size_t t) {
+    errors_[t] = WriteQuarterFromSurface(sources_[t / kQuarterCount], folder_,
+                                         *names_[t / kQuarterCount], int(t % kQuarterCount));
+  }
+
+  fs::path folder_;
+  std::vector<SurfacePixels> sources_;
+  std::vector<const std::string*> names_;
+  std::vector<std::error_code> errors_;  // one per thread, written only by it
+  std::vector<std::thread> threads_;
+  std::error_code refused_;
+};
+
+// The thumbnail PNG of a picture. Only the rows the bilinear sampling reads (two per thumbnail
+// row, with a row to spare on either side) are turned into straight pixels; the rest of the
+// picture is never looked at.
+std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
+  std::vector<engine::Color32> pixels(size_t(src.width) * src.height);
+  std::vector<bool> converted(src.height, false);
+  for (int y = 0; y < kThumbnailHeight; ++y) {
+    const int y0 = int(double(y) * src.height / kThumbnailHeight);
+    for (int r = std::max(y0 - 1, 0); r <= std::min(y0 + 2, src.height - 1); ++r) {
+      if (converted[r]) continue;
+      engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r, src.width, 1,
+                                         pixels.data() + size_t(r) * src.width);
+      converted[r] = true;
+    }
+  }
+  const auto scaled =
+      ScaleTexture(pixels, src.width, src.height, kThumbnailWidth, kThumbnailHeight);
+  return EncodePng(scaled, kThumbnailWidth, kThumbnailHeight);
 }
 
 }  // namespace
@@ -74,20 +195,16 @@ std::optional<std::vector<uint8_t>> Painter::LoadFile(const std::string& fn) {
 
 std::error_code Painter::SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
                                                  const std::string& picName) {
-  // A name that is not a plain file name (it may come from a file) never becomes a path.
-  if (!IsPlainFileName(projectFileName) || !IsPlainFileName(picName))
+  // A folder name that is not a plain file name (it may come from a file) never becomes a path.
+  if (!IsPlainFileName(projectFileName))
     return std::make_error_code(std::errc::invalid_argument);
   savingFileName = picName;
-  // Straight pixels, bottom row first: already the stored order, so their memory is the raw form
-  // and the quarters are cut from it in place.
-  const std::vector<engine::Color32> color32s_raw = renderTexture.ReadPixels();
-  const std::span<const uint8_t> gPngBytes = RawBytesOf(std::span(color32s_raw));
-  const fs::path folder = ProjectFolder();
-  std::array<std::error_code, kQuarterCount> errors;
-  auto compressColor = [&](int k) { errors[k] = WriteQuarterFile(folder, picName, gPngBytes, k); };
-  RunOnQuarterThreads(compressColor);
+  const PictureToWrite picture{&renderTexture, &picName};
+  QuarterWriters writers;
+  writers.Start(ProjectFolder(), std::span(&picture, 1));
+  std::error_code ec = writers.Join();
   savingFileName.clear();
-  return FirstError(errors);
+  return ec;
 }
 
 void Painter::RenderAllLayersComposite() {
@@ -97,16 +214,19 @@ void Painter::RenderAllLayersComposite() {
   if (!cameraSaveAllLayers || !cameraSaveAllLayers->targetTexture()) return;
   engine::RenderTarget& dst = *cameraSaveAllLayers->targetTexture();
   cairo_t* cr = cairo_create(dst.surface());
+  // The first layer replaces what the target held, the next ones go over it.
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, 0, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  bool first = true;
   for (engine::Camera* cam : cameraSaves) {
     auto src = cam ? cam->targetTexture() : nullptr;
     if (!src) continue;
     cairo_set_source_surface(cr, src->surface(), 0, 0);
     cairo_paint(cr);
+    if (first) cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    first = false;
   }
+  if (first) cairo_paint(cr);  // no layer: clear
   cairo_destroy(cr);
   cairo_surface_flush(dst.surface());
   dst.damage().AddAll();
@@ -114,13 +234,7 @@ void Painter::RenderAllLayersComposite() {
 }
 
 std::error_code Painter::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
-  std::vector<uint8_t> png;
-  {
-    const std::vector<engine::Color32> pixels = rt.ReadPixels();
-    const auto scaled =
-        ScaleTexture(pixels, rt.width(), rt.height(), kThumbnailWidth, kThumbnailHeight);
-    png = EncodePng(scaled, kThumbnailWidth, kThumbnailHeight);
-  }
+  const std::vector<uint8_t> png = ThumbnailPng(PixelsOf(rt));
   if (png.empty()) return std::make_error_code(std::errc::invalid_argument);
   if (auto ec = engine::CreateDirectories(path.parent_path())) return ec;
   return engine::WriteFileAtomic(path, png);
@@ -156,23 +270,45 @@ engine::Routine Painter::SavePage(int pageNum) {
   // A folder that could not be prepared at start-up gets another chance here.
   std::error_code ec = projectFileName.empty() ? PrepareProjectFolder() : std::error_code{};
   if (!ec && !IsPlainFileName(projectFileName)) ec = std::make_error_code(std::errc::invalid_argument);
+  // Every layer is rendered, changed or not, since the composite needs them all; then the
+  // changed layers and the composite are written together, four threads per picture.
+  std::vector<PictureToWrite> pictures;
+  std::vector<LayerObj*> written;
   for (int k = 0; k < int(page.layers.size()) && k < int(cameraSaves.size()); ++k) {
     engine::Camera& cam = *cameraSaves[k];
     // The whole picture, not only what changed since this camera last looked.
     cam.dirty.AddAll();
     cam.Render();
     LayerObj& layer = page.layers[k];
-    if (!ec && layer.is_update) {
-      ec = SaveRenderTextureDirect(*cam.targetTexture(), layer.picName);
-      if (!ec) layer.is_update = false;
+    if (layer.is_update) {
+      pictures.push_back({cam.targetTexture().get(), &layer.picName});
+      written.push_back(&layer);
     }
   }
+  RenderAllLayersComposite();
+  const engine::RenderTarget& all = *cameraSaveAllLayers->targetTexture();
+  pictures.push_back({&all, &page.picName});
   if (!ec) {
-    RenderAllLayersComposite();
-    const engine::RenderTarget& all = *cameraSaveAllLayers->targetTexture();
-    if (pageNum == 0) ec = CreateThumbnail(all, ProjectFolder() / (projectFileName + "_thumbnail.png"));
-    if (!ec) ec = SaveRenderTextureDirect(all, page.picName);
+    savingFileName = page.picName;
+    const SurfacePixels allPixels = PixelsOf(all);
+    QuarterWriters writers;
+    writers.Start(ProjectFolder(), pictures);
+    // The thumbnail is made meanwhile (it only reads the composite) and written only once the
+    // page's pictures are.
+    std::vector<uint8_t> thumbnail;
+    if (pageNum == 0) thumbnail = ThumbnailPng(allPixels);
+    ec = writers.Join();
+    savingFileName.clear();
+    if (!ec && pageNum == 0) {
+      ec = thumbnail.empty() ? std::make_error_code(std::errc::invalid_argument)
+                             : engine::WriteFileAtomic(
+                                   ProjectFolder() / (projectFileName + "_thumbnail.png"),
+                                   thumbnail);
+    }
   }
+  // A layer counts as written only when everything was; a failed store writes it again.
+  if (!ec)
+    for (LayerObj* layer : written) layer->is_update = false;
 
   if (ec) {
     // Nothing is lost: old files were replaced only where a new one was complete, and the page

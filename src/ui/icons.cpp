@@ -207,6 +207,78 @@ void Loading(cairo_t* cr, const Color& c) {
   }
 }
 
+void Previous(cairo_t* cr, const Color&) {
+  // A chevron pointing left.
+  cairo_move_to(cr, 15, 5);
+  cairo_line_to(cr, 8, 12);
+  cairo_line_to(cr, 15, 19);
+  cairo_stroke(cr);
+}
+
+void Next(cairo_t* cr, const Color&) {
+  cairo_move_to(cr, 9, 5);
+  cairo_line_to(cr, 16, 12);
+  cairo_line_to(cr, 9, 19);
+  cairo_stroke(cr);
+}
+
+// A sheet of paper with a folded corner, the base of the page icons.
+void Sheet(cairo_t* cr) {
+  cairo_move_to(cr, 5, 3);
+  cairo_line_to(cr, 5, 21);
+  cairo_line_to(cr, 14, 21);
+  cairo_line_to(cr, 19, 16);
+  cairo_line_to(cr, 19, 3);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 14, 21);
+  cairo_line_to(cr, 14, 16);
+  cairo_line_to(cr, 19, 16);
+  cairo_stroke(cr);
+}
+
+void PageAdd(cairo_t* cr, const Color&) {
+  Sheet(cr);
+  Line(cr, 12, 7, 12, 14);
+  Line(cr, 8.5, 10.5, 15.5, 10.5);
+  cairo_stroke(cr);
+}
+
+void PageDelete(cairo_t* cr, const Color&) {
+  Sheet(cr);
+  Line(cr, 8.5, 10.5, 15.5, 10.5);
+  cairo_stroke(cr);
+}
+
+void Save(cairo_t* cr, const Color&) {
+  // An arrow down into a tray.
+  Line(cr, 12, 20, 12, 8);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 7.5, 12.5);
+  cairo_line_to(cr, 12, 8);
+  cairo_line_to(cr, 16.5, 12.5);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 4, 9);
+  cairo_line_to(cr, 4, 4);
+  cairo_line_to(cr, 20, 4);
+  cairo_line_to(cr, 20, 9);
+  cairo_stroke(cr);
+}
+
+void Open(cairo_t* cr, const Color&) {
+  // A folder.
+  cairo_move_to(cr, 3, 5);
+  cairo_line_to(cr, 3, 19);
+  cairo_line_to(cr, 9, 19);
+  cairo_line_to(cr, 11, 16.5);
+  cairo_line_to(cr, 21, 16.5);
+  cairo_line_to(cr, 21, 5);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  Line(cr, 3, 13, 21, 13);
+  cairo_stroke(cr);
+}
+
 }  // namespace
 
 void RegisterIcons(engine::Resources& r) {
@@ -223,7 +295,10 @@ void RegisterIcons(engine::Resources& r) {
       {"Img/UI/shapes", Shapes},       {"Img/UI/straight_line", StraightLine},
       {"Img/UI/rectangle", Rectangle}, {"Img/UI/circle", Circle},
       {"Img/UI/pen_color", PenColor},  {"Img/UI/erase_size", EraseSize},
-      {"Img/UI/loading", Loading},
+      {"Img/UI/loading", Loading},     {"Img/UI/previous", Previous},
+      {"Img/UI/next", Next},           {"Img/UI/page_add", PageAdd},
+      {"Img/UI/page_delete", PageDelete}, {"Img/UI/save", Save},
+      {"Img/UI/open", Open},
   };
   for (const Entry& e : kIcons) r.RegisterPicture(e.path, OnGrid(e.glyph));
 }

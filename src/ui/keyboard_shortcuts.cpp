@@ -26,6 +26,10 @@ bool KeyboardShortcuts::HistoryKeysAllowed() const {
 void KeyboardShortcuts::Update() {
   const engine::Input& in = engine().input();
   if (in.GetKeyDown(engine::Key::Escape) && uimanager) uimanager->CloseAllWindow();
+  if (in.ctrl() && in.GetKeyDown(engine::Key::S) && painter->gameState.state == State::stop)
+    painter->OnBtnSaveClick();
+  if (in.ctrl() && in.GetKeyDown(engine::Key::O) && painter->gameState.state == State::stop)
+    painter->OnBtnOpenClick();
   if (!in.ctrl() || !HistoryKeysAllowed()) return;
   if (in.GetKeyDown(engine::Key::Z)) {
     in.shift() ? painter->OnBtnRedoClick() : painter->OnBtnUndoClick();

@@ -58,7 +58,8 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
                            "Btn_Menu", "Btn_More", "Text_PageNum"})
     EXPECT_TRUE(Shown(ed, name)) << name;
   for (const char* name :
-       {"Btn_EraseSize", "Win_Menu", "Win_PenColor", "Win_EraseSize", "Win_ShapeTool", "Text_tip",
+       {"Btn_EraseSize", "Win_Menu", "Win_PenColor", "Win_EraseSize", "Win_ShapeTool", "Win_Open",
+        "Text_tip",
         "ImageLoading", "Panel_botom_container", "Panel_msg"})
     EXPECT_FALSE(Shown(ed, name)) << name;
   EXPECT_EQ(Obj(ed, "Text_PageNum")->parent(), Obj(ed, "TopBar"));
@@ -67,7 +68,7 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
   EXPECT_EQ(p.Btn_EraseSize, Obj(ed, "Btn_EraseSize"));
   EXPECT_EQ(p.Panel_botom_container, Obj(ed, "Panel_botom_container"));
   EXPECT_EQ(p.image_btn_erase->resourcePath(), "Img/UI/erase");
-  EXPECT_EQ(p.uimanager->windowsDic.size(), 4u);
+  EXPECT_EQ(p.uimanager->windowsDic.size(), 5u);
   EXPECT_TRUE(p.uimanager->MsgIsClosed());
 }
 
@@ -398,6 +399,8 @@ TEST(UiShell, SharedBoxIsMadeOnceAndActsOnItsType) {
   EXPECT_FALSE(box->activeSelf());
 
   // A delete question: without the project storage the item stays; with it the item goes.
+  ui.msgBoxHooks.DeleteSaveFile = nullptr;
+  ui.msgBoxHooks.ClearSenderPressed = nullptr;
   SceneObject* item = ed.engine->scene().CreateObject("Image_bg(Clone)");
   mb->type = 0;
   mb->filename = "File20240101";

@@ -1,0 +1,166 @@
+// Saving a whole project and opening it again, through the real frame loop.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/test_support.h"
+#include "engine/platform/atomic_file.h"
+#include "projects/format/project_table.h"
+#include "projects/format/save_file_list.h"
+#include "ui/ui_manager.h"
+
+namespace pomelu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Editor;
+
+// Runs a save to its end (the start tip hides itself after 500 frames).
+void Save(Editor& ed) {
+  ed.painter().OnBtnSaveClick();
+  for (int i = 0; i < 2000 && (ed.state() == State::save || !ed.painter().save_firstIn); ++i)
+    ed.driver->Frame();
+  ASSERT_EQ(ed.state(), State::stop);
+}
+
+fs::path Folder(Editor& ed) { return ed.root.path() / ed.painter().projectFileName; }
+
+std::vector<FileInfo> ListEntries(Editor& ed) {
+  auto r = ReadSaveFileList(ed.root.path() / "saveFileList.save");
+  return r.list.fileList;
+}
+
+TEST(Project, SavingWritesTheProjectAndTwiceKeepsOneListEntry) {
+  Editor ed;
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  Save(ed);
+  fs::path dir = Folder(ed);
+  EXPECT_TRUE(fs::exists(dir / "projectInfo.data"));
+  EXPECT_TRUE(fs::exists(dir / (ed.painter().projectFileName + "_thumbnail.png")));
+  PageObj& page = ed.page();
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_TRUE(fs::exists(dir / (page.picName + "_" + std::to_string(k))));
+    for (auto& l : page.layers) EXPECT_TRUE(fs::exists(dir / (l.picName + "_" + std::to_string(k))));
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(engine::ReadWholeFile(dir / "projectInfo.data", bytes, 1 << 20));
+  auto table = ReadProjectTable(bytes);
+  ASSERT_TRUE(table.ok());
+  ASSERT_EQ(table.table.pages.size(), 1u);
+  EXPECT_EQ(table.table.layerCount, 2);
+  EXPECT_EQ(table.table.pages[0].picName, page.picName);
+  EXPECT_EQ(table.table.pages[0].layerPicNames[1], page.layers[1].picName);
+  // After the save the page is live again, its stroke now pixels of the layer picture.
+  EXPECT_FALSE(ed.page().isEmpty);
+  EXPECT_TRUE(ed.page().elements.empty());
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120).a, 255);
+
+  auto quarter = dir / (page.layers[0].picName + "_0");
+  auto before = fs::last_write_time(quarter);
+  Save(ed);  // nothing changed: only the table and the list are written
+  EXPECT_EQ(fs::last_write_time(quarter), before);
+  auto entries = ListEntries(ed);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].fileName, ed.painter().projectFileName);
+  EXPECT_EQ(entries[0].releaseNum, 5);
+}
+
+TEST(Project, SaveIsRefusedDuringPlay) {
+  Editor ed;
+  ed.painter().play_flag = true;
+  ed.painter().OnBtnSaveClick();
+  EXPECT_NE(ed.state(), State::save);
+}
+
+TEST(Project, OpeningAFivePageProjectMakesTheLastPageCurrent) {
+  std::string name;
+  fs::path root;
+  {
+    Editor ed;
+    for (int i = 0; i < 4; ++i) ed.painter().OnBtnInsertClick(), ed.driver->Frame(3);
+    ASSERT_EQ(ed.painter().PageList.size(), 5u);
+    ed.driver->Drag(0, {20, 120}, {100, 120}, 8);  // on the current page
+    Save(ed);
+    name = ed.painter().projectFileName;
+    root = ed.root.path();
+    fs::copy(root, root.string() + "-copy", fs::copy_options::recursive);
+  }
+  Editor ed;
+  fs::copy(root.string() + "-copy", ed.root.path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::remove_all(root.string() + "-copy");
+  Painter& p = ed.painter();
+  p.LoadSaveFile(name, 1, 0, 5);
+  ed.driver->Frame(3);
+  ASSERT_EQ(p.PageList.size(), 5u);
+  EXPECT_EQ(p.cur_p, 4);
+  EXPECT_EQ(p.projectFileName, name);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(p.PageList[i]->isEmpty, i < 3) << "page " << i;
+  EXPECT_EQ(p.currentPage, p.PageList[4].get());
+  EXPECT_EQ(p.Text_PageNum->text(), "5");
+}
+
+TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  Save(ed);
+  std::string name = p.projectFileName;
+  fs::path table = Folder(ed) / "projectInfo.data";
+  std::vector<uint8_t> good;
+  ASSERT_FALSE(engine::ReadWholeFile(table, good, 1 << 20));
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    size_t pages;  // 0: refused, the open project stays
+  } cases[] = {
+      {"empty file", {}, 0},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 8), 0},
+      {"cut in the last name", std::vector<uint8_t>(good.begin(), good.end() - 3), 0},
+      {"page count larger than the file",
+       [&] {
+         auto b = good;
+         b[0] = 200;
+         return b;
+       }(),
+       1},
+  };
+  for (auto& c : cases) {
+    Editor other;
+    fs::create_directories(other.root.path() / name);
+    ASSERT_FALSE(engine::WriteFileAtomic(other.root.path() / name / "projectInfo.data", c.bytes));
+    std::string before = other.painter().projectFileName;
+    other.painter().LoadSaveFile(name, 1, 0, 5);
+    other.driver->Frame(3);
+    if (c.pages == 0) {
+      EXPECT_EQ(other.painter().projectFileName, before) << c.what;
+      EXPECT_EQ(other.painter().PageList.size(), 1u) << c.what;
+      EXPECT_FALSE(other.painter().currentPage->isEmpty) << c.what;
+    } else {
+      EXPECT_EQ(other.painter().PageList.size(), c.pages) << c.what;
+      EXPECT_EQ(other.painter().projectFileName, name) << c.what;
+    }
+    ASSERT_NE(other.painter().uimanager, nullptr);
+    EXPECT_FALSE(other.painter().uimanager->MsgIsClosed()) << c.what;  // the user is told
+  }
+}
+
+TEST(Project, NamesThatAreNotPlainAreRefusedAndOldReleasesAreAsked) {
+  Editor ed;
+  Painter& p = ed.painter();
+  std::string before = p.projectFileName;
+  for (const char* bad : {"../x", "a/b", "", ".."}) {
+    p.LoadSaveFile(bad, 1, 0, 5);
+    EXPECT_EQ(p.projectFileName, before) << bad;
+  }
+  // An older release asks before converting.
+  p.LoadSaveFile("File2019", 1, 0, 3);
+  ed.driver->Frame();
+  EXPECT_TRUE(ed.engine->scene().Find("msg_box_ex(Clone)") != nullptr ||
+              ed.engine->scene().FindAny("msg_box_ex") != nullptr);
+}
+
+}  // namespace
+}  // namespace pomelu
