@@ -1,5 +1,8 @@
 // Saving a whole project and opening it again, through the real frame loop.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -160,6 +163,47 @@ TEST(Project, NamesThatAreNotPlainAreRefusedAndOldReleasesAreAsked) {
   ed.driver->Frame();
   EXPECT_TRUE(ed.engine->scene().Find("msg_box_ex(Clone)") != nullptr ||
               ed.engine->scene().FindAny("msg_box_ex") != nullptr);
+}
+
+TEST(Project, ASaveThatCannotWriteEndsCleanlyAndKeepsTheLastSave) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  Save(ed);
+  fs::path table = Folder(ed) / "projectInfo.data";
+  fs::path list = ed.root.path() / "saveFileList.save";
+  std::vector<uint8_t> tableBefore, listBefore;
+  ASSERT_FALSE(engine::ReadWholeFile(table, tableBefore, 1 << 20));
+  ASSERT_FALSE(engine::ReadWholeFile(list, listBefore, 1 << 20));
+  ed.driver->Drag(0, {20, 160}, {100, 160}, 8);
+
+  // The disk is full: no file can grow past a few bytes.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Save(ed);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_EQ(ed.state(), State::stop);
+  EXPECT_TRUE(p.save_firstIn);
+  EXPECT_FALSE(p.isSaveingPage);
+  EXPECT_FALSE(ed.engine->scene().FindAny("ImageLoading")->activeSelf());
+  EXPECT_FALSE(p.uimanager->MsgIsClosed());  // the user is told
+  std::vector<uint8_t> tableAfter, listAfter;
+  ASSERT_FALSE(engine::ReadWholeFile(table, tableAfter, 1 << 20));
+  ASSERT_FALSE(engine::ReadWholeFile(list, listAfter, 1 << 20));
+  EXPECT_EQ(tableAfter, tableBefore);
+  EXPECT_EQ(listAfter, listBefore);
+  // Nothing drawn is lost: the page is live with its new stroke.
+  EXPECT_FALSE(ed.page().isEmpty);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 160).a, 255);
+  Save(ed);  // with room again the save goes through
+  EXPECT_TRUE(ed.page().elements.empty());
+  EXPECT_EQ(ed.LayerPixel(0, 60, 160).a, 255);
 }
 
 }  // namespace

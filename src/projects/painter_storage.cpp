@@ -12,6 +12,10 @@
 #include <array>
 #include <iostream>
 #include <thread>
+#include <chrono>
+#include <mutex>
+static double TNow(){return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();}
+static std::mutex g_m;
 
 #include "core/painter.h"
 #include "engine/engine.h"
@@ -73,16 +77,22 @@ std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path
   const size_t b0 = q * k, b1 = b0 + q;
   if (q == 0) return std::make_error_code(std::errc::invalid_argument);
   const int r0 = int(b0 / rowBytes), r1 = int((b1 - 1) / rowBytes) + 1;  // rows [r0, r1)
+  double t0=TNow();
   std::vector<engine::Color32> rows(size_t(r1 - r0) * src.width);
   engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r0, src.width, r1 - r0,
                                      rows.data());
   const auto quarter = RawBytesOf(std::span<const engine::Color32>(rows))
                            .subspan(b0 - size_t(r0) * rowBytes, q);
+  double t1=TNow();
   const auto compressed = CompressHelper::CompressBytes(quarter);
+  double t2=TNow();
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
   // Several threads may get here at once for a folder that does not exist yet.
   if (auto ec = engine::CreateDirectories(folder)) return ec;
-  return engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
+  auto r= engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
+  double t3=TNow();
+  {std::lock_guard l(g_m); std::clog<<"Q conv "<<t1-t0<<" comp "<<t2-t1<<" write "<<t3-t2<<" size "<<compressed.size()<<"\n";}
+  return r;
 }
 
 // One picture to write: the target it was rendered into and its picture name.
