@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -134,38 +135,35 @@ void BM_LoadPage(benchmark::State& state) {
 BENCHMARK(BM_LoadPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An editor that grows to 300 pages, each drawn on (both layers), turned through page by page so
-// that the page window stores every page but the last two.
+// that the page window stores every page but the last two. Its resident memory is compared with
+// the same editor when it had only two pages (both live, drawn on and reloaded the same way).
 void ReportMemoryOf300StoredPages() {
-  const double before = ResidentMB();
-  double live = 0, fresh = 0;
-  {
-    Editor ed("memory");
-    Painter& p = ed.p();
-    fresh = ResidentMB();
-    for (int i = 0; i < 300; ++i) {
-      if (i > 0) p.OnBtnInsertClick();
-      ed.Strokes(0, 20);
-      ed.Strokes(1, 20);
-      ed.driver->Frame();
-    }
-    // Back through the first pages and forward again, so that the live pages hold pictures read
-    // from their files, as after any turn.
-    p.OnBtnPreviousClick();
-    p.OnBtnPreviousClick();
+  Editor ed("memory");
+  Painter& p = ed.p();
+  const double fresh = ResidentMB();
+  double twoPages = 0;
+  for (int i = 0; i < 300; ++i) {
+    if (i > 0) p.OnBtnInsertClick();
+    ed.Strokes(0, 20);
+    ed.Strokes(1, 20);
     ed.driver->Frame();
-    p.OnBtnNextClick();
-    p.OnBtnNextClick();
-    ed.driver->Frame(3);
-    int liveCount = 0;
-    for (auto& page : p.PageList) liveCount += !page->isEmpty;
-    live = ResidentMB();
-    const double pagePictures = 2.0 * 2 * 2 * 1080 * 2160 * 4 / (1024.0 * 1024.0);
-    std::printf(
-        "memory: before the editor %.1f MB; fresh editor (1 page) %.1f MB; 300 pages, %d live: "
-        "%.1f MB (+%.1f MB over the fresh editor; the two live pages' pictures and their drawing "
-        "copies alone are %.1f MB)\n",
-        before, fresh, liveCount, live, live - fresh, pagePictures);
+    if (i == 1 || i == 299) {
+      // Back and forth, so that the live pages hold pictures read from their files.
+      p.OnBtnPreviousClick();
+      ed.driver->Frame();
+      p.OnBtnNextClick();
+      ed.driver->Frame(3);
+    }
+    if (i == 1) twoPages = ResidentMB();
+    if (i % 50 == 0 || i == 1 || i == 299) { auto m = mallinfo2(); std::printf("i=%d rss=%.1f inuse=%.1f free=%.1f mmap=%.1f arena=%.1f\n", i, ResidentMB(), m.uordblks/1048576.0, m.fordblks/1048576.0, m.hblkhd/1048576.0, m.arena/1048576.0); }
   }
+  int live = 0;
+  for (auto& page : p.PageList) live += !page->isEmpty;
+  const double all = ResidentMB();
+  std::printf(
+      "memory (VmRSS): fresh editor %.1f MB; with 2 live pages %.1f MB; with 300 pages (%d live, "
+      "%zu stored) %.1f MB: %+.1f MB for the stored pages\n",
+      fresh, twoPages, live, p.PageList.size() - live, all, all - twoPages);
 }
 
 }  // namespace

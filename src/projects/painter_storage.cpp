@@ -9,13 +9,10 @@
 // own result slot.
 #include <cairo.h>
 
-#include <array>
+#include <algorithm>
 #include <iostream>
 #include <thread>
-#include <chrono>
-#include <mutex>
-static double TNow(){return std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();}
-static std::mutex g_m;
+#include <malloc.h>
 
 #include "core/painter.h"
 #include "engine/engine.h"
@@ -29,23 +26,6 @@ namespace pomelu {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs body(k) for the quarters k = 0 … 3 on a thread each, started in that order and joined in
-// that order before it returns. A quarter whose thread cannot be started runs here instead, so
-// that a shortage of threads costs time but never a file.
-template <class Body>
-void RunOnQuarterThreads(Body& body) {
-  std::array<std::thread, kQuarterCount> threads;
-  for (int k = 0; k < kQuarterCount; ++k) {
-    try {
-      threads[k] = std::thread([&body, k] { body(k); });
-    } catch (const std::system_error&) {
-      body(k);
-    }
-  }
-  for (auto& t : threads)
-    if (t.joinable()) t.join();
-}
 
 template <class Errors>
 std::error_code FirstError(const Errors& errors) {
@@ -77,22 +57,16 @@ std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path
   const size_t b0 = q * k, b1 = b0 + q;
   if (q == 0) return std::make_error_code(std::errc::invalid_argument);
   const int r0 = int(b0 / rowBytes), r1 = int((b1 - 1) / rowBytes) + 1;  // rows [r0, r1)
-  double t0=TNow();
   std::vector<engine::Color32> rows(size_t(r1 - r0) * src.width);
   engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r0, src.width, r1 - r0,
                                      rows.data());
   const auto quarter = RawBytesOf(std::span<const engine::Color32>(rows))
                            .subspan(b0 - size_t(r0) * rowBytes, q);
-  double t1=TNow();
   const auto compressed = CompressHelper::CompressBytes(quarter);
-  double t2=TNow();
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
   // Several threads may get here at once for a folder that does not exist yet.
   if (auto ec = engine::CreateDirectories(folder)) return ec;
-  auto r= engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
-  double t3=TNow();
-  {std::lock_guard l(g_m); std::clog<<"Q conv "<<t1-t0<<" comp "<<t2-t1<<" write "<<t3-t2<<" size "<<compressed.size()<<"\n";}
-  return r;
+  return engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
 }
 
 // One picture to write: the target it was rendered into and its picture name.
@@ -263,6 +237,7 @@ void Painter::MovePageToHardware(int idx_savePage) {
     CleanLayer(idx_savePage, k);
     page.layers[k].texture->ReleasePixels();
   }
+  malloc_trim(0);
   page.isEmpty = true;
   page.container()->SetActive(false);
 }
@@ -349,6 +324,7 @@ engine::Routine Painter::SavePage(int pageNum) {
   page.isEmpty = true;
   // The pictures now live in the folder only.
   for (auto& layer : page.layers) layer.texture->ReleasePixels();
+  malloc_trim(0);
   isSaveingPage = false;
   cur_saveing_page = -1;
   co_await engine::NextFrame{};
@@ -371,31 +347,59 @@ bool Painter::LoadPage(int pageNum) {
   // A name that is not plain never becomes a path: the pictures then read as transparent.
   const bool folderOk = IsPlainFileName(projectFileName);
   const fs::path folder = ProjectFolder();
-  bool clean = true;
-  for (LayerObj& layer : page.layers) {
-    // Inflated straight into the layer's own pixels: their memory is the raw form.
-    const std::span<uint8_t> deCompressTextureBytes = RawBytesOf(std::span(layer.texture->pixels()));
-    std::array<std::error_code, kQuarterCount> errors;
-    std::array<InflateResult, kQuarterCount> results{};
-    auto deCompressColor = [&](int k) {
-      errors[k] = folderOk ? ReadQuarterFile(folder, layer.picName, deCompressTextureBytes, k,
-                                             &results[k])
-                           : std::make_error_code(std::errc::invalid_argument);
+  // Inflated straight into the layers' own pixels, whose memory is the raw form: four threads
+  // per layer, one per quarter, all layers at once, each thread writing only its own quarter.
+  // A stored page gave its pixel memory back, so taking it again costs page faults: each
+  // layer's is taken on a thread of its own (the main thread waits and touches no texture).
+  std::vector<std::span<uint8_t>> deCompressTextureBytes(page.layers.size());
+  {
+    auto takePixels = [&](size_t layer) {
+      deCompressTextureBytes[layer] = RawBytesOf(std::span(page.layers[layer].texture->pixels()));
     };
-    if (folderOk) {
-      RunOnQuarterThreads(deCompressColor);
-    } else {
-      std::fill(deCompressTextureBytes.begin(), deCompressTextureBytes.end(), uint8_t{0});
-      errors.fill(std::make_error_code(std::errc::invalid_argument));
+    std::vector<std::thread> threads(page.layers.size());
+    for (size_t l = 0; l < threads.size(); ++l) {
+      try {
+        threads[l] = std::thread([&takePixels, l] { takePixels(l); });
+      } catch (const std::system_error&) {
+        takePixels(l);
+      }
     }
-    for (int k = 0; k < kQuarterCount; ++k) {
-      if (!errors[k] && results[k] == InflateResult::kExact) continue;
-      clean = false;
-      std::clog << "pomelu: page " << pageNum << ": " << QuarterFileName(layer.picName, k)
-                << (errors[k] ? " could not be read: " + errors[k].message()
-                              : std::string(" is damaged"))
-                << "\n";
+    for (auto& t : threads)
+      if (t.joinable()) t.join();
+  }
+  const size_t n = page.layers.size() * kQuarterCount;
+  std::vector<std::error_code> errors(n, std::make_error_code(std::errc::invalid_argument));
+  std::vector<InflateResult> results(n, InflateResult::kCorrupt);
+  auto deCompressColor = [&](size_t t) {
+    const size_t layer = t / kQuarterCount;
+    errors[t] = ReadQuarterFile(folder, page.layers[layer].picName, deCompressTextureBytes[layer],
+                                int(t % kQuarterCount), &results[t]);
+  };
+  if (folderOk) {
+    std::vector<std::thread> threads(n);
+    for (size_t t = 0; t < n; ++t) {
+      try {
+        threads[t] = std::thread([&deCompressColor, t] { deCompressColor(t); });
+      } catch (const std::system_error&) {
+        deCompressColor(t);
+      }
     }
+    for (auto& t : threads)
+      if (t.joinable()) t.join();
+  } else {
+    for (auto bytes : deCompressTextureBytes) std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+  }
+  bool clean = true;
+  for (size_t t = 0; t < n; ++t) {
+    if (!errors[t] && results[t] == InflateResult::kExact) continue;
+    clean = false;
+    const std::string& name = page.layers[t / kQuarterCount].picName;
+    std::clog << "pomelu: page " << pageNum << ": " << QuarterFileName(name, int(t % kQuarterCount))
+              << (errors[t] ? " could not be read: " + errors[t].message()
+                            : std::string(" is damaged"))
+              << "\n";
+  }
+  for (LayerObj& layer : page.layers) {
     layer.texture->filterMode = engine::FilterMode::Point;
     layer.texture->Apply();
   }

@@ -1,12 +1,38 @@
 // Row flipping and (un)premultiplying of whole pictures. Any thread.
 #include "engine/render/pixels.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace engine {
 
-void StraightBottomUpToArgb(const Color32* src, int width, int height, uint8_t* dst, int stride) {
-  for (int row = 0; row < height; ++row) {
+namespace {
+
+// Screen-sized pictures are converted in bands on a few threads (one per band, joined before
+// returning); small ones on the calling thread.
+template <class F>
+void ForBands(int height, long long pixels, F&& band) {
+  constexpr long long kParallelFrom = 1 << 20;
+  unsigned n = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  if (pixels < kParallelFrom || n == 1 || height < int(n)) {
+    band(0, height);
+    return;
+  }
+  std::vector<std::thread> threads;
+  int per = (height + int(n) - 1) / int(n);
+  for (unsigned i = 1; i < n; ++i) {
+    int a = int(i) * per, b = std::min(height, a + per);
+    if (a < b) threads.emplace_back([&band, a, b] { band(a, b); });
+  }
+  band(0, std::min(height, per));
+  for (auto& t : threads) t.join();
+}
+
+void StraightRowsToArgb(const Color32* src, int width, int height, uint8_t* dst, int stride,
+                        int rowFrom, int rowTo) {
+  for (int row = rowFrom; row < rowTo; ++row) {
     const Color32* s = src + size_t(height - 1 - row) * width;
     auto* d = reinterpret_cast<uint32_t*>(dst + size_t(row) * stride);
     for (int x = 0; x < width; ++x) {
@@ -21,21 +47,30 @@ void StraightBottomUpToArgb(const Color32* src, int width, int height, uint8_t* 
   }
 }
 
+}  // namespace
+
+void StraightBottomUpToArgb(const Color32* src, int width, int height, uint8_t* dst, int stride) {
+  ForBands(height, (long long)width * height,
+           [&](int a, int b) { StraightRowsToArgb(src, width, height, dst, stride, a, b); });
+}
+
 void ArgbRectToStraightBottomUp(const uint8_t* src, int stride, int height, int x, int y, int w,
                                 int h, Color32* dst) {
-  for (int j = 0; j < h; ++j) {
-    int row = height - 1 - (y + j);  // bottom-left y to top-first row
-    auto* s = reinterpret_cast<const uint32_t*>(src + size_t(row) * stride) + x;
-    Color32* d = dst + size_t(j) * w;
-    for (int i = 0; i < w; ++i) {
-      uint32_t p = s[i];
-      uint32_t a = p >> 24;
-      if (a == 255)
-        d[i] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
-      else
-        d[i] = UnpremultiplyArgb(p);
+  ForBands(h, (long long)w * h, [&](int from, int to) {
+    for (int j = from; j < to; ++j) {
+      int row = height - 1 - (y + j);  // bottom-left y to top-first row
+      auto* s = reinterpret_cast<const uint32_t*>(src + size_t(row) * stride) + x;
+      Color32* d = dst + size_t(j) * w;
+      for (int i = 0; i < w; ++i) {
+        uint32_t p = s[i];
+        uint32_t a = p >> 24;
+        if (a == 255)
+          d[i] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
+        else
+          d[i] = UnpremultiplyArgb(p);
+      }
     }
-  }
+  });
 }
 
 void ArgbToStraightBottomUp(const uint8_t* src, int stride, int width, int height, Color32* dst) {

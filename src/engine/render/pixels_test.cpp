@@ -61,5 +61,24 @@ TEST(Pixels, WholePicturesFlipRowsBothWays) {
   EXPECT_EQ(part[1], src[5]);
 }
 
+TEST(Pixels, ScreenSizedPicturesConvertInBandsExactlyAsPixelByPixel) {
+  // Large enough to be split across threads; every row differs so a misplaced band shows.
+  const int w = 1100, h = 1001, stride = w * 4;
+  std::vector<Color32> src(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      src[size_t(y) * w + x] = {uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t((x * 7 + y) % 256)};
+  std::vector<uint8_t> argb(size_t(stride) * h);
+  StraightBottomUpToArgb(src.data(), w, h, argb.data(), stride);
+  std::vector<Color32> back(src.size());
+  ArgbToStraightBottomUp(argb.data(), stride, w, h, back.data());
+  for (int y = 0; y < h; y += 97)
+    for (int x = 0; x < w; x += 89) {
+      uint32_t word = reinterpret_cast<uint32_t*>(argb.data() + size_t(h - 1 - y) * stride)[x];
+      ASSERT_EQ(word, PremultiplyToArgb(src[size_t(y) * w + x])) << x << "," << y;
+      ASSERT_EQ(back[size_t(y) * w + x], UnpremultiplyArgb(word)) << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,0 +1,55 @@
+// Saving a project of 100 pages that are all stored already, at 1080x2160: what the save routine
+// itself costs once its start tip has gone (the table, the list and loading the two pages back).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "app/scene_setup.h"
+#include "engine/frontend/headless.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+using namespace pomelu;
+
+void BM_SaveHundredStoredPages(benchmark::State& state) {
+  auto root = std::filesystem::temp_directory_path() / "pomelu-bench-save";
+  std::filesystem::remove_all(root);
+  engine::EngineConfig cfg;
+  cfg.screenWidth = 1080;
+  cfg.screenHeight = 2160;
+  engine::Engine eng(cfg);
+  EditorScene scene = BuildEditorScene(eng, root.string());
+  engine::HeadlessDriver d(eng);
+  d.Frame();
+  Painter& p = *scene.painter;
+  for (int i = 0; i < 99; ++i) {
+    p.OnBtnInsertClick();
+    d.Frame(2);
+  }
+  auto saveOnce = [&] {
+    p.OnBtnSaveClick();
+    d.Frame();
+    if (p.uimanager && p.uimanager->Text_tip) p.uimanager->Text_tip->gameObject().SetActive(false);
+    while (p.gameState.state == State::save) d.Frame();
+    d.Frame(2);
+  };
+  saveOnce();  // every page is stored now
+  for (auto _ : state) {
+    p.OnBtnSaveClick();
+    d.Frame();
+    state.PauseTiming();
+    if (p.uimanager && p.uimanager->Text_tip) p.uimanager->Text_tip->gameObject().SetActive(false);
+    state.ResumeTiming();
+    while (p.gameState.state == State::save) d.Frame();
+  }
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_SaveHundredStoredPages)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
