@@ -3,8 +3,9 @@
 // an editor whose 300 pages are stored (printed before the benchmarks run).
 #include <benchmark/benchmark.h>
 
+#include "engine/platform/process_memory.h"
+
 #include <cstdio>
-#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -155,7 +156,6 @@ void ReportMemoryOf300StoredPages() {
       ed.driver->Frame(3);
     }
     if (i == 1) twoPages = ResidentMB();
-    if (i % 50 == 0 || i == 1 || i == 299) { auto m = mallinfo2(); std::printf("i=%d rss=%.1f inuse=%.1f free=%.1f mmap=%.1f arena=%.1f\n", i, ResidentMB(), m.uordblks/1048576.0, m.fordblks/1048576.0, m.hblkhd/1048576.0, m.arena/1048576.0); }
   }
   int live = 0;
   for (auto& page : p.PageList) live += !page->isEmpty;
@@ -169,6 +169,7 @@ void ReportMemoryOf300StoredPages() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::LimitHeapPools();  // as the program does at start-up
   ReportMemoryOf300StoredPages();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

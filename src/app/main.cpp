@@ -11,6 +11,7 @@
 #include "app/scene_setup.h"
 #include "engine/frontend/headless.h"
 #include "engine/frontend/sdl_window.h"
+#include "engine/platform/process_memory.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::string DefaultPrefsPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::LimitHeapPools();
   std::string error;
   auto opts = pomelu::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!opts) {

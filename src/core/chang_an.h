@@ -22,8 +22,8 @@ class ChangAn : public engine::Behaviour,
   int dir = 0;                                // 0 next page, otherwise previous page
 
   // ----- state -----
-  bool IsStart = false;  // held, repetition not started yet
-  double LastTime = 0;   // engine time of the press; 0 when not timing
+  bool IsStart = false;    // held, repetition not started yet
+  double LastTime = 0;     // engine time of the press; 0 when not timing
   bool isPressed = false;  // repetition runs for this hold
 
   void LongPress(bool bStart);

@@ -8,10 +8,14 @@
 namespace pomelu {
 
 namespace {
-const char* TurnOperation(int dir) { return dir != 0 ? "OnBtnPreviousClick" : "OnBtnNextClick"; }
+const char* TurnOperation(int dir) {
+  return dir != 0 ? "OnBtnPreviousClick" : "OnBtnNextClick";
+}
 }  // namespace
 
-bool Painter::PageOperationsRefused() const { return play_flag || isSaveingPage; }
+bool Painter::PageOperationsRefused() const {
+  return play_flag || isSaveingPage;
+}
 
 void Painter::OnBtnPreviousClick() {
   if (PageOperationsRefused()) return;
@@ -78,7 +82,9 @@ void Painter::StartTurnPage(int dir) {
   InvokeRepeating(TurnOperation(dir), kTurnPageRepeatSeconds, kTurnPageRepeatSeconds);
 }
 
-void Painter::EndTurnPage(int dir) { CancelInvoke(TurnOperation(dir)); }
+void Painter::EndTurnPage(int dir) {
+  CancelInvoke(TurnOperation(dir));
+}
 
 void Painter::TurnPage(int dir) {
   if (dir != 0)

@@ -308,8 +308,11 @@ TEST(PageKeys, ArrowAndPageKeysTurnPages) {
   struct Step {
     engine::Key key;
     int cur_after;
-  } steps[] = {{engine::Key::Left, 2}, {engine::Key::PageUp, 1}, {engine::Key::Right, 2},
-               {engine::Key::PageDown, 3}, {engine::Key::Right, 3}};
+  } steps[] = {{engine::Key::Left, 2},
+               {engine::Key::PageUp, 1},
+               {engine::Key::Right, 2},
+               {engine::Key::PageDown, 3},
+               {engine::Key::Right, 3}};
   for (const Step& s : steps) {
     ed->engine->input().FeedKey(s.key, true);
     ed->driver->Frame();

@@ -46,8 +46,12 @@ engine::Routine ShowPageWindow(Painter& p) {
 
 }  // namespace
 
-engine::Routine SaveProject::ShowPage() { co_await engine::NextFrame{}; }
+engine::Routine SaveProject::ShowPage() {
+  co_await engine::NextFrame{};
+}
 
-engine::Routine SaveProject105::ShowPage() { return ShowPageWindow(*painter); }
+engine::Routine SaveProject105::ShowPage() {
+  return ShowPageWindow(*painter);
+}
 
 }  // namespace pomelu

@@ -2,17 +2,18 @@
 // project folder (each layer and the composite of both as four deflated quarter files, plus the
 // thumbnail for page 0) and comes back as the pixels of its layer pictures.
 //
-// Threads: everything here runs on the main thread, except the bodies of the four quarter
-// threads that SaveRenderTextureDirect and LoadPage start. The main thread blocks until all four
-// are joined; while they run it changes nothing they read (the pixel buffer, the folder and the
-// picture name), and each thread writes only its own quarter of the buffer, its own file and its
-// own result slot.
+// Threads: everything here runs on the main thread except the quarter threads, four per picture:
+// when a page is stored they turn their quarter of a render target into straight pixels,
+// deflate it and write its file; when a page is loaded they read and inflate their quarter
+// straight into the layer's pixels (after one thread per layer has taken that memory). The main
+// thread starts them and joins them all before the operation returns; meanwhile it only reads
+// what they read (it makes the thumbnail), and each thread writes only its own quarter, file and
+// result slot.
 #include <cairo.h>
 
 #include <algorithm>
 #include <iostream>
 #include <thread>
-#include <malloc.h>
 
 #include "core/painter.h"
 #include "engine/engine.h"
@@ -60,8 +61,8 @@ std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path
   std::vector<engine::Color32> rows(size_t(r1 - r0) * src.width);
   engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r0, src.width, r1 - r0,
                                      rows.data());
-  const auto quarter = RawBytesOf(std::span<const engine::Color32>(rows))
-                           .subspan(b0 - size_t(r0) * rowBytes, q);
+  const auto quarter =
+      RawBytesOf(std::span<const engine::Color32>(rows)).subspan(b0 - size_t(r0) * rowBytes, q);
   const auto compressed = CompressHelper::CompressBytes(quarter);
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
   // Several threads may get here at once for a folder that does not exist yet.
@@ -159,14 +160,16 @@ std::error_code Painter::PrepareProjectFolder() {
   if (!saveFolder) saveFolder = std::make_unique<SaveFolder>(gameInfo->storeRootFile);
   std::error_code ec = saveFolder->InitSaveFolder(projectFileName);
   if (ec)
-    std::clog << "pomelu: cannot prepare a project folder under " << gameInfo->storeRootFile
-              << ": " << ec.message() << "\n";
+    std::clog << "pomelu: cannot prepare a project folder under " << gameInfo->storeRootFile << ": "
+              << ec.message() << "\n";
   else
     std::clog << "pomelu: project folder " << projectFileName << "\n";
   return ec;
 }
 
-fs::path Painter::ProjectFolder() const { return fs::path(gameInfo->storeRootFile) / projectFileName; }
+fs::path Painter::ProjectFolder() const {
+  return fs::path(gameInfo->storeRootFile) / projectFileName;
+}
 
 std::error_code Painter::SaveBytesToProjectFile(std::span<const uint8_t> bytes,
                                                 const std::string& fn) {
@@ -180,8 +183,7 @@ std::optional<std::vector<uint8_t>> Painter::LoadFile(const std::string& fn) {
 std::error_code Painter::SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
                                                  const std::string& picName) {
   // A folder name that is not a plain file name (it may come from a file) never becomes a path.
-  if (!IsPlainFileName(projectFileName))
-    return std::make_error_code(std::errc::invalid_argument);
+  if (!IsPlainFileName(projectFileName)) return std::make_error_code(std::errc::invalid_argument);
   savingFileName = picName;
   const PictureToWrite picture{&renderTexture, &picName};
   QuarterWriters writers;
@@ -237,7 +239,6 @@ void Painter::MovePageToHardware(int idx_savePage) {
     CleanLayer(idx_savePage, k);
     page.layers[k].texture->ReleasePixels();
   }
-  malloc_trim(0);
   page.isEmpty = true;
   page.container()->SetActive(false);
 }
@@ -254,7 +255,8 @@ engine::Routine Painter::SavePage(int pageNum) {
 
   // A folder that could not be prepared at start-up gets another chance here.
   std::error_code ec = projectFileName.empty() ? PrepareProjectFolder() : std::error_code{};
-  if (!ec && !IsPlainFileName(projectFileName)) ec = std::make_error_code(std::errc::invalid_argument);
+  if (!ec && !IsPlainFileName(projectFileName))
+    ec = std::make_error_code(std::errc::invalid_argument);
   // Every layer is rendered, changed or not, since the composite needs them all; then the
   // changed layers and the composite are written together, four threads per picture.
   std::vector<PictureToWrite> pictures;
@@ -285,10 +287,10 @@ engine::Routine Painter::SavePage(int pageNum) {
     ec = writers.Join();
     savingFileName.clear();
     if (!ec && pageNum == 0) {
-      ec = thumbnail.empty() ? std::make_error_code(std::errc::invalid_argument)
-                             : engine::WriteFileAtomic(
-                                   ProjectFolder() / (projectFileName + "_thumbnail.png"),
-                                   thumbnail);
+      ec = thumbnail.empty()
+               ? std::make_error_code(std::errc::invalid_argument)
+               : engine::WriteFileAtomic(ProjectFolder() / (projectFileName + "_thumbnail.png"),
+                                         thumbnail);
     }
   }
   // A layer counts as written only when everything was; a failed store writes it again.
@@ -324,7 +326,6 @@ engine::Routine Painter::SavePage(int pageNum) {
   page.isEmpty = true;
   // The pictures now live in the folder only.
   for (auto& layer : page.layers) layer.texture->ReleasePixels();
-  malloc_trim(0);
   isSaveingPage = false;
   cur_saveing_page = -1;
   co_await engine::NextFrame{};
@@ -334,8 +335,7 @@ engine::Routine Painter::StorePageAndWait(int i, bool* stored) {
   const int failuresBefore = pageStoreFailures;
   MovePageToHardware(i);
   auto settled = [&] {
-    return i >= int(PageList.size()) || PageList[i]->isEmpty ||
-           pageStoreFailures != failuresBefore;
+    return i >= int(PageList.size()) || PageList[i]->isEmpty || pageStoreFailures != failuresBefore;
   };
   co_await engine::WaitUntil(settled);
   if (stored) *stored = i < int(PageList.size()) && PageList[i]->isEmpty;

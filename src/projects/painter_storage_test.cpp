@@ -101,12 +101,13 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   // The composite: layer 1 over layer 0.
   auto all = ReadPicture(p.ProjectFolder(), page.picName, size_t(W) * H);
   ASSERT_FALSE(all.damaged);
-  EXPECT_EQ(all.pixels[120 * W + 20], (Color32{255, 0, 0, 255}));   // only the red stroke
-  EXPECT_EQ(all.pixels[120 * W + 60], (Color32{0, 0, 255, 255}));   // blue covers red
+  EXPECT_EQ(all.pixels[120 * W + 20], (Color32{255, 0, 0, 255}));  // only the red stroke
+  EXPECT_EQ(all.pixels[120 * W + 60], (Color32{0, 0, 255, 255}));  // blue covers red
   EXPECT_EQ(all.pixels[100 * W + 60], (Color32{0, 0, 255, 255}));
   EXPECT_EQ(all.pixels[10 * W + 10].a, 0);
   std::vector<uint8_t> png;
-  ASSERT_FALSE(engine::ReadWholeFile(p.ProjectFolder() / (p.projectFileName + "_thumbnail.png"), png));
+  ASSERT_FALSE(
+      engine::ReadWholeFile(p.ProjectFolder() / (p.projectFileName + "_thumbnail.png"), png));
   auto thumb = DecodePng(png);
   ASSERT_TRUE(thumb);
   EXPECT_EQ(thumb->width, 150);
@@ -274,8 +275,7 @@ TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
   const Case cases[] = {
       {"missing", [](const fs::path& f) { fs::remove(f); }, true},
       {"empty", [](const fs::path& f) { std::ofstream(f, std::ios::trunc); }, true},
-      {"truncated",
-       [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, false},
+      {"truncated", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }, false},
       {"garbage",
        [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "\xff\xfe not deflate"; },
        false},
