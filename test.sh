@@ -8,11 +8,14 @@ pomelu_install_packages
 pomelu_build build
 (cd build && ctest --output-on-failure -j "$(pomelu_jobs)")
 
-# The threaded parts (quarter compression and inflation, page storage) under ThreadSanitizer.
-POMELU_TSAN_TESTS=(src/projects/project_format_test src/engine/platform_test)
+# The threaded parts (quarter compression and inflation, picture conversion, page storage,
+# saving and opening) under ThreadSanitizer.
 pomelu_build_targets build-tsan "-DPOMELU_TSAN=ON -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
-  project_format_test platform_test
-for t in "${POMELU_TSAN_TESTS[@]}"; do
-  echo "ThreadSanitizer: $t"
-  TSAN_OPTIONS="halt_on_error=1" "build-tsan/$t" --gtest_brief=1
-done
+  project_format_test platform_test editor_test
+export TSAN_OPTIONS="halt_on_error=1"
+echo "ThreadSanitizer: file format and platform"
+build-tsan/src/projects/project_format_test --gtest_brief=1
+build-tsan/src/engine/platform_test --gtest_brief=1
+echo "ThreadSanitizer: page storage, page window, saving and opening"
+build-tsan/src/app/editor_test --gtest_brief=1 \
+  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*'

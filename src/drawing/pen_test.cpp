@@ -116,7 +116,9 @@ TEST(Pen, ModeButtonLeadsBackToThePenFromEveryToolAndDoesNothingDuringPlay) {
     EXPECT_EQ(p.gameState.state, c.after);
     EXPECT_EQ(p.erase_flag, c.eraseAfter);
     EXPECT_EQ(p.line_color, c.eraseAfter ? p.eraser_color : pen);
-    if (c.after == State::stop) EXPECT_FALSE(p.paintBucket_flag);
+    if (c.after == State::stop) {
+      EXPECT_FALSE(p.paintBucket_flag);
+    }
   }
 }
 

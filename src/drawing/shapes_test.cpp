@@ -221,8 +221,9 @@ TEST(Shapes, MoreFingersCancelTheShapeInProgress) {
     EXPECT_EQ(ed.page().sortingOrder, kFirstOrder + 3);  // one number back, not four
     EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
     EXPECT_EQ(ed.CountInked(0), 0);
-    if (c.during == State::canvasOp)
+    if (c.during == State::canvasOp) {
       EXPECT_EQ(ed.painter().gameState.last_state, State::drawRectangle);
+    }
 
     for (int f = 0; f <= c.extraFingers; ++f) d.Up(f);
     d.Frame(2);

@@ -6,15 +6,15 @@
 
 namespace engine {
 
-void Input::FeedTouchDown(int id, Vec2 p) { touch_events_.push_back({Kind::Down, id, p}); }
-void Input::FeedTouchMove(int id, Vec2 p) { touch_events_.push_back({Kind::Move, id, p}); }
-void Input::FeedTouchUp(int id) { touch_events_.push_back({Kind::Up, id}); }
-void Input::FeedMouseMove(Vec2 p) { other_events_.push_back({Kind::MouseMove, 0, p}); }
+void Input::FeedTouchDown(int id, Vec2 p) { touch_events_.push_back({Kind::Down, id, p, false, 0}); }
+void Input::FeedTouchMove(int id, Vec2 p) { touch_events_.push_back({Kind::Move, id, p, false, 0}); }
+void Input::FeedTouchUp(int id) { touch_events_.push_back({Kind::Up, id, {}, false, 0}); }
+void Input::FeedMouseMove(Vec2 p) { other_events_.push_back({Kind::MouseMove, 0, p, false, 0}); }
 void Input::FeedMouseButton(int b, bool down) {
-  other_events_.push_back({Kind::MouseButton, b, {}, down});
+  other_events_.push_back({Kind::MouseButton, b, {}, down, 0});
 }
 void Input::FeedMouseWheel(float d) { other_events_.push_back({Kind::Wheel, 0, {}, false, d}); }
-void Input::FeedKey(Key k, bool down) { other_events_.push_back({Kind::Key, int(k), {}, down}); }
+void Input::FeedKey(Key k, bool down) { other_events_.push_back({Kind::Key, int(k), {}, down, 0}); }
 
 const Touch* Input::FindTouch(int id) const {
   for (auto& t : touches_)
