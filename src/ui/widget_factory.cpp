@@ -27,18 +27,6 @@ Color WithAlpha(Color c, float a) {
   return {c.r, c.g, c.b, a};
 }
 
-void RoundedRect(cairo_t* cr, const engine::Box& r, double rad) {
-  double w = r.x1 - r.x0, h = r.y1 - r.y0;
-  rad = std::max(0.0, std::min({rad, w / 2, h / 2}));
-  const double pi = 3.14159265358979323846;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, r.x1 - rad, r.y0 + rad, rad, -pi / 2, 0);
-  cairo_arc(cr, r.x1 - rad, r.y1 - rad, rad, 0, pi / 2);
-  cairo_arc(cr, r.x0 + rad, r.y1 - rad, rad, pi / 2, pi);
-  cairo_arc(cr, r.x0 + rad, r.y0 + rad, rad, pi, 3 * pi / 2);
-  cairo_close_path(cr);
-}
-
 // Byte length of the UTF-8 sequence that starts with `c`.
 size_t Utf8Length(unsigned char c) {
   if (c < 0x80) return 1;
@@ -134,7 +122,7 @@ void OnClick(engine::Button* b, SceneObject* owner, std::function<void()> f) {
 engine::Image::Painter CardPicture(float radius, float border) {
   return [radius, border](cairo_t* cr, const engine::Box& rect, const Color& c) {
     if (rect.empty() || c.a <= 0) return;
-    RoundedRect(cr, rect, radius);
+    engine::RoundedRectPath(cr, rect, radius);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     if (border <= 0) {
       cairo_fill(cr);

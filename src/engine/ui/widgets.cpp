@@ -115,7 +115,9 @@ void SetMatrix(cairo_t* cr, const Affine2& m) {
   cairo_matrix_t cm{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   cairo_set_matrix(cr, &cm);
 }
-void RoundedRect(cairo_t* cr, const Box& r, double rad) {
+}  // namespace
+
+void RoundedRectPath(cairo_t* cr, const Box& r, double rad) {
   double w = r.x1 - r.x0, h = r.y1 - r.y0;
   rad = std::min({rad, w / 2, h / 2});
   if (rad <= 0) {
@@ -130,7 +132,6 @@ void RoundedRect(cairo_t* cr, const Box& r, double rad) {
   cairo_arc(cr, r.x0 + rad, r.y0 + rad, rad, pi, 3 * pi / 2);
   cairo_close_path(cr);
 }
-}  // namespace
 
 bool Image::SetResource(const std::string& path) {
   Engine* e = scene().engine();
@@ -161,7 +162,7 @@ void Image::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
     cairo_set_source_surface(cr, texture_->CairoSurface(), 0, 0);
     cairo_paint_with_alpha(cr, color_.a);
   } else if (color_.a > 0) {
-    RoundedRect(cr, rect, corner_radius_);
+    RoundedRectPath(cr, rect, corner_radius_);
     cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, color_.a);
     cairo_fill(cr);
   }

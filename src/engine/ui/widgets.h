@@ -221,6 +221,9 @@ class Button : public Behaviour, public IPointerDownHandler, public IPointerUpHa
   bool pressed_ = false;
 };
 
+// Adds a rectangle with rounded corners (radius clamped to half the shorter side) to the path.
+void RoundedRectPath(cairo_t* cr, const Box& rect, double radius);
+
 // Finds the first component of type T on `obj` or its ancestors (where pointer events bubble to).
 template <class T>
 T* FindHandler(SceneObject* obj) {
