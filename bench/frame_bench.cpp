@@ -8,8 +8,12 @@
 
 #include "app/scene_setup.h"
 #include "engine/frontend/headless.h"
+#include "engine/platform/process_memory.h"
 
 namespace {
+
+// The heap settings the program makes at start-up.
+const int kHeapSettings = (engine::LimitHeapPools(), 0);
 
 using namespace pomelu;
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/painter.h"
+#include "engine/platform/big_block_allocator.h"
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/render/pixels.h"
@@ -58,11 +59,12 @@ std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path
   const size_t b0 = q * k, b1 = b0 + q;
   if (q == 0) return std::make_error_code(std::errc::invalid_argument);
   const int r0 = int(b0 / rowBytes), r1 = int((b1 - 1) / rowBytes) + 1;  // rows [r0, r1)
-  std::vector<engine::Color32> rows(size_t(r1 - r0) * src.width);
+  std::vector<engine::Color32, engine::BigBlockAllocator<engine::Color32>> rows(
+      size_t(r1 - r0) * src.width);
   engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r0, src.width, r1 - r0,
                                      rows.data());
   const auto quarter =
-      RawBytesOf(std::span<const engine::Color32>(rows)).subspan(b0 - size_t(r0) * rowBytes, q);
+      RawBytesOf(std::span<const engine::Color32>(rows.data(), rows.size())).subspan(b0 - size_t(r0) * rowBytes, q);
   const auto compressed = CompressHelper::CompressBytes(quarter);
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
   // Several threads may get here at once for a folder that does not exist yet.
@@ -352,6 +354,9 @@ bool Painter::LoadPage(int pageNum) {
   // A stored page gave its pixel memory back, so taking it again costs page faults: each
   // layer's is taken on a thread of its own (the main thread waits and touches no texture).
   std::vector<std::span<uint8_t>> deCompressTextureBytes(page.layers.size());
+  // The memory itself is taken here, on the main thread, so that it returns to the main heap
+  // when the page is stored again (a worker's heap pool would keep it).
+  for (auto& l : page.layers) l.texture->ReservePixels();
   {
     auto takePixels = [&](size_t layer) {
       deCompressTextureBytes[layer] = RawBytesOf(std::span(page.layers[layer].texture->pixels()));

@@ -34,6 +34,9 @@ class Texture {
   std::vector<Color32>& pixels();
   const std::vector<Color32>& pixels() const;
   bool hasPixels() const { return !pixels_.empty(); }
+  // Takes the memory for the pixels without filling it, so that another thread can fill it
+  // without allocating.
+  void ReservePixels() { pixels_.reserve(size_t(width_) * height_); }
   void SetPixels(const std::vector<Color32>& p);
   void Fill(Color32 c);
   // Publishes pixel changes to the renderers.

@@ -8,6 +8,8 @@
 // streaming inflate, which stops at the exact bound and keeps everything it made before a fault.
 #include "projects/format/picture_bytes.h"
 
+#include "engine/platform/big_block_allocator.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -106,18 +108,19 @@ std::span<uint8_t> QuarterOf(std::span<uint8_t> raw, int k) {
 std::vector<uint8_t> CompressHelper::CompressBytes(std::span<const uint8_t> str) {
   z_stream zs{};
   if (deflateInit2(&zs, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-  std::vector<uint8_t> out(deflateBound(&zs, static_cast<uLong>(str.size())));
+  // The worst-case buffer is large and short-lived: it goes back to the system when freed, and
+  // only the compressed bytes are kept.
+  std::vector<uint8_t, engine::BigBlockAllocator<uint8_t>> out(
+      deflateBound(&zs, static_cast<uLong>(str.size())));
   zs.next_in = const_cast<Bytef*>(str.data());
   zs.avail_in = static_cast<uInt>(str.size());
   zs.next_out = out.data();
   zs.avail_out = static_cast<uInt>(out.size());
   // The bound guarantees that one call with Z_FINISH completes the stream.
   const int ret = deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
   deflateEnd(&zs);
   if (ret != Z_STREAM_END) return {};
-  out.shrink_to_fit();
-  return out;
+  return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(zs.total_out));
 }
 
 InflateResult CompressHelper::InflateInto(std::span<const uint8_t> str, std::span<uint8_t> out) {
