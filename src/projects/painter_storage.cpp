@@ -59,13 +59,22 @@ std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path
   const size_t b0 = q * k, b1 = b0 + q;
   if (q == 0) return std::make_error_code(std::errc::invalid_argument);
   const int r0 = int(b0 / rowBytes), r1 = int((b1 - 1) / rowBytes) + 1;  // rows [r0, r1)
-  std::vector<engine::Color32, engine::BigBlockAllocator<engine::Color32>> rows(
-      size_t(r1 - r0) * src.width);
-  engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r0, src.width, r1 - r0,
-                                     rows.data());
-  const auto quarter =
-      RawBytesOf(std::span<const engine::Color32>(rows.data(), rows.size())).subspan(b0 - size_t(r0) * rowBytes, q);
-  const auto compressed = CompressHelper::CompressBytes(quarter);
+  // A band of rows at a time: converted into a small buffer and fed to the compressor, so the
+  // thread never holds a quarter-sized buffer.
+  constexpr int kBandRows = 32;
+  std::vector<engine::Color32> band(size_t(kBandRows) * src.width);
+  CompressHelper::Stream deflater;
+  for (int r = r0; r < r1; r += kBandRows) {
+    const int n = std::min(kBandRows, r1 - r);
+    engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r, src.width, n,
+                                       band.data());
+    // The part of the band that lies inside the quarter (the cut is by bytes, not rows).
+    const size_t first = size_t(r) * rowBytes, last = first + size_t(n) * rowBytes;
+    const size_t from = std::max(first, b0), to = std::min(last, b1);
+    auto bytes = RawBytesOf(std::span<const engine::Color32>(band)).subspan(from - first, to - from);
+    if (!deflater.Feed(bytes)) return std::make_error_code(std::errc::not_enough_memory);
+  }
+  const auto compressed = deflater.Finish();
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
   // Several threads may get here at once for a folder that does not exist yet.
   if (auto ec = engine::CreateDirectories(folder)) return ec;

@@ -123,6 +123,50 @@ std::vector<uint8_t> CompressHelper::CompressBytes(std::span<const uint8_t> str)
   return std::vector<uint8_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(zs.total_out));
 }
 
+CompressHelper::Stream::Stream() : zs_(new z_stream{}), ok_(false) {
+  auto* zs = static_cast<z_stream*>(zs_);
+  ok_ = deflateInit2(zs, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  out_.resize(64 << 10);  // drawing content deflates to tens of KB; grows when it does not
+}
+
+CompressHelper::Stream::~Stream() {
+  auto* zs = static_cast<z_stream*>(zs_);
+  if (ok_) deflateEnd(zs);
+  delete zs;
+}
+
+bool CompressHelper::Stream::Run(int flush) {
+  auto* zs = static_cast<z_stream*>(zs_);
+  for (;;) {
+    if (zs->total_out == out_.size()) out_.resize(out_.size() * 2);
+    zs->next_out = out_.data() + zs->total_out;
+    zs->avail_out = static_cast<uInt>(out_.size() - zs->total_out);
+    const int ret = deflate(zs, flush);
+    if (ret == Z_STREAM_ERROR) return false;
+    if (flush == Z_FINISH ? ret == Z_STREAM_END : zs->avail_in == 0 && zs->avail_out != 0)
+      return true;
+  }
+}
+
+bool CompressHelper::Stream::Feed(std::span<const uint8_t> piece) {
+  if (!ok_) return false;
+  auto* zs = static_cast<z_stream*>(zs_);
+  zs->next_in = const_cast<Bytef*>(piece.data());
+  zs->avail_in = static_cast<uInt>(piece.size());
+  ok_ = Run(Z_NO_FLUSH);
+  return ok_;
+}
+
+std::vector<uint8_t> CompressHelper::Stream::Finish() {
+  if (!ok_) return {};
+  auto* zs = static_cast<z_stream*>(zs_);
+  zs->next_in = nullptr;
+  zs->avail_in = 0;
+  if (!Run(Z_FINISH)) return {};
+  out_.resize(zs->total_out);
+  return std::move(out_);
+}
+
 InflateResult CompressHelper::InflateInto(std::span<const uint8_t> str, std::span<uint8_t> out) {
   std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
   if (d) {

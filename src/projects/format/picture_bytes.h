@@ -61,6 +61,25 @@ class CompressHelper {
   // The zlib level CompressBytes uses; chosen by measurement (bench/format_bench.cpp): the
   // fastest, since a page store blocks the main thread.
   static constexpr int kLevel = 1;
+
+  // The same raw deflate stream, fed piece by piece, so that a caller that makes its input in
+  // parts needs no buffer of the whole input. Finish() gives the complete stream; empty on
+  // failure. One compressor per thread.
+  class Stream {
+   public:
+    Stream();
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    bool Feed(std::span<const uint8_t> piece);
+    std::vector<uint8_t> Finish();
+
+   private:
+    bool Run(int flush);
+    void* zs_;  // z_stream
+    bool ok_;
+    std::vector<uint8_t> out_;
+  };
 };
 
 // Compresses quarter k of `raw` and writes it to folder / QuarterFileName(picName, k), creating

@@ -94,6 +94,29 @@ TEST(PictureBytesTest, DecompressBytesFillsExactlyLength) {
             InflateResult::kCut);
 }
 
+TEST(PictureBytesTest, StreamFedInPiecesInflatesToTheWholeInput) {
+  // Larger than the stream's first output buffer, and not very compressible, so it must grow.
+  Bytes data(700000);
+  uint32_t x = 12345;
+  for (auto& b : data) b = uint8_t((x = x * 1103515245 + 12345) >> 24);
+  CompressHelper::Stream stream;
+  const size_t cuts[] = {0, 1, 4096, 350001, data.size()};
+  for (size_t i = 0; i + 1 < std::size(cuts); ++i)
+    ASSERT_TRUE(stream.Feed(std::span(data).subspan(cuts[i], cuts[i + 1] - cuts[i])));
+  const Bytes deflated = stream.Finish();
+  ASSERT_FALSE(deflated.empty());
+  Bytes out(data.size());
+  EXPECT_EQ(CompressHelper::InflateInto(deflated, out), InflateResult::kExact);
+  EXPECT_EQ(out, data);
+  // Nothing fed at all is still a complete, empty stream.
+  CompressHelper::Stream empty;
+  const Bytes none = empty.Finish();
+  ASSERT_FALSE(none.empty());
+  Bytes zero(4, 7);
+  EXPECT_EQ(CompressHelper::InflateInto(none, zero), InflateResult::kShort);
+  EXPECT_EQ(zero, Bytes(4, 0));
+}
+
 TEST(PictureBytesTest, DamagedStreamKeepsWhatInflatedAndZeroesTheRest) {
   const Bytes data = Counting(100000);
   Bytes stream = CompressHelper::CompressBytes(data);
