@@ -50,20 +50,20 @@ struct Bench {
       targets = {{p.currentPage, 0}, {p.currentPage, 1}, {p.PageList[0].get(), 0}};
     }
     for (auto [page, layer] : targets)
-    for (int s = 0; s < strokes; ++s) {
-      engine::SceneObject* go = engine->scene().Instantiate("line", page->layers[layer].object());
-      p.SetLineRenderProperty(go);
-      auto* lr = go->GetComponent<engine::PolylineRenderer>();
-      std::vector<engine::Vec3> pts;
-      engine::Vec3 at{ux(rng), uy(rng), 1};
-      for (int i = 0; i < 50; ++i) {
-        pts.push_back(at);
-        at = at + engine::Vec3{step(rng), step(rng), 0};
+      for (int s = 0; s < strokes; ++s) {
+        engine::SceneObject* go = engine->scene().Instantiate("line", page->layers[layer].object());
+        p.SetLineRenderProperty(go);
+        auto* lr = go->GetComponent<engine::PolylineRenderer>();
+        std::vector<engine::Vec3> pts;
+        engine::Vec3 at{ux(rng), uy(rng), 1};
+        for (int i = 0; i < 50; ++i) {
+          pts.push_back(at);
+          at = at + engine::Vec3{step(rng), step(rng), 0};
+        }
+        lr->SetPositions(pts);
+        page->AddElements(go->ref(), layer);
+        if (page == p.currentPage) p.AddAddLineCommand();
       }
-      lr->SetPositions(pts);
-      page->AddElements(go->ref(), layer);
-      if (page == p.currentPage) p.AddAddLineCommand();
-    }
     driver->Frame(2);  // render everything once
   }
 };

@@ -3,8 +3,6 @@
 // an editor whose 300 pages are stored (printed before the benchmarks run).
 #include <benchmark/benchmark.h>
 
-#include "engine/platform/process_memory.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "app/scene_setup.h"
 #include "engine/frontend/headless.h"
+#include "engine/platform/process_memory.h"
 
 namespace {
 

@@ -18,7 +18,8 @@ namespace {
 std::string DefaultPrefsPath() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
     return std::string(x) + "/pomelu/preferences";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/pomelu/preferences";
+  if (const char* h = std::getenv("HOME"); h && *h)
+    return std::string(h) + "/.config/pomelu/preferences";
   return {};
 }
 
@@ -63,8 +64,8 @@ int main(int argc, char** argv) {
   cfg.deviceModel = opts->deviceModel;
   cfg.systemLanguage =
       !opts->language.empty() ? opts->language : engine::DeviceInfo::LanguageFromEnvironment();
-  cfg.preferencesPath = !opts->prefsPath.empty() ? opts->prefsPath
-                                                 : (headless ? std::string() : DefaultPrefsPath());
+  cfg.preferencesPath =
+      !opts->prefsPath.empty() ? opts->prefsPath : (headless ? std::string() : DefaultPrefsPath());
   std::string root = opts->root.empty() ? pomelu::GameInfo::DefaultStoreRoot() : opts->root;
 
   engine::Engine engine(cfg);

@@ -32,7 +32,9 @@ TEST(MouseStroke, MouseDragThroughTheWindowTranslationEqualsAFingerDrag) {
   testing::Editor mouse;
   engine::SdlInputTranslator tr(mouse.engine->input(), 120, 240);
   tr.SetSizes(240, 480, 240, 480);
-  auto window = [](engine::Vec2 p) { return std::pair<int, int>{int(p.x * 2), int((240 - p.y) * 2)}; };
+  auto window = [](engine::Vec2 p) {
+    return std::pair<int, int>{int(p.x * 2), int((240 - p.y) * 2)};
+  };
   auto button = [&](Uint32 type, engine::Vec2 p) {
     SDL_Event e{};
     e.type = type;

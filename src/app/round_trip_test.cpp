@@ -27,15 +27,16 @@ TEST(RoundTrip, DrawSaveQuitStartAgainOpenAndFindEveryPage) {
     ed.painter().gameInfo->storeRootFile = root.path().string();
     ed.painter().PrepareProjectFolder();
     // Page 1: a horizontal stroke; page 2: a vertical one; page 3: a rectangle.
-    RunScript(ed, "drag 0 20 120 100 120 8\n"
-            "tap Btn_Insert\nframe 3\n"
-            "drag 0 60 60 60 180 8\n"
-            "tap Btn_Insert\nframe 3\n"
-            "call OnBtnDrawRectangleClick\n"
-            "drag 0 30 80 90 160 6\n"
-            "tap Btn_Erase\n"
-            "tap Btn_Previous\nframe 3\n"
-            "tap Btn_More\ntap Btn_Save\nframe 700\n");
+    RunScript(ed,
+              "drag 0 20 120 100 120 8\n"
+              "tap Btn_Insert\nframe 3\n"
+              "drag 0 60 60 60 180 8\n"
+              "tap Btn_Insert\nframe 3\n"
+              "call OnBtnDrawRectangleClick\n"
+              "drag 0 30 80 90 160 6\n"
+              "tap Btn_Erase\n"
+              "tap Btn_Previous\nframe 3\n"
+              "tap Btn_More\ntap Btn_Save\nframe 700\n");
     ASSERT_EQ(ed.painter().PageList.size(), 3u);
     EXPECT_EQ(ed.painter().cur_p, 1);
     EXPECT_EQ(ed.state(), State::stop);

@@ -18,14 +18,14 @@ using engine::Vec3;
 namespace {
 
 const Color kInkColor{0.16f, 0.17f, 0.19f, 1};
-constexpr float kTopBarHeight = 150;     // at the reference width
+constexpr float kTopBarHeight = 150;  // at the reference width
 
 void RegisterTemplates(engine::Engine& e) {
   engine::Scene& s = e.scene();
   // The flattened picture of a layer exactly covers the view of the 60° canvas camera at depth 1,
   // so that its pixels meet the screen's one to one.
-  const float cover = float(100.0 * 2.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0) /
-                            e.screenHeight());
+  const float cover =
+      float(100.0 * 2.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0) / e.screenHeight());
   s.RegisterTemplate("LayerContainerPage", [](engine::Scene& sc, SceneObject* parent) {
     return sc.CreateObject("LayerContainerPage(Clone)", parent);
   });
@@ -85,8 +85,8 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   SceneObject* mainCam = MakeCamera(e, "Main Camera", {0, 0, 0}, true);
   std::vector<engine::Camera*> layerCams;
   for (int i = 0; i < 4; ++i) {
-    std::string name = std::string(i % 2 == 0 ? "Camera_Current_" : "Camera_Last_") +
-                       std::to_string(i / 2);
+    std::string name =
+        std::string(i % 2 == 0 ? "Camera_Current_" : "Camera_Last_") + std::to_string(i / 2);
     layerCams.push_back(MakeCamera(e, name, {0, 0, 0}, true)->GetComponent<engine::Camera>());
     // During a pinch the views move their last pictures; they are drawn anew when it rests.
     layerCams.back()->previewViewChanges = true;
@@ -95,10 +95,12 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   for (int k2 = 0; k2 < 2; ++k2) {
     Vec3 cur = GameInfo::CurrentPageOffset, save = GameInfo::SavePageOffset;
     float dy = GameInfo::layerPageOffset.y * k2;
-    fixedCams.push_back(MakeCamera(e, "FixedCamera_" + std::to_string(k2), {cur.x, cur.y + dy, 0},
-                                   false)->GetComponent<engine::Camera>());
-    saveCams.push_back(MakeCamera(e, "CameraSave_" + std::to_string(k2), {save.x, save.y + dy, 0},
-                                  false)->GetComponent<engine::Camera>());
+    fixedCams.push_back(
+        MakeCamera(e, "FixedCamera_" + std::to_string(k2), {cur.x, cur.y + dy, 0}, false)
+            ->GetComponent<engine::Camera>());
+    saveCams.push_back(
+        MakeCamera(e, "CameraSave_" + std::to_string(k2), {save.x, save.y + dy, 0}, false)
+            ->GetComponent<engine::Camera>());
   }
   auto* saveAll = MakeCamera(e, "CameraSaveAllLayers", {GameInfo::SavePageOffset.x, 0, 0}, false)
                       ->GetComponent<engine::Camera>();
@@ -117,8 +119,8 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   // Layer views: the previous page's two layers faint at the back, the current page's on top.
   std::vector<engine::RawImage*> raws(4);
   for (int i : {1, 3, 0, 2}) {
-    std::string name = std::string(i % 2 == 0 ? "RawImage_Current_" : "RawImage_Last_") +
-                       std::to_string(i / 2);
+    std::string name =
+        std::string(i % 2 == 0 ? "RawImage_Current_" : "RawImage_Last_") + std::to_string(i / 2);
     SceneObject* o = MakeUI(s, name, canvas);
     o->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     raws[i] = o->AddComponent<engine::RawImage>();

@@ -8,19 +8,18 @@
 // below say where each goes. Main thread only.
 #include "app/toolbar.h"
 
-#include "core/chang_an.h"
-#include "ui/open_window.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "core/chang_an.h"
 #include "core/painter.h"
 #include "ui/btn.h"
 #include "ui/icons.h"
 #include "ui/keyboard_shortcuts.h"
 #include "ui/localization.h"
 #include "ui/msg_box.h"
+#include "ui/open_window.h"
 #include "ui/small_behaviours.h"
 #include "ui/ui_manager.h"
 #include "ui/widget_factory.h"
@@ -182,9 +181,9 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   }
   // Page turning beside the page number; holding a button turns page after page.
   for (int dir : {1, 0}) {
-    IconButton turn = MakeIconButton(top, dir ? "Btn_Previous" : "Btn_Next",
-                                     dir ? "Img/UI/previous" : "Img/UI/next", {0.5f, 0.5f},
-                                     {kPageGroupShift + (dir ? -kPageTurnOffset : kPageTurnOffset), 0}, s);
+    IconButton turn = MakeIconButton(
+        top, dir ? "Btn_Previous" : "Btn_Next", dir ? "Img/UI/previous" : "Img/UI/next",
+        {0.5f, 0.5f}, {kPageGroupShift + (dir ? -kPageTurnOffset : kPageTurnOffset), 0}, s);
     // The long press takes the pointer in place of the click.
     turn.button->set_enabled(false);
     auto* hold = turn.object->AddComponent<ChangAn>();
@@ -255,14 +254,14 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
     closeMore();
     p->ResetScaleAndMove();
   });
-  IconButton save = MakeIconButton(panel, "Btn_Save", "Img/UI/save",
-                                   {1.5f / kBottomSlots, 0.5f}, {0, 0}, s);
+  IconButton save =
+      MakeIconButton(panel, "Btn_Save", "Img/UI/save", {1.5f / kBottomSlots, 0.5f}, {0, 0}, s);
   OnClick(save.button, managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnSaveClick();
   });
-  IconButton open = MakeIconButton(panel, "Btn_Open", "Img/UI/open",
-                                   {2.5f / kBottomSlots, 0.5f}, {0, 0}, s);
+  IconButton open =
+      MakeIconButton(panel, "Btn_Open", "Img/UI/open", {2.5f / kBottomSlots, 0.5f}, {0, 0}, s);
   OnClick(open.button, managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnOpenClick();

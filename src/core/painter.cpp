@@ -12,7 +12,7 @@ namespace pomelu {
 namespace {
 // Devices whose rounded screen corners need the interface kept off the sides.
 constexpr const char* kNarrowMarginModels[] = {"iPhone10,3", "iPhone10,6", "iPhone11,2",
-                                              "iPhone11,4", "iPhone11,6", "iPhone11,8"};
+                                               "iPhone11,4", "iPhone11,6", "iPhone11,8"};
 constexpr float kNarrowMargin = 0.03f;
 constexpr int kTargetFrameRate = 100;
 }  // namespace
@@ -20,7 +20,9 @@ constexpr int kTargetFrameRate = 100;
 Painter::Painter() = default;
 Painter::~Painter() = default;
 
-const engine::Input& Painter::input() const { return engine().input(); }
+const engine::Input& Painter::input() const {
+  return engine().input();
+}
 
 void Painter::Awake() {
   engine().targetFrameRate = kTargetFrameRate;
@@ -41,7 +43,9 @@ void Painter::RegisterOperations() {
   RegisterProjectOperations();
 }
 
-PageContext Painter::pageContext() { return {scene(), pictureNames, width, height}; }
+PageContext Painter::pageContext() {
+  return {scene(), pictureNames, width, height};
+}
 
 void Painter::Start() {
   engine::Engine& e = engine();
@@ -158,7 +162,9 @@ void Painter::Update() {
   }
 }
 
-void Painter::LateUpdate() { PlaceLayerCameras(); }
+void Painter::LateUpdate() {
+  PlaceLayerCameras();
+}
 
 bool Painter::TouchOverUI(const engine::Touch& t) const {
   return engine().ui().IsPointerOverGameObject(t.fingerId);
@@ -206,9 +212,17 @@ void Painter::CleanLayer(int pageNum, int idx_layer) {
   p.elements.clear();
 }
 
-void Painter::MoveToCurrentPageCam(PageObj& p) { p.container()->set_position(GameInfo::CurrentPageOffset); }
-void Painter::MoveToLastPageCam(PageObj& p) { p.container()->set_position(GameInfo::LastPageOffset); }
-void Painter::MoveToHidePageCam(PageObj& p) { p.container()->set_position(GameInfo::HidePageOffset); }
-void Painter::MoveToSavePageCam(PageObj& p) { p.container()->set_position(GameInfo::SavePageOffset); }
+void Painter::MoveToCurrentPageCam(PageObj& p) {
+  p.container()->set_position(GameInfo::CurrentPageOffset);
+}
+void Painter::MoveToLastPageCam(PageObj& p) {
+  p.container()->set_position(GameInfo::LastPageOffset);
+}
+void Painter::MoveToHidePageCam(PageObj& p) {
+  p.container()->set_position(GameInfo::HidePageOffset);
+}
+void Painter::MoveToSavePageCam(PageObj& p) {
+  p.container()->set_position(GameInfo::SavePageOffset);
+}
 
 }  // namespace pomelu

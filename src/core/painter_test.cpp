@@ -6,9 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "engine/platform/png.h"
-
 #include "app/test_support.h"
+#include "engine/platform/png.h"
 
 namespace pomelu {
 namespace {
@@ -101,7 +100,8 @@ TEST(Script, CommandsAndErrorsNameTheirLine) {
       {"frame\nbogus 1 2\n", 2, "script line 2: unknown command 'bogus'"},
       {"down 0 1x 2\n", 2, "script line 1: bad number"},
       {"\n\ntap Btn_Nothing\n", 2, "script line 3: no interface object named 'Btn_Nothing'"},
-      {"call NoSuchOperation 1 2.5 text\n", 2, "script line 1: unknown operation 'NoSuchOperation'"},
+      {"call NoSuchOperation 1 2.5 text\n", 2,
+       "script line 1: unknown operation 'NoSuchOperation'"},
       {"frame -1\n", 2, "script line 1: bad frame count"},
   };
   for (auto& c : cases) {

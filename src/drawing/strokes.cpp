@@ -1,7 +1,7 @@
 // Freehand strokes: one polyline per one-finger gesture, sampled once per frame on the current
 // layer of the current page. Main thread only.
-#include "engine/engine.h"
 #include "core/painter.h"
+#include "engine/engine.h"
 
 namespace pomelu {
 

@@ -5,8 +5,7 @@
 
 namespace engine {
 
-Engine::Engine(const EngineConfig& c)
-    : asset_dir_(c.assetDir), prefs_(c.preferencesPath) {
+Engine::Engine(const EngineConfig& c) : asset_dir_(c.assetDir), prefs_(c.preferencesPath) {
   device_.screenWidth = c.screenWidth;
   device_.screenHeight = c.screenHeight;
   device_.deviceModel = c.deviceModel;

@@ -45,7 +45,7 @@ struct Affine2 {
   }
   // (this * o)(p) = this(o(p)).
   Affine2 operator*(const Affine2& o) const {
-    return {xx * o.xx + xy * o.yx, yx * o.xx + yy * o.yx, xx * o.xy + xy * o.yy,
+    return {xx * o.xx + xy * o.yx, yx * o.xx + yy * o.yx,      xx * o.xy + xy * o.yy,
             yx * o.xy + yy * o.yy, xx * o.x0 + xy * o.y0 + x0, yx * o.x0 + yy * o.y0 + y0};
   }
   Vec2 Apply(Vec2 p) const {
@@ -121,8 +121,10 @@ struct IRect {
   static IRect Covering(const Box& b, int pad = 1) {
     if (b.empty()) return {};
     double lim = 1e8;
-    int nx = int(std::floor(std::max(-lim, b.x0))) - pad, ny = int(std::floor(std::max(-lim, b.y0))) - pad;
-    int r = int(std::ceil(std::min(lim, b.x1))) + pad, bt = int(std::ceil(std::min(lim, b.y1))) + pad;
+    int nx = int(std::floor(std::max(-lim, b.x0))) - pad,
+        ny = int(std::floor(std::max(-lim, b.y0))) - pad;
+    int r = int(std::ceil(std::min(lim, b.x1))) + pad,
+        bt = int(std::ceil(std::min(lim, b.y1))) + pad;
     return {nx, ny, r - nx, bt - ny};
   }
 };

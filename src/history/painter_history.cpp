@@ -49,7 +49,11 @@ bool Painter::addLineCommandRedo() {
   return true;
 }
 
-void Painter::OnBtnUndoClick() { currentPage->commandPool->Undo(); }
-void Painter::OnBtnRedoClick() { currentPage->commandPool->Redo(); }
+void Painter::OnBtnUndoClick() {
+  currentPage->commandPool->Undo();
+}
+void Painter::OnBtnRedoClick() {
+  currentPage->commandPool->Redo();
+}
 
 }  // namespace pomelu

@@ -15,7 +15,9 @@ int Visible(PageObj& p) {
   return n;
 }
 
-void Stroke(Editor& ed, float y) { ed.driver->Drag(0, {20, y}, {100, y}, 8); }
+void Stroke(Editor& ed, float y) {
+  ed.driver->Drag(0, {20, y}, {100, y}, 8);
+}
 
 TEST(History, UndoRedoAndANewStrokeEndsRedoForGood) {
   Editor ed;

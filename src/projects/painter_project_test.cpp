@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 
@@ -27,7 +26,9 @@ void Save(Editor& ed) {
   ASSERT_EQ(ed.state(), State::stop);
 }
 
-fs::path Folder(Editor& ed) { return ed.root.path() / ed.painter().projectFileName; }
+fs::path Folder(Editor& ed) {
+  return ed.root.path() / ed.painter().projectFileName;
+}
 
 std::vector<FileInfo> ListEntries(Editor& ed) {
   auto r = ReadSaveFileList(ed.root.path() / "saveFileList.save");
@@ -44,7 +45,8 @@ TEST(Project, SavingWritesTheProjectAndTwiceKeepsOneListEntry) {
   PageObj& page = ed.page();
   for (int k = 0; k < 4; ++k) {
     EXPECT_TRUE(fs::exists(dir / (page.picName + "_" + std::to_string(k))));
-    for (auto& l : page.layers) EXPECT_TRUE(fs::exists(dir / (l.picName + "_" + std::to_string(k))));
+    for (auto& l : page.layers)
+      EXPECT_TRUE(fs::exists(dir / (l.picName + "_" + std::to_string(k))));
   }
   std::vector<uint8_t> bytes;
   ASSERT_FALSE(engine::ReadWholeFile(dir / "projectInfo.data", bytes, 1 << 20));

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "core/painter.h"
-#include "engine/platform/big_block_allocator.h"
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/big_block_allocator.h"
 #include "engine/render/pixels.h"
 #include "projects/format/picture_bytes.h"
 #include "projects/format/thumbnail.h"
@@ -71,7 +71,8 @@ std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path
     // The part of the band that lies inside the quarter (the cut is by bytes, not rows).
     const size_t first = size_t(r) * rowBytes, last = first + size_t(n) * rowBytes;
     const size_t from = std::max(first, b0), to = std::min(last, b1);
-    auto bytes = RawBytesOf(std::span<const engine::Color32>(band)).subspan(from - first, to - from);
+    auto bytes =
+        RawBytesOf(std::span<const engine::Color32>(band)).subspan(from - first, to - from);
     if (!deflater.Feed(bytes)) return std::make_error_code(std::errc::not_enough_memory);
   }
   const auto compressed = deflater.Finish();

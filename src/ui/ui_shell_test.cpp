@@ -59,8 +59,7 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
     EXPECT_TRUE(Shown(ed, name)) << name;
   for (const char* name :
        {"Btn_EraseSize", "Win_Menu", "Win_PenColor", "Win_EraseSize", "Win_ShapeTool", "Win_Open",
-        "Text_tip",
-        "ImageLoading", "Panel_botom_container", "Panel_msg"})
+        "Text_tip", "ImageLoading", "Panel_botom_container", "Panel_msg"})
     EXPECT_FALSE(Shown(ed, name)) << name;
   EXPECT_EQ(Obj(ed, "Text_PageNum")->parent(), Obj(ed, "TopBar"));
   EXPECT_EQ(Obj(ed, "TopBar")->parent(), &p.UIcontainer->gameObject());

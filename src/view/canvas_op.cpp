@@ -10,7 +10,9 @@
 namespace pomelu {
 
 namespace {
-float Dot(engine::Vec2 a, engine::Vec2 b) { return a.x * b.x + a.y * b.y; }
+float Dot(engine::Vec2 a, engine::Vec2 b) {
+  return a.x * b.x + a.y * b.y;
+}
 // One wheel notch changes the field of view by this factor.
 constexpr float kWheelZoomStep = 0.9f;
 }  // namespace
@@ -65,7 +67,8 @@ void Painter::ScaleCamera() {
   distance -= touchDistance * distanceFactor * dt;
   distance = std::clamp(distance, minDistance, maxDistance);
   if (minDistance < distance && distance < maxDistance)
-    cameraPosition = cameraPosition - dirVector * (1.0f / 1000) * (touchDistance * ScaleMoveFixedFactor * dt);
+    cameraPosition =
+        cameraPosition - dirVector * (1.0f / 1000) * (touchDistance * ScaleMoveFixedFactor * dt);
 }
 
 void Painter::MoveCamera(engine::Vec2 vMove) {

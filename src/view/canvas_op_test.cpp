@@ -26,7 +26,9 @@ void TwoMove(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
 // One two-finger gesture about the point (60, 100): the fingers start `from` pixels apart and
 // end `to` apart, in steps of 20 pixels of distance.
 void Gesture(Editor& ed, float from, float to) {
-  auto at = [](float d) { return std::pair<engine::Vec2, engine::Vec2>{{60 - d / 2, 100}, {60 + d / 2, 100}}; };
+  auto at = [](float d) {
+    return std::pair<engine::Vec2, engine::Vec2>{{60 - d / 2, 100}, {60 + d / 2, 100}};
+  };
   TwoDown(ed, at(from).first, at(from).second);
   float step = to > from ? 20 : -20;
   for (float d = from; (step > 0 ? d < to : d > to);) {
@@ -82,8 +84,8 @@ TEST(CanvasOp, TwoFingersMovingTogetherPanAndLiftReturnsToTheTool) {
   ed.driver->Frame();
   float fov = p.distance;
   for (int i = 1; i <= 5; ++i) TwoMove(ed, {40.0f + 4 * i, 100}, {80.0f + 4 * i, 100});
-  EXPECT_FLOAT_EQ(p.distance, fov);     // no zoom while the fingers move the same way
-  EXPECT_LT(p.cameraPosition.x, 0);     // the view moves against the fingers
+  EXPECT_FLOAT_EQ(p.distance, fov);  // no zoom while the fingers move the same way
+  EXPECT_LT(p.cameraPosition.x, 0);  // the view moves against the fingers
   EXPECT_FLOAT_EQ(p.cameraPosition.y, 0);
   engine::Vec2 at = p.cameraPosition;
   ed.driver->Frame(3);  // standing fingers change nothing

@@ -6,12 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/render/pixels.h"
 #include "engine/platform/png.h"
+#include "engine/render/pixels.h"
 
 namespace engine {
 
-HeadlessDriver::HeadlessDriver(Engine& e, double frameSeconds) : engine_(e), frame_seconds_(frameSeconds) {}
+HeadlessDriver::HeadlessDriver(Engine& e, double frameSeconds)
+    : engine_(e), frame_seconds_(frameSeconds) {}
 
 void HeadlessDriver::Frame(int n) {
   for (int i = 0; i < n; ++i) engine_.Step(frame_seconds_);
@@ -94,7 +95,8 @@ bool ParseFloat(const std::string& s, float& v) {
 
 }  // namespace
 
-int HeadlessDriver::RunScript(const std::string& text, std::ostream& err, const std::string& baseDir) {
+int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
+                              const std::string& baseDir) {
   // The first frame starts the scene's behaviours: operations called by name need them started.
   if (engine_.clock().frameCount() == 0) Frame();
   std::istringstream lines(text);

@@ -6,15 +6,27 @@
 
 namespace engine {
 
-void Input::FeedTouchDown(int id, Vec2 p) { touch_events_.push_back({Kind::Down, id, p, false, 0}); }
-void Input::FeedTouchMove(int id, Vec2 p) { touch_events_.push_back({Kind::Move, id, p, false, 0}); }
-void Input::FeedTouchUp(int id) { touch_events_.push_back({Kind::Up, id, {}, false, 0}); }
-void Input::FeedMouseMove(Vec2 p) { other_events_.push_back({Kind::MouseMove, 0, p, false, 0}); }
+void Input::FeedTouchDown(int id, Vec2 p) {
+  touch_events_.push_back({Kind::Down, id, p, false, 0});
+}
+void Input::FeedTouchMove(int id, Vec2 p) {
+  touch_events_.push_back({Kind::Move, id, p, false, 0});
+}
+void Input::FeedTouchUp(int id) {
+  touch_events_.push_back({Kind::Up, id, {}, false, 0});
+}
+void Input::FeedMouseMove(Vec2 p) {
+  other_events_.push_back({Kind::MouseMove, 0, p, false, 0});
+}
 void Input::FeedMouseButton(int b, bool down) {
   other_events_.push_back({Kind::MouseButton, b, {}, down, 0});
 }
-void Input::FeedMouseWheel(float d) { other_events_.push_back({Kind::Wheel, 0, {}, false, d}); }
-void Input::FeedKey(Key k, bool down) { other_events_.push_back({Kind::Key, int(k), {}, down, 0}); }
+void Input::FeedMouseWheel(float d) {
+  other_events_.push_back({Kind::Wheel, 0, {}, false, d});
+}
+void Input::FeedKey(Key k, bool down) {
+  other_events_.push_back({Kind::Key, int(k), {}, down, 0});
+}
 
 const Touch* Input::FindTouch(int id) const {
   for (auto& t : touches_)
@@ -74,7 +86,8 @@ void Input::BeginFrame() {
                touch_events_.front().kind == Kind::Move) {
           Vec2 p = touch_events_.front().pos;
           touch_events_.pop_front();
-          if (it->phase != TouchPhase::Began) it->deltaPosition = it->deltaPosition + (p - it->position);
+          if (it->phase != TouchPhase::Began)
+            it->deltaPosition = it->deltaPosition + (p - it->position);
           it->position = p;
         }
         break;

@@ -21,8 +21,23 @@ struct Touch {
 };
 
 enum class Key {
-  Unknown, Z, Y, S, O, Left, Right, Up, Down, PageUp, PageDown, Space, Escape, Return, Backspace,
-  Delete, Count
+  Unknown,
+  Z,
+  Y,
+  S,
+  O,
+  Left,
+  Right,
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  Space,
+  Escape,
+  Return,
+  Backspace,
+  Delete,
+  Count
 };
 
 class Input {

@@ -55,11 +55,11 @@ TEST(BinaryWriterTest, SevenBitLengthCountsUtf8Bytes) {
 
 TEST(BinaryReaderTest, TruncatedOrMalformedInputFailsStickily) {
   const Bytes cases[] = {
-      {1, 0, 0},                           // int32 cut short
-      {5, 'a', 'b'},                       // string shorter than its length
+      {1, 0, 0},                             // int32 cut short
+      {5, 'a', 'b'},                         // string shorter than its length
       {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // more than five length bytes
-      {0xFF, 0xFF, 0xFF, 0xFF, 0x1F},      // value above 32 bits
-      {0x80},                              // length that never ends
+      {0xFF, 0xFF, 0xFF, 0xFF, 0x1F},        // value above 32 bits
+      {0x80},                                // length that never ends
   };
   for (const auto& bytes : cases) {
     BinaryReader r(bytes);

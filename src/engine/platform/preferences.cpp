@@ -9,7 +9,9 @@
 
 namespace engine {
 
-Preferences::Preferences(std::string path) : path_(std::move(path)) { Load(); }
+Preferences::Preferences(std::string path) : path_(std::move(path)) {
+  Load();
+}
 
 void Preferences::Load() {
   if (path_.empty()) return;
@@ -38,7 +40,9 @@ std::string Preferences::GetString(const std::string& key, const std::string& fa
   if (it == values_.end() || it->second[0] != 's') return fallback;
   return it->second.substr(2);
 }
-void Preferences::SetInt(const std::string& key, int v) { values_[key] = "i:" + std::to_string(v); }
+void Preferences::SetInt(const std::string& key, int v) {
+  values_[key] = "i:" + std::to_string(v);
+}
 void Preferences::SetFloat(const std::string& key, float v) {
   std::ostringstream o;
   o << "f:" << v;
@@ -49,7 +53,9 @@ void Preferences::SetString(const std::string& key, const std::string& v) {
   for (char c : v) clean += (c == '\n' || c == '\r') ? ' ' : c;
   values_[key] = "s:" + clean;
 }
-void Preferences::DeleteKey(const std::string& key) { values_.erase(key); }
+void Preferences::DeleteKey(const std::string& key) {
+  values_.erase(key);
+}
 
 bool Preferences::Save() const {
   if (path_.empty()) return true;

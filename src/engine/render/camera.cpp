@@ -10,10 +10,16 @@ namespace engine {
 
 Camera::~Camera() = default;
 
-void Camera::OnAttached() { scene().cameras().push_back(this); }
-void Camera::OnDetaching() { EraseValue<Camera*>(scene().cameras(), this); }
+void Camera::OnAttached() {
+  scene().cameras().push_back(this);
+}
+void Camera::OnDetaching() {
+  EraseValue<Camera*>(scene().cameras(), this);
+}
 
-void Camera::set_fieldOfView(float f) { fov_ = f; }
+void Camera::set_fieldOfView(float f) {
+  fov_ = f;
+}
 
 void Camera::set_targetTexture(std::shared_ptr<RenderTarget> t) {
   target_ = std::move(t);

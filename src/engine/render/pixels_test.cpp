@@ -14,11 +14,10 @@ TEST(Pixels, PremultiplyRoundsExactly) {
     uint32_t argb;
   } cases[] = {
       {{255, 0, 0, 255}, 0xffff0000},  // opaque colours pass unchanged
-      {{10, 20, 30, 255}, 0xff0a141e},
-      {{255, 255, 255, 128}, 0x80808080},  // 255*128/255 = 128
-      {{100, 200, 50, 128}, 0x80326419},   // 50.2→50, 100.4→100, 25.1→25
-      {{1, 2, 3, 0}, 0x00000000},          // fully transparent has no colour
-      {{255, 127, 1, 1}, 0x01010000},      // 1, 0.498→0, 0.004→0
+      {{10, 20, 30, 255}, 0xff0a141e},   {{255, 255, 255, 128}, 0x80808080},  // 255*128/255 = 128
+      {{100, 200, 50, 128}, 0x80326419},  // 50.2→50, 100.4→100, 25.1→25
+      {{1, 2, 3, 0}, 0x00000000},         // fully transparent has no colour
+      {{255, 127, 1, 1}, 0x01010000},     // 1, 0.498→0, 0.004→0
   };
   for (auto& c : cases) EXPECT_EQ(PremultiplyToArgb(c.in), c.argb) << int(c.in.r);
 }
@@ -28,23 +27,23 @@ TEST(Pixels, UnpremultiplyRoundsToNearest) {
     uint32_t argb;
     Color32 out;
   } cases[] = {
-      {0xff0a141e, {10, 20, 30, 255}},
-      {0x80808080, {255, 255, 255, 128}},
+      {0xff0a141e, {10, 20, 30, 255}},   {0x80808080, {255, 255, 255, 128}},
       {0x80326419, {100, 199, 50, 128}},  // 100*255/128 = 199.2
-      {0x00000000, {0, 0, 0, 0}},
-      {0x01010000, {255, 0, 0, 1}},
+      {0x00000000, {0, 0, 0, 0}},        {0x01010000, {255, 0, 0, 1}},
   };
   for (auto& c : cases) EXPECT_EQ(UnpremultiplyArgb(c.argb), c.out) << std::hex << c.argb;
 }
 
 TEST(Pixels, WholePicturesFlipRowsBothWays) {
   // 2 x 3 picture, bottom row first: rows are told apart by red.
-  std::vector<Color32> src = {{0, 1, 0, 255},   {0, 2, 0, 255},  {50, 3, 0, 255},
-                              {50, 4, 0, 255},  {100, 5, 0, 128}, {100, 6, 0, 255}};
+  std::vector<Color32> src = {{0, 1, 0, 255},  {0, 2, 0, 255},   {50, 3, 0, 255},
+                              {50, 4, 0, 255}, {100, 5, 0, 128}, {100, 6, 0, 255}};
   int w = 2, h = 3, stride = w * 4;
   std::vector<uint8_t> argb(size_t(stride) * h);
   StraightBottomUpToArgb(src.data(), w, h, argb.data(), stride);
-  auto word = [&](int row, int x) { return reinterpret_cast<uint32_t*>(argb.data() + row * stride)[x]; };
+  auto word = [&](int row, int x) {
+    return reinterpret_cast<uint32_t*>(argb.data() + row * stride)[x];
+  };
   EXPECT_EQ(word(0, 0), PremultiplyToArgb(src[4]));  // top row of the surface = last stored row
   EXPECT_EQ(word(2, 1), 0xff000200u);                // bottom row of the surface = first stored
 
@@ -52,7 +51,7 @@ TEST(Pixels, WholePicturesFlipRowsBothWays) {
   ArgbToStraightBottomUp(argb.data(), stride, w, h, back.data());
   for (size_t i = 0; i < src.size(); ++i)
     if (src[i].a == 255) EXPECT_EQ(back[i], src[i]) << i;  // opaque pixels survive exactly
-  EXPECT_EQ(back[4], (Color32{100, 6, 0, 128}));          // 5*128/255 → 3 → 5.98 → 6
+  EXPECT_EQ(back[4], (Color32{100, 6, 0, 128}));           // 5*128/255 → 3 → 5.98 → 6
 
   // A sub-rectangle in bottom-left coordinates: column 1 of rows 1..2.
   std::vector<Color32> part(2);

@@ -52,12 +52,17 @@ void RenderSystem::ProcessChanges() {
       if (cam->restFrames < Camera::kViewRestFrames) {
         // Show the last picture moved and scaled to the present view, drawn for the canvas
         // plane one unit in front of the camera.
-        double s0 = cam->PixelsPerUnit(1) * std::tan(double(fov) * 0.5 * 3.14159265358979323846 / 180.0) /
+        double s0 = cam->PixelsPerUnit(1) *
+                    std::tan(double(fov) * 0.5 * 3.14159265358979323846 / 180.0) /
                     std::tan(double(cam->renderedFov) * 0.5 * 3.14159265358979323846 / 180.0);
         double s1 = cam->PixelsPerUnit(1);
         double k = s1 / s0, w = cam->pixelWidth() * 0.5, h = cam->pixelHeight() * 0.5;
         Vec3 c0 = cam->renderedPosition;
-        target->displayTransform = {k, 0, 0, k, w - k * w + s1 * (double(c0.x) - p.x),
+        target->displayTransform = {k,
+                                    0,
+                                    0,
+                                    k,
+                                    w - k * w + s1 * (double(c0.x) - p.x),
                                     h - k * h - s1 * (double(c0.y) - p.y)};
         target->displayTransformed = true;
         target->damage().AddAll();

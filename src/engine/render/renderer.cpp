@@ -211,8 +211,9 @@ void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
   const IRect& r = sprite_.rect;
   float ppu = sprite_.pixelsPerUnit;
   // Sprite pixel space (cairo rows, top first) to local units: x right, y up, pivot at origin.
-  Affine2 toLocal = Affine2::Translate(-sprite_.pivot.x * r.w / ppu, (1 - sprite_.pivot.y) * r.h / ppu) *
-                    Affine2::Scale(1 / ppu, -1 / ppu);
+  Affine2 toLocal =
+      Affine2::Translate(-sprite_.pivot.x * r.w / ppu, (1 - sprite_.pivot.y) * r.h / ppu) *
+      Affine2::Scale(1 / ppu, -1 / ppu);
   Affine2 full = m * toLocal;
   cairo_save(cr);
   cairo_matrix_t cm{full.xx, full.yx, full.xy, full.yy, full.x0, full.y0};

@@ -21,7 +21,9 @@ using VectorPicture = std::function<void(cairo_t* cr, const Box& rect, const Col
 class Resources {
  public:
   void RegisterPicture(const std::string& path, VectorPicture p) { pictures_[path] = std::move(p); }
-  void RegisterTexture(const std::string& path, std::shared_ptr<Texture> t) { textures_[path] = std::move(t); }
+  void RegisterTexture(const std::string& path, std::shared_ptr<Texture> t) {
+    textures_[path] = std::move(t);
+  }
   const VectorPicture* Picture(const std::string& path) const {
     auto it = pictures_.find(path);
     return it == pictures_.end() ? nullptr : &it->second;

@@ -25,9 +25,13 @@ void Texture::SetPixels(const std::vector<Color32>& p) {
   std::copy(p.begin(), p.begin() + std::min(p.size(), px.size()), px.begin());
 }
 
-void Texture::Fill(Color32 c) { pixels().assign(size_t(width_) * height_, c); }
+void Texture::Fill(Color32 c) {
+  pixels().assign(size_t(width_) * height_, c);
+}
 
-void Texture::Apply() { ++version_; }
+void Texture::Apply() {
+  ++version_;
+}
 
 void Texture::ReleasePixels() {
   std::vector<Color32>().swap(pixels_);
@@ -54,7 +58,9 @@ RenderTarget::RenderTarget(int w, int h)
   damage_.SetBounds({0, 0, w, h});
 }
 
-RenderTarget::~RenderTarget() { cairo_surface_destroy(surface_); }
+RenderTarget::~RenderTarget() {
+  cairo_surface_destroy(surface_);
+}
 
 std::vector<Color32> RenderTarget::ReadPixels(int x, int y, int w, int h) const {
   IRect r = IRect{x, y, w, h}.Intersect({0, 0, width_, height_});

@@ -7,8 +7,12 @@ namespace engine {
 
 Behaviour::~Behaviour() = default;
 
-Engine& Behaviour::engine() const { return *scene().engine(); }
-Scheduler& Behaviour::scheduler() const { return engine().scheduler(); }
+Engine& Behaviour::engine() const {
+  return *scene().engine();
+}
+Scheduler& Behaviour::scheduler() const {
+  return engine().scheduler();
+}
 
 void Behaviour::OnAttached() {
   scene().behaviours().push_back(this);
@@ -60,7 +64,9 @@ void Behaviour::RegisterOperation(std::string name, Operation op) {
 void Behaviour::RegisterOperation(std::string name, std::function<void()> op) {
   operations_[std::move(name)] = [op = std::move(op)](const Args&) { op(); };
 }
-bool Behaviour::HasOperation(const std::string& name) const { return operations_.count(name); }
+bool Behaviour::HasOperation(const std::string& name) const {
+  return operations_.count(name);
+}
 bool Behaviour::CallOperation(const std::string& name, const Args& args) {
   auto it = operations_.find(name);
   if (it == operations_.end()) return false;
@@ -69,9 +75,15 @@ bool Behaviour::CallOperation(const std::string& name, const Args& args) {
   return true;
 }
 
-RoutineHandle Behaviour::StartCoroutine(Routine r) { return scheduler().Start(std::move(r), this); }
-void Behaviour::StopCoroutine(RoutineHandle h) { scheduler().Stop(h); }
-void Behaviour::StopAllCoroutines() { scheduler().StopAll(this); }
+RoutineHandle Behaviour::StartCoroutine(Routine r) {
+  return scheduler().Start(std::move(r), this);
+}
+void Behaviour::StopCoroutine(RoutineHandle h) {
+  scheduler().Stop(h);
+}
+void Behaviour::StopAllCoroutines() {
+  scheduler().StopAll(this);
+}
 
 void Behaviour::Invoke(const std::string& name, float delay) {
   scheduler().Invoke(this, name, delay, [this, name] { CallOperation(name); });
@@ -79,8 +91,12 @@ void Behaviour::Invoke(const std::string& name, float delay) {
 void Behaviour::InvokeRepeating(const std::string& name, float delay, float rate) {
   scheduler().InvokeRepeating(this, name, delay, rate, [this, name] { CallOperation(name); });
 }
-void Behaviour::CancelInvoke(const std::string& name) { scheduler().CancelInvoke(this, name); }
-void Behaviour::CancelInvoke() { scheduler().CancelInvoke(this); }
+void Behaviour::CancelInvoke(const std::string& name) {
+  scheduler().CancelInvoke(this, name);
+}
+void Behaviour::CancelInvoke() {
+  scheduler().CancelInvoke(this);
+}
 bool Behaviour::IsInvoking(const std::string& name) const {
   return scheduler().IsInvoking(this, name);
 }

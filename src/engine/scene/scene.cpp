@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Scene& Component::scene() const { return owner_->scene(); }
+Scene& Component::scene() const {
+  return owner_->scene();
+}
 
 void Component::set_enabled(bool e) {
   if (enabled_ == e) return;
@@ -17,7 +19,9 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && owner_ && owner_->activeInHierarchy();
 }
 
-SceneObject* ObjectRef::get() const { return scene_ ? scene_->Get(serial_) : nullptr; }
+SceneObject* ObjectRef::get() const {
+  return scene_ ? scene_->Get(serial_) : nullptr;
+}
 
 SceneObject::SceneObject(Scene* scene, std::string name, uint64_t serial, int32_t instance_id)
     : scene_(scene), name_(std::move(name)), serial_(serial), instance_id_(instance_id) {}

@@ -17,7 +17,9 @@ UISystem::UISystem(Scene& scene, int w, int h)
   dirty_.AddAll();
 }
 
-UISystem::~UISystem() { cairo_surface_destroy(screen_); }
+UISystem::~UISystem() {
+  cairo_surface_destroy(screen_);
+}
 
 void UISystem::SortIfNeeded() {
   if (!scene_.uiOrderDirty) return;
@@ -175,8 +177,8 @@ void UISystem::Compose() {
   for (Graphic* g : ordered_) {
     auto* raw = dynamic_cast<RawImage*>(g);
     if (!raw) continue;
-    if (auto tex = raw->texture(); tex && tex->version() != raw->drawnTextureVersion &&
-                                   g->drawnVisible)
+    if (auto tex = raw->texture();
+        tex && tex->version() != raw->drawnTextureVersion && g->drawnVisible)
       dirty_.Add(ToDevice(g->drawnBox));
     auto target = raw->renderTarget();
     if (!target || target->damage().empty()) continue;

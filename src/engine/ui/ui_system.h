@@ -40,8 +40,8 @@ class UISystem {
 
  private:
   struct PointerState {
-    ObjectRef pressed;      // receives up and click
-    ObjectRef dragTarget;   // receives drag
+    ObjectRef pressed;     // receives up and click
+    ObjectRef dragTarget;  // receives drag
     ObjectRef hovered;
     Vec2 pressPosition;
     bool dragging = false;

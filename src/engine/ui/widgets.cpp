@@ -70,7 +70,9 @@ const Affine2& RectTransform::localToScreen() const {
   return to_screen_;
 }
 
-Vec2 RectTransform::ScreenToLocalPoint(Vec2 p) const { return localToScreen().Inverse().Apply(p); }
+Vec2 RectTransform::ScreenToLocalPoint(Vec2 p) const {
+  return localToScreen().Inverse().Apply(p);
+}
 
 bool RectTransform::ContainsScreenPoint(Vec2 p) const {
   Vec2 l = ScreenToLocalPoint(p);
@@ -82,7 +84,9 @@ bool RectTransform::ContainsScreenPoint(Vec2 p) const {
 
 Graphic::~Graphic() = default;
 
-RectTransform* Graphic::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+  return gameObject().GetComponent<RectTransform>();
+}
 
 void Graphic::OnAttached() {
   scene().graphics().push_back(this);
@@ -283,6 +287,8 @@ void Button::OnPointerExit(PointerEventData&) {
   pressed_ = false;
   Tint();
 }
-void Button::OnPointerClick(PointerEventData&) { Click(); }
+void Button::OnPointerClick(PointerEventData&) {
+  Click();
+}
 
 }  // namespace engine

@@ -168,8 +168,17 @@ class RawImage : public Graphic {
   std::shared_ptr<Texture> texture_;
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                        LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 class Text : public Graphic {
  public:
@@ -191,8 +200,11 @@ class Text : public Graphic {
 
 // A pressable control: a click (press and release over it) runs its handlers; pressed and
 // disabled states tint its target graphic.
-class Button : public Behaviour, public IPointerDownHandler, public IPointerUpHandler,
-               public IPointerClickHandler, public IPointerExitHandler {
+class Button : public Behaviour,
+               public IPointerDownHandler,
+               public IPointerUpHandler,
+               public IPointerClickHandler,
+               public IPointerExitHandler {
  public:
   std::vector<std::function<void()>> onClick;
   void AddListener(std::function<void()> f) { onClick.push_back(std::move(f)); }

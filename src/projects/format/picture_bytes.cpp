@@ -8,8 +8,6 @@
 // streaming inflate, which stops at the exact bound and keeps everything it made before a fault.
 #include "projects/format/picture_bytes.h"
 
-#include "engine/platform/big_block_allocator.h"
-
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -18,6 +16,7 @@
 #include <memory>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/big_block_allocator.h"
 #include "projects/format/project_files.h"
 
 namespace pomelu {
