@@ -49,8 +49,11 @@ TEST(Pixels, WholePicturesFlipRowsBothWays) {
 
   std::vector<Color32> back(src.size());
   ArgbToStraightBottomUp(argb.data(), stride, w, h, back.data());
-  for (size_t i = 0; i < src.size(); ++i)
-    if (src[i].a == 255) EXPECT_EQ(back[i], src[i]) << i;  // opaque pixels survive exactly
+  for (size_t i = 0; i < src.size(); ++i) {
+    if (src[i].a == 255) {
+      EXPECT_EQ(back[i], src[i]) << i;  // opaque pixels survive exactly
+    }
+  }
   EXPECT_EQ(back[4], (Color32{100, 6, 0, 128}));           // 5*128/255 → 3 → 5.98 → 6
 
   // A sub-rectangle in bottom-left coordinates: column 1 of rows 1..2.
