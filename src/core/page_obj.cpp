@@ -14,7 +14,9 @@ std::string PictureNames::Claim(char prefix, int hash) {
   // down to the next free number (and wrap at the bottom of the range).
   long long n = hash;
   for (;;) {
-    std::string name = std::string(1, prefix) + std::to_string(n) + ".png";
+    std::string name(1, prefix);
+    name += std::to_string(n);
+    name += ".png";
     if (!names_.count(name)) {
       names_.insert(name);
       return name;
