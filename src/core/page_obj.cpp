@@ -73,6 +73,12 @@ void PageObj::SetUpdate(bool b, int layerId) {
   isUpdate = b;
 }
 
+void PageObj::DestroyElement(engine::Scene& scene, const engine::ObjectRef& element) {
+  RemoveElement(elements, element);
+  for (auto& l : layers) RemoveElement(l.elements, element);
+  scene.Destroy(element);
+}
+
 void RemoveElement(std::vector<engine::ObjectRef>& list, const engine::ObjectRef& e) {
   auto it = std::find(list.begin(), list.end(), e);
   if (it != list.end()) list.erase(it);

@@ -77,6 +77,9 @@ class PageObj {
   void AddElements(const engine::ObjectRef& element);
   void AddElements(const engine::ObjectRef& element, int layerId);
   void SetUpdate(bool b, int layerId);
+  // Takes `element` out of the page's and every layer's element list (not out of lines_undo)
+  // and destroys it.
+  void DestroyElement(engine::Scene& scene, const engine::ObjectRef& element);
 };
 
 // Removes one reference from a list of element handles (the first equal one).

@@ -181,13 +181,10 @@ void Painter::DrawCircle() {
 void Painter::CancelShapeInProgress() {
   if (!AnyShapeInProgress(*this)) return;
   draw_straight_line = draw_hollow_rectangle = draw_Circle = false;
-  if (engine::SceneObject* o = shapeElement.get()) {
-    engine::ObjectRef e = shapeElement;
-    RemoveElement(currentPage->elements, e);
-    for (auto& l : currentPage->layers) RemoveElement(l.elements, e);
+  if (shapeElement) {
     // One number back, also for the rectangle's four sides.
     currentPage->sortingOrder--;
-    scene().Destroy(o);
+    currentPage->DestroyElement(scene(), shapeElement);
   }
   ForgetShapeRenderers(*this);
 }

@@ -59,10 +59,8 @@ void Painter::FinishDrawLine() {
   if (lineRenderer->positionCount() > 1) {
     AddAddLineCommand();
   } else {
-    RemoveElement(currentPage->elements, stroke);
-    for (auto& l : currentPage->layers) RemoveElement(l.elements, stroke);
     currentPage->sortingOrder--;
-    scene().Destroy(stroke);
+    currentPage->DestroyElement(scene(), stroke);
   }
   lineObject = {};
   lineRenderer = nullptr;
@@ -73,9 +71,7 @@ void Painter::DeleteCurrLine() {
   // given back.
   if (!lineObject) return;
   engine::ObjectRef stroke = lineObject;
-  RemoveElement(currentPage->elements, stroke);
-  for (auto& l : currentPage->layers) RemoveElement(l.elements, stroke);
-  scene().Destroy(stroke);
+  currentPage->DestroyElement(scene(), stroke);
   lineObject = {};
   lineRenderer = nullptr;
 }

@@ -11,10 +11,7 @@ void Painter::AddAddLineCommand() {
                                               [this] { return addLineCommandUndo(); });
   currentPage->commandPool->Register(cmd);
   // What was undone can no longer come back.
-  for (auto& e : currentPage->lines_undo) {
-    for (auto& l : currentPage->layers) RemoveElement(l.elements, e);
-    scene().Destroy(e);
-  }
+  for (auto& e : currentPage->lines_undo) currentPage->DestroyElement(scene(), e);
   currentPage->lines_undo.clear();
 }
 

@@ -90,7 +90,6 @@ engine::Routine Painter::SaveProjectFunc() {
 
 bool Painter::PrepareProjectFolderFor(const std::string& folder) {
   if (!IsPlainFileName(folder)) return false;
-  std::error_code ec;
   std::filesystem::path dir = std::filesystem::path(gameInfo->storeRootFile) / folder;
   return !engine::CreateDirectories(dir);
 }
