@@ -11,10 +11,10 @@ pomelu_build build
 # The threaded parts (quarter compression and inflation, picture conversion, page storage,
 # saving and opening) under ThreadSanitizer.
 pomelu_build_targets build-tsan "-DPOMELU_TSAN=ON -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
-  project_format_test platform_test editor_test
+  format_test platform_test editor_test
 export TSAN_OPTIONS="halt_on_error=1"
 echo "ThreadSanitizer: file format and platform"
-build-tsan/src/projects/project_format_test --gtest_brief=1
+build-tsan/src/format/format_test --gtest_brief=1
 build-tsan/src/engine/platform_test --gtest_brief=1
 echo "ThreadSanitizer: page storage, page window, saving and opening"
 build-tsan/src/app/editor_test --gtest_brief=1 \

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/render/color.h"
-#include "projects/format/picture_bytes.h"
-#include "projects/format/thumbnail.h"
+#include "format/picture_bytes.h"
+#include "format/thumbnail.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/toolbar.h"
-#include "core/page_keys.h"
+#include "ui/page_keys.h"
 #include "engine/render/renderer.h"
 
 namespace pomelu {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/chang_an.h"
-#include "core/painter.h"
+#include "ui/chang_an.h"
+#include "editor/painter.h"
 #include "ui/btn.h"
 #include "ui/icons.h"
 #include "ui/keyboard_shortcuts.h"

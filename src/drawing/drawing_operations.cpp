@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 
 namespace pomelu {
 

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 #include "ui/ui_manager.h"
 

@@ -1,6 +1,6 @@
 // Freehand strokes: one polyline per one-finger gesture, sampled once per frame on the current
 // layer of the current page. Main thread only.
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
-#include "projects/format/project_files.h"
-#include "projects/format/project_table.h"
-#include "projects/format/save_file_list.h"
+#include "format/project_files.h"
+#include "format/project_table.h"
+#include "format/save_file_list.h"
 #include "ui/ui_manager.h"
 
 namespace pomelu {

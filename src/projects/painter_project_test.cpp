@@ -8,8 +8,8 @@
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
-#include "projects/format/project_table.h"
-#include "projects/format/save_file_list.h"
+#include "format/project_table.h"
+#include "format/save_file_list.h"
 #include "ui/ui_manager.h"
 
 namespace pomelu {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
-#include "projects/format/save_file_list.h"
-#include "projects/utility.h"
+#include "format/save_file_list.h"
+#include "format/utility.h"
 #include "ui/localization.h"
 #include "ui/open_window.h"
 #include "ui/ui_manager.h"

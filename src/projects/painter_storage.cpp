@@ -15,13 +15,13 @@
 #include <iostream>
 #include <thread>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
 #include "engine/render/pixels.h"
-#include "projects/format/picture_bytes.h"
-#include "projects/format/thumbnail.h"
+#include "format/picture_bytes.h"
+#include "format/thumbnail.h"
 #include "ui/ui_manager.h"
 
 namespace pomelu {

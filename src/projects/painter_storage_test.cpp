@@ -12,8 +12,8 @@
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
-#include "projects/format/picture_bytes.h"
-#include "projects/format/thumbnail.h"
+#include "format/picture_bytes.h"
+#include "format/thumbnail.h"
 
 namespace pomelu {
 namespace {

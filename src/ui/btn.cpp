@@ -1,7 +1,7 @@
 // Btn, HideOnly and Panel_msg. Main thread only.
 #include "ui/btn.h"
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 #include "ui/ui_manager.h"
 

@@ -1,7 +1,7 @@
 // Desktop keys. Main thread only.
 #include "ui/keyboard_shortcuts.h"
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 #include "ui/ui_manager.h"
 

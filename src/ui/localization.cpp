@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-#include "core/game_info.h"
+#include "model/game_info.h"
 #include "engine/engine.h"
 
 namespace pomelu {

@@ -11,7 +11,7 @@
 
 #include "app/options.h"
 #include "app/test_support.h"
-#include "core/game_info.h"
+#include "model/game_info.h"
 #include "engine/engine.h"
 #include "engine/frontend/headless.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "ui/ui_manager.h"
 #include "ui/widget_factory.h"
 

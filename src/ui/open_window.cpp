@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/png.h"
-#include "projects/format/project_files.h"
+#include "format/project_files.h"
 #include "ui/icons.h"
 #include "ui/localization.h"
 #include "ui/msg_box.h"

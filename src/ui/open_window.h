@@ -14,7 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui/widgets.h"
-#include "projects/format/save_file_list.h"
+#include "format/save_file_list.h"
 
 namespace pomelu {
 

@@ -1,6 +1,6 @@
 // Painter's interstitial advertisement request: the SDK is initialised and one interstitial is
 // loaded when the editor is created; the play shows it later, once per run. Main thread only.
-#include "core/painter.h"
+#include "editor/painter.h"
 
 namespace pomelu {
 

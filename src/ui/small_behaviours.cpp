@@ -1,7 +1,7 @@
 // DelayDestroy and RotateSelf. Main thread only.
 #include "ui/small_behaviours.h"
 
-#include "core/game_info.h"
+#include "model/game_info.h"
 #include "engine/engine.h"
 
 namespace pomelu {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {

@@ -1,6 +1,6 @@
 // Tests of project folder naming, per-file access, the plain-name check and safe deletion, all
 // in a fresh temporary storage root.
-#include "projects/format/project_files.h"
+#include "format/project_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Folder clean-up without following links. Main thread.
-#include "projects/utility.h"
+#include "format/utility.h"
 
 #include <vector>
 

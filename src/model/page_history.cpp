@@ -1,7 +1,7 @@
 // The page history as Painter's operations: every added element is one command; undo takes the
 // page's most recent element off the page, redo puts the most recently undone one back.
 // Main thread only.
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {

@@ -1,5 +1,5 @@
 // The held page-turn button; see chang_an.h. Main thread only.
-#include "core/chang_an.h"
+#include "ui/chang_an.h"
 
 #include "engine/engine.h"
 

@@ -1,5 +1,5 @@
 // Project folder naming and per-file access under the storage root; see project_files.h.
-#include "projects/format/project_files.h"
+#include "format/project_files.h"
 
 #include <ctime>
 

@@ -1,5 +1,5 @@
 // Page turning by key; see page_keys.h. Main thread only.
-#include "core/page_keys.h"
+#include "ui/page_keys.h"
 
 #include "engine/engine.h"
 

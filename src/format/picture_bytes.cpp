@@ -6,7 +6,7 @@
 // libdeflate cannot say what a longer stream inflated to before the output ran out, so a stream
 // that does not fit its quarter exactly, or a damaged one, is inflated again with zlib's
 // streaming inflate, which stops at the exact bound and keeps everything it made before a fault.
-#include "projects/format/picture_bytes.h"
+#include "format/picture_bytes.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -17,7 +17,7 @@
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
-#include "projects/format/project_files.h"
+#include "format/project_files.h"
 
 namespace pomelu {
 namespace {

@@ -1,10 +1,10 @@
 // Pages, layers and their unique picture names. Main thread only.
-#include "core/page_obj.h"
+#include "model/page_obj.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "core/game_info.h"
+#include "model/game_info.h"
 #include "engine/render/renderer.h"
 
 namespace pomelu {

@@ -3,7 +3,7 @@
 //
 // The fixtures are spelled out record by record from the published record layouts; the small
 // builder only appends little-endian int32s, single bytes and length-prefixed strings.
-#include "projects/format/save_file_list.h"
+#include "format/save_file_list.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // starting the page window, and the held page-turn button's repetition. Main thread only.
 #include <algorithm>
 
-#include "core/painter.h"
+#include "editor/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {

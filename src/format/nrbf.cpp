@@ -1,5 +1,5 @@
 // MS-NRBF record writer and reader; see nrbf.h. Any thread, no shared state.
-#include "projects/format/nrbf.h"
+#include "format/nrbf.h"
 
 namespace pomelu::nrbf {
 

@@ -1,4 +1,4 @@
-#include "core/game_info.h"
+#include "model/game_info.h"
 
 #include <cstdlib>
 

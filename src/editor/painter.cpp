@@ -1,6 +1,6 @@
 // Painter's life: creation, the sequence before the first frame, the per-frame dispatch on the
 // tool state, and the idle handler. Main thread only.
-#include "core/painter.h"
+#include "editor/painter.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "app/test_support.h"
-#include "core/chang_an.h"
-#include "projects/format/picture_bytes.h"
+#include "ui/chang_an.h"
+#include "format/picture_bytes.h"
 
 namespace pomelu {
 namespace {

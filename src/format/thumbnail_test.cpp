@@ -1,6 +1,6 @@
 // Tests of thumbnail scaling (the bilinear rule and its edge clamping) and PNG coding with the
 // bottom-row-first pixel order.
-#include "projects/format/thumbnail.h"
+#include "format/thumbnail.h"
 
 #include <gtest/gtest.h>
 #include <spng.h>

@@ -1,12 +1,12 @@
 // The project list file as an MS-NRBF graph; see save_file_list.h. Main thread.
-#include "projects/format/save_file_list.h"
+#include "format/save_file_list.h"
 
 #include <array>
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
-#include "projects/format/nrbf.h"
-#include "projects/format/project_files.h"
+#include "format/nrbf.h"
+#include "format/project_files.h"
 
 namespace pomelu {
 namespace fs = std::filesystem;

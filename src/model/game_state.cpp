@@ -1,4 +1,4 @@
-#include "core/game_state.h"
+#include "model/game_state.h"
 
 namespace pomelu {
 

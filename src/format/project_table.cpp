@@ -1,8 +1,8 @@
 // Reading and writing "projectInfo.data"; see project_table.h. Any thread.
-#include "projects/format/project_table.h"
+#include "format/project_table.h"
 
 #include "engine/platform/binary_io.h"
-#include "projects/format/project_files.h"
+#include "format/project_files.h"
 
 namespace pomelu {
 

@@ -1,7 +1,7 @@
 // The page window; see save_project.h. Main thread only.
-#include "core/save_project.h"
+#include "projects/page_window.h"
 
-#include "core/painter.h"
+#include "editor/painter.h"
 
 namespace pomelu {
 

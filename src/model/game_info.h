@@ -9,7 +9,7 @@
 
 #include "engine/math.h"
 #include "engine/render/color.h"
-#include "projects/format/save_file_list.h"
+#include "format/save_file_list.h"
 
 namespace pomelu {
 

@@ -1,5 +1,5 @@
 // Tests of "projectInfo.data": exact bytes, and damaged tables that must not crash the reader.
-#include "projects/format/project_table.h"
+#include "format/project_table.h"
 
 #include <gtest/gtest.h>
 

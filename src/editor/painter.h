@@ -15,17 +15,17 @@
 #include <system_error>
 #include <vector>
 
-#include "core/game_info.h"
-#include "core/game_state.h"
-#include "core/page_obj.h"
-#include "core/save_project.h"
+#include "model/game_info.h"
+#include "model/game_state.h"
+#include "model/page_obj.h"
+#include "projects/page_window.h"
 #include "engine/input/input.h"
 #include "engine/platform/ads.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"
-#include "projects/format/project_files.h"
+#include "format/project_files.h"
 #include "ui/ad_settings.h"
 
 namespace pomelu {

@@ -1,6 +1,6 @@
 // Tests of the raw picture form, the quarter cut, raw deflate with its exact length rule, and
 // pictures written and read as four quarter files.
-#include "projects/format/picture_bytes.h"
+#include "format/picture_bytes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

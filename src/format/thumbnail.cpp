@@ -1,5 +1,5 @@
 // Thumbnail scaling; see thumbnail.h. Reentrant, any thread.
-#include "projects/format/thumbnail.h"
+#include "format/thumbnail.h"
 
 #include <cmath>
 #include <cstdlib>
