@@ -9,6 +9,7 @@
 #include "app/scene_setup.h"
 #include "engine/frontend/headless.h"
 #include "engine/platform/process_memory.h"
+#include "model/page_history.h"
 
 namespace {
 
@@ -34,25 +35,25 @@ struct Bench {
     // Strokes made directly, as the stroke tool leaves them: 50 points each, scattered.
     Painter& p = *scene.painter;
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> ux(p.canvas_world_position_left_botom_point.x,
-                                             p.canvas_world_position_right_top_point.x);
-    std::uniform_real_distribution<float> uy(p.canvas_world_position_left_botom_point.y,
-                                             p.canvas_world_position_right_top_point.y);
+    std::uniform_real_distribution<float> ux(p.ctx.canvas_world_position_left_botom_point.x,
+                                             p.ctx.canvas_world_position_right_top_point.x);
+    std::uniform_real_distribution<float> uy(p.ctx.canvas_world_position_left_botom_point.y,
+                                             p.ctx.canvas_world_position_right_top_point.y);
     std::uniform_real_distribution<float> step(-0.01f, 0.01f);
     // Either all strokes on the current layer, or `strokes` on each layer of the current page
     // and on layer 0 of a previous page.
-    std::vector<std::pair<PageObj*, int>> targets = {{p.currentPage, 0}};
+    std::vector<std::pair<PageObj*, int>> targets = {{p.ctx.currentPage, 0}};
     if (everyLayer) {
-      PageContext ctx = p.pageContext();
-      p.PageList.insert(p.PageList.begin(), std::make_unique<PageObj>(ctx));
-      p.cur_p = 1;
-      p.MoveToLastPageCam(*p.PageList[0]);
-      targets = {{p.currentPage, 0}, {p.currentPage, 1}, {p.PageList[0].get(), 0}};
+      PageContext ctx = p.ctx.pageContext();
+      p.ctx.PageList.insert(p.ctx.PageList.begin(), std::make_unique<PageObj>(ctx));
+      p.ctx.cur_p = 1;
+      p.ctx.MoveToLastPageCam(*p.ctx.PageList[0]);
+      targets = {{p.ctx.currentPage, 0}, {p.ctx.currentPage, 1}, {p.ctx.PageList[0].get(), 0}};
     }
     for (auto [page, layer] : targets)
       for (int s = 0; s < strokes; ++s) {
         engine::SceneObject* go = engine->scene().Instantiate("line", page->layers[layer].object());
-        p.SetLineRenderProperty(go);
+        p.stroke.SetLineRenderProperty(go);
         auto* lr = go->GetComponent<engine::PolylineRenderer>();
         std::vector<engine::Vec3> pts;
         engine::Vec3 at{ux(rng), uy(rng), 1};
@@ -62,7 +63,7 @@ struct Bench {
         }
         lr->SetPositions(pts);
         page->AddElements(go->ref(), layer);
-        if (page == p.currentPage) p.AddAddLineCommand();
+        if (page == p.ctx.currentPage) AddAddLineCommand(p.scene(), *p.ctx.currentPage);
       }
     driver->Frame(2);  // render everything once
   }

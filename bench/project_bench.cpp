@@ -34,8 +34,8 @@ void BM_SaveHundredStoredPages(benchmark::State& state) {
   auto saveOnce = [&] {
     p.OnBtnSaveClick();
     d.Frame();
-    if (p.uimanager && p.uimanager->Text_tip) p.uimanager->Text_tip->gameObject().SetActive(false);
-    while (p.gameState.state == State::save) d.Frame();
+    if (scene.ui && scene.ui->Text_tip) scene.ui->Text_tip->gameObject().SetActive(false);
+    while (p.ctx.gameState.state == State::save) d.Frame();
     d.Frame(2);
   };
   saveOnce();  // every page is stored now
@@ -43,9 +43,9 @@ void BM_SaveHundredStoredPages(benchmark::State& state) {
     p.OnBtnSaveClick();
     d.Frame();
     state.PauseTiming();
-    if (p.uimanager && p.uimanager->Text_tip) p.uimanager->Text_tip->gameObject().SetActive(false);
+    if (scene.ui && scene.ui->Text_tip) scene.ui->Text_tip->gameObject().SetActive(false);
     state.ResumeTiming();
-    while (p.gameState.state == State::save) d.Frame();
+    while (p.ctx.gameState.state == State::save) d.Frame();
   }
   std::filesystem::remove_all(root);
 }

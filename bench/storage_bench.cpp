@@ -56,15 +56,15 @@ struct Editor {
   // them.
   void Strokes(int layer, int n) {
     Painter& pa = p();
-    std::uniform_real_distribution<float> ux(pa.canvas_world_position_left_botom_point.x,
-                                             pa.canvas_world_position_right_top_point.x);
-    std::uniform_real_distribution<float> uy(pa.canvas_world_position_left_botom_point.y,
-                                             pa.canvas_world_position_right_top_point.y);
+    std::uniform_real_distribution<float> ux(pa.ctx.canvas_world_position_left_botom_point.x,
+                                             pa.ctx.canvas_world_position_right_top_point.x);
+    std::uniform_real_distribution<float> uy(pa.ctx.canvas_world_position_left_botom_point.y,
+                                             pa.ctx.canvas_world_position_right_top_point.y);
     std::uniform_real_distribution<float> step(-0.01f, 0.01f);
-    PageObj& page = *pa.currentPage;
+    PageObj& page = *pa.ctx.currentPage;
     for (int s = 0; s < n; ++s) {
       engine::SceneObject* go = engine->scene().Instantiate("line", page.layers[layer].object());
-      pa.SetLineRenderProperty(go);
+      pa.stroke.SetLineRenderProperty(go);
       std::vector<engine::Vec3> pts;
       engine::Vec3 at{ux(rng), uy(rng), 1};
       for (int i = 0; i < 50; ++i) {
@@ -79,10 +79,10 @@ struct Editor {
   // Brings page i back as the current page, as the page window does.
   void Show(int i) {
     Painter& pa = p();
-    PageObj& page = *pa.PageList[i];
-    if (page.isEmpty) pa.LoadPage(i);
-    pa.currentPage = &page;
-    pa.MoveToCurrentPageCam(page);
+    PageObj& page = *pa.ctx.PageList[i];
+    if (page.isEmpty) pa.store.LoadPage(i);
+    pa.ctx.currentPage = &page;
+    pa.ctx.MoveToCurrentPageCam(page);
     page.container()->SetActive(true);
     driver->Frame();
   }
@@ -99,7 +99,7 @@ void BM_StoreChangedPage(benchmark::State& state) {
   ed.Strokes(0, 300);
   ed.Strokes(1, 300);
   ed.driver->Frame();
-  p.MovePageToHardware(index);
+  p.store.MovePageToHardware(index);
   ed.driver->Frame();
   for (auto _ : state) {
     state.PauseTiming();
@@ -108,9 +108,9 @@ void BM_StoreChangedPage(benchmark::State& state) {
     ed.Strokes(1, 1);
     ed.driver->Frame();
     state.ResumeTiming();
-    p.MovePageToHardware(index);
+    p.store.MovePageToHardware(index);
     state.PauseTiming();
-    if (!p.PageList[index]->isEmpty) state.SkipWithError("the store failed");
+    if (!p.ctx.PageList[index]->isEmpty) state.SkipWithError("the store failed");
     ed.driver->Frame();
     state.ResumeTiming();
   }
@@ -123,12 +123,12 @@ void BM_LoadPage(benchmark::State& state) {
   ed.Strokes(0, 300);
   ed.Strokes(1, 300);
   ed.driver->Frame();
-  p.MovePageToHardware(0);
+  p.store.MovePageToHardware(0);
   ed.driver->Frame();
   for (auto _ : state) {
-    p.LoadPage(0);
+    p.store.LoadPage(0);
     state.PauseTiming();
-    p.MovePageToHardware(0);  // unchanged: the pixels go, nothing is written
+    p.store.MovePageToHardware(0);  // unchanged: the pixels go, nothing is written
     state.ResumeTiming();
   }
 }
@@ -157,12 +157,12 @@ void ReportMemoryOf300StoredPages() {
     if (i == 1) twoPages = ResidentMB();
   }
   int live = 0;
-  for (auto& page : p.PageList) live += !page->isEmpty;
+  for (auto& page : p.ctx.PageList) live += !page->isEmpty;
   const double all = ResidentMB();
   std::printf(
       "memory (VmRSS): fresh editor %.1f MB; with 2 live pages %.1f MB; with 300 pages (%d live, "
       "%zu stored) %.1f MB: %+.1f MB for the stored pages\n",
-      fresh, twoPages, live, p.PageList.size() - live, all, all - twoPages);
+      fresh, twoPages, live, p.ctx.PageList.size() - live, all, all - twoPages);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/toolbar.h"
-#include "ui/page_keys.h"
 #include "engine/render/renderer.h"
+#include "ui/page_keys.h"
 
 namespace pomelu {
 
@@ -18,6 +18,11 @@ using engine::Vec3;
 namespace {
 
 const Color kInkColor{0.16f, 0.17f, 0.19f, 1};
+// Devices whose rounded screen corners need the interface kept off the sides, and the share of
+// the screen width kept free at each side there.
+constexpr const char* kNarrowMarginModels[] = {"iPhone10,3", "iPhone10,6", "iPhone11,2",
+                                               "iPhone11,4", "iPhone11,6", "iPhone11,8"};
+constexpr float kNarrowMargin = 0.03f;
 constexpr float kTopBarHeight = 150;  // at the reference width
 
 void RegisterTemplates(engine::Engine& e) {
@@ -140,7 +145,11 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   // The interface container keeps the side margin; the bars live in it.
   SceneObject* container = MakeUI(s, "UIcontainer", canvas);
   auto* containerRt = container->GetComponent<engine::RectTransform>();
-  containerRt->Stretch({0, 0}, {1, 1});
+  float margin = 0;
+  for (const char* m : kNarrowMarginModels)
+    if (e.device().deviceModel == m) margin = kNarrowMargin;
+  containerRt->Stretch({margin, 0}, {1 - margin, 1});
+  out.container = containerRt;
 
   // The page label; BuildEditorInterface moves it into the top bar.
   SceneObject* label = MakeUI(s, "Text_PageNum", container);
@@ -150,25 +159,25 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   labelText->set_fontSize(64 * k);
   labelText->set_color(kInkColor);
   labelText->set_text("1");
+  out.pageLabel = labelText;
 
   // ----- the editor -----
   Painter* p = mainCam->AddComponent<Painter>();
-  p->gameInfo = std::make_unique<GameInfo>(storeRoot, W, H);
-  p->rawImages = raws;
-  p->cameras = layerCams;
-  p->fixed_camera_list = fixedCams;
-  p->cameraSaves = saveCams;
-  p->savedRawImages = savedRaws;
-  p->cameraSaveAllLayers = saveAll;
-  p->UIcontainer = containerRt;
-  p->Text_PageNum = labelText;
-  p->line_color = engine::Color::FromColor32({26, 26, 31, 255});
-  p->eraser_color = {1, 1, 1, 1};
-  p->eraser_width = 0.05f;
-  p->scrollbar_value = 0.1f;
+  EditorContext& c = p->ctx;
+  c.gameInfo = std::make_unique<GameInfo>(storeRoot, W, H);
+  c.rawImageList = raws;
+  c.cameraList = layerCams;
+  c.fixed_camera_list = fixedCams;
+  c.cameraSaves = saveCams;
+  c.savedRawImages = savedRaws;
+  c.cameraSaveAllLayers = saveAll;
+  p->pen.line_color = engine::Color::FromColor32({26, 26, 31, 255});
+  p->pen.eraser_color = {1, 1, 1, 1};
+  p->pen.eraser_width = 0.05f;
+  p->pen.scrollbar_value = 0.1f;
   // A pinch of the whole screen width zooms by about half (the creation value, 0.1, moves the
   // view by a thousandth of a degree per pixel).
-  p->distanceFactor = 5;
+  p->view.distanceFactor = 5;
   out.painter = p;
   mainCam->AddComponent<PageKeys>();  // desktop: arrow and page keys turn pages
   BuildEditorInterface(e, out, *p);

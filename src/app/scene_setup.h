@@ -6,12 +6,16 @@
 
 #include "editor/painter.h"
 #include "engine/engine.h"
+#include "ui/ui_manager.h"
 
 namespace pomelu {
 
 struct EditorScene {
   Painter* painter = nullptr;
-  engine::SceneObject* canvas = nullptr;  // the interface root "Canvas"
+  UIManager* ui = nullptr;
+  engine::SceneObject* canvas = nullptr;       // the interface root "Canvas"
+  engine::RectTransform* container = nullptr;  // "UIcontainer": the bars, with the side margin
+  engine::Text* pageLabel = nullptr;           // "Text_PageNum"
 };
 
 // Faintness of the previous page behind the current one.

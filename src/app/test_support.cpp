@@ -29,11 +29,11 @@ Editor::Editor(int width, int height, std::string deviceModel) {
 }
 
 engine::Color32 Editor::LayerPixel(int layer, int x, int y) {
-  return painter().cameraList.at(2 * layer)->targetTexture()->GetPixel(x, y);
+  return painter().ctx.cameraList.at(2 * layer)->targetTexture()->GetPixel(x, y);
 }
 
 int Editor::CountInked(int layer, int minAlpha) {
-  auto px = painter().cameraList.at(2 * layer)->targetTexture()->ReadPixels();
+  auto px = painter().ctx.cameraList.at(2 * layer)->targetTexture()->ReadPixels();
   int n = 0;
   for (auto& c : px) n += c.a > minAlpha;
   return n;

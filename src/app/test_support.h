@@ -27,8 +27,8 @@ struct Editor {
   EditorScene scene;
   std::unique_ptr<engine::HeadlessDriver> driver;
   Painter& painter() { return *scene.painter; }
-  PageObj& page() { return *scene.painter->currentPage; }
-  State state() { return scene.painter->gameState.state; }
+  PageObj& page() { return *scene.painter->ctx.currentPage; }
+  State state() { return scene.painter->ctx.gameState.state; }
   // Pixels of the render target of layer `layer` of the current page (camera 2 × layer).
   engine::Color32 LayerPixel(int layer, int x, int y);
   // Counts pixels of the layer target whose alpha is above `minAlpha`.

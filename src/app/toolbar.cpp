@@ -12,12 +12,13 @@
 #include <cmath>
 #include <string>
 
-#include "ui/chang_an.h"
 #include "editor/painter.h"
 #include "ui/btn.h"
+#include "ui/chang_an.h"
 #include "ui/icons.h"
 #include "ui/keyboard_shortcuts.h"
 #include "ui/localization.h"
+#include "ui/model_views.h"
 #include "ui/msg_box.h"
 #include "ui/open_window.h"
 #include "ui/small_behaviours.h"
@@ -58,20 +59,6 @@ constexpr int kSlotMore = 8;    // Btn_More
 constexpr float kSheetGap = 16;  // between the bottom bar and a window above it
 
 // ----- small behaviours of the shell ---------------------------------------------------------
-
-// Shows the pen colour in the pen-colour button's swatch: the fill colour while the bucket is
-// the tool (that is what the swatches then set), the line colour otherwise.
-class PenColorSwatch : public engine::Behaviour {
- public:
-  Painter* painter = nullptr;
-  engine::Image* swatch = nullptr;
-  void LateUpdate() override {
-    if (!painter || !swatch) return;
-    Color c = painter->gameState.state == State::paintBucket ? painter->paintBucket_color
-                                                             : painter->line_color;
-    swatch->set_color({c.r, c.g, c.b, swatch->color().a});
-  }
-};
 
 // Sizes the tip's pill to its text, wrapping a text that would not fit on the screen.
 class TipFit : public engine::Behaviour {
@@ -120,11 +107,6 @@ bool SameColor(const Color& a, Color32 b) {
   return a.ToColor32() == b;
 }
 
-float SliderValueOfWidth(float width) {
-  // Inverse of width = value × 0.095 + 0.005.
-  return std::clamp((width - 0.005f) / 0.095f, 0.0f, 1.0f);
-}
-
 bool IsShapeState(State s) {
   return s == State::drawStraightLine || s == State::drawRectangle || s == State::drawCircle;
 }
@@ -139,7 +121,7 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   const Words tr(e);
   Painter* p = &painter;
   SceneObject* canvas = es.canvas;
-  SceneObject* container = painter.UIcontainer ? &painter.UIcontainer->gameObject() : canvas;
+  SceneObject* container = es.container ? &es.container->gameObject() : canvas;
 
   // The manager and its companions live on one object, created inactive so that every field is
   // set before it wakes (its registries are built then).
@@ -153,8 +135,9 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   keys->uimanager = ui;
   keys->painter = p;
 
-  auto closeMore = [p] {
-    if (p->Panel_botom_container) p->Panel_botom_container->SetActive(false);
+  // Every tool button closes the "More" panel (made further down, kept in ui->panels).
+  auto closeMore = [ui] {
+    for (SceneObject* o : ui->panels) o->SetActive(false);
   };
 
   // ----- top bar -----
@@ -170,7 +153,10 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   IconButton redo = MakeIconButton(top, "Btn_Redo", "Img/UI/redo", {0, 1}, topLeft(kTopRedo), s);
   OnClick(redo.button, managerObj, [p] { p->OnBtnRedoClick(); });
 
-  if (engine::Text* page = painter.Text_PageNum) {
+  if (engine::Text* page = es.pageLabel) {
+    auto* label = page->gameObject().AddComponent<PageLabel>();
+    label->painter = p;
+    label->text = page;
     page->gameObject().SetParent(top);
     page->rectTransform()->Place(
         {0.5f, 0.5f}, {0.5f, 0.5f}, {s(kPageGroupShift), 0},
@@ -201,6 +187,9 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   // The tool slot: exactly one of its buttons shows (the UIManager button group).
   IconButton penColor = slot(bottom, "Btn_PenColor", "Img/UI/pen_color", kSlotTool);
   penColor.look->tintIcon = false;
+  auto* slotView = bottom->AddComponent<ToolSlot>();
+  slotView->painter = p;
+  slotView->penColor = penColor.object;
   auto* swatch = penColor.object->AddComponent<PenColorSwatch>();
   swatch->painter = p;
   swatch->swatch = penColor.icon;
@@ -214,16 +203,20 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
     btn->OnBtnEraseSizePanelClick();
   });
   eraseSize.object->SetActive(false);
+  slotView->eraseSize = eraseSize.object;
 
   // The mode button shows where it leads: the eraser from the pen, the pen from every other mode.
-  IconButton mode = slot(bottom, "Btn_Erase", "Img/UI/erase", kSlotMode);
+  IconButton mode = slot(bottom, "Btn_Erase", ModeButtonIcon::kToEraser, kSlotMode);
+  auto* modeIcon = mode.object->AddComponent<ModeButtonIcon>();
+  modeIcon->painter = p;
+  modeIcon->icon = mode.icon;
   OnClick(mode.button, managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnEraseClick();
   });
 
   IconButton shapes = slot(bottom, "Btn_ShapeTool", "Img/UI/shapes", kSlotShapes);
-  shapes.look->isActive = [p] { return IsShapeState(p->gameState.state); };
+  shapes.look->isActive = [p] { return IsShapeState(p->ctx.gameState.state); };
   OnClick(shapes.button, managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnShapeToolClick();
@@ -298,20 +291,15 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
       sw.look->tintIcon = false;
       sw.icon->set_color(Color::FromColor32(c32));
       sw.look->isActive = [p, c32] {
-        return SameColor(
-            p->gameState.state == State::paintBucket ? p->paintBucket_color : p->line_color, c32);
+        return SameColor(p->pen.ChosenColor(p->ctx.gameState.state), c32);
       };
       OnClick(sw.button, managerObj, [p, c32] {
         // A swatch sets the colour directly; only the colour wheel adds to the custom colours.
-        Color c = Color::FromColor32(c32);
-        if (p->gameState.state == State::paintBucket)
-          p->paintBucket_color = c;
-        else
-          p->line_color = c;
+        p->pen.SetChosenColor(p->ctx.gameState.state, Color::FromColor32(c32));
       });
     }
     engine::Slider* size = MakeSlider(winPen.content, "Slider_PenSize", 70, -80, 110, s);
-    size->set_value(painter.scrollbar_value, false);
+    size->set_value(painter.pen.scrollbar_value, false);
     size->AddListener([p](float v) { p->OnPenSizeChanged(v); });
   }
 
@@ -319,7 +307,7 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
                                    sheetBottom, s);
   {
     engine::Slider* size = MakeSlider(winErase.content, "Slider_EraseSize", 70, 0, 110, s);
-    size->set_value(SliderValueOfWidth(painter.eraser_width), false);
+    size->set_value(drawing::SliderValueOfWidth(painter.pen.eraser_width), false);
     size->AddListener([p](float v) { p->OnEraseSizeChanged(v); });
   }
 
@@ -342,7 +330,7 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
       const ShapeButton& sb = kShapes[i];
       IconButton b = MakeIconButton(winShape.content, sb.name, sb.icon, {0.5f, 0.5f},
                                     {(i - 1) * 170.0f, 0}, s);
-      b.look->isActive = [p, st = sb.state] { return p->gameState.state == st; };
+      b.look->isActive = [p, st = sb.state] { return p->ctx.gameState.state == st; };
       OnClick(b.button, managerObj, [p, click = sb.click] { (p->*click)(); });
     }
   }
@@ -410,20 +398,18 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   // Everything but the tool slot (and, later, the play button) goes away during a play.
   ui->playCanHides = {menu.object,   undo.object, redo.object,   mode.object,
                       shapes.object, more.object, insert.object, remove.object};
-  if (painter.Text_PageNum) ui->playCanHides.push_back(&painter.Text_PageNum->gameObject());
+  if (es.pageLabel) ui->playCanHides.push_back(&es.pageLabel->gameObject());
   ui->ImageLoading = loading;
   ui->Text_tip = tip;
   ui->msg_panel = msgPanel;
   btn->win_menu = winMenu.window;
   btn->win_pen_panel = winPen.window;
   btn->win_erase_panel = winErase.window;
+  ui->panels = {panel};
   managerObj->SetActive(true);
 
-  painter.uimanager = ui;
-  painter.Panel_botom_container = panel;
-  painter.Btn_PenColor = penColor.object;
-  painter.Btn_EraseSize = eraseSize.object;
-  painter.image_btn_erase = mode.icon;
+  es.ui = ui;
+  painter.ctx.notices = ui;
 }
 
 }  // namespace pomelu

@@ -11,8 +11,8 @@ namespace pomelu {
 
 // Builds the interface into the scene's "UIcontainer" (the bars, windows and the tip keep its
 // side margin) and "Canvas" (the full-screen loading indicator), moves "Text_PageNum" into the
-// top bar and sets Painter's interface references (uimanager, Panel_botom_container,
-// Btn_PenColor, Btn_EraseSize, image_btn_erase). Call once, after Painter's scene settings.
+// top bar, sets scene.ui and makes the UIManager Painter's Notices. Call once, after Painter's
+// scene settings.
 void BuildEditorInterface(engine::Engine& engine, EditorScene& scene, Painter& painter);
 
 }  // namespace pomelu

@@ -31,20 +31,17 @@ std::filesystem::path ColorFile(Editor& ed) {
 }
 
 std::vector<Color32> Queue(Editor& ed) {
-  return {ed.painter().custom_color_queue.begin(), ed.painter().custom_color_queue.end()};
+  return {ed.painter().pen.custom_color_queue.begin(), ed.painter().pen.custom_color_queue.end()};
 }
 
-// The mode button and the two panel buttons, which the bare test scene does not have.
+// The mode button's picture and the two buttons of the tool slot, which follow the pen at the
+// end of each frame.
 struct ModeButtons {
   explicit ModeButtons(Editor& ed) {
     engine::Scene& s = ed.engine->scene();
-    penColor = s.CreateObject("Btn_PenColor");
-    eraseSize = s.CreateObject("Btn_EraseSize");
-    eraseSize->SetActive(false);
-    image = s.CreateObject("Btn_Erase")->AddComponent<engine::Image>();
-    ed.painter().Btn_PenColor = penColor;
-    ed.painter().Btn_EraseSize = eraseSize;
-    ed.painter().image_btn_erase = image;
+    penColor = s.FindAny("Btn_PenColor");
+    eraseSize = s.FindAny("Btn_EraseSize");
+    image = s.FindAny("Btn_Erase")->Find("Icon")->GetComponent<engine::Image>();
   }
   engine::SceneObject* penColor;
   engine::SceneObject* eraseSize;
@@ -55,29 +52,31 @@ TEST(Pen, EraserStrokeTakesTheEraserPenAndTurningItOffRestoresThePen) {
   Editor ed;
   ModeButtons ui(ed);
   Painter& p = ed.painter();
-  p.line_color = {0, 0, 1, 1};
+  p.pen.line_color = {0, 0, 1, 1};
   p.OnPenSizeChanged(0.2f);
-  const Color pen = p.line_color;
-  const float penWidth = p.line_width;
-  p.eraser_color = {1, 0, 0, 1};
+  const Color pen = p.pen.line_color;
+  const float penWidth = p.pen.line_width;
+  p.pen.eraser_color = {1, 0, 0, 1};
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
-  EXPECT_TRUE(p.erase_flag);
+  EXPECT_TRUE(p.pen.erase_flag);
+  ed.driver->Frame();
   EXPECT_EQ(ui.image->resourcePath(), "Img/UI/paint");
   EXPECT_FALSE(ui.penColor->activeSelf());
   EXPECT_TRUE(ui.eraseSize->activeSelf());
   ed.driver->Drag(0, {20, 120}, {100, 120}, 10);
   ASSERT_EQ(ed.page().elements.size(), 1u);
   auto* stroke = ed.page().elements[0]->GetComponent<engine::PolylineRenderer>();
-  EXPECT_EQ(stroke->startColor(), p.eraser_color);
-  EXPECT_EQ(stroke->startWidth(), p.eraser_width);
+  EXPECT_EQ(stroke->startColor(), p.pen.eraser_color);
+  EXPECT_EQ(stroke->startWidth(), p.pen.eraser_width);
   EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{255, 0, 0, 255}));
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
-  EXPECT_FALSE(p.erase_flag);
-  EXPECT_EQ(p.line_color, pen);
-  EXPECT_EQ(p.line_width, penWidth);
+  EXPECT_FALSE(p.pen.erase_flag);
+  EXPECT_EQ(p.pen.line_color, pen);
+  EXPECT_EQ(p.pen.line_width, penWidth);
+  ed.driver->Frame();
   EXPECT_EQ(ui.image->resourcePath(), "Img/UI/erase");
   EXPECT_TRUE(ui.penColor->activeSelf());
   EXPECT_FALSE(ui.eraseSize->activeSelf());
@@ -108,16 +107,16 @@ TEST(Pen, ModeButtonLeadsBackToThePenFromEveryToolAndDoesNothingDuringPlay) {
     SCOPED_TRACE(int(c.state) * 10 + c.erasing);
     Editor ed;
     Painter& p = ed.painter();
-    const Color pen = p.line_color;
+    const Color pen = p.pen.line_color;
     if (c.erasing) p.OnBtnEraseClick();  // from stop: the eraser, with the pen saved
-    p.gameState.state = c.state;
-    p.paintBucket_flag = c.state == State::paintBucket;
+    p.ctx.gameState.state = c.state;
+    p.pen.paintBucket_flag = c.state == State::paintBucket;
     p.OnBtnEraseClick();
-    EXPECT_EQ(p.gameState.state, c.after);
-    EXPECT_EQ(p.erase_flag, c.eraseAfter);
-    EXPECT_EQ(p.line_color, c.eraseAfter ? p.eraser_color : pen);
+    EXPECT_EQ(p.ctx.gameState.state, c.after);
+    EXPECT_EQ(p.pen.erase_flag, c.eraseAfter);
+    EXPECT_EQ(p.pen.line_color, c.eraseAfter ? p.pen.eraser_color : pen);
     if (c.after == State::stop) {
-      EXPECT_FALSE(p.paintBucket_flag);
+      EXPECT_FALSE(p.pen.paintBucket_flag);
     }
   }
 }
@@ -125,16 +124,16 @@ TEST(Pen, ModeButtonLeadsBackToThePenFromEveryToolAndDoesNothingDuringPlay) {
 TEST(Pen, SliderWidths) {
   Editor ed;
   Painter& p = ed.painter();
-  EXPECT_FLOAT_EQ(p.line_width, 0.1f * 0.095f + 0.005f);  // the pen-size slider at start-up
+  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f * 0.095f + 0.005f);  // the pen-size slider at start-up
   p.OnPenSizeChanged(0);
-  EXPECT_FLOAT_EQ(p.line_width, 0.005f);
+  EXPECT_FLOAT_EQ(p.pen.line_width, 0.005f);
   p.OnPenSizeChanged(1);
-  EXPECT_FLOAT_EQ(p.line_width, 0.1f);
-  const float eraser = p.eraser_width;
+  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f);
+  const float eraser = p.pen.eraser_width;
   EXPECT_NE(eraser, 0.1f);
   ASSERT_TRUE(ed.driver->Call("OnEraseSizeChanged", {0.5f}));
-  EXPECT_FLOAT_EQ(p.line_width, 0.0525f);
-  EXPECT_FLOAT_EQ(p.eraser_width, 0.0525f);
+  EXPECT_FLOAT_EQ(p.pen.line_width, 0.0525f);
+  EXPECT_FLOAT_EQ(p.pen.eraser_width, 0.0525f);
 }
 
 TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
@@ -142,7 +141,7 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
   Painter& p = ed.painter();
   for (int i = 1; i <= 10; ++i)
     ASSERT_TRUE(ed.driver->Call("SetCurrentColor", {i, 2 * i, 3 * i, 255 - i}));
-  EXPECT_EQ(p.line_color, Color::FromColor32({10, 20, 30, 245}));
+  EXPECT_EQ(p.pen.line_color, Color::FromColor32({10, 20, 30, 245}));
 
   std::vector<uint8_t> expected = {9, 0, 0, 0};
   std::vector<Color32> queue;
@@ -161,7 +160,7 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
   EXPECT_EQ(Queue(ed), queue);
 
   // The next start reads the same list back.
-  p.custom_color_queue.clear();
+  p.pen.custom_color_queue.clear();
   p.ReadCustomColors();
   EXPECT_EQ(Queue(ed), queue);
 }
@@ -169,12 +168,12 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
 TEST(Pen, ColourChosenInThePaintBucketBecomesTheFillColourAndIsListed) {
   Editor ed;
   Painter& p = ed.painter();
-  const Color pen = p.line_color;
-  p.gameState.state = State::paintBucket;
+  const Color pen = p.pen.line_color;
+  p.ctx.gameState.state = State::paintBucket;
   const Color32 c{200, 100, 50, 255};
   p.SetCurrentColor(c);
-  EXPECT_EQ(p.paintBucket_color, Color::FromColor32(c));
-  EXPECT_EQ(p.line_color, pen);
+  EXPECT_EQ(p.pen.paintBucket_color, Color::FromColor32(c));
+  EXPECT_EQ(p.pen.line_color, pen);
   EXPECT_EQ(Queue(ed), std::vector<Color32>{c});
   EXPECT_EQ(ReadFile(ColorFile(ed)), (std::vector<uint8_t>{1, 0, 0, 0, 200, 100, 50, 255}));
 }
@@ -186,10 +185,10 @@ TEST(Pen, ReadingTheColourFileKeepsWhatCouldBeRead) {
     std::vector<Color32> read;
   };
   std::vector<uint8_t> twelve = {12, 0, 0, 0};
-  std::vector<Color32> lastNine;
+  std::vector<Color32> allTwelve;
   for (int i = 0; i < 12; ++i) {
     twelve.insert(twelve.end(), {uint8_t(i), 0, 0, 255});
-    if (i >= 3) lastNine.push_back({uint8_t(i), 0, 0, 255});
+    allTwelve.push_back({uint8_t(i), 0, 0, 255});
   }
   const Case cases[] = {
       {"first start, no file", {}, {}},
@@ -198,7 +197,8 @@ TEST(Pen, ReadingTheColourFileKeepsWhatCouldBeRead) {
        {{1, 2, 3, 4}, {5, 6, 7, 8}}},
       {"truncated count", {3, 0}, {}},
       {"negative count", {0xff, 0xff, 0xff, 0xff, 1, 2, 3, 4}, {}},
-      {"more than nine listed", twelve, lastNine},
+      // Reading keeps every colour, in file order; only a new choice drops the oldest.
+      {"more than nine listed", twelve, allTwelve},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +213,11 @@ TEST(Pen, ReadingTheColourFileKeepsWhatCouldBeRead) {
     ASSERT_GE(after.size(), 4u);
     EXPECT_EQ(after.size(), 4 + 4 * size_t(after[0]));
     EXPECT_EQ(after[0], std::min<size_t>(c.read.size() + 1, 9));
+    if (c.read.size() >= 9) {  // the newest eight that were read, then the new choice
+      std::vector<Color32> kept(c.read.end() - 8, c.read.end());
+      kept.push_back({7, 7, 7, 7});
+      EXPECT_EQ(Queue(ed), kept);
+    }
   }
 }
 
@@ -223,16 +228,16 @@ TEST(Pen, ColourTakesEffectWhenTheFileCannotBeWritten) {
   // A folder where the file should be: it cannot be replaced.
   std::filesystem::path blocked = ed.root.path() / "blocked";
   std::filesystem::create_directories(blocked / "app_info.data");
-  p.gameInfo->storeRootFile = blocked.string();
+  p.ctx.gameInfo->storeRootFile = blocked.string();
   p.SetCurrentColor({4, 5, 6, 255});
-  EXPECT_EQ(p.line_color, Color::FromColor32({4, 5, 6, 255}));
+  EXPECT_EQ(p.pen.line_color, Color::FromColor32({4, 5, 6, 255}));
   EXPECT_EQ(Queue(ed), (std::vector<Color32>{{1, 2, 3, 255}, {4, 5, 6, 255}}));
   EXPECT_TRUE(std::filesystem::is_directory(blocked / "app_info.data"));
 
   // A storage root that does not exist yet: nothing is written and no folder is made.
-  p.gameInfo->storeRootFile = (ed.root.path() / "missing").string();
+  p.ctx.gameInfo->storeRootFile = (ed.root.path() / "missing").string();
   p.SetCurrentColor({8, 9, 10, 255});
-  EXPECT_EQ(p.line_color, Color::FromColor32({8, 9, 10, 255}));
+  EXPECT_EQ(p.pen.line_color, Color::FromColor32({8, 9, 10, 255}));
   EXPECT_EQ(Queue(ed).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(ed.root.path() / "missing"));
 }

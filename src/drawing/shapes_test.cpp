@@ -46,7 +46,7 @@ std::vector<std::vector<Vec3>> PositionsOf(engine::SceneObject* element) {
 }
 
 Vec3 World(Editor& ed, Vec2 s) {
-  return ed.painter().canvasCamera->ScreenToWorldPoint({s.x, s.y, 1});
+  return ed.painter().ctx.canvasCamera->ScreenToWorldPoint({s.x, s.y, 1});
 }
 
 void Choose(Editor& ed, const Tool& t) {
@@ -57,39 +57,31 @@ TEST(Shapes, ShapeToolWindowOffersTheToolsAndChoosingOneClosesWindowsAndSavesThe
   Editor ed;
   Painter& p = ed.painter();
   engine::Scene& s = ed.engine->scene();
-  engine::SceneObject* shapeWin = s.CreateObject("Win_ShapeTool");
-  engine::SceneObject* menu = s.CreateObject("Win_Menu");
-  engine::SceneObject* panel = s.CreateObject("Panel_botom_container");
-  engine::SceneObject* penColor = s.CreateObject("Btn_PenColor");
-  engine::SceneObject* eraseSize = s.CreateObject("Btn_EraseSize");
-  auto* image = s.CreateObject("Btn_Erase")->AddComponent<engine::Image>();
-  shapeWin->SetActive(false);
-  penColor->SetActive(false);
-  auto* windows = s.CreateObject("UIManager")->AddComponent<UIManager>();
-  windows->windows = {shapeWin, menu};
-  windows->RegisterWindows();
-  p.uimanager = windows;
-  p.Panel_botom_container = panel;
-  p.Btn_PenColor = penColor;
-  p.Btn_EraseSize = eraseSize;
-  p.image_btn_erase = image;
+  engine::SceneObject* shapeWin = s.FindAny("Win_ShapeTool");
+  engine::SceneObject* menu = s.FindAny("Win_Menu");
+  engine::SceneObject* panel = s.FindAny("Panel_botom_container");
+  engine::SceneObject* penColor = s.FindAny("Btn_PenColor");
+  engine::SceneObject* eraseSize = s.FindAny("Btn_EraseSize");
+  auto* image = s.FindAny("Btn_Erase")->Find("Icon")->GetComponent<engine::Image>();
+  panel->SetActive(true);
 
   ASSERT_TRUE(ed.driver->Call("OnBtnShapeToolClick"));
   EXPECT_TRUE(shapeWin->activeSelf());
   EXPECT_FALSE(menu->activeSelf());
   EXPECT_EQ(ed.state(), State::stop);
 
-  p.line_color = {0, 1, 0, 1};
+  p.pen.line_color = {0, 1, 0, 1};
   ASSERT_TRUE(ed.driver->Call("OnBtnDrawRectangleClick"));
   EXPECT_EQ(ed.state(), State::drawRectangle);
+  ed.driver->Frame();  // the interface follows the tool at the end of the frame
   EXPECT_FALSE(shapeWin->activeSelf());
   EXPECT_FALSE(panel->activeSelf());
   EXPECT_TRUE(penColor->activeSelf());
   EXPECT_FALSE(eraseSize->activeSelf());
   EXPECT_EQ(image->resourcePath(), "Img/UI/paint");
-  EXPECT_TRUE(p.erase_flag);
-  EXPECT_EQ(p.line_color_old, (engine::Color{0, 1, 0, 1}));
-  EXPECT_EQ(p.line_color, (engine::Color{0, 1, 0, 1}));  // shapes take the pen as it is
+  EXPECT_TRUE(p.pen.erase_flag);
+  EXPECT_EQ(p.pen.line_color_old, (engine::Color{0, 1, 0, 1}));
+  EXPECT_EQ(p.pen.line_color, (engine::Color{0, 1, 0, 1}));  // shapes take the pen as it is
 }
 
 TEST(Shapes, EitherDragDirectionGivesTheSameRectangleAndEllipse) {
@@ -118,7 +110,7 @@ TEST(Shapes, RectangleIsAClosedOutlineWithSquareCornersOnTheLayer) {
   auto sides = PositionsOf(ed.page().elements[0].get());
   ASSERT_EQ(sides.size(), 4u);
   const Vec3 P = World(ed, {30, 70}), Q = World(ed, {90, 170});
-  const float half = ed.painter().line_width / 2;
+  const float half = ed.painter().pen.line_width / 2;
   const std::vector<std::vector<Vec3>> expected = {
       {{P.x - half, P.y, P.z}, {Q.x + half, P.y, P.z}},  // top: along x, extended
       {{Q.x, P.y, P.z}, {Q.x, Q.y, P.z}},                // right
@@ -208,13 +200,13 @@ TEST(Shapes, MoreFingersCancelTheShapeInProgress) {
     d.Frame();
     d.Move(0, {60, 120});
     d.Frame();
-    ASSERT_TRUE(ed.painter().draw_hollow_rectangle);
+    ASSERT_TRUE(ed.painter().shapes.draw_hollow_rectangle);
     ASSERT_EQ(ed.page().elements.size(), 1u);
     engine::ObjectRef box = ed.page().elements[0];
     for (int f = 1; f <= c.extraFingers; ++f) d.Down(f, {80.0f + f, 150});
     d.Frame();
     EXPECT_EQ(ed.state(), c.during);
-    EXPECT_FALSE(ed.painter().draw_hollow_rectangle);
+    EXPECT_FALSE(ed.painter().shapes.draw_hollow_rectangle);
     EXPECT_FALSE(box);  // destroyed
     EXPECT_TRUE(ed.page().elements.empty());
     EXPECT_TRUE(ed.page().layers[0].elements.empty());
@@ -222,7 +214,7 @@ TEST(Shapes, MoreFingersCancelTheShapeInProgress) {
     EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
     EXPECT_EQ(ed.CountInked(0), 0);
     if (c.during == State::canvasOp) {
-      EXPECT_EQ(ed.painter().gameState.last_state, State::drawRectangle);
+      EXPECT_EQ(ed.painter().ctx.gameState.last_state, State::drawRectangle);
     }
 
     for (int f = 0; f <= c.extraFingers; ++f) d.Up(f);
@@ -250,7 +242,7 @@ TEST(Shapes, TapRegistersAZeroSizeShape) {
     for (auto* lr : Polylines(ed.page().elements[0].get())) {
       ASSERT_EQ(lr->positionCount(), t->positions);
       for (Vec3 v : lr->positions()) {
-        EXPECT_NEAR(v.x, at.x, ed.painter().line_width);
+        EXPECT_NEAR(v.x, at.x, ed.painter().pen.line_width);
         EXPECT_NEAR(v.y, at.y, 1e-6);
       }
     }
@@ -269,7 +261,7 @@ TEST(Shapes, OnlyTheBeginningNeedsTheFingerOffTheInterface) {
   // Begun on the canvas, lifted over the bar: registered once, and it stops following.
   d.Drag(0, {60, 120}, {60, 5}, 5);
   ASSERT_EQ(ed.page().elements.size(), 1u);
-  EXPECT_FALSE(ed.painter().draw_hollow_rectangle);
+  EXPECT_FALSE(ed.painter().shapes.draw_hollow_rectangle);
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
   auto before = PositionsOf(ed.page().elements[0].get());
   d.Down(0, {100, 235});  // over the top bar: no new shape, the old one does not move
@@ -293,43 +285,43 @@ TEST(Shapes, ChoosingAnotherToolMidShapeRemovesIt) {
   d.Frame(2);
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
-  EXPECT_FALSE(ed.painter().draw_hollow_rectangle);
-  EXPECT_FALSE(ed.painter().draw_Circle);
+  EXPECT_FALSE(ed.painter().shapes.draw_hollow_rectangle);
+  EXPECT_FALSE(ed.painter().shapes.draw_Circle);
 }
 
 TEST(Shapes, ShapeDrawnWithTheEraserOnTakesTheEraserPenAndTheModeButtonRestoresThePen) {
   Editor ed;
   Painter& p = ed.painter();
-  const engine::Color pen = p.line_color;
-  const float penWidth = p.line_width;
-  p.eraser_color = {1, 0, 0, 1};  // visible on the layer
+  const engine::Color pen = p.pen.line_color;
+  const float penWidth = p.pen.line_width;
+  p.pen.eraser_color = {1, 0, 0, 1};  // visible on the layer
   p.OnBtnEraseClick();
   Choose(ed, kRectangle);
-  EXPECT_TRUE(p.erase_flag);
+  EXPECT_TRUE(p.pen.erase_flag);
   ed.driver->Drag(0, {30, 70}, {90, 170}, 5);
   for (auto* lr : Polylines(ed.page().elements[0].get())) {
-    EXPECT_EQ(lr->startColor(), p.eraser_color);
-    EXPECT_EQ(lr->endWidth(), p.eraser_width);
+    EXPECT_EQ(lr->startColor(), p.pen.eraser_color);
+    EXPECT_EQ(lr->endWidth(), p.pen.eraser_width);
   }
   EXPECT_EQ(ed.LayerPixel(0, 60, 70), (Color32{255, 0, 0, 255}));
 
   p.OnBtnEraseClick();
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_FALSE(p.erase_flag);
-  EXPECT_EQ(p.line_color, pen);
-  EXPECT_EQ(p.line_width, penWidth);
+  EXPECT_FALSE(p.pen.erase_flag);
+  EXPECT_EQ(p.pen.line_color, pen);
+  EXPECT_EQ(p.pen.line_width, penWidth);
 }
 
 TEST(Shapes, ColourChosenInAShapeToolDoesNotCarryOverToThePen) {
   Editor ed;
   Painter& p = ed.painter();
-  const engine::Color pen = p.line_color;
+  const engine::Color pen = p.pen.line_color;
   Choose(ed, kLine);
   p.SetCurrentColor({0, 0, 255, 255});
   ed.driver->Drag(0, {30, 70}, {90, 170}, 5);
   EXPECT_EQ(Polylines(ed.page().elements[0].get())[0]->startColor(), (engine::Color{0, 0, 1, 1}));
   p.OnBtnEraseClick();
-  EXPECT_EQ(p.line_color, pen);
+  EXPECT_EQ(p.pen.line_color, pen);
 }
 
 TEST(Shapes, HeadlessScriptDrawsEachShape) {

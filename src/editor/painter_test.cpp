@@ -18,7 +18,7 @@ TEST(Startup, FirstPageAndViews) {
   Editor ed;
   Painter& p = ed.painter();
   EXPECT_EQ(ed.state(), State::stop);
-  ASSERT_EQ(p.PageList.size(), 1u);
+  ASSERT_EQ(p.ctx.PageList.size(), 1u);
   PageObj& page = ed.page();
   EXPECT_EQ(page.layers.size(), 2u);
   EXPECT_EQ(page.currLayerId, 0);
@@ -29,19 +29,19 @@ TEST(Startup, FirstPageAndViews) {
   EXPECT_EQ(ed.CountInked(0), 0);
   EXPECT_EQ(ed.CountInked(1), 0);
   // Four layer views, each camera in front of its layer; fixed and save cameras have targets.
-  ASSERT_EQ(p.cameraList.size(), 4u);
-  EXPECT_EQ(p.cameraList[0]->gameObject().position(), (engine::Vec3{1000, 0, 0}));
-  EXPECT_EQ(p.cameraList[1]->gameObject().position(), (engine::Vec3{2000, 0, 0}));
-  EXPECT_EQ(p.cameraList[3]->gameObject().position(), (engine::Vec3{2000, -1000, 0}));
+  ASSERT_EQ(p.ctx.cameraList.size(), 4u);
+  EXPECT_EQ(p.ctx.cameraList[0]->gameObject().position(), (engine::Vec3{1000, 0, 0}));
+  EXPECT_EQ(p.ctx.cameraList[1]->gameObject().position(), (engine::Vec3{2000, 0, 0}));
+  EXPECT_EQ(p.ctx.cameraList[3]->gameObject().position(), (engine::Vec3{2000, -1000, 0}));
   for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(p.rawImageList[i]->renderTarget(), p.cameraList[i]->targetTexture());
-  for (auto* c : p.fixed_camera_list) EXPECT_TRUE(c->targetTexture());
-  EXPECT_EQ(p.savedRawImages[1]->renderTarget(), p.cameraSaves[1]->targetTexture());
-  EXPECT_NE(p.cameraSaves[0]->targetTexture(), p.cameraSaves[1]->targetTexture());
-  EXPECT_FLOAT_EQ(p.defaultScale, 115.451996f / 240);
-  EXPECT_NEAR(p.canvas_heigh_in_world, 2 * std::tan(3.14159265 / 6), 1e-5);
-  EXPECT_FLOAT_EQ(p.line_width, 0.1f * 0.095f + 0.005f);
-  EXPECT_EQ(p.Text_PageNum->text(), "1");
+    EXPECT_EQ(p.ctx.rawImageList[i]->renderTarget(), p.ctx.cameraList[i]->targetTexture());
+  for (auto* c : p.ctx.fixed_camera_list) EXPECT_TRUE(c->targetTexture());
+  EXPECT_EQ(p.ctx.savedRawImages[1]->renderTarget(), p.ctx.cameraSaves[1]->targetTexture());
+  EXPECT_NE(p.ctx.cameraSaves[0]->targetTexture(), p.ctx.cameraSaves[1]->targetTexture());
+  EXPECT_FLOAT_EQ(p.ctx.defaultScale, 115.451996f / 240);
+  EXPECT_NEAR(p.ctx.canvas_heigh_in_world, 2 * std::tan(3.14159265 / 6), 1e-5);
+  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f * 0.095f + 0.005f);
+  EXPECT_EQ(ed.scene.pageLabel->text(), "1");
 }
 
 TEST(Startup, SideMarginDependsOnTheDeviceModel) {
@@ -51,7 +51,7 @@ TEST(Startup, SideMarginDependsOnTheDeviceModel) {
   } cases[] = {{"desktop", 0}, {"iPhone10,3", 0.03f}, {"iPhone11,8", 0.03f}, {"iPhone12,1", 0}};
   for (auto& c : cases) {
     Editor ed(120, 240, c.model);
-    auto* rt = ed.painter().UIcontainer;
+    auto* rt = ed.scene.container;
     EXPECT_FLOAT_EQ(rt->anchorMin().x, c.margin) << c.model;
     EXPECT_FLOAT_EQ(rt->anchorMax().x, 1 - c.margin) << c.model;
   }
@@ -59,7 +59,7 @@ TEST(Startup, SideMarginDependsOnTheDeviceModel) {
 
 TEST(Pages, NewPagesAndLayersGetDistinctPictureNames) {
   Editor ed;
-  PageContext ctx = ed.painter().pageContext();
+  PageContext ctx = ed.painter().ctx.pageContext();
   PageObj a(ctx), b(ctx);
   std::set<std::string> names = {ed.page().picName, a.picName, b.picName};
   for (PageObj* p : {&ed.page(), &a, &b})

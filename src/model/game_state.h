@@ -1,5 +1,5 @@
-// The tool state machine: which handler gets each frame, and the state a two-finger canvas
-// gesture returns to. Main thread only.
+// The tool states by name, and the state a two-finger canvas gesture returns to (ToolStates in
+// tool_state.h gives each state its handler). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ enum class State : int32_t {
   drawCircle = 11,
   drawStraightLine = 12,
 };
+inline constexpr int kStateCount = 13;
 
 const char* StateName(State s);
 

@@ -1,22 +1,22 @@
-// The page history as Painter's operations: every added element is one command; undo takes the
-// page's most recent element off the page, redo puts the most recently undone one back.
-// Main thread only.
-#include "editor/painter.h"
-#include "engine/engine.h"
+// The page history; see page_history.h. Main thread only.
+#include "model/page_history.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace pomelu {
 
-void Painter::AddAddLineCommand() {
-  auto cmd = std::make_shared<AddLineCommand>([this] { return addLineCommandRedo(); },
-                                              [this] { return addLineCommandUndo(); });
-  currentPage->commandPool->Register(cmd);
-  // What was undone can no longer come back.
-  for (auto& e : currentPage->lines_undo) currentPage->DestroyElement(scene(), e);
-  currentPage->lines_undo.clear();
+void AddAddLineCommand(engine::Scene& scene, PageObj& page) {
+  // The pool belongs to the page, so the page outlives every step that points to it.
+  PageObj* p = &page;
+  auto cmd = std::make_shared<AddLineCommand>([p] { return addLineCommandRedo(*p); },
+                                              [p] { return addLineCommandUndo(*p); });
+  page.commandPool->Register(cmd);
+  for (auto& e : page.lines_undo) page.DestroyElement(scene, e);
+  page.lines_undo.clear();
 }
 
-bool Painter::addLineCommandUndo() {
-  PageObj& p = *currentPage;
+bool addLineCommandUndo(PageObj& p) {
   if (p.elements.empty()) return false;  // flattened into the layer pictures: nothing to take
   engine::ObjectRef e = p.elements.back();
   p.elements.pop_back();
@@ -27,8 +27,7 @@ bool Painter::addLineCommandUndo() {
   return true;
 }
 
-bool Painter::addLineCommandRedo() {
-  PageObj& p = *currentPage;
+bool addLineCommandRedo(PageObj& p) {
   if (p.lines_undo.empty()) return false;
   engine::ObjectRef e = p.lines_undo.back();
   engine::SceneObject* o = e.get();
@@ -44,13 +43,6 @@ bool Painter::addLineCommandRedo() {
   p.layers[layer].is_update = true;
   p.lines_undo.pop_back();
   return true;
-}
-
-void Painter::OnBtnUndoClick() {
-  currentPage->commandPool->Undo();
-}
-void Painter::OnBtnRedoClick() {
-  currentPage->commandPool->Redo();
 }
 
 }  // namespace pomelu

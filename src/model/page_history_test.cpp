@@ -65,21 +65,21 @@ TEST(History, EachPageKeepsItsOwnHistory) {
   Painter& p = ed.painter();
   Stroke(ed, 60);
   p.OnBtnUndoClick();
-  PageObj* page1 = p.currentPage;
+  PageObj* page1 = p.ctx.currentPage;
   // A second page becomes current; the first stands behind it as the previous page.
-  PageContext ctx = p.pageContext();
-  p.PageList.push_back(std::make_unique<PageObj>(ctx));
-  p.MoveToLastPageCam(*page1);
-  p.currentPage = p.PageList.back().get();
-  p.cur_p = 1;
+  PageContext ctx = p.ctx.pageContext();
+  p.ctx.PageList.push_back(std::make_unique<PageObj>(ctx));
+  p.ctx.MoveToLastPageCam(*page1);
+  p.ctx.currentPage = p.ctx.PageList.back().get();
+  p.ctx.cur_p = 1;
   p.OnBtnRedoClick();  // nothing to redo on the new page
-  EXPECT_TRUE(p.currentPage->elements.empty());
+  EXPECT_TRUE(p.ctx.currentPage->elements.empty());
   EXPECT_EQ(page1->lines_undo.size(), 1u);
   // Back on the first page its redo still works.
-  p.MoveToLastPageCam(*p.currentPage);
-  p.MoveToCurrentPageCam(*page1);
-  p.currentPage = page1;
-  p.cur_p = 0;
+  p.ctx.MoveToLastPageCam(*p.ctx.currentPage);
+  p.ctx.MoveToCurrentPageCam(*page1);
+  p.ctx.currentPage = page1;
+  p.ctx.cur_p = 0;
   p.OnBtnRedoClick();
   EXPECT_EQ(page1->elements.size(), 1u);
   EXPECT_TRUE(page1->elements[0]->activeSelf());
@@ -91,7 +91,7 @@ TEST(History, StepsWhoseElementsAreGoneAreDropped) {
   Stroke(ed, 60), Stroke(ed, 100);
   p.OnBtnUndoClick();
   // The page is put away: its elements are flattened and destroyed, its history stays.
-  p.CleanLayer(0, 0);
+  p.ctx.CleanLayer(0, 0);
   for (auto& e : ed.page().lines_undo) ed.engine->scene().Destroy(e);
   ed.driver->Frame();
   p.OnBtnRedoClick();  // the undone element is gone: the step leaves the redo stack

@@ -1,11 +1,11 @@
-// Page navigation as Painter's operations: previous, next, insert and delete, clearing all pages,
-// starting the page window, and the held page-turn button's repetition. Main thread only.
+// Page navigation; see page_navigation.h. Main thread only.
+#include "projects/page_navigation.h"
+
 #include <algorithm>
 
-#include "editor/painter.h"
-#include "engine/engine.h"
+#include "projects/page_store.h"
 
-namespace pomelu {
+namespace pomelu::projects {
 
 namespace {
 const char* TurnOperation(int dir) {
@@ -13,97 +13,101 @@ const char* TurnOperation(int dir) {
 }
 }  // namespace
 
-bool Painter::PageOperationsRefused() const {
-  return play_flag || isSaveingPage;
+bool PageNavigator::PageOperationsRefused() const {
+  return ctx_.play_flag || ctx_.isSaveingPage;
 }
 
-void Painter::OnBtnPreviousClick() {
+void PageNavigator::OnBtnPreviousClick() {
   if (PageOperationsRefused()) return;
-  cur_p = std::max(cur_p - 1, 0);
+  ctx_.cur_p = std::max(ctx_.cur_p - 1, 0);
   ShowPage();
 }
 
-void Painter::OnBtnNextClick() {
+void PageNavigator::OnBtnNextClick() {
   if (PageOperationsRefused()) return;
-  cur_p = std::min(cur_p + 1, std::max(int(PageList.size()) - 1, 0));
+  ctx_.cur_p = std::min(ctx_.cur_p + 1, std::max(int(ctx_.PageList.size()) - 1, 0));
   ShowPage();
 }
 
-void Painter::OnBtnInsertClick() {
+void PageNavigator::OnBtnInsertClick() {
   if (PageOperationsRefused()) return;
-  cur_p = std::clamp(cur_p + 1, 0, int(PageList.size()));
-  PageContext ctx = pageContext();
-  auto page = std::make_unique<PageObj>(ctx);
-  currentPage = page.get();
-  currentPage->currLayerId = currentLayerId;
-  PageList.insert(PageList.begin() + cur_p, std::move(page));
+  ctx_.cur_p = std::clamp(ctx_.cur_p + 1, 0, int(ctx_.PageList.size()));
+  PageContext pc = ctx_.pageContext();
+  auto page = std::make_unique<PageObj>(pc);
+  ctx_.currentPage = page.get();
+  ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+  ctx_.PageList.insert(ctx_.PageList.begin() + ctx_.cur_p, std::move(page));
   ShowPage();
 }
 
-void Painter::OnBtnDeleteClick() {
+void PageNavigator::OnBtnDeleteClick() {
   if (PageOperationsRefused()) return;
-  if (PageList.size() < 2) {
+  if (ctx_.PageList.size() < 2) {
     ClearAllPages();
-    PageContext ctx = pageContext();
-    PageList.push_back(std::make_unique<PageObj>(ctx));
-    currentPage = PageList.back().get();
-    currentPage->currLayerId = currentLayerId;
+    PageContext pc = ctx_.pageContext();
+    ctx_.PageList.push_back(std::make_unique<PageObj>(pc));
+    ctx_.currentPage = ctx_.PageList.back().get();
+    ctx_.currentPage->currLayerId = ctx_.currentLayerId;
     return;
   }
-  // The current page is PageList[cur_p]; look it up all the same, so that a stale cur_p can never
-  // delete a page other than the one on screen.
-  auto it = std::find_if(PageList.begin(), PageList.end(),
-                         [this](const auto& p) { return p.get() == currentPage; });
-  if (it == PageList.end()) it = PageList.begin() + std::clamp(cur_p, 0, int(PageList.size()) - 1);
-  scene().Destroy((*it)->LayerContainerPage);
-  cur_p = int(it - PageList.begin());
-  PageList.erase(it);
-  cur_p = std::max(cur_p - 1, 0);
-  currentPage = PageList[cur_p].get();
+  // The current page is PageList[cur_p]; look it up all the same, so that a stale cur_p can
+  // never delete a page other than the one on screen.
+  auto it = std::find_if(ctx_.PageList.begin(), ctx_.PageList.end(),
+                         [this](const auto& p) { return p.get() == ctx_.currentPage; });
+  if (it == ctx_.PageList.end())
+    it = ctx_.PageList.begin() + std::clamp(ctx_.cur_p, 0, int(ctx_.PageList.size()) - 1);
+  ctx_.scene().Destroy((*it)->LayerContainerPage);
+  ctx_.cur_p = int(it - ctx_.PageList.begin());
+  ctx_.PageList.erase(it);
+  ctx_.cur_p = std::max(ctx_.cur_p - 1, 0);
+  ctx_.currentPage = ctx_.PageList[ctx_.cur_p].get();
   ShowPage();
 }
 
-void Painter::ClearAllPages() {
-  ResetScaleAndMove();
-  // PageList owns every page, the current one included, so destroying the list's containers
+void PageNavigator::ClearAllPages() {
+  if (ctx_.resetView) ctx_.resetView();
+  // ctx_.PageList owns every page, the current one included, so destroying the list's containers
   // takes them all.
-  for (auto& p : PageList) scene().Destroy(p->LayerContainerPage);
-  PageList.clear();
-  currentPage = nullptr;
-  cur_p = 0;
+  for (auto& p : ctx_.PageList) ctx_.scene().Destroy(p->LayerContainerPage);
+  ctx_.PageList.clear();
+  ctx_.currentPage = nullptr;
+  ctx_.cur_p = 0;
 }
 
-void Painter::ShowPage() {
-  if (!saveProject) saveProject = std::make_unique<SaveProject105>(*this);
-  StartCoroutine(saveProject->ShowPage());
+void PageNavigator::ShowPage() {
+  if (!saveProject) UseCurrentPageWindow();
+  ctx_.host->StartCoroutine(saveProject->ShowPage());
 }
 
-void Painter::StartTurnPage(int dir) {
-  InvokeRepeating(TurnOperation(dir), kTurnPageRepeatSeconds, kTurnPageRepeatSeconds);
+void PageNavigator::StartTurnPage(int dir) {
+  ctx_.host->InvokeRepeating(TurnOperation(dir), kTurnPageRepeatSeconds, kTurnPageRepeatSeconds);
 }
 
-void Painter::EndTurnPage(int dir) {
-  CancelInvoke(TurnOperation(dir));
+void PageNavigator::EndTurnPage(int dir) {
+  ctx_.host->CancelInvoke(TurnOperation(dir));
 }
 
-void Painter::TurnPage(int dir) {
+void PageNavigator::TurnPage(int dir) {
   if (dir != 0)
     OnBtnPreviousClick();
   else
     OnBtnNextClick();
 }
 
-void Painter::RegisterPageOperations() {
-  RegisterOperation("OnBtnPreviousClick", [this] { OnBtnPreviousClick(); });
-  RegisterOperation("OnBtnNextClick", [this] { OnBtnNextClick(); });
-  RegisterOperation("OnBtnInsertClick", [this] { OnBtnInsertClick(); });
-  RegisterOperation("OnBtnDeleteClick", [this] { OnBtnDeleteClick(); });
-  RegisterOperation("ShowPage", [this] { ShowPage(); });
-  RegisterOperation("StartTurnPage",
-                    [this](const engine::Args& a) { StartTurnPage(engine::ArgInt(a, 0)); });
-  RegisterOperation("EndTurnPage",
-                    [this](const engine::Args& a) { EndTurnPage(engine::ArgInt(a, 0)); });
-  RegisterOperation("TurnPage", [this](const engine::Args& a) { TurnPage(engine::ArgInt(a, 0)); });
+PageNavigator::PageNavigator(EditorContext& ctx, PageStore& store) : ctx_(ctx), store_(store) {
+  UseCurrentPageWindow();
 }
 
-}  // namespace pomelu
+void PageNavigator::UseCurrentPageWindow() {
+  saveProject = std::make_unique<SaveProject105>(ctx_, store_);
+}
+
+void PageNavigator::StartWithOnePage() {
+  PageContext pc = ctx_.pageContext();
+  ctx_.PageList.clear();
+  ctx_.PageList.push_back(std::make_unique<PageObj>(pc));
+  ctx_.currentPage = ctx_.PageList.front().get();
+  ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+}
+
+}  // namespace pomelu::projects

@@ -6,8 +6,9 @@
 #include <fstream>
 
 #include "app/test_support.h"
-#include "ui/chang_an.h"
 #include "format/picture_bytes.h"
+#include "model/page_history.h"
+#include "ui/chang_an.h"
 
 namespace pomelu {
 namespace {
@@ -17,11 +18,11 @@ using testing::Editor;
 
 engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
   Painter& p = ed.painter();
-  PageObj& page = *p.currentPage;
+  PageObj& page = *p.ctx.currentPage;
   engine::SceneObject* o = p.scene().Instantiate("line", page.page());
   auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
-                    p.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
+  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
+                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
   lr->set_startWidth(0.1f);
   lr->set_endWidth(0.1f);
   lr->set_startColor({1, 0, 0, 1});
@@ -42,8 +43,8 @@ std::unique_ptr<Editor> WithPages(int n) {
 // Indices of the live pages.
 std::vector<int> Live(Painter& p) {
   std::vector<int> out;
-  for (int i = 0; i < int(p.PageList.size()); ++i)
-    if (!p.PageList[i]->isEmpty) out.push_back(i);
+  for (int i = 0; i < int(p.ctx.PageList.size()); ++i)
+    if (!p.ctx.PageList[i]->isEmpty) out.push_back(i);
   return out;
 }
 
@@ -55,24 +56,24 @@ ino_t Inode(const fs::path& f) {
 // The window shows page cur_p at the current place and page cur_p - 1 at the previous place;
 // normally no other page is live.
 void ExpectShown(Painter& p, bool onlyTwoLive = true) {
-  ASSERT_EQ(p.currentPage, p.PageList.at(p.cur_p).get());
-  EXPECT_EQ(p.currentPage->container()->position(), GameInfo::CurrentPageOffset);
-  EXPECT_TRUE(p.currentPage->container()->activeSelf());
-  if (p.cur_p > 0) {
-    PageObj& prev = *p.PageList[p.cur_p - 1];
+  ASSERT_EQ(p.ctx.currentPage, p.ctx.PageList.at(p.ctx.cur_p).get());
+  EXPECT_EQ(p.ctx.currentPage->container()->position(), GameInfo::CurrentPageOffset);
+  EXPECT_TRUE(p.ctx.currentPage->container()->activeSelf());
+  if (p.ctx.cur_p > 0) {
+    PageObj& prev = *p.ctx.PageList[p.ctx.cur_p - 1];
     EXPECT_EQ(prev.container()->position(), GameInfo::LastPageOffset);
     EXPECT_TRUE(prev.container()->activeSelf());
   }
   if (!onlyTwoLive) return;
-  std::vector<int> live = {p.cur_p};
-  if (p.cur_p > 0) live.insert(live.begin(), p.cur_p - 1);
+  std::vector<int> live = {p.ctx.cur_p};
+  if (p.ctx.cur_p > 0) live.insert(live.begin(), p.ctx.cur_p - 1);
   EXPECT_EQ(Live(p), live);
 }
 
 TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   auto ed = WithPages(5);
   Painter& p = ed->painter();
-  ASSERT_EQ(p.cur_p, 4);
+  ASSERT_EQ(p.ctx.cur_p, 4);
   ExpectShown(p);
   // Every page has been written once; now only page 4 changes.
   p.OnBtnPreviousClick();
@@ -80,36 +81,36 @@ TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   p.OnBtnNextClick();
   p.OnBtnNextClick();
   ed->driver->Frame();
-  ASSERT_EQ(p.cur_p, 4);
+  ASSERT_EQ(p.ctx.cur_p, 4);
   AddStroke(*ed, {10, 120}, {110, 120});
-  const fs::path folder = p.ProjectFolder();
+  const fs::path folder = p.store.ProjectFolder();
   auto file = [&](int page) {
-    return folder / QuarterFileName(p.PageList[page]->layers[0].picName, 0);
+    return folder / QuarterFileName(p.ctx.PageList[page]->layers[0].picName, 0);
   };
   const ino_t page3 = Inode(file(3)), page4 = Inode(file(4));
   ASSERT_NE(page3, 0u);
 
   p.OnBtnPreviousClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.cur_p, 3);
+  EXPECT_EQ(p.ctx.cur_p, 3);
   ExpectShown(p);
   p.OnBtnPreviousClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.cur_p, 2);
+  EXPECT_EQ(p.ctx.cur_p, 2);
   ExpectShown(p);
-  EXPECT_EQ(p.Text_PageNum->text(), "3");
+  EXPECT_EQ(ed->scene.pageLabel->text(), "3");
   EXPECT_NE(Inode(file(4)), page4);  // changed: written
   EXPECT_EQ(Inode(file(3)), page3);  // unchanged: put away without a write
   // Page 0 was never loaded on the way: it holds no pixels.
-  EXPECT_FALSE(p.PageList[0]->layers[0].texture->hasPixels());
-  EXPECT_TRUE(p.PageList[1]->layers[0].texture->hasPixels());
-  for (int i : {0, 3, 4}) EXPECT_FALSE(p.PageList[i]->container()->activeSelf()) << i;
+  EXPECT_FALSE(p.ctx.PageList[0]->layers[0].texture->hasPixels());
+  EXPECT_TRUE(p.ctx.PageList[1]->layers[0].texture->hasPixels());
+  for (int i : {0, 3, 4}) EXPECT_FALSE(p.ctx.PageList[i]->container()->activeSelf()) << i;
 
   // The stroke of page 4 comes back as pixels of its picture.
   p.OnBtnNextClick();
   p.OnBtnNextClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.cur_p, 4);
+  EXPECT_EQ(p.ctx.cur_p, 4);
   EXPECT_EQ(ed->LayerPixel(0, 60, 120).a, 255);
 }
 
@@ -118,15 +119,15 @@ TEST(PageWindow, TurningIsClampedAtBothEnds) {
   Painter& p = ed->painter();
   p.OnBtnNextClick();  // on the last page: no new page
   ed->driver->Frame();
-  EXPECT_EQ(p.PageList.size(), 2u);
-  EXPECT_EQ(p.cur_p, 1);
+  EXPECT_EQ(p.ctx.PageList.size(), 2u);
+  EXPECT_EQ(p.ctx.cur_p, 1);
   ExpectShown(p);
   p.OnBtnPreviousClick();
   p.OnBtnPreviousClick();  // on the first page: stays, and the window keeps only page 0
   ed->driver->Frame();
-  EXPECT_EQ(p.cur_p, 0);
+  EXPECT_EQ(p.ctx.cur_p, 0);
   ExpectShown(p);
-  EXPECT_EQ(p.Text_PageNum->text(), "1");
+  EXPECT_EQ(ed->scene.pageLabel->text(), "1");
 }
 
 TEST(PageWindow, InsertAndDelete) {
@@ -149,29 +150,29 @@ TEST(PageWindow, InsertAndDelete) {
     SCOPED_TRACE(c.name);
     auto ed = WithPages(c.pages);
     Painter& p = ed->painter();
-    p.cur_p = c.cur;
+    p.ctx.cur_p = c.cur;
     p.ShowPage();
     ed->driver->Frame();
     std::vector<PageObj*> before;
-    for (auto& pg : p.PageList) before.push_back(pg.get());
+    for (auto& pg : p.ctx.PageList) before.push_back(pg.get());
     engine::ObjectRef doomed = before[c.cur]->LayerContainerPage;
 
     c.op == kInsert ? p.OnBtnInsertClick() : p.OnBtnDeleteClick();
     ed->driver->Frame();
 
-    ASSERT_EQ(p.PageList.size(), c.order_after.size());
+    ASSERT_EQ(p.ctx.PageList.size(), c.order_after.size());
     for (size_t i = 0; i < c.order_after.size(); ++i) {
       if (c.order_after[i] >= 0)
-        EXPECT_EQ(p.PageList[i].get(), before[c.order_after[i]]) << i;
+        EXPECT_EQ(p.ctx.PageList[i].get(), before[c.order_after[i]]) << i;
       else
-        EXPECT_EQ(std::count(before.begin(), before.end(), p.PageList[i].get()), 0) << i;
+        EXPECT_EQ(std::count(before.begin(), before.end(), p.ctx.PageList[i].get()), 0) << i;
     }
-    EXPECT_EQ(p.cur_p, c.cur_after);
+    EXPECT_EQ(p.ctx.cur_p, c.cur_after);
     ExpectShown(p);
     if (c.op == kDelete) {
       EXPECT_FALSE(doomed);  // destroyed with its layers
     } else {
-      EXPECT_EQ(p.PageList[c.cur_after]->currLayerId, p.currentLayerId);
+      EXPECT_EQ(p.ctx.PageList[c.cur_after]->currLayerId, p.ctx.currentLayerId);
     }
   }
 }
@@ -180,21 +181,21 @@ TEST(PageWindow, DeletingTheOnlyPageLeavesOneEmptyPageAndResetsTheView) {
   Editor ed;
   Painter& p = ed.painter();
   AddStroke(ed, {10, 120}, {110, 120});
-  p.AddAddLineCommand();
-  p.distance = 30;
-  p.cameraPosition = {1, 2};
+  AddAddLineCommand(p.scene(), *p.ctx.currentPage);
+  p.view.distance = 30;
+  p.view.cameraPosition = {1, 2};
   engine::ObjectRef old = ed.page().LayerContainerPage;
   p.OnBtnDeleteClick();
   ed.driver->Frame();
-  ASSERT_EQ(p.PageList.size(), 1u);
+  ASSERT_EQ(p.ctx.PageList.size(), 1u);
   EXPECT_FALSE(old);
-  EXPECT_EQ(p.cur_p, 0);
-  EXPECT_EQ(p.currentPage, p.PageList[0].get());
+  EXPECT_EQ(p.ctx.cur_p, 0);
+  EXPECT_EQ(p.ctx.currentPage, p.ctx.PageList[0].get());
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
   EXPECT_EQ(ed.CountInked(0), 0);
-  EXPECT_FLOAT_EQ(p.distance, 60);
-  EXPECT_FLOAT_EQ(p.cameraPosition.x, 0);
+  EXPECT_FLOAT_EQ(p.view.distance, 60);
+  EXPECT_FLOAT_EQ(p.view.cameraPosition.x, 0);
 }
 
 TEST(PageWindow, PageOperationsDoNothingWhileAPageIsWrittenOrAPlayRuns) {
@@ -202,18 +203,18 @@ TEST(PageWindow, PageOperationsDoNothingWhileAPageIsWrittenOrAPlayRuns) {
     SCOPED_TRACE(writing ? "writing" : "playing");
     auto ed = WithPages(3);
     Painter& p = ed->painter();
-    p.cur_p = 1;
+    p.ctx.cur_p = 1;
     p.ShowPage();
     ed->driver->Frame();
-    (writing ? p.isSaveingPage : p.play_flag) = true;
-    PageObj* current = p.currentPage;
+    (writing ? p.ctx.isSaveingPage : p.ctx.play_flag) = true;
+    PageObj* current = p.ctx.currentPage;
     for (const char* op : {"OnBtnPreviousClick", "OnBtnNextClick", "OnBtnInsertClick",
                            "OnBtnDeleteClick", "TurnPage"}) {
       ASSERT_TRUE(ed->driver->Call(op)) << op;
       ed->driver->Frame();
-      EXPECT_EQ(p.cur_p, 1) << op;
-      EXPECT_EQ(p.PageList.size(), 3u) << op;
-      EXPECT_EQ(p.currentPage, current) << op;
+      EXPECT_EQ(p.ctx.cur_p, 1) << op;
+      EXPECT_EQ(p.ctx.PageList.size(), 3u) << op;
+      EXPECT_EQ(p.ctx.currentPage, current) << op;
     }
   }
 }
@@ -227,25 +228,25 @@ TEST(PageWindow, APageThatCannotBeWrittenStaysLiveOutOfSight) {
   p.OnBtnNextClick();
   ed->driver->Frame();
   // The project folder becomes a file: page 0 cannot be written when it leaves the window.
-  fs::remove_all(p.ProjectFolder());
-  std::ofstream(p.ProjectFolder()) << "x";
+  fs::remove_all(p.store.ProjectFolder());
+  std::ofstream(p.store.ProjectFolder()) << "x";
   p.OnBtnInsertClick();  // page 2; page 0 must go
   ed->driver->Frame();
-  EXPECT_EQ(p.cur_p, 2);
+  EXPECT_EQ(p.ctx.cur_p, 2);
   ExpectShown(p, false);  // page 0 is live, but neither current nor previous ...
-  PageObj& page0 = *p.PageList[0];
+  PageObj& page0 = *p.ctx.PageList[0];
   ASSERT_FALSE(page0.isEmpty);
   EXPECT_TRUE(stroke);
   EXPECT_FALSE(page0.container()->activeSelf());  // ... so it is out of sight
-  EXPECT_GE(p.pageStoreFailures, 1);
-  EXPECT_FALSE(p.isSaveingPage);
+  EXPECT_GE(p.store.pageStoreFailures, 1);
+  EXPECT_FALSE(p.ctx.isSaveingPage);
 
   // Mended, the page comes back as it was drawn.
-  fs::remove(p.ProjectFolder());
+  fs::remove(p.store.ProjectFolder());
   p.OnBtnPreviousClick();
   p.OnBtnPreviousClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.cur_p, 0);
+  EXPECT_EQ(p.ctx.cur_p, 0);
   ExpectShown(p);
   EXPECT_EQ(ed->LayerPixel(0, 60, 120).a, 255);
 }
@@ -281,7 +282,7 @@ TEST(ChangAn, ShortPressTurnsOnceOnReleaseLongPressRepeatsUntilRelease) {
     auto ed = WithPages(7);
     Painter& p = ed->painter();
     const int start = c.dir == 0 ? 0 : 6;
-    p.cur_p = start;
+    p.ctx.cur_p = start;
     p.ShowPage();
     ed->driver->Frame();
     ChangAn* button = MakeTurnButton(*ed, c.dir, c.ping);
@@ -290,10 +291,10 @@ TEST(ChangAn, ShortPressTurnsOnceOnReleaseLongPressRepeatsUntilRelease) {
     ASSERT_TRUE(centre);
     ed->driver->Down(0, *centre);
     ed->driver->Frame(c.holdFrames);
-    const int whileHeld = p.cur_p;
+    const int whileHeld = p.ctx.cur_p;
     ed->driver->Up(0);
     ed->driver->Frame(30);  // long enough for a repetition that failed to stop
-    EXPECT_EQ(p.cur_p, start + c.turns);
+    EXPECT_EQ(p.ctx.cur_p, start + c.turns);
     if (c.turns == 1) {
       EXPECT_EQ(whileHeld, start);  // the one turn comes with the release
     }
@@ -318,7 +319,7 @@ TEST(PageKeys, ArrowAndPageKeysTurnPages) {
     ed->driver->Frame();
     ed->engine->input().FeedKey(s.key, false);
     ed->driver->Frame();
-    EXPECT_EQ(p.cur_p, s.cur_after);
+    EXPECT_EQ(p.ctx.cur_p, s.cur_after);
   }
   ExpectShown(p);
 }

@@ -4,14 +4,15 @@
 #pragma once
 
 #include "engine/time/routine.h"
+#include "model/editor_context.h"
 
-namespace pomelu {
+namespace pomelu::projects {
 
-class Painter;
+class PageStore;
 
 class SaveProject {
  public:
-  explicit SaveProject(Painter& p) : painter(&p) {}
+  SaveProject(EditorContext& ctx, PageStore& store) : ctx_(&ctx), store_(&store) {}
   virtual ~SaveProject() = default;
   SaveProject(const SaveProject&) = delete;
   SaveProject& operator=(const SaveProject&) = delete;
@@ -19,7 +20,9 @@ class SaveProject {
   // The page window as a stepwise routine. The base version only waits one frame.
   virtual engine::Routine ShowPage();
 
-  Painter* painter;
+ protected:
+  EditorContext* ctx_;
+  PageStore* store_;
 };
 
 // The page window of the current file version.
@@ -29,4 +32,4 @@ class SaveProject105 : public SaveProject {
   engine::Routine ShowPage() override;
 };
 
-}  // namespace pomelu
+}  // namespace pomelu::projects

@@ -8,8 +8,8 @@
 namespace pomelu {
 
 bool KeyboardShortcuts::HistoryKeysAllowed() const {
-  if (!painter || !painter->currentPage) return false;
-  switch (painter->gameState.state) {
+  if (!painter || !painter->ctx.currentPage) return false;
+  switch (painter->ctx.gameState.state) {
     case State::play:
     case State::save:
     case State::beginSave:
@@ -20,15 +20,15 @@ bool KeyboardShortcuts::HistoryKeysAllowed() const {
     default:
       break;
   }
-  return !(painter->draw_straight_line || painter->draw_hollow_rectangle || painter->draw_Circle);
+  return !painter->shapes.AnyShapeInProgress();
 }
 
 void KeyboardShortcuts::Update() {
   const engine::Input& in = engine().input();
   if (in.GetKeyDown(engine::Key::Escape) && uimanager) uimanager->CloseAllWindow();
-  if (in.ctrl() && in.GetKeyDown(engine::Key::S) && painter->gameState.state == State::stop)
+  if (in.ctrl() && in.GetKeyDown(engine::Key::S) && painter->ctx.gameState.state == State::stop)
     painter->OnBtnSaveClick();
-  if (in.ctrl() && in.GetKeyDown(engine::Key::O) && painter->gameState.state == State::stop)
+  if (in.ctrl() && in.GetKeyDown(engine::Key::O) && painter->ctx.gameState.state == State::stop)
     painter->OnBtnOpenClick();
   if (!in.ctrl() || !HistoryKeysAllowed()) return;
   if (in.GetKeyDown(engine::Key::Z)) {

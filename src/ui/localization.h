@@ -1,6 +1,5 @@
-// Interface texts in the device language, and the small text behaviours of the interface:
-// LocalizationManager (the key → text table of "lang/Chinese" or "lang/English"),
-// LocalizationText (a text widget filled from a key), SetText (the record on a project-list
+// The small text behaviours of the interface: LocalizationText (a text widget filled from a key
+// of the text table, model/localization.h), SetText (the record on a project-list
 // item), DelayShoeText (reveals an object a number of shown frames later) and FontAnim (a text
 // that grows in). Main thread only.
 #pragma once
@@ -15,48 +14,9 @@
 
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"
-
-namespace engine {
-class Engine;
-}
+#include "model/localization.h"
 
 namespace pomelu {
-
-class LocalizationManager {
- public:
-  static constexpr const char* chinese = "Chinese";
-  static constexpr const char* english = "English";
-
-  // The table of the run, made on first use from the engine's system language and its
-  // resources. The language stays fixed for as long as that engine runs.
-  static LocalizationManager& GetInstance(const engine::Engine& e);
-
-  // Reads the text resource at a path ("lang/Chinese"); nothing when it does not exist.
-  using ResourceReader = std::function<std::optional<std::string>(const std::string& path)>;
-  // Chooses the language for `systemLanguage` and loads its table through `read`.
-  LocalizationManager(const std::string& systemLanguage, const ResourceReader& read);
-
-  // "Chinese" for the simplified-Chinese names a game engine reports ("chinese", "Chinese",
-  // "ChineseSimplified"); "English" for every other name, traditional Chinese included.
-  static std::string LanguageFor(const std::string& systemLanguage);
-
-  // Adds the lines of a language file: "key=text" separated by line feeds. The text ends at the
-  // next "=" (so it cannot contain one); a carriage return before the line feed stays part of
-  // the text. Lines without "=" are skipped, and the first of two equal keys is kept.
-  void AddLines(std::string_view fileText);
-
-  // The text for `key`; nothing when the key is absent (no other language, not the key).
-  std::optional<std::string> GetValue(const std::string& key) const;
-
-  std::string language;
-  std::unordered_map<std::string, std::string> dic;
-
- private:
-  static std::unique_ptr<LocalizationManager> _instance;
-  // What the instance was made from: a process that runs several engines one after another
-  // (the tests) gets a new table when an engine's language or asset folder differs.
-  std::string made_for_language_, made_for_assets_;
-};
 
 // Sets its object's text widget from the table before the first frame. An absent key leaves the
 // widget empty. The language never changes during a run, so the text is set once.

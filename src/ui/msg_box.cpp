@@ -55,6 +55,11 @@ Painter* FindPainter(engine::Scene& scene) {
   return cam ? cam->GetComponent<Painter>() : nullptr;
 }
 
+UIManager* FindUIManager(engine::Scene& scene) {
+  SceneObject* o = scene.FindAny("UIManager");
+  return o ? o->GetComponent<UIManager>() : nullptr;
+}
+
 void Missing(const char* what) {
   std::fprintf(stderr, "pomelu: %s is not available in this build; the question only closes\n",
                what);
@@ -76,7 +81,7 @@ void MsgBox::MsgText(const std::string& t) {
 
 void MsgBox::OnBtnOkClick() {
   painter_ = FindPainter(scene());
-  UIManager* ui = painter_ ? painter_->uimanager : nullptr;
+  UIManager* ui = painter_ ? FindUIManager(scene()) : nullptr;
   const MsgBoxHooks* hooks = ui ? &ui->msgBoxHooks : nullptr;
   switch (type) {
     case 2:
@@ -115,7 +120,7 @@ void MsgBox::OnBtnOkClick() {
 void MsgBox::OnBtnCancelClick() {
   if (SceneObject* item = sender.get()) {
     painter_ = FindPainter(scene());
-    UIManager* ui = painter_ ? painter_->uimanager : nullptr;
+    UIManager* ui = painter_ ? FindUIManager(scene()) : nullptr;
     if (ui && ui->msgBoxHooks.ClearSenderPressed) ui->msgBoxHooks.ClearSenderPressed(*item);
   }
   gameObject().SetActive(false);

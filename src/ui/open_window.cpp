@@ -85,10 +85,6 @@ std::string DropCharacters(const std::string& s, size_t n) {
   return s.substr(i);
 }
 
-std::string Localized(const engine::Engine& e, const std::string& key, const char* fallback) {
-  return LocalizationManager::GetInstance(e).GetValue(key).value_or(fallback);
-}
-
 // The item template "Image_bg": a rounded row with the thumbnail "Image_pic" and the label.
 SceneObject* MakeItem(engine::Scene& scene, SceneObject* parent) {
   if (!parent) return nullptr;
@@ -377,7 +373,7 @@ SceneObject* BuildOpenWindow(engine::Engine& e, SceneObject* parent, Painter& pa
   pager->SetActive(false);
 
   win->SetActive(false);
-  painter.Win_open = win;
+  ui.Win_open = win;
 
   ui.msgBoxHooks.DeleteSaveFile = [](Painter& p, const std::string& filename) {
     if (p.DeleteSaveFile(filename)) return;

@@ -100,7 +100,7 @@ class WinOpen : public engine::Behaviour {
 
 // Builds the hidden window "Win_Open" under `parent` (a centred dialog over a dimmed screen with
 // a title, the close button "Btn_Close", the list and its pager), registers the item template
-// "Image_bg", sets painter.Win_open and fills the delete hooks of `ui`'s confirmation box. The
+// "Image_bg", sets ui.Win_open and fills the delete hooks of `ui`'s confirmation box. The
 // caller registers the returned window in the UIManager's windows. The question-box templates
 // must be registered (RegisterMsgBoxTemplates).
 engine::SceneObject* BuildOpenWindow(engine::Engine& engine, engine::SceneObject* parent,

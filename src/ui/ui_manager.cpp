@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "ui/open_window.h"
 
 namespace pomelu {
 
@@ -159,6 +160,31 @@ int UIManager::MsgBox(const std::string& msg) {
   o->SetAsLastSibling();
   box->MsgText(msg);
   return 0;
+}
+
+void UIManager::CloseAllWindows() {
+  CloseAllWindow();
+  for (SceneObject* o : panels) SetShown(o, false);
+}
+
+void UIManager::Ask(const std::string& question, std::function<void()> ok,
+                    std::function<void()> cancel) {
+  auto wrap = [](std::function<void()> f) -> ClickFunc {
+    if (!f) return nullptr;
+    return [f = std::move(f)](const std::any&) { f(); };
+  };
+  ShowMsgBox(question, wrap(std::move(ok)), std::any{}, wrap(std::move(cancel)), std::any{});
+}
+
+bool UIManager::ShowProjectList(const std::filesystem::path& root,
+                                const std::vector<FileInfo>& entries) {
+  auto* win = Win_open ? Win_open->GetComponent<WinOpen>() : nullptr;
+  if (!win) return false;
+  win->storeRoot = root;
+  win->ClearItem();
+  for (const FileInfo& entry : entries) win->AddItem(entry);
+  ShowWindow("Win_Open");
+  return true;
 }
 
 }  // namespace pomelu

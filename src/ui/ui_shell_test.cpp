@@ -34,7 +34,10 @@ bool Shown(Editor& ed, const std::string& name) {
   return o && o->activeInHierarchy();
 }
 UIManager& Ui(Editor& ed) {
-  return *ed.painter().uimanager;
+  return *ed.scene.ui;
+}
+engine::Image* ModeIcon(Editor& ed) {
+  return Obj(ed, "Btn_Erase")->Find("Icon")->GetComponent<engine::Image>();
 }
 
 void PressKey(Editor& ed, Key k, bool ctrl, bool shift = false) {
@@ -51,9 +54,9 @@ void PressKey(Editor& ed, Key k, bool ctrl, bool shift = false) {
 
 TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
   Editor ed;
-  Painter& p = ed.painter();
-  ASSERT_NE(p.uimanager, nullptr);
-  EXPECT_EQ(&p.uimanager->gameObject(), ed.engine->scene().FindAny("UIManager"));
+  ASSERT_NE(ed.scene.ui, nullptr);
+  EXPECT_EQ(&Ui(ed).gameObject(), ed.engine->scene().FindAny("UIManager"));
+  EXPECT_EQ(ed.painter().ctx.notices, ed.scene.ui);
   for (const char* name : {"Btn_Undo", "Btn_Redo", "Btn_Erase", "Btn_PenColor", "Btn_ShapeTool",
                            "Btn_Menu", "Btn_More", "Text_PageNum"})
     EXPECT_TRUE(Shown(ed, name)) << name;
@@ -62,13 +65,10 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
         "Text_tip", "ImageLoading", "Panel_botom_container", "Panel_msg"})
     EXPECT_FALSE(Shown(ed, name)) << name;
   EXPECT_EQ(Obj(ed, "Text_PageNum")->parent(), Obj(ed, "TopBar"));
-  EXPECT_EQ(Obj(ed, "TopBar")->parent(), &p.UIcontainer->gameObject());
-  EXPECT_EQ(p.Btn_PenColor, Obj(ed, "Btn_PenColor"));
-  EXPECT_EQ(p.Btn_EraseSize, Obj(ed, "Btn_EraseSize"));
-  EXPECT_EQ(p.Panel_botom_container, Obj(ed, "Panel_botom_container"));
-  EXPECT_EQ(p.image_btn_erase->resourcePath(), "Img/UI/erase");
-  EXPECT_EQ(p.uimanager->windowsDic.size(), 5u);
-  EXPECT_TRUE(p.uimanager->MsgIsClosed());
+  EXPECT_EQ(Obj(ed, "TopBar")->parent(), &ed.scene.container->gameObject());
+  EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/erase");
+  EXPECT_EQ(Ui(ed).windowsDic.size(), 5u);
+  EXPECT_TRUE(Ui(ed).MsgIsClosed());
 }
 
 TEST(UiShell, ShowingAWindowHidesTheOthers) {
@@ -133,16 +133,16 @@ TEST(UiShell, ToolSlotShowsOneButtonAndSwapsBack) {
 TEST(UiShell, ModeButtonPutsTheEraserSizeInTheSlot) {
   Editor ed;
   ASSERT_TRUE(ed.driver->Tap("Btn_Erase"));
-  EXPECT_TRUE(ed.painter().erase_flag);
+  EXPECT_TRUE(ed.painter().pen.erase_flag);
   EXPECT_TRUE(Shown(ed, "Btn_EraseSize"));
   EXPECT_FALSE(Shown(ed, "Btn_PenColor"));
-  EXPECT_EQ(ed.painter().image_btn_erase->resourcePath(), "Img/UI/paint");
+  EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/paint");
   ASSERT_TRUE(ed.driver->Tap("Btn_EraseSize"));
   EXPECT_TRUE(Shown(ed, "Win_EraseSize"));
   ASSERT_TRUE(ed.driver->Tap("Btn_Erase"));
-  EXPECT_FALSE(ed.painter().erase_flag);
+  EXPECT_FALSE(ed.painter().pen.erase_flag);
   EXPECT_TRUE(Shown(ed, "Btn_PenColor"));
-  EXPECT_EQ(ed.painter().image_btn_erase->resourcePath(), "Img/UI/erase");
+  EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/erase");
 }
 
 TEST(UiShell, DuplicateNamesAreReportedAndTheFirstIsKept) {
@@ -234,7 +234,7 @@ TEST(UiShell, BtnHandlersOpenTheirWindowOnlyInTheirStates) {
   for (const Case& c : cases)
     for (State st : all) {
       for (auto* w : wins) w->SetActive(false);
-      ed.painter().gameState.state = st;
+      ed.painter().ctx.gameState.state = st;
       (btn->*c.open)();
       EXPECT_EQ(wins[c.window]->activeSelf(), c.allowed.count(st) == 1)
           << c.handler << " in " << StateName(st);
@@ -290,7 +290,7 @@ TEST(UiShell, TipHidesItselfAfter500ShownFrames) {
   // A tip shown for the first time from another behaviour's Update still lasts its full count.
   Editor fresh;
   auto* shower = fresh.engine->scene().CreateObject("Shower")->AddComponent<TipInUpdate>();
-  shower->ui = fresh.painter().uimanager;
+  shower->ui = fresh.scene.ui;
   shower->fire = true;
   fresh.driver->Frame(2);
   EXPECT_FALSE(Ui(fresh).MsgIsClosed());
@@ -457,18 +457,18 @@ TEST(UiShell, PenWindowSetsColourAndWidth) {
   Painter& p = ed.painter();
   ASSERT_TRUE(ed.driver->Tap("Btn_PenColor"));
   ASSERT_TRUE(ed.driver->Tap("Btn_Swatch2"));
-  EXPECT_EQ(p.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
+  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
   ed.driver->Frame();
   engine::Color shown =
       Obj(ed, "Btn_PenColor")->Find("Icon")->GetComponent<engine::Image>()->color();
   EXPECT_EQ(shown.ToColor32(), (Color32{214, 56, 64, 255}));  // the slot shows the pen colour
-  EXPECT_TRUE(p.custom_color_queue.empty());                  // swatches are not custom colours
+  EXPECT_TRUE(p.pen.custom_color_queue.empty());              // swatches are not custom colours
 
-  p.gameState.state = State::paintBucket;
+  p.ctx.gameState.state = State::paintBucket;
   ASSERT_TRUE(ed.driver->Tap("Btn_Swatch6"));
-  EXPECT_EQ(p.paintBucket_color.ToColor32(), (Color32{44, 110, 214, 255}));
-  EXPECT_EQ(p.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
-  p.gameState.state = State::stop;
+  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{44, 110, 214, 255}));
+  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
+  p.ctx.gameState.state = State::stop;
 
   // The size slider: a press jumps to the point, a drag follows the finger.
   auto* slider = Obj(ed, "Slider_PenSize")->GetComponent<engine::Slider>();
@@ -476,7 +476,7 @@ TEST(UiShell, PenWindowSetsColourAndWidth) {
   float cy = float(b.y0 + b.y1) / 2;
   ed.driver->Drag(1, {float(b.x0 + b.x1) / 2, cy}, {float(b.x1) + 20, cy}, 8);
   EXPECT_FLOAT_EQ(slider->value(), 1);
-  EXPECT_FLOAT_EQ(p.line_width, 0.1f);
+  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f);
   ed.driver->Down(1, {float(b.x0) - 5, cy});
   ed.driver->Frame();
   ed.driver->Up(1);

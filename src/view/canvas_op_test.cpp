@@ -45,51 +45,51 @@ TEST(CanvasOp, SpreadNarrowsTheViewTowardTheFirstFingerAndStopsAtTheLimit) {
   Painter& p = ed.painter();
   TwoDown(ed, {30, 100}, {90, 100});
   TwoMove(ed, {29, 100}, {91, 100});  // the first worked move takes the positions afresh
-  float before = p.distance;
+  float before = p.view.distance;
   TwoMove(ed, {19, 100}, {101, 100});  // 20 px further apart
-  EXPECT_LT(p.distance, before);
+  EXPECT_LT(p.view.distance, before);
   // The first finger is left of and below the centre (60, 120): the view shifts toward it.
-  EXPECT_LT(p.cameraPosition.x, 0);
-  EXPECT_LT(p.cameraPosition.y, 0);
+  EXPECT_LT(p.view.cameraPosition.x, 0);
+  EXPECT_LT(p.view.cameraPosition.y, 0);
   ed.driver->Frame();  // layer cameras follow after the frame
-  EXPECT_FLOAT_EQ(p.cameraList[0]->fieldOfView(), p.distance);
-  EXPECT_FLOAT_EQ(p.canvasCamera->fieldOfView(), p.distance);
-  EXPECT_NEAR(p.cameraList[3]->gameObject().position().x, 2000 + p.cameraPosition.x, 1e-3);
+  EXPECT_FLOAT_EQ(p.ctx.cameraList[0]->fieldOfView(), p.view.distance);
+  EXPECT_FLOAT_EQ(p.ctx.canvasCamera->fieldOfView(), p.view.distance);
+  EXPECT_NEAR(p.ctx.cameraList[3]->gameObject().position().x, 2000 + p.view.cameraPosition.x, 1e-3);
   ed.driver->Up(0);
   ed.driver->Up(1);
   ed.driver->Frame(2);
   EXPECT_EQ(ed.state(), State::stop);
 
-  for (int i = 0; i < 60 && p.distance > p.minDistance; ++i) Gesture(ed, 20, 120);
-  EXPECT_FLOAT_EQ(p.distance, p.minDistance);
-  engine::Vec2 atLimit = p.cameraPosition;  // spreading further at the limit: no shift
+  for (int i = 0; i < 60 && p.view.distance > p.view.minDistance; ++i) Gesture(ed, 20, 120);
+  EXPECT_FLOAT_EQ(p.view.distance, p.view.minDistance);
+  engine::Vec2 atLimit = p.view.cameraPosition;  // spreading further at the limit: no shift
   Gesture(ed, 20, 120);
-  EXPECT_FLOAT_EQ(p.distance, p.minDistance);
-  EXPECT_EQ(p.cameraPosition, atLimit);
+  EXPECT_FLOAT_EQ(p.view.distance, p.view.minDistance);
+  EXPECT_EQ(p.view.cameraPosition, atLimit);
 
-  for (int i = 0; i < 60 && p.distance < p.maxDistance; ++i) Gesture(ed, 120, 20);
-  EXPECT_FLOAT_EQ(p.distance, p.maxDistance);
+  for (int i = 0; i < 60 && p.view.distance < p.view.maxDistance; ++i) Gesture(ed, 120, 20);
+  EXPECT_FLOAT_EQ(p.view.distance, p.view.maxDistance);
 }
 
 TEST(CanvasOp, TwoFingersMovingTogetherPanAndLiftReturnsToTheTool) {
   Editor ed;
   Painter& p = ed.painter();
-  p.gameState.state = State::drawRectangle;  // a shape tool hands over to the gesture
+  p.ctx.gameState.state = State::drawRectangle;  // a shape tool hands over to the gesture
   ed.driver->Down(0, {40, 100});
   ed.driver->Down(1, {80, 100});
   ed.driver->Frame();
-  p.m_IsSingleFinger = true;
-  p.gameState.last_state = State::drawRectangle;
-  p.gameState.state = State::canvasOp;
+  p.ctx.m_IsSingleFinger = true;
+  p.ctx.gameState.last_state = State::drawRectangle;
+  p.ctx.gameState.state = State::canvasOp;
   ed.driver->Frame();
-  float fov = p.distance;
+  float fov = p.view.distance;
   for (int i = 1; i <= 5; ++i) TwoMove(ed, {40.0f + 4 * i, 100}, {80.0f + 4 * i, 100});
-  EXPECT_FLOAT_EQ(p.distance, fov);  // no zoom while the fingers move the same way
-  EXPECT_LT(p.cameraPosition.x, 0);  // the view moves against the fingers
-  EXPECT_FLOAT_EQ(p.cameraPosition.y, 0);
-  engine::Vec2 at = p.cameraPosition;
+  EXPECT_FLOAT_EQ(p.view.distance, fov);  // no zoom while the fingers move the same way
+  EXPECT_LT(p.view.cameraPosition.x, 0);  // the view moves against the fingers
+  EXPECT_FLOAT_EQ(p.view.cameraPosition.y, 0);
+  engine::Vec2 at = p.view.cameraPosition;
   ed.driver->Frame(3);  // standing fingers change nothing
-  EXPECT_EQ(p.cameraPosition, at);
+  EXPECT_EQ(p.view.cameraPosition, at);
   ed.driver->Up(1);
   ed.driver->Frame(2);
   EXPECT_EQ(ed.state(), State::canvasOp);  // one finger left: the gesture pauses
@@ -103,9 +103,9 @@ TEST(CanvasOp, ResetAndTheRedrawnViewAfterTheGestureRests) {
   Painter& p = ed.painter();
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   ASSERT_EQ(ed.LayerPixel(0, 60, 120).a, 255);
-  p.cameraPosition = {0, 0.2f};  // the drawing moves down on screen
-  ed.driver->Frame(12);          // long enough for the views to be drawn anew
-  double px = 0.2 * p.canvasCamera->PixelsPerUnit(1);
+  p.view.cameraPosition = {0, 0.2f};  // the drawing moves down on screen
+  ed.driver->Frame(12);               // long enough for the views to be drawn anew
+  double px = 0.2 * p.ctx.canvasCamera->PixelsPerUnit(1);
   EXPECT_EQ(ed.LayerPixel(0, 60, 120).a, 0);
   EXPECT_EQ(ed.LayerPixel(0, 60, int(120 - px)).a, 255);
   // Strokes drawn while moved land under the finger.
@@ -114,8 +114,8 @@ TEST(CanvasOp, ResetAndTheRedrawnViewAfterTheGestureRests) {
   EXPECT_EQ(ed.LayerPixel(0, 60, 160).a, 255);
   p.ResetScaleAndMove();
   ed.driver->Frame(12);
-  EXPECT_FLOAT_EQ(p.canvasCamera->fieldOfView(), 60);
-  EXPECT_EQ(p.canvasCamera->gameObject().position(), (engine::Vec3{0, 0, 0}));
+  EXPECT_FLOAT_EQ(p.ctx.canvasCamera->fieldOfView(), 60);
+  EXPECT_EQ(p.ctx.canvasCamera->gameObject().position(), (engine::Vec3{0, 0, 0}));
   EXPECT_EQ(ed.LayerPixel(0, 60, 120).a, 255);
   EXPECT_EQ(ed.LayerPixel(0, 60, int(160 + px)).a, 255);
 }
@@ -127,24 +127,24 @@ TEST(CanvasOp, WheelZoomsAboutThePointerAndRightDragPans) {
   engine::Vec2 at{30, 150};
   in.FeedMouseMove(at);
   ed.driver->Frame();
-  engine::Vec3 before = p.canvasCamera->ScreenToWorldPoint({at.x, at.y, 1});
+  engine::Vec3 before = p.ctx.canvasCamera->ScreenToWorldPoint({at.x, at.y, 1});
   in.FeedMouseWheel(3);
   ed.driver->Frame();
-  EXPECT_LT(p.distance, 60);
-  engine::Vec3 after = p.canvasCamera->ScreenToWorldPoint({at.x, at.y, 1});
+  EXPECT_LT(p.view.distance, 60);
+  engine::Vec3 after = p.ctx.canvasCamera->ScreenToWorldPoint({at.x, at.y, 1});
   EXPECT_NEAR(after.x, before.x, 1e-4);  // the point under the pointer stays there
   EXPECT_NEAR(after.y, before.y, 1e-4);
   for (int i = 0; i < 100; ++i) in.FeedMouseWheel(5), ed.driver->Frame();
-  EXPECT_FLOAT_EQ(p.distance, p.minDistance);
+  EXPECT_FLOAT_EQ(p.view.distance, p.view.minDistance);
 
-  engine::Vec2 cam = p.cameraPosition;
+  engine::Vec2 cam = p.view.cameraPosition;
   in.FeedMouseButton(1, true);
   ed.driver->Frame();
   in.FeedMouseMove({at.x + 10, at.y});
   ed.driver->Frame();
   in.FeedMouseButton(1, false);
   ed.driver->Frame();
-  EXPECT_NEAR(p.cameraPosition.x, cam.x - 10 / p.canvasCamera->PixelsPerUnit(1), 1e-5);
+  EXPECT_NEAR(p.view.cameraPosition.x, cam.x - 10 / p.ctx.canvasCamera->PixelsPerUnit(1), 1e-5);
   EXPECT_EQ(ed.state(), State::stop);  // the right button never draws
   EXPECT_TRUE(ed.page().elements.empty());
 }

@@ -21,13 +21,13 @@ using testing::Editor;
 // Runs a save to its end (the start tip hides itself after 500 frames).
 void Save(Editor& ed) {
   ed.painter().OnBtnSaveClick();
-  for (int i = 0; i < 2000 && (ed.state() == State::save || !ed.painter().save_firstIn); ++i)
+  for (int i = 0; i < 2000 && (ed.state() == State::save || !ed.painter().io.save_firstIn); ++i)
     ed.driver->Frame();
   ASSERT_EQ(ed.state(), State::stop);
 }
 
 fs::path Folder(Editor& ed) {
-  return ed.root.path() / ed.painter().projectFileName;
+  return ed.root.path() / ed.painter().ctx.projectFileName;
 }
 
 std::vector<FileInfo> ListEntries(Editor& ed) {
@@ -41,7 +41,7 @@ TEST(Project, SavingWritesTheProjectAndTwiceKeepsOneListEntry) {
   Save(ed);
   fs::path dir = Folder(ed);
   EXPECT_TRUE(fs::exists(dir / "projectInfo.data"));
-  EXPECT_TRUE(fs::exists(dir / (ed.painter().projectFileName + "_thumbnail.png")));
+  EXPECT_TRUE(fs::exists(dir / (ed.painter().ctx.projectFileName + "_thumbnail.png")));
   PageObj& page = ed.page();
   for (int k = 0; k < 4; ++k) {
     EXPECT_TRUE(fs::exists(dir / (page.picName + "_" + std::to_string(k))));
@@ -67,13 +67,13 @@ TEST(Project, SavingWritesTheProjectAndTwiceKeepsOneListEntry) {
   EXPECT_EQ(fs::last_write_time(quarter), before);
   auto entries = ListEntries(ed);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].fileName, ed.painter().projectFileName);
+  EXPECT_EQ(entries[0].fileName, ed.painter().ctx.projectFileName);
   EXPECT_EQ(entries[0].releaseNum, 5);
 }
 
 TEST(Project, SaveIsRefusedDuringPlay) {
   Editor ed;
-  ed.painter().play_flag = true;
+  ed.painter().ctx.play_flag = true;
   ed.painter().OnBtnSaveClick();
   EXPECT_NE(ed.state(), State::save);
 }
@@ -84,10 +84,10 @@ TEST(Project, OpeningAFivePageProjectMakesTheLastPageCurrent) {
   {
     Editor ed;
     for (int i = 0; i < 4; ++i) ed.painter().OnBtnInsertClick(), ed.driver->Frame(3);
-    ASSERT_EQ(ed.painter().PageList.size(), 5u);
+    ASSERT_EQ(ed.painter().ctx.PageList.size(), 5u);
     ed.driver->Drag(0, {20, 120}, {100, 120}, 8);  // on the current page
     Save(ed);
-    name = ed.painter().projectFileName;
+    name = ed.painter().ctx.projectFileName;
     root = ed.root.path();
     fs::copy(root, root.string() + "-copy", fs::copy_options::recursive);
   }
@@ -98,12 +98,12 @@ TEST(Project, OpeningAFivePageProjectMakesTheLastPageCurrent) {
   Painter& p = ed.painter();
   p.LoadSaveFile(name, 1, 0, 5);
   ed.driver->Frame(3);
-  ASSERT_EQ(p.PageList.size(), 5u);
-  EXPECT_EQ(p.cur_p, 4);
-  EXPECT_EQ(p.projectFileName, name);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(p.PageList[i]->isEmpty, i < 3) << "page " << i;
-  EXPECT_EQ(p.currentPage, p.PageList[4].get());
-  EXPECT_EQ(p.Text_PageNum->text(), "5");
+  ASSERT_EQ(p.ctx.PageList.size(), 5u);
+  EXPECT_EQ(p.ctx.cur_p, 4);
+  EXPECT_EQ(p.ctx.projectFileName, name);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(p.ctx.PageList[i]->isEmpty, i < 3) << "page " << i;
+  EXPECT_EQ(p.ctx.currentPage, p.ctx.PageList[4].get());
+  EXPECT_EQ(ed.scene.pageLabel->text(), "5");
 }
 
 TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {
@@ -111,7 +111,7 @@ TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {
   Painter& p = ed.painter();
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   Save(ed);
-  std::string name = p.projectFileName;
+  std::string name = p.ctx.projectFileName;
   fs::path table = Folder(ed) / "projectInfo.data";
   std::vector<uint8_t> good;
   ASSERT_FALSE(engine::ReadWholeFile(table, good, 1 << 20));
@@ -136,29 +136,29 @@ TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {
     Editor other;
     fs::create_directories(other.root.path() / name);
     ASSERT_FALSE(engine::WriteFileAtomic(other.root.path() / name / "projectInfo.data", c.bytes));
-    std::string before = other.painter().projectFileName;
+    std::string before = other.painter().ctx.projectFileName;
     other.painter().LoadSaveFile(name, 1, 0, 5);
     other.driver->Frame(3);
     if (c.pages == 0) {
-      EXPECT_EQ(other.painter().projectFileName, before) << c.what;
-      EXPECT_EQ(other.painter().PageList.size(), 1u) << c.what;
-      EXPECT_FALSE(other.painter().currentPage->isEmpty) << c.what;
+      EXPECT_EQ(other.painter().ctx.projectFileName, before) << c.what;
+      EXPECT_EQ(other.painter().ctx.PageList.size(), 1u) << c.what;
+      EXPECT_FALSE(other.painter().ctx.currentPage->isEmpty) << c.what;
     } else {
-      EXPECT_EQ(other.painter().PageList.size(), c.pages) << c.what;
-      EXPECT_EQ(other.painter().projectFileName, name) << c.what;
+      EXPECT_EQ(other.painter().ctx.PageList.size(), c.pages) << c.what;
+      EXPECT_EQ(other.painter().ctx.projectFileName, name) << c.what;
     }
-    ASSERT_NE(other.painter().uimanager, nullptr);
-    EXPECT_FALSE(other.painter().uimanager->MsgIsClosed()) << c.what;  // the user is told
+    ASSERT_NE(other.scene.ui, nullptr);
+    EXPECT_FALSE(other.scene.ui->MsgIsClosed()) << c.what;  // the user is told
   }
 }
 
 TEST(Project, NamesThatAreNotPlainAreRefusedAndOldReleasesAreAsked) {
   Editor ed;
   Painter& p = ed.painter();
-  std::string before = p.projectFileName;
+  std::string before = p.ctx.projectFileName;
   for (const char* bad : {"../x", "a/b", "", ".."}) {
     p.LoadSaveFile(bad, 1, 0, 5);
-    EXPECT_EQ(p.projectFileName, before) << bad;
+    EXPECT_EQ(p.ctx.projectFileName, before) << bad;
   }
   // An older release asks before converting.
   p.LoadSaveFile("File2019", 1, 0, 3);
@@ -191,10 +191,10 @@ TEST(Project, ASaveThatCannotWriteEndsCleanlyAndKeepsTheLastSave) {
   std::signal(SIGXFSZ, SIG_DFL);
 
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_TRUE(p.save_firstIn);
-  EXPECT_FALSE(p.isSaveingPage);
+  EXPECT_TRUE(p.io.save_firstIn);
+  EXPECT_FALSE(p.ctx.isSaveingPage);
   EXPECT_FALSE(ed.engine->scene().FindAny("ImageLoading")->activeSelf());
-  EXPECT_FALSE(p.uimanager->MsgIsClosed());  // the user is told
+  EXPECT_FALSE(ed.scene.ui->MsgIsClosed());  // the user is told
   std::vector<uint8_t> tableAfter, listAfter;
   ASSERT_FALSE(engine::ReadWholeFile(table, tableAfter, 1 << 20));
   ASSERT_FALSE(engine::ReadWholeFile(list, listAfter, 1 << 20));

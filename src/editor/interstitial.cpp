@@ -1,16 +1,15 @@
-// Painter's interstitial advertisement request: the SDK is initialised and one interstitial is
-// loaded when the editor is created; the play shows it later, once per run. Main thread only.
-#include "editor/painter.h"
+// The interstitial advertisement request; see interstitial.h. Main thread only.
+#include "editor/interstitial.h"
 
 namespace pomelu {
 
-void Painter::InitializeAds() {
+void InterstitialRequest::InitializeAds() {
   if (!adService) return;
   adService->Initialize(appId);
   RequestInterstitial();
 }
 
-void Painter::RequestInterstitial() {
+void InterstitialRequest::RequestInterstitial() {
   if (!adService) return;
   // One request per run, with no retry: an advertisement that fails to load is simply never
   // shown.

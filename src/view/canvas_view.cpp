@@ -1,13 +1,12 @@
-// Zoom and pan of the canvas: two fingers change the common field of view and shift of the
-// canvas camera and every layer camera; after every frame the cameras are placed from that view
-// state. On the desktop the mouse wheel zooms and a middle or right drag pans. Main thread only.
+// Zoom and pan of the canvas; see canvas_view.h. Main thread only.
+#include "view/canvas_view.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "editor/painter.h"
 #include "engine/engine.h"
 
-namespace pomelu {
+namespace pomelu::view {
 
 namespace {
 float Dot(engine::Vec2 a, engine::Vec2 b) {
@@ -17,19 +16,19 @@ float Dot(engine::Vec2 a, engine::Vec2 b) {
 constexpr float kWheelZoomStep = 0.9f;
 }  // namespace
 
-void Painter::CanvasOp() {
-  if (input().touchCount() > 0)
+void CanvasView::CanvasOp() {
+  if (ctx_.input().touchCount() > 0)
     ScalerAndMoveCam();
   else
-    gameState.state = gameState.last_state;
+    ctx_.states.Return();
 }
 
-void Painter::ScalerAndMoveCam() {
-  const engine::Input& in = input();
+void CanvasView::ScalerAndMoveCam() {
+  const engine::Input& in = ctx_.input();
   if (in.touchCount() < 2) return;
   const engine::Touch& t1 = in.GetTouch(0);
   const engine::Touch& t2 = in.GetTouch(1);
-  if (m_IsSingleFinger) {
+  if (ctx_.m_IsSingleFinger) {
     oldPosition1 = t1.position;
     oldPosition2 = t2.position;
   }
@@ -46,7 +45,7 @@ void Painter::ScalerAndMoveCam() {
   accumulationDeltaTouchDistance2 = accumulationDeltaTouchDistance2 + delta2;
   if (std::fabs(accumulationTouchDistance) > thresholdScaler &&
       Dot(accumulationDeltaTouchDistance1, accumulationDeltaTouchDistance2) <= 0) {
-    dirVector = screenCenter - p1;
+    dirVector = ctx_.screenCenter - p1;
     ScaleCamera();
     accumulationTouchDistance = 0;
     accumulationDeltaTouchDistance1 = accumulationDeltaTouchDistance2 = {};
@@ -59,11 +58,11 @@ void Painter::ScalerAndMoveCam() {
   }
   oldPosition1 = p1;
   oldPosition2 = p2;
-  m_IsSingleFinger = false;
+  ctx_.m_IsSingleFinger = false;
 }
 
-void Painter::ScaleCamera() {
-  float dt = engine().clock().deltaTime();
+void CanvasView::ScaleCamera() {
+  float dt = ctx_.deltaTime();
   distance -= touchDistance * distanceFactor * dt;
   distance = std::clamp(distance, minDistance, maxDistance);
   if (minDistance < distance && distance < maxDistance)
@@ -71,55 +70,55 @@ void Painter::ScaleCamera() {
         cameraPosition - dirVector * (1.0f / 1000) * (touchDistance * ScaleMoveFixedFactor * dt);
 }
 
-void Painter::MoveCamera(engine::Vec2 vMove) {
-  float dt = engine().clock().deltaTime();
+void CanvasView::MoveCamera(engine::Vec2 vMove) {
+  float dt = ctx_.deltaTime();
   cameraPosition = cameraPosition - vMove * (distance * moveFactor * dt);
 }
 
-void Painter::ResetScaleAndMove() {
-  distance = 60;
+void CanvasView::ResetScaleAndMove() {
+  distance = kStartDistance;
   cameraPosition = {0, 0};
 }
 
-void Painter::PlaceLayerCameras() {
-  if (canvasCamera) {
-    canvasCamera->set_fieldOfView(distance);
-    canvasCamera->gameObject().set_position({cameraPosition.x, cameraPosition.y, 0});
+void CanvasView::PlaceLayerCameras() {
+  if (ctx_.canvasCamera) {
+    ctx_.canvasCamera->set_fieldOfView(distance);
+    ctx_.canvasCamera->gameObject().set_position({cameraPosition.x, cameraPosition.y, 0});
   }
-  for (size_t i = 0; i < cameraList.size(); ++i) {
+  for (size_t i = 0; i < ctx_.cameraList.size(); ++i) {
     float cur = float((i + 1) % 2), last = float(i % 2), layer = float(i / 2);
     engine::Vec3 p{cameraPosition.x + cur * GameInfo::CurrentCamOffset.x +
                        last * GameInfo::LastCamOffset.x + layer * GameInfo::layerPageOffset.x,
                    cameraPosition.y + cur * GameInfo::CurrentCamOffset.y +
                        last * GameInfo::LastCamOffset.y + layer * GameInfo::layerPageOffset.y,
                    0};
-    cameraList[i]->set_fieldOfView(distance);
-    cameraList[i]->gameObject().set_position(p);
+    ctx_.cameraList[i]->set_fieldOfView(distance);
+    ctx_.cameraList[i]->gameObject().set_position(p);
   }
 }
 
-void Painter::DesktopViewInput() {
-  if (!canvasCamera || gameState.state == State::play) return;
-  const engine::Input& in = input();
+void CanvasView::DesktopViewInput() {
+  if (!ctx_.canvasCamera || ctx_.gameState.state == State::play) return;
+  const engine::Input& in = ctx_.input();
   engine::Vec2 mouse = in.mousePosition();
   float wheel = in.mouseScrollDelta();
-  if (wheel != 0 && !engine().ui().IsPointerOverUI(mouse)) {
+  if (wheel != 0 && !ctx_.engine().ui().IsPointerOverUI(mouse)) {
     // Zoom about the pointer: the canvas point under it stays under it.
-    engine::Vec3 before = canvasCamera->ScreenToWorldPoint({mouse.x, mouse.y, 1});
+    engine::Vec3 before = ctx_.canvasCamera->ScreenToWorldPoint({mouse.x, mouse.y, 1});
     distance = std::clamp(distance * std::pow(kWheelZoomStep, wheel), minDistance, maxDistance);
-    canvasCamera->set_fieldOfView(distance);
-    engine::Vec3 after = canvasCamera->ScreenToWorldPoint({mouse.x, mouse.y, 1});
+    ctx_.canvasCamera->set_fieldOfView(distance);
+    engine::Vec3 after = ctx_.canvasCamera->ScreenToWorldPoint({mouse.x, mouse.y, 1});
     cameraPosition = cameraPosition + engine::Vec2{before.x - after.x, before.y - after.y};
-    canvasCamera->gameObject().set_position({cameraPosition.x, cameraPosition.y, 0});
+    ctx_.canvasCamera->gameObject().set_position({cameraPosition.x, cameraPosition.y, 0});
   }
   bool panning = in.GetMouseButton(1) || in.GetMouseButton(2);
   if (panning && !(in.GetMouseButtonDown(1) || in.GetMouseButtonDown(2))) {
     // The drawing follows the pointer exactly.
     engine::Vec2 d = mouse - last_mouse_;
-    double ppu = canvasCamera->PixelsPerUnit(1);
+    double ppu = ctx_.canvasCamera->PixelsPerUnit(1);
     cameraPosition = cameraPosition - engine::Vec2{float(d.x / ppu), float(d.y / ppu)};
   }
   last_mouse_ = mouse;
 }
 
-}  // namespace pomelu
+}  // namespace pomelu::view

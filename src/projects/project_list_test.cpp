@@ -83,12 +83,12 @@ class ProjectList : public ::testing::Test {
   void SetUp() override {
     Painter& p = ed.painter();
     fs::create_directories(root);
-    p.gameInfo->storeRootFile = root.string();
-    UIManager& ui = *p.uimanager;
+    p.ctx.gameInfo->storeRootFile = root.string();
+    UIManager& ui = *ed.scene.ui;
     // The editor's own open window, as the tool bar built and registered it.
-    ASSERT_NE(p.Win_open, nullptr);
+    ASSERT_NE(ui.Win_open, nullptr);
     ASSERT_EQ(ui.windowsDic.count("Win_Open"), 1u);
-    win = p.Win_open->GetComponent<WinOpen>();
+    win = ui.Win_open->GetComponent<WinOpen>();
     // Opening a project is not part of the list: record what the box hands to it.
     ui.msgBoxHooks.LoadSaveFile = [this](Painter&, const std::string& f, int32_t a, int32_t b,
                                          int32_t c) {
@@ -116,7 +116,7 @@ class ProjectList : public ::testing::Test {
     ASSERT_TRUE(ed.driver->Call("OnBtnOpenClick"));
     ed.driver->Frame();
   }
-  bool WindowShown() { return ed.painter().Win_open->activeInHierarchy(); }
+  bool WindowShown() { return ed.scene.ui->Win_open->activeInHierarchy(); }
   SceneObject* Item(size_t i) {
     auto items = win->Items();
     return i < items.size() ? items[i] : nullptr;
@@ -148,10 +148,10 @@ class ProjectList : public ::testing::Test {
   }
   bool BoxShown() { return Box() && Box()->gameObject().activeInHierarchy(); }
   std::string Tip() {
-    engine::Text* t = ed.painter().uimanager->Text_tip;
+    engine::Text* t = ed.scene.ui->Text_tip;
     return t->gameObject().activeSelf() ? Unwrapped(t->text()) : std::string("<no tip>");
   }
-  void HideTip() { ed.painter().uimanager->Text_tip->gameObject().SetActive(false); }
+  void HideTip() { ed.scene.ui->Text_tip->gameObject().SetActive(false); }
 };
 
 // Half a second at the headless driver's 0.01 s per frame is 50 frames.

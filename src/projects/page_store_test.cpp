@@ -27,11 +27,11 @@ using testing::Editor;
 // the way the tools add their elements.
 engine::ObjectRef AddStroke(Editor& ed, int layer, engine::Vec2 a, engine::Vec2 b, Color c) {
   Painter& p = ed.painter();
-  PageObj& page = *p.currentPage;
+  PageObj& page = *p.ctx.currentPage;
   engine::SceneObject* o = p.scene().Instantiate("line", page.layers[layer].object());
   auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
-                    p.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
+  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
+                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
   lr->set_startWidth(0.1f);
   lr->set_endWidth(0.1f);
   lr->set_startColor(c);
@@ -61,7 +61,7 @@ std::vector<std::string> QuarterNames(const std::string& picName) {
 }
 
 std::vector<Color32> LayerView(Editor& ed, int layer) {
-  return ed.painter().cameraList.at(2 * layer)->targetTexture()->ReadPixels();
+  return ed.painter().ctx.cameraList.at(2 * layer)->targetTexture()->ReadPixels();
 }
 
 const Color kRed{1, 0, 0, 1};
@@ -70,7 +70,7 @@ const Color kBlue{0, 0, 1, 1};
 TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   Editor ed;
   Painter& p = ed.painter();
-  const int W = p.width, H = p.height;
+  const int W = p.ctx.width, H = p.ctx.height;
   AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);  // across
   AddStroke(ed, 1, {60, 40}, {60, 200}, kBlue);   // down, over the red one in the middle
   ed.driver->Frame();
@@ -79,11 +79,11 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   ASSERT_EQ(view1[100 * W + 60].a, 255);
 
   PageObj& page = ed.page();
-  p.MovePageToHardware(0);
+  p.store.MovePageToHardware(0);
   // The store runs within the call; only its last one-frame wait is left.
   EXPECT_TRUE(page.isEmpty);
-  EXPECT_FALSE(p.isSaveingPage);
-  EXPECT_EQ(p.cur_saveing_page, -1);
+  EXPECT_FALSE(p.ctx.isSaveingPage);
+  EXPECT_EQ(p.store.cur_saveing_page, -1);
   EXPECT_FALSE(page.isUpdate || page.layers[0].is_update || page.layers[1].is_update);
   EXPECT_TRUE(page.elements.empty() && page.layers[0].elements.empty());
   EXPECT_FALSE(page.container()->activeSelf());
@@ -91,29 +91,29 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   for (auto& l : page.layers) EXPECT_FALSE(l.texture->hasPixels()) << "a stored page holds pixels";
 
   // Two layers and the composite as four quarters each, the thumbnail, and the marker.
-  std::set<std::string> expected = {".nomedia", p.projectFileName + "_thumbnail.png"};
+  std::set<std::string> expected = {".nomedia", p.ctx.projectFileName + "_thumbnail.png"};
   for (const std::string* n : {&page.layers[0].picName, &page.layers[1].picName, &page.picName})
     for (auto& q : QuarterNames(*n)) expected.insert(q);
   std::set<std::string> files;
-  for (auto& [name, id] : Snapshot(p.ProjectFolder())) files.insert(name);
+  for (auto& [name, id] : Snapshot(p.store.ProjectFolder())) files.insert(name);
   EXPECT_EQ(files, expected);
 
   // The composite: layer 1 over layer 0.
-  auto all = ReadPicture(p.ProjectFolder(), page.picName, size_t(W) * H);
+  auto all = ReadPicture(p.store.ProjectFolder(), page.picName, size_t(W) * H);
   ASSERT_FALSE(all.damaged);
   EXPECT_EQ(all.pixels[120 * W + 20], (Color32{255, 0, 0, 255}));  // only the red stroke
   EXPECT_EQ(all.pixels[120 * W + 60], (Color32{0, 0, 255, 255}));  // blue covers red
   EXPECT_EQ(all.pixels[100 * W + 60], (Color32{0, 0, 255, 255}));
   EXPECT_EQ(all.pixels[10 * W + 10].a, 0);
   std::vector<uint8_t> png;
-  ASSERT_FALSE(
-      engine::ReadWholeFile(p.ProjectFolder() / (p.projectFileName + "_thumbnail.png"), png));
+  ASSERT_FALSE(engine::ReadWholeFile(
+      p.store.ProjectFolder() / (p.ctx.projectFileName + "_thumbnail.png"), png));
   auto thumb = DecodePng(png);
   ASSERT_TRUE(thumb);
   EXPECT_EQ(thumb->width, 150);
   EXPECT_EQ(thumb->height, 75);
 
-  ASSERT_TRUE(p.LoadPage(0));
+  ASSERT_TRUE(p.store.LoadPage(0));
   EXPECT_FALSE(page.isEmpty);
   EXPECT_FALSE(page.isUpdate);
   EXPECT_FALSE(page.container()->activeSelf());  // the caller shows it
@@ -142,27 +142,27 @@ TEST(PageStorage, OnlyChangedPicturesAreWritten) {
   Editor ed;
   Painter& p = ed.painter();
   AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
-  p.MovePageToHardware(0);
+  p.store.MovePageToHardware(0);
   ed.driver->Frame();
-  PageObj& page0 = *p.PageList[0];
-  const fs::path folder = p.ProjectFolder();
-  const std::string thumbnail = p.projectFileName + "_thumbnail.png";
+  PageObj& page0 = *p.ctx.PageList[0];
+  const fs::path folder = p.store.ProjectFolder();
+  const std::string thumbnail = p.ctx.projectFileName + "_thumbnail.png";
 
   // Loaded and put away again unchanged: no file is touched, and the pixels go.
   auto before = Snapshot(folder);
-  ASSERT_TRUE(p.LoadPage(0));
+  ASSERT_TRUE(p.store.LoadPage(0));
   EXPECT_TRUE(page0.layers[0].texture->hasPixels());
-  p.MovePageToHardware(0);
+  p.store.MovePageToHardware(0);
   EXPECT_TRUE(page0.isEmpty);
   EXPECT_FALSE(page0.layers[0].texture->hasPixels() || page0.layers[1].texture->hasPixels());
   EXPECT_EQ(Snapshot(folder), before);
 
   // Only layer 0 changed: its quarters, the composite and the thumbnail are written again;
   // layer 1's quarters stay.
-  ASSERT_TRUE(p.LoadPage(0));
-  p.currentPage = &page0;
+  ASSERT_TRUE(p.store.LoadPage(0));
+  p.ctx.currentPage = &page0;
   AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
-  p.MovePageToHardware(0);
+  p.store.MovePageToHardware(0);
   ed.driver->Frame();
   auto after = Snapshot(folder);
   std::set<std::string> rewritten;
@@ -175,13 +175,13 @@ TEST(PageStorage, OnlyChangedPicturesAreWritten) {
 
   // Another page changed: the thumbnail of page 0 stays as it was.
   p.OnBtnInsertClick();  // page 1, current; page 0 is its previous page and live again
-  ASSERT_EQ(p.cur_p, 1);
+  ASSERT_EQ(p.ctx.cur_p, 1);
   AddStroke(ed, 1, {60, 40}, {60, 200}, kRed);
   before = Snapshot(folder);
-  p.MovePageToHardware(1);
+  p.store.MovePageToHardware(1);
   after = Snapshot(folder);
   EXPECT_EQ(after.at(thumbnail), before.at(thumbnail));
-  EXPECT_EQ(after.count(QuarterFileName(p.PageList[1]->picName, 0)), 1u);
+  EXPECT_EQ(after.count(QuarterFileName(p.ctx.PageList[1]->picName, 0)), 1u);
 }
 
 // A write that fails ends the store cleanly: the page stays live with what was drawn on it, the
@@ -197,12 +197,12 @@ TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
   const Case cases[] = {
       {"project folder is a file",
        [](Painter& p) {
-         fs::rename(p.ProjectFolder(), p.ProjectFolder().string() + ".aside");
-         std::ofstream(p.ProjectFolder()) << "not a folder";
+         fs::rename(p.store.ProjectFolder(), p.store.ProjectFolder().string() + ".aside");
+         std::ofstream(p.store.ProjectFolder()) << "not a folder";
        },
        [](Painter& p) {
-         fs::remove(p.ProjectFolder());
-         fs::rename(p.ProjectFolder().string() + ".aside", p.ProjectFolder());
+         fs::remove(p.store.ProjectFolder());
+         fs::rename(p.store.ProjectFolder().string() + ".aside", p.store.ProjectFolder());
        }},
       {"no space left (file size limit)",
        [&saved](Painter&) {
@@ -223,42 +223,42 @@ TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
     PageObj& page = ed.page();
     // A first store that succeeds, so that there are files to keep.
     AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
-    p.MovePageToHardware(0);
+    p.store.MovePageToHardware(0);
     ASSERT_TRUE(page.isEmpty);
-    ASSERT_TRUE(p.LoadPage(0));
+    ASSERT_TRUE(p.store.LoadPage(0));
     p.ShowPage();
     ed.driver->Frame();
-    const auto stored = ReadPicture(p.ProjectFolder(), page.layers[0].picName, p.pixsCnt);
+    const auto stored = ReadPicture(p.store.ProjectFolder(), page.layers[0].picName, p.ctx.pixsCnt);
     engine::ObjectRef second = AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
     ed.driver->Frame();
     const int inked = ed.CountInked(0, 254);
 
-    p.gameState.state = State::save;  // as during a project save
+    p.ctx.gameState.state = State::save;  // as during a project save
     c.breakDisk(p);
-    p.MovePageToHardware(0);
+    p.store.MovePageToHardware(0);
     c.mendDisk(p);
 
     EXPECT_FALSE(page.isEmpty);
     EXPECT_TRUE(page.isUpdate);
     EXPECT_TRUE(second);  // still a stroke of the page
     EXPECT_EQ(page.elements.size(), 1u);
-    EXPECT_FALSE(p.isSaveingPage);
-    EXPECT_EQ(p.cur_saveing_page, -1);
-    EXPECT_EQ(p.pageStoreFailures, 1);
-    EXPECT_TRUE(p.lastPageStoreError);
-    EXPECT_EQ(p.gameState.state, State::stop);
+    EXPECT_FALSE(p.ctx.isSaveingPage);
+    EXPECT_EQ(p.store.cur_saveing_page, -1);
+    EXPECT_EQ(p.store.pageStoreFailures, 1);
+    EXPECT_TRUE(p.store.lastPageStoreError);
+    EXPECT_EQ(p.ctx.gameState.state, State::stop);
     EXPECT_TRUE(page.container()->activeSelf());
     EXPECT_EQ(page.container()->position(), GameInfo::CurrentPageOffset);
     ed.driver->Frame();
     EXPECT_EQ(ed.CountInked(0, 254), inked);  // nothing drawn is gone from the screen
-    auto now = ReadPicture(p.ProjectFolder(), page.layers[0].picName, p.pixsCnt);
+    auto now = ReadPicture(p.store.ProjectFolder(), page.layers[0].picName, p.ctx.pixsCnt);
     EXPECT_FALSE(now.damaged);
     EXPECT_EQ(now.pixels, stored.pixels) << "an old file was damaged";
 
     // With the disk mended the same page stores, both strokes in its picture.
-    p.MovePageToHardware(0);
+    p.store.MovePageToHardware(0);
     EXPECT_TRUE(page.isEmpty);
-    ASSERT_TRUE(p.LoadPage(0));
+    ASSERT_TRUE(p.store.LoadPage(0));
     const auto& px = page.layers[0].texture->pixels();
     int opaque = 0;
     for (auto& c32 : px) opaque += c32.a == 255;
@@ -288,12 +288,12 @@ TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
     // Content everywhere, so that every quarter is worth something.
     page.layers[0].texture->Fill({10, 200, 30, 255});
     page.layers[0].texture->Apply();
-    p.MovePageToHardware(0);
+    p.store.MovePageToHardware(0);
     ASSERT_TRUE(page.isEmpty);
     const int damaged = 2;
-    c.damage(p.ProjectFolder() / QuarterFileName(page.layers[0].picName, damaged));
+    c.damage(p.store.ProjectFolder() / QuarterFileName(page.layers[0].picName, damaged));
 
-    EXPECT_FALSE(p.LoadPage(0));
+    EXPECT_FALSE(p.store.LoadPage(0));
     EXPECT_FALSE(page.isEmpty);
     const auto& px = page.layers[0].texture->pixels();
     const size_t q = px.size() / 4;
@@ -308,7 +308,7 @@ TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
     // The page can be shown and turned as usual.
     p.ShowPage();
     ed.driver->Frame(2);
-    EXPECT_EQ(p.currentPage, &page);
+    EXPECT_EQ(p.ctx.currentPage, &page);
   }
 }
 

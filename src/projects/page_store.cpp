@@ -1,6 +1,4 @@
-// Storing and loading pages as Painter's operations: a page leaves the scene as pictures in the
-// project folder (each layer and the composite of both as four deflated quarter files, plus the
-// thumbnail for page 0) and comes back as the pixels of its layer pictures.
+// Storing and loading pages; see page_store.h.
 //
 // Threads: everything here runs on the main thread except the quarter threads, four per picture:
 // when a page is stored they turn their quarter of a render target into straight pixels,
@@ -9,22 +7,22 @@
 // thread starts them and joins them all before the operation returns; meanwhile it only reads
 // what they read (it makes the thumbnail), and each thread writes only its own quarter, file and
 // result slot.
+#include "projects/page_store.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <iostream>
 #include <thread>
 
-#include "editor/painter.h"
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
 #include "engine/render/pixels.h"
 #include "format/picture_bytes.h"
 #include "format/thumbnail.h"
-#include "ui/ui_manager.h"
 
-namespace pomelu {
+namespace pomelu::projects {
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,34 +166,42 @@ std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
 
 }  // namespace
 
-std::error_code Painter::PrepareProjectFolder() {
-  if (!saveFolder) saveFolder = std::make_unique<SaveFolder>(gameInfo->storeRootFile);
-  std::error_code ec = saveFolder->InitSaveFolder(projectFileName);
+std::error_code PageStore::PrepareProjectFolder() {
+  if (!saveFolder) saveFolder = std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
+  std::error_code ec = saveFolder->InitSaveFolder(ctx_.projectFileName);
   if (ec)
-    std::clog << "pomelu: cannot prepare a project folder under " << gameInfo->storeRootFile << ": "
-              << ec.message() << "\n";
+    std::clog << "pomelu: cannot prepare a project folder under " << ctx_.gameInfo->storeRootFile
+              << ": " << ec.message() << "\n";
   else
-    std::clog << "pomelu: project folder " << projectFileName << "\n";
+    std::clog << "pomelu: project folder " << ctx_.projectFileName << "\n";
   return ec;
 }
 
-fs::path Painter::ProjectFolder() const {
-  return fs::path(gameInfo->storeRootFile) / projectFileName;
+bool PageStore::PrepareProjectFolderFor(const std::string& folder) {
+  if (!IsPlainFileName(folder)) return false;
+  std::filesystem::path dir = std::filesystem::path(ctx_.gameInfo->storeRootFile) / folder;
+  return !engine::CreateDirectories(dir);
 }
 
-std::error_code Painter::SaveBytesToProjectFile(std::span<const uint8_t> bytes,
-                                                const std::string& fn) {
-  return pomelu::SaveBytesToProjectFile(gameInfo->storeRootFile, projectFileName, bytes, fn);
+fs::path PageStore::ProjectFolder() const {
+  return fs::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName;
 }
 
-std::optional<std::vector<uint8_t>> Painter::LoadFile(const std::string& fn) {
-  return pomelu::LoadFile(gameInfo->storeRootFile, projectFileName, fn);
+std::error_code PageStore::SaveBytesToProjectFile(std::span<const uint8_t> bytes,
+                                                  const std::string& fn) {
+  return pomelu::SaveBytesToProjectFile(ctx_.gameInfo->storeRootFile, ctx_.projectFileName, bytes,
+                                        fn);
 }
 
-std::error_code Painter::SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
-                                                 const std::string& picName) {
+std::optional<std::vector<uint8_t>> PageStore::LoadFile(const std::string& fn) {
+  return pomelu::LoadFile(ctx_.gameInfo->storeRootFile, ctx_.projectFileName, fn);
+}
+
+std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
+                                                   const std::string& picName) {
   // A folder name that is not a plain file name (it may come from a file) never becomes a path.
-  if (!IsPlainFileName(projectFileName)) return std::make_error_code(std::errc::invalid_argument);
+  if (!IsPlainFileName(ctx_.projectFileName))
+    return std::make_error_code(std::errc::invalid_argument);
   savingFileName = picName;
   const PictureToWrite picture{&renderTexture, &picName};
   QuarterWriters writers;
@@ -205,18 +211,18 @@ std::error_code Painter::SaveRenderTextureDirect(const engine::RenderTarget& ren
   return ec;
 }
 
-void Painter::RenderAllLayersComposite() {
+void PageStore::RenderAllLayersComposite() {
   // No camera of ours sees two layers that stand 1000 units apart, so the composite is made
   // from the save cameras' renders: layer 1 over layer 0, as the layer views stack on screen.
   // cairo composes the premultiplied renders exactly as the screen does.
-  if (!cameraSaveAllLayers || !cameraSaveAllLayers->targetTexture()) return;
-  engine::RenderTarget& dst = *cameraSaveAllLayers->targetTexture();
+  if (!ctx_.cameraSaveAllLayers || !ctx_.cameraSaveAllLayers->targetTexture()) return;
+  engine::RenderTarget& dst = *ctx_.cameraSaveAllLayers->targetTexture();
   cairo_t* cr = cairo_create(dst.surface());
   // The first layer replaces what the target held, the next ones go over it.
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, 0, 0, 0, 0);
   bool first = true;
-  for (engine::Camera* cam : cameraSaves) {
+  for (engine::Camera* cam : ctx_.cameraSaves) {
     auto src = cam ? cam->targetTexture() : nullptr;
     if (!src) continue;
     cairo_set_source_surface(cr, src->surface(), 0, 0);
@@ -231,50 +237,50 @@ void Painter::RenderAllLayersComposite() {
   dst.Touch();
 }
 
-std::error_code Painter::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
+std::error_code PageStore::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
   const std::vector<uint8_t> png = ThumbnailPng(PixelsOf(rt));
   if (png.empty()) return std::make_error_code(std::errc::invalid_argument);
   if (auto ec = engine::CreateDirectories(path.parent_path())) return ec;
   return engine::WriteFileAtomic(path, png);
 }
 
-void Painter::MovePageToHardware(int idx_savePage) {
-  if (idx_savePage < 0 || idx_savePage >= int(PageList.size())) return;
-  PageObj& page = *PageList[idx_savePage];
+void PageStore::MovePageToHardware(int idx_savePage) {
+  if (idx_savePage < 0 || idx_savePage >= int(ctx_.PageList.size())) return;
+  PageObj& page = *ctx_.PageList[idx_savePage];
   if (page.isEmpty) return;
   if (page.isUpdate) {
-    StartCoroutine(SavePage(idx_savePage));
+    ctx_.host->StartCoroutine(SavePage(idx_savePage));
     return;
   }
   // Unchanged: the folder already holds what the page shows.
   for (int k = 0; k < int(page.layers.size()); ++k) {
-    CleanLayer(idx_savePage, k);
+    ctx_.CleanLayer(idx_savePage, k);
     page.layers[k].texture->ReleasePixels();
   }
   page.isEmpty = true;
   page.container()->SetActive(false);
 }
 
-engine::Routine Painter::SavePage(int pageNum) {
-  PageObj& page = *PageList.at(pageNum);
-  isSaveingPage = true;
+engine::Routine PageStore::SavePage(int pageNum) {
+  PageObj& page = *ctx_.PageList.at(pageNum);
+  ctx_.isSaveingPage = true;
   cur_saveing_page = pageNum;
   // Where the page stood, to put it back if it cannot be written.
   const engine::Vec3 stoodAt = page.container()->position();
   const bool wasActive = page.container()->activeSelf();
-  MoveToSavePageCam(page);
+  EditorContext::MoveToSavePageCam(page);
   page.container()->SetActive(true);
 
   // A folder that could not be prepared at start-up gets another chance here.
-  std::error_code ec = projectFileName.empty() ? PrepareProjectFolder() : std::error_code{};
-  if (!ec && !IsPlainFileName(projectFileName))
+  std::error_code ec = ctx_.projectFileName.empty() ? PrepareProjectFolder() : std::error_code{};
+  if (!ec && !IsPlainFileName(ctx_.projectFileName))
     ec = std::make_error_code(std::errc::invalid_argument);
   // Every layer is rendered, changed or not, since the composite needs them all; then the
   // changed layers and the composite are written together, four threads per picture.
   std::vector<PictureToWrite> pictures;
   std::vector<LayerObj*> written;
-  for (int k = 0; k < int(page.layers.size()) && k < int(cameraSaves.size()); ++k) {
-    engine::Camera& cam = *cameraSaves[k];
+  for (int k = 0; k < int(page.layers.size()) && k < int(ctx_.cameraSaves.size()); ++k) {
+    engine::Camera& cam = *ctx_.cameraSaves[k];
     // The whole picture, not only what changed since this camera last looked.
     cam.dirty.AddAll();
     cam.Render();
@@ -285,7 +291,7 @@ engine::Routine Painter::SavePage(int pageNum) {
     }
   }
   RenderAllLayersComposite();
-  const engine::RenderTarget& all = *cameraSaveAllLayers->targetTexture();
+  const engine::RenderTarget& all = *ctx_.cameraSaveAllLayers->targetTexture();
   pictures.push_back({&all, &page.picName});
   if (!ec) {
     savingFileName = page.picName;
@@ -301,8 +307,8 @@ engine::Routine Painter::SavePage(int pageNum) {
     if (!ec && pageNum == 0) {
       ec = thumbnail.empty()
                ? std::make_error_code(std::errc::invalid_argument)
-               : engine::WriteFileAtomic(ProjectFolder() / (projectFileName + "_thumbnail.png"),
-                                         thumbnail);
+               : engine::WriteFileAtomic(
+                     ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png"), thumbnail);
     }
   }
   // A layer counts as written only when everything was; a failed store writes it again.
@@ -314,50 +320,49 @@ engine::Routine Painter::SavePage(int pageNum) {
     // stays live with every element, marked changed, where it stood.
     page.container()->set_position(stoodAt);
     page.container()->SetActive(wasActive);
-    isSaveingPage = false;
+    ctx_.isSaveingPage = false;
     cur_saveing_page = -1;
     lastPageStoreError = ec;
     ++pageStoreFailures;
     std::clog << "pomelu: cannot store page " << pageNum << ": " << ec.message() << "\n";
     // A long operation that was storing pages ends; a drawing tool stays chosen.
-    if (gameState.state == State::save || gameState.state == State::beginSave ||
-        gameState.state == State::play || gameState.state == State::export_)
-      gameState.state = State::stop;
-    if (uimanager) {
-      uimanager->ShowLoading(false);
-      uimanager->ShowMsg(kPageStoreFailedTip);
-    }
+    if (ctx_.gameState.state == State::save || ctx_.gameState.state == State::beginSave ||
+        ctx_.gameState.state == State::play || ctx_.gameState.state == State::export_)
+      ctx_.states.Change(State::stop);
+    ctx_.notices->ShowLoading(false);
+    ctx_.notices->ShowTip(kPageStoreFailedTip);
     co_await engine::NextFrame{};
     co_return;
   }
 
-  for (int k = 0; k < int(page.layers.size()); ++k) CleanLayer(pageNum, k);
-  MoveToHidePageCam(page);
+  for (int k = 0; k < int(page.layers.size()); ++k) ctx_.CleanLayer(pageNum, k);
+  EditorContext::MoveToHidePageCam(page);
   page.container()->SetActive(false);
   page.SetUpdate(false, -1);
   page.isEmpty = true;
   // The pictures now live in the folder only.
   for (auto& layer : page.layers) layer.texture->ReleasePixels();
-  isSaveingPage = false;
+  ctx_.isSaveingPage = false;
   cur_saveing_page = -1;
   co_await engine::NextFrame{};
 }
 
-engine::Routine Painter::StorePageAndWait(int i, bool* stored) {
+engine::Routine PageStore::StorePageAndWait(int i, bool* stored) {
   const int failuresBefore = pageStoreFailures;
   MovePageToHardware(i);
   auto settled = [&] {
-    return i >= int(PageList.size()) || PageList[i]->isEmpty || pageStoreFailures != failuresBefore;
+    return i >= int(ctx_.PageList.size()) || ctx_.PageList[i]->isEmpty ||
+           pageStoreFailures != failuresBefore;
   };
   co_await engine::WaitUntil(settled);
-  if (stored) *stored = i < int(PageList.size()) && PageList[i]->isEmpty;
+  if (stored) *stored = i < int(ctx_.PageList.size()) && ctx_.PageList[i]->isEmpty;
 }
 
-bool Painter::LoadPage(int pageNum) {
-  if (pageNum < 0 || pageNum >= int(PageList.size())) return false;
-  PageObj& page = *PageList[pageNum];
+bool PageStore::LoadPage(int pageNum) {
+  if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return false;
+  PageObj& page = *ctx_.PageList[pageNum];
   // A name that is not plain never becomes a path: the pictures then read as transparent.
-  const bool folderOk = IsPlainFileName(projectFileName);
+  const bool folderOk = IsPlainFileName(ctx_.projectFileName);
   const fs::path folder = ProjectFolder();
   // Inflated straight into the layers' own pixels, whose memory is the raw form: four threads
   // per layer, one per quarter, all layers at once, each thread writing only its own quarter.
@@ -424,4 +429,4 @@ bool Painter::LoadPage(int pageNum) {
   return clean;
 }
 
-}  // namespace pomelu
+}  // namespace pomelu::projects

@@ -1,0 +1,159 @@
+// The pen and the eraser; see pen_state.h. Main thread only.
+#include "drawing/pen_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "engine/platform/atomic_file.h"
+#include "engine/platform/binary_io.h"
+
+namespace pomelu::drawing {
+
+namespace {
+
+constexpr const char* kCustomColorFileName = "app_info.data";
+// The file holds a few dozen bytes; anything far larger is not one of ours and is not read.
+constexpr size_t kMaxCustomColorFileBytes = size_t{1} << 20;
+constexpr float kWidthPerSliderUnit = 0.095f;
+constexpr float kMinWidth = 0.005f;
+
+bool IsFreehand(State tool) {
+  return tool == State::stop || tool == State::draw || tool == State::erase;
+}
+
+}  // namespace
+
+float SliderWidth(float v) {
+  return std::clamp(v, 0.0f, 1.0f) * kWidthPerSliderUnit + kMinWidth;
+}
+
+float SliderValueOfWidth(float width) {
+  return std::clamp((width - kMinWidth) / kWidthPerSliderUnit, 0.0f, 1.0f);
+}
+
+std::filesystem::path CustomColorFile(const std::string& storeRoot) {
+  return std::filesystem::path(storeRoot) / kCustomColorFileName;
+}
+
+void PenState::Start() {
+  line_color_saved = line_color;
+  OnPenSizeChanged(scrollbar_value);
+}
+
+// The eraser's colour and width go into the pen; the pen is kept for the way back.
+void PenState::SwitchToEraser() {
+  erase_flag = true;
+  line_color_old = line_color;
+  line_width_old = line_width;
+  line_color = eraser_color;
+  line_width = eraser_width;
+}
+
+void PenState::RestorePen() {
+  erase_flag = false;
+  line_color = line_color_old;
+  line_width = line_width_old;
+}
+
+bool PenState::OnBtnEraseClick(State tool) {
+  switch (tool) {
+    case State::play:
+      return false;
+    case State::paintBucket:
+    case State::drawRectangle:
+    case State::drawCircle:
+    case State::drawStraightLine:
+      // Back to the freehand pen.
+      paintBucket_flag = false;
+      if (erase_flag) RestorePen();
+      return true;
+    default:
+      if (erase_flag)
+        RestorePen();
+      else
+        SwitchToEraser();
+      return false;
+  }
+}
+
+void PenState::KeepPenForShapes() {
+  if (erase_flag) return;
+  erase_flag = true;
+  line_color_old = line_color;
+  line_width_old = line_width;
+}
+
+bool PenState::EraserInUse(State tool) const {
+  return erase_flag && IsFreehand(tool);
+}
+
+engine::Color PenState::ChosenColor(State tool) const {
+  return tool == State::paintBucket ? paintBucket_color : line_color;
+}
+
+void PenState::SetChosenColor(State tool, engine::Color c) {
+  if (tool == State::paintBucket)
+    paintBucket_color = c;
+  else
+    line_color = c;
+}
+
+void PenState::SetCurrentColor(State tool, engine::Color32 color32,
+                               const std::filesystem::path& colorFile) {
+  SetChosenColor(tool, engine::Color::FromColor32(color32));
+  // A new choice makes room for itself: the list then holds the newest nine.
+  while (custom_color_queue.size() >= kMaxCustomColors) custom_color_queue.pop_front();
+  custom_color_queue.push_back(color32);
+  WriteCustomColors(colorFile);
+}
+
+std::stack<engine::Color32> PenState::GetCustomColor32Stack() const {
+  std::stack<engine::Color32> s;
+  for (const engine::Color32& c : custom_color_queue) s.push(c);  // the newest ends on top
+  return s;
+}
+
+// Count, then red, green, blue, alpha of each colour, oldest first, little-endian. The whole
+// file is replaced at once, so a failed write leaves the earlier file as it was.
+void PenState::WriteCustomColors(const std::filesystem::path& colorFile) const {
+  if (colorFile.empty()) return;
+  engine::BinaryWriter w;
+  w.WriteInt32(int32_t(custom_color_queue.size()));
+  for (const engine::Color32& c : custom_color_queue) {
+    w.WriteUInt8(c.r);
+    w.WriteUInt8(c.g);
+    w.WriteUInt8(c.b);
+    w.WriteUInt8(c.a);
+  }
+  if (std::error_code ec = engine::WriteFileAtomic(colorFile, w.bytes()))
+    std::fprintf(stderr, "pomelu: custom colours not stored (%s)\n", ec.message().c_str());
+}
+
+void PenState::ReadCustomColors(const std::filesystem::path& colorFile) {
+  custom_color_queue.clear();
+  if (colorFile.empty()) return;
+  std::vector<uint8_t> bytes;
+  if (engine::ReadWholeFile(colorFile, bytes, kMaxCustomColorFileBytes))
+    return;  // a first start has no file: no recent colours
+  engine::BinaryReader r(bytes);
+  const int32_t n = r.ReadInt32();
+  // Every colour the file holds, in file order; a count beyond the data is damage, and the
+  // colours before the missing bytes are kept.
+  for (int32_t i = 0; i < n && r.ok(); ++i) {
+    auto b = r.ReadBytes(4);
+    if (!r.ok()) break;
+    custom_color_queue.push_back({b[0], b[1], b[2], b[3]});
+  }
+}
+
+void PenState::OnPenSizeChanged(float v) {
+  line_width = SliderWidth(v);
+}
+
+void PenState::OnEraseSizeChanged(float v) {
+  line_width = eraser_width = SliderWidth(v);
+}
+
+}  // namespace pomelu::drawing

@@ -1,0 +1,121 @@
+// Freehand strokes; see stroke_tool.h. Main thread only.
+#include "drawing/stroke_tool.h"
+
+#include "model/page_history.h"
+
+namespace pomelu::drawing {
+
+void ApplyPen(engine::PolylineRenderer& lr, const PenState& pen, PageObj& page) {
+  lr.set_startColor(pen.line_color);
+  lr.set_endColor(pen.line_color);
+  lr.receiveShadows = false;
+  lr.set_startWidth(pen.line_width);
+  lr.set_endWidth(pen.line_width);
+  lr.set_sortingOrder(page.sortingOrder);
+  page.sortingOrder++;
+}
+
+void StrokeTool::Forget() {
+  lineObject = {};
+  lineRenderer = nullptr;
+  page_ = nullptr;
+}
+
+PageObj* StrokeTool::LivePage() const {
+  return ctx_.HasPage(page_) ? page_ : nullptr;
+}
+
+void StrokeTool::BeginDrawLine() {
+  // Whatever happens below, no stroke of an earlier gesture is the current one any more.
+  Forget();
+  if (ctx_.input().touchCount() == 0) return;
+  PageObj& page = *ctx_.currentPage;
+  engine::SceneObject* go = ctx_.scene().Instantiate("line", page.page());
+  if (!go) return;
+  lineRenderer = go->GetComponent<engine::PolylineRenderer>();
+  lineObject = go->ref();
+  page_ = &page;
+  ApplyPen(*lineRenderer, pen_, page);
+  index = 0;
+  LengthOfLineRenderer = 0;
+  page.AddElements(lineObject, page.currLayerId);
+}
+
+void StrokeTool::GameDraw() {
+  const engine::Input& in = ctx_.input();
+  if (in.touchCount() == 0) {
+    FinishDrawLine();
+    ctx_.states.Change(State::stop);
+    return;
+  }
+  if (in.touchCount() == 2 && in.GetTouch(1).phase == engine::TouchPhase::Moved) {
+    DeleteCurrLine();
+    ctx_.states.ChangeTemporary(State::canvasOp, State::stop);
+    return;
+  }
+  engine::Vec3 p = ctx_.TouchWorldPoint(in.GetTouch(0));
+  if (engine::Vec3::Distance(position, p) > kSampleDistance) {
+    position = p;
+    LengthOfLineRenderer += 1;
+    if (lineObject) lineRenderer->set_positionCount(LengthOfLineRenderer);
+  }
+  if (!lineObject) return;  // no stroke was begun, or its page was put away: nothing to write
+  while (index < LengthOfLineRenderer) {
+    lineRenderer->SetPosition(index, position);
+    ++index;
+  }
+}
+
+void StrokeTool::FinishDrawLine() {
+  // Only the stroke begun in this gesture is finished; without one there is nothing to do.
+  PageObj* page = LivePage();
+  if (!lineObject || !page) {
+    Forget();
+    return;
+  }
+  engine::ObjectRef stroke = lineObject;
+  if (lineRenderer->positionCount() > 1) {
+    AddAddLineCommand(ctx_.scene(), *page);
+  } else {
+    page->sortingOrder--;
+    page->DestroyElement(ctx_.scene(), stroke);
+  }
+  Forget();
+}
+
+void StrokeTool::DeleteCurrLine() {
+  // The stroke being drawn is its page's most recent element; its drawing-order number is not
+  // given back.
+  PageObj* page = LivePage();
+  if (lineObject && page) page->DestroyElement(ctx_.scene(), lineObject);
+  Forget();
+}
+
+void StrokeTool::SetLineRenderProperty(engine::SceneObject* go) {
+  auto* lr = go->GetComponent<engine::PolylineRenderer>();
+  if (!lr) return;
+  ApplyPen(*lr, pen_, *ctx_.currentPage);
+  index = 0;
+  LengthOfLineRenderer = 0;
+}
+
+void PenIdle::GameStop() {
+  const engine::Input& in = ctx_.input();
+  int n = in.touchCount();
+  if (n == 0) return;
+  if (ctx_.TouchOverUI(in.GetTouch(0)) || ctx_.doubleFigure) return;
+  if (n == 1) {
+    const engine::Touch& t = in.GetTouch(0);
+    if (t.phase == engine::TouchPhase::Moved) {
+      stroke_.BeginDrawLine();
+      ctx_.states.Change(State::draw);
+    } else if (t.phase == engine::TouchPhase::Began) {
+      ctx_.m_IsSingleFinger = true;
+    }
+  } else if (n == 2) {
+    ctx_.m_IsSingleFinger = true;
+    ctx_.states.ChangeTemporary(State::canvasOp, State::stop);
+  }
+}
+
+}  // namespace pomelu::drawing

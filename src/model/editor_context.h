@@ -1,0 +1,108 @@
+// The editor context: what the subsystems share and meet through — the pages and the current
+// page, the tool state, the layer cameras and their views, the screen facts, the open project's
+// folder name, the flags every page operation reads, and the interface as Notices. Subsystems
+// hold a reference to it and never to each other. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/math.h"
+#include "engine/render/camera.h"
+#include "engine/scene/behaviour.h"
+#include "engine/ui/widgets.h"
+#include "model/game_info.h"
+#include "model/game_state.h"
+#include "model/notices.h"
+#include "model/page_obj.h"
+#include "model/tool_state.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace pomelu {
+
+struct EditorContext {
+  EditorContext();
+  EditorContext(const EditorContext&) = delete;
+  EditorContext& operator=(const EditorContext&) = delete;
+
+  // The behaviour that hosts the editor ("Main Camera"): routines and invokes by name run on it.
+  engine::Behaviour* host = nullptr;
+  engine::Engine& engine() const;
+  engine::Scene& scene() const;
+  const engine::Input& input() const;
+  // Seconds of the frame being run, from the engine's clock.
+  float deltaTime() const;
+
+  // ----- tool state -----
+  GameState gameState;
+  ToolStates states{gameState};
+  // A one-finger gesture has just begun (a pinch takes its first positions afresh).
+  bool m_IsSingleFinger = false;
+  bool doubleFigure = false;
+
+  // ----- pages -----
+  std::unique_ptr<GameInfo> gameInfo;
+  PictureNames pictureNames;
+  std::vector<std::unique_ptr<PageObj>> PageList;
+  PageObj* currentPage = nullptr;
+  int cur_p = 0;
+  int last_p = 0;
+  int currentLayerId = 0;
+  PageContext pageContext();
+  // True while `page` is one of PageList's pages (a pointer kept across frames may outlive it).
+  bool HasPage(const PageObj* page) const;
+  // The open project's folder under the storage root.
+  std::string projectFileName;
+  // A play runs / a page is being written: page operations must do nothing meanwhile.
+  bool play_flag = false;
+  bool isSaveingPage = false;
+
+  // ----- cameras and views, filled in by the scene before the first frame -----
+  std::vector<engine::RawImage*> rawImageList;  // 2 per layer: [2k] current page, [2k+1] previous
+  std::vector<engine::Camera*> cameraList;      // same indices as rawImageList
+  std::vector<engine::Camera*> fixed_camera_list;  // one per layer, start-up view
+  std::vector<engine::Camera*> cameraSaves;        // two, for the page at the save place
+  std::vector<engine::RawImage*> savedRawImages;   // two, showing cameraSaves' renders
+  engine::Camera* cameraSaveAllLayers = nullptr;
+  engine::RawImage* rawImagePlayPage = nullptr;
+  engine::Camera* canvasCamera = nullptr;
+  engine::Camera* currentCamera_() const;
+  engine::Camera* current_fixed_camera() const;
+
+  // ----- screen facts, set at start-up -----
+  int ScreenWidth = 0, ScreenHeight = 0, width = 0, height = 0, pixsCnt = 0;
+  engine::Vec2 screenCenter;
+  float defaultScale = 0;
+  engine::Vec3 canvas_world_position_left_botom_point, canvas_world_position_right_top_point;
+  float canvas_width_in_world = 0, canvas_heigh_in_world = 0;
+
+  // ----- the interface -----
+  Notices* notices = &null_notices_;
+  // Puts the view back to the start-up zoom and place (the view subsystem fills it in).
+  std::function<void()> resetView;
+
+  // True when the point of a finger is over an interface element.
+  bool TouchOverUI(const engine::Touch& t) const;
+  // The canvas-plane world point under a finger.
+  engine::Vec3 TouchWorldPoint(const engine::Touch& t) const;
+  engine::Vec3 ScreenWorldPoint(engine::Vec2 screen) const;
+
+  // Where a page stands in the scene.
+  static void MoveToCurrentPageCam(PageObj& page);
+  static void MoveToLastPageCam(PageObj& page);
+  static void MoveToHidePageCam(PageObj& page);
+  static void MoveToSavePageCam(PageObj& page);
+  // Removes every element of layer `idx_layer` of page `pageNum` from the scene.
+  void CleanLayer(int pageNum, int idx_layer);
+
+ private:
+  NullNotices null_notices_;
+};
+
+}  // namespace pomelu

@@ -1,0 +1,53 @@
+// What the subsystems ask of the interface without knowing it: a short tip, a question with an
+// answer that arrives later, the loading indicator, and the windows by name. The interface
+// implements it; a run without one (a bare test scene) gets NullNotices, which only logs the
+// tips. Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "format/save_file_list.h"
+
+namespace pomelu {
+
+class Notices {
+ public:
+  virtual ~Notices() = default;
+
+  // The self-hiding tip.
+  virtual void ShowTip(const std::string& text) = 0;
+  // True once the last tip has hidden itself (or when there is none).
+  virtual bool TipClosed() const = 0;
+  virtual void ShowLoading(bool show) = 0;
+  // A question box with OK and Cancel; either answer may be empty (the box only closes).
+  virtual void Ask(const std::string& question, std::function<void()> ok,
+                   std::function<void()> cancel) = 0;
+
+  // Windows of the interface by object name.
+  virtual void ShowWindow(const std::string& name) = 0;
+  virtual void HideWindow(const std::string& name) = 0;
+  virtual void CloseAllWindows() = 0;
+  // Shows the open window listing `entries` (their folders under `root`). False when there is
+  // no such window.
+  virtual bool ShowProjectList(const std::filesystem::path& root,
+                               const std::vector<FileInfo>& entries) = 0;
+};
+
+class NullNotices final : public Notices {
+ public:
+  void ShowTip(const std::string& text) override;
+  bool TipClosed() const override { return true; }
+  void ShowLoading(bool) override {}
+  void Ask(const std::string&, std::function<void()>, std::function<void()>) override {}
+  void ShowWindow(const std::string&) override {}
+  void HideWindow(const std::string&) override {}
+  void CloseAllWindows() override {}
+  bool ShowProjectList(const std::filesystem::path&, const std::vector<FileInfo>&) override {
+    return false;
+  }
+};
+
+}  // namespace pomelu

@@ -1,0 +1,83 @@
+// Storing and loading pages: a page leaves the scene as pictures in the project folder (each
+// layer and the composite of both as four deflated quarter files, plus the thumbnail for page 0)
+// and comes back as the pixels of its layer pictures. Only two pages are ever live; every other
+// page lives in the folder alone and holds no pixel memory.
+//
+// Threads: the main thread, and the quarter threads it starts and joins inside one call (see
+// page_store.cpp).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/render/texture.h"
+#include "engine/time/routine.h"
+#include "format/project_files.h"
+#include "model/editor_context.h"
+
+namespace pomelu::projects {
+
+class PageStore {
+ public:
+  // The tip shown when a page cannot be written.
+  static constexpr const char* kPageStoreFailedTip = "页面保存失败：存储空间不足或没有写入权限";
+
+  explicit PageStore(EditorContext& ctx) : ctx_(ctx) {}
+
+  // Start-up: a fresh project folder under the storage root into projectFileName (logged).
+  std::error_code PrepareProjectFolder();
+  // The project folder `folder` under the storage root exists (made if missing); false for a
+  // name that is not a plain file name or a folder that cannot be made.
+  bool PrepareProjectFolderFor(const std::string& folder);
+  // root/projectFileName.
+  std::filesystem::path ProjectFolder() const;
+  // Puts page `idx_savePage` away: a changed page is written (SavePage); an unchanged one only
+  // leaves the scene. Either way it holds no pixel memory afterwards. A failed write leaves the
+  // page live and untouched, and tells the user.
+  void MovePageToHardware(int idx_savePage);
+  // Stores one page: renders each layer through its save camera, writes the changed layers, the
+  // composite of both layers and (page 0) the thumbnail, then clears the page from the scene.
+  // Everything but the final one-frame wait runs in the call that starts it.
+  engine::Routine SavePage(int pageNum);
+  // MovePageToHardware, then waits until page `i` is stored or its store has failed; `*stored`
+  // (may be null) tells which. For routines that must not go on before the page is away.
+  engine::Routine StorePageAndWait(int i, bool* stored);
+  // Writes the picture in `renderTexture` as four quarter files named after `picName`, one
+  // compression thread per quarter, all joined before it returns.
+  std::error_code SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
+                                          const std::string& picName);
+  // Composes layer 1 over layer 0, as the save cameras rendered them, into the target of
+  // cameraSaveAllLayers.
+  void RenderAllLayersComposite();
+  // The 150 × 75 PNG thumbnail of the picture in `rt`, written to `path`.
+  std::error_code CreateThumbnail(const engine::RenderTarget& rt,
+                                  const std::filesystem::path& path);
+  // Reads every layer picture of page `pageNum` from its quarter files (four inflation threads
+  // per layer, joined before it returns), marks the page live and leaves its container hidden.
+  // Missing or damaged quarters read as transparent; false when any was.
+  bool LoadPage(int pageNum);
+  // One file of the open project (see project_files.h).
+  std::error_code SaveBytesToProjectFile(std::span<const uint8_t> bytes, const std::string& fn);
+  std::optional<std::vector<uint8_t>> LoadFile(const std::string& fn);
+
+  // Names fresh project folders under the storage root; made when the folder is first prepared.
+  std::unique_ptr<SaveFolder> saveFolder;
+  // Picture name of the picture being written; empty when none.
+  std::string savingFileName;
+  // The page being written, or -1.
+  int cur_saveing_page = -1;
+  // The last failed page store and how many have failed so far, so that routines waiting for a
+  // page to be stored (the page window, saving, playback) can tell a failure from a slow store.
+  std::error_code lastPageStoreError;
+  int pageStoreFailures = 0;
+
+ private:
+  EditorContext& ctx_;
+};
+
+}  // namespace pomelu::projects

@@ -1,0 +1,63 @@
+// Saving the whole project (every page stored, the table file, the list of projects), opening a
+// saved one, and the list of saved projects (the open button, deleting a project). Names read
+// from files become paths only when they are plain file names, so no entry can make a path leave
+// the storage root. Saving is the `save` tool state. Main thread only; saving is a stepwise
+// routine over many frames.
+#pragma once
+
+#include <string>
+
+#include "engine/time/routine.h"
+#include "model/editor_context.h"
+#include "model/tool_state.h"
+
+namespace pomelu::projects {
+
+class PageStore;
+class PageNavigator;
+
+class ProjectIo : public ToolState {
+ public:
+  ProjectIo(EditorContext& ctx, PageStore& store, PageNavigator& pages)
+      : ctx_(ctx), store_(store), pages_(pages) {}
+
+  void Frame() override { SaveProject(); }
+
+  // The save button: the state becomes `save` unless a play runs.
+  void OnBtnSaveClick();
+  // The handler of state `save`: starts one save routine at a time.
+  void SaveProject();
+  // Stores every page, writes "projectInfo.data", registers the project in the list and loads
+  // the current and previous pages again; a failure is told in a tip and loses nothing saved
+  // before.
+  engine::Routine SaveProjectFunc();
+  // Opens the saved project `filename` whose list entry gave these versions (the open window
+  // reaches it through the confirmation box).
+  void LoadSaveFile(const std::string& filename, int mainVersion, int subVersion, int releaseNum);
+  // Opens a project of the current release; a damaged table opens what it can. False when
+  // nothing could be opened (no table, nothing readable): the open project stays as it was.
+  bool LoadSaveFile105(const std::string& filename);
+
+  // The open button: fills the open window from the list of saved projects and shows it. Without
+  // a list, or with an empty one, the tip says there is no saved project; a list that cannot be
+  // read is reported in a tip and left as it is. No window shows in either case.
+  void OnBtnOpenClick();
+  // Deletes the project folder `filename` under the storage root with everything in it and
+  // removes every list entry of that name (the list is rewritten atomically; without a list an
+  // empty one is written). A name that is not a plain file name, a list that cannot be read or a
+  // folder that cannot be removed is refused with a tip, and then the list is not changed. True
+  // when the project is gone.
+  bool DeleteSaveFile(const std::string& filename);
+
+  // A short message to the user (the self-hiding tip) and to the log.
+  void ShowTip(const std::string& text);
+
+  bool save_firstIn = true;  // no save routine runs
+
+ private:
+  EditorContext& ctx_;
+  PageStore& store_;
+  PageNavigator& pages_;
+};
+
+}  // namespace pomelu::projects
