@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
+#include "engine/platform/threads.h"
 #include "engine/render/pixels.h"
 #include "projects/format/picture_bytes.h"
 #include "projects/format/thumbnail.h"
@@ -367,21 +368,9 @@ bool Painter::LoadPage(int pageNum) {
   // The memory itself is taken here, on the main thread, so that it returns to the main heap
   // when the page is stored again (a worker's heap pool would keep it).
   for (auto& l : page.layers) l.texture->ReservePixels();
-  {
-    auto takePixels = [&](size_t layer) {
-      deCompressTextureBytes[layer] = RawBytesOf(std::span(page.layers[layer].texture->pixels()));
-    };
-    std::vector<std::thread> threads(page.layers.size());
-    for (size_t l = 0; l < threads.size(); ++l) {
-      try {
-        threads[l] = std::thread([&takePixels, l] { takePixels(l); });
-      } catch (const std::system_error&) {
-        takePixels(l);
-      }
-    }
-    for (auto& t : threads)
-      if (t.joinable()) t.join();
-  }
+  engine::RunThreads(int(page.layers.size()), [&](int layer) {
+    deCompressTextureBytes[layer] = RawBytesOf(std::span(page.layers[layer].texture->pixels()));
+  });
   const size_t n = page.layers.size() * kQuarterCount;
   std::vector<std::error_code> errors(n, std::make_error_code(std::errc::invalid_argument));
   std::vector<InflateResult> results(n, InflateResult::kCorrupt);
@@ -391,16 +380,7 @@ bool Painter::LoadPage(int pageNum) {
                                 int(t % kQuarterCount), &results[t]);
   };
   if (folderOk) {
-    std::vector<std::thread> threads(n);
-    for (size_t t = 0; t < n; ++t) {
-      try {
-        threads[t] = std::thread([&deCompressColor, t] { deCompressColor(t); });
-      } catch (const std::system_error&) {
-        deCompressColor(t);
-      }
-    }
-    for (auto& t : threads)
-      if (t.joinable()) t.join();
+    engine::RunThreads(int(n), [&](int t) { deCompressColor(size_t(t)); });
   } else {
     for (auto bytes : deCompressTextureBytes) std::fill(bytes.begin(), bytes.end(), uint8_t{0});
   }
