@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <thread>
 
 #include "core/painter.h"
 #include "engine/engine.h"
@@ -115,20 +114,12 @@ class QuarterWriters {
     }
     const size_t n = sources_.size() * kQuarterCount;
     errors_.resize(n);
-    threads_.resize(n);
-    for (size_t t = 0; t < n; ++t) {
-      try {
-        threads_[t] = std::thread([this, t] { CompressColor(t); });
-      } catch (const std::system_error&) {
-        CompressColor(t);
-      }
-    }
+    threads_.Start(int(n), [this](int t) { CompressColor(size_t(t)); });
   }
 
   // Waits for every thread, in the order they were started; the first failure, if any.
   std::error_code Join() {
-    for (auto& t : threads_)
-      if (t.joinable()) t.join();
+    threads_.Join();
     return refused_ ? refused_ : FirstError(errors_);
   }
 
@@ -143,8 +134,8 @@ class QuarterWriters {
   std::vector<SurfacePixels> sources_;
   std::vector<const std::string*> names_;
   std::vector<std::error_code> errors_;  // one per thread, written only by it
-  std::vector<std::thread> threads_;
   std::error_code refused_;
+  engine::ThreadGroup threads_;  // last, so that it is joined before the rest goes away
 };
 
 // The thumbnail PNG of a picture. Only the rows the bilinear sampling reads (two per thumbnail
