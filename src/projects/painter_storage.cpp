@@ -268,8 +268,7 @@ engine::Routine Painter::SavePage(int pageNum) {
   for (int k = 0; k < int(page.layers.size()) && k < int(cameraSaves.size()); ++k) {
     engine::Camera& cam = *cameraSaves[k];
     // The whole picture, not only what changed since this camera last looked.
-    cam.dirty.AddAll();
-    cam.Render();
+    cam.RenderWhole();
     LayerObj& layer = page.layers[k];
     if (layer.is_update) {
       pictures.push_back({cam.targetTexture().get(), &layer.picName});
