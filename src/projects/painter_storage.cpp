@@ -19,6 +19,7 @@
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
 #include "engine/platform/threads.h"
+#include "engine/render/compose.h"
 #include "engine/render/pixels.h"
 #include "projects/format/picture_bytes.h"
 #include "projects/format/thumbnail.h"
@@ -200,27 +201,11 @@ std::error_code Painter::SaveRenderTextureDirect(const engine::RenderTarget& ren
 void Painter::RenderAllLayersComposite() {
   // No camera of ours sees two layers that stand 1000 units apart, so the composite is made
   // from the save cameras' renders: layer 1 over layer 0, as the layer views stack on screen.
-  // cairo composes the premultiplied renders exactly as the screen does.
   if (!cameraSaveAllLayers || !cameraSaveAllLayers->targetTexture()) return;
-  engine::RenderTarget& dst = *cameraSaveAllLayers->targetTexture();
-  cairo_t* cr = cairo_create(dst.surface());
-  // The first layer replaces what the target held, the next ones go over it.
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
-  bool first = true;
-  for (engine::Camera* cam : cameraSaves) {
-    auto src = cam ? cam->targetTexture() : nullptr;
-    if (!src) continue;
-    cairo_set_source_surface(cr, src->surface(), 0, 0);
-    cairo_paint(cr);
-    if (first) cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    first = false;
-  }
-  if (first) cairo_paint(cr);  // no layer: clear
-  cairo_destroy(cr);
-  cairo_surface_flush(dst.surface());
-  dst.damage().AddAll();
-  dst.Touch();
+  std::vector<const engine::RenderTarget*> layers;
+  for (engine::Camera* cam : cameraSaves)
+    if (cam && cam->targetTexture()) layers.push_back(cam->targetTexture().get());
+  engine::ComposeLayers(*cameraSaveAllLayers->targetTexture(), layers);
 }
 
 std::error_code Painter::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
