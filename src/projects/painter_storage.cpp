@@ -9,8 +9,6 @@
 // thread starts them and joins them all before the operation returns; meanwhile it only reads
 // what they read (it makes the thumbnail), and each thread writes only its own quarter, file and
 // result slot.
-#include <cairo.h>
-
 #include <algorithm>
 #include <iostream>
 
@@ -45,9 +43,7 @@ struct SurfacePixels {
 };
 
 SurfacePixels PixelsOf(const engine::RenderTarget& rt) {
-  cairo_surface_flush(rt.surface());
-  return {cairo_image_surface_get_data(rt.surface()), cairo_image_surface_get_stride(rt.surface()),
-          rt.width(), rt.height()};
+  return {rt.FlushedArgb(), rt.stride(), rt.width(), rt.height()};
 }
 
 // Quarter k of a picture, on its own thread: turns only the rows that hold the quarter into
