@@ -9,15 +9,14 @@
 // result slot.
 #include "projects/page_store.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <iostream>
-#include <thread>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
+#include "engine/platform/threads.h"
+#include "engine/render/compose.h"
 #include "engine/render/pixels.h"
 #include "format/picture_bytes.h"
 #include "format/thumbnail.h"
@@ -42,9 +41,7 @@ struct SurfacePixels {
 };
 
 SurfacePixels PixelsOf(const engine::RenderTarget& rt) {
-  cairo_surface_flush(rt.surface());
-  return {cairo_image_surface_get_data(rt.surface()), cairo_image_surface_get_stride(rt.surface()),
-          rt.width(), rt.height()};
+  return {rt.FlushedArgb(), rt.stride(), rt.width(), rt.height()};
 }
 
 // Quarter k of a picture, on its own thread: turns only the rows that hold the quarter into
@@ -112,20 +109,12 @@ class QuarterWriters {
     }
     const size_t n = sources_.size() * kQuarterCount;
     errors_.resize(n);
-    threads_.resize(n);
-    for (size_t t = 0; t < n; ++t) {
-      try {
-        threads_[t] = std::thread([this, t] { CompressColor(t); });
-      } catch (const std::system_error&) {
-        CompressColor(t);
-      }
-    }
+    threads_.Start(int(n), [this](int t) { CompressColor(size_t(t)); });
   }
 
   // Waits for every thread, in the order they were started; the first failure, if any.
   std::error_code Join() {
-    for (auto& t : threads_)
-      if (t.joinable()) t.join();
+    threads_.Join();
     return refused_ ? refused_ : FirstError(errors_);
   }
 
@@ -140,8 +129,8 @@ class QuarterWriters {
   std::vector<SurfacePixels> sources_;
   std::vector<const std::string*> names_;
   std::vector<std::error_code> errors_;  // one per thread, written only by it
-  std::vector<std::thread> threads_;
   std::error_code refused_;
+  engine::ThreadGroup threads_;  // last, so that it is joined before the rest goes away
 };
 
 // The thumbnail PNG of a picture. Only the rows the bilinear sampling reads (two per thumbnail
@@ -214,27 +203,11 @@ std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& r
 void PageStore::RenderAllLayersComposite() {
   // No camera of ours sees two layers that stand 1000 units apart, so the composite is made
   // from the save cameras' renders: layer 1 over layer 0, as the layer views stack on screen.
-  // cairo composes the premultiplied renders exactly as the screen does.
   if (!ctx_.cameraSaveAllLayers || !ctx_.cameraSaveAllLayers->targetTexture()) return;
-  engine::RenderTarget& dst = *ctx_.cameraSaveAllLayers->targetTexture();
-  cairo_t* cr = cairo_create(dst.surface());
-  // The first layer replaces what the target held, the next ones go over it.
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, 0, 0, 0, 0);
-  bool first = true;
-  for (engine::Camera* cam : ctx_.cameraSaves) {
-    auto src = cam ? cam->targetTexture() : nullptr;
-    if (!src) continue;
-    cairo_set_source_surface(cr, src->surface(), 0, 0);
-    cairo_paint(cr);
-    if (first) cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    first = false;
-  }
-  if (first) cairo_paint(cr);  // no layer: clear
-  cairo_destroy(cr);
-  cairo_surface_flush(dst.surface());
-  dst.damage().AddAll();
-  dst.Touch();
+  std::vector<const engine::RenderTarget*> layers;
+  for (engine::Camera* cam : ctx_.cameraSaves)
+    if (cam && cam->targetTexture()) layers.push_back(cam->targetTexture().get());
+  engine::ComposeLayers(*ctx_.cameraSaveAllLayers->targetTexture(), layers);
 }
 
 std::error_code PageStore::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
@@ -282,8 +255,7 @@ engine::Routine PageStore::SavePage(int pageNum) {
   for (int k = 0; k < int(page.layers.size()) && k < int(ctx_.cameraSaves.size()); ++k) {
     engine::Camera& cam = *ctx_.cameraSaves[k];
     // The whole picture, not only what changed since this camera last looked.
-    cam.dirty.AddAll();
-    cam.Render();
+    cam.RenderWhole();
     LayerObj& layer = page.layers[k];
     if (layer.is_update) {
       pictures.push_back({cam.targetTexture().get(), &layer.picName});
@@ -372,21 +344,9 @@ bool PageStore::LoadPage(int pageNum) {
   // The memory itself is taken here, on the main thread, so that it returns to the main heap
   // when the page is stored again (a worker's heap pool would keep it).
   for (auto& l : page.layers) l.texture->ReservePixels();
-  {
-    auto takePixels = [&](size_t layer) {
-      deCompressTextureBytes[layer] = RawBytesOf(std::span(page.layers[layer].texture->pixels()));
-    };
-    std::vector<std::thread> threads(page.layers.size());
-    for (size_t l = 0; l < threads.size(); ++l) {
-      try {
-        threads[l] = std::thread([&takePixels, l] { takePixels(l); });
-      } catch (const std::system_error&) {
-        takePixels(l);
-      }
-    }
-    for (auto& t : threads)
-      if (t.joinable()) t.join();
-  }
+  engine::RunThreads(int(page.layers.size()), [&](int layer) {
+    deCompressTextureBytes[layer] = RawBytesOf(std::span(page.layers[layer].texture->pixels()));
+  });
   const size_t n = page.layers.size() * kQuarterCount;
   std::vector<std::error_code> errors(n, std::make_error_code(std::errc::invalid_argument));
   std::vector<InflateResult> results(n, InflateResult::kCorrupt);
@@ -396,16 +356,7 @@ bool PageStore::LoadPage(int pageNum) {
                                 int(t % kQuarterCount), &results[t]);
   };
   if (folderOk) {
-    std::vector<std::thread> threads(n);
-    for (size_t t = 0; t < n; ++t) {
-      try {
-        threads[t] = std::thread([&deCompressColor, t] { deCompressColor(t); });
-      } catch (const std::system_error&) {
-        deCompressColor(t);
-      }
-    }
-    for (auto& t : threads)
-      if (t.joinable()) t.join();
+    engine::RunThreads(int(n), [&](int t) { deCompressColor(size_t(t)); });
   } else {
     for (auto bytes : deCompressTextureBytes) std::fill(bytes.begin(), bytes.end(), uint8_t{0});
   }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "engine/frontend/sdl_input.h"
+#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -26,10 +26,9 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kMaxStepSeconds = 0.1;  // a stall (dragging the window, a debugger) is one step
 
 int NoDisplay(const std::string& why) {
-  std::fprintf(stderr,
-               "pomelu: no display available (%s). To run without a display use: pomelu "
-               "--headless --script FILE [--screen WxH] [--root DIR], or pomelu --demo DIR\n",
-               why.c_str());
+  Log("no display available (%s). To run without a display use: pomelu --headless --script FILE "
+      "[--screen WxH] [--root DIR], or pomelu --demo DIR",
+      why.c_str());
   return 1;
 }
 
@@ -180,7 +179,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
           SDL_DestroyTexture(sdl.texture);
           sdl.texture = CreateScreenTexture(sdl.renderer, logicalW, logicalH);
           if (!sdl.texture) {
-            std::fprintf(stderr, "pomelu: lost the screen texture (%s)\n", SdlError().c_str());
+            Log("lost the screen texture (%s)", SdlError().c_str());
             return 1;
           }
           fullUpload = present = true;

@@ -71,4 +71,9 @@ void Camera::Render() {
   }
 }
 
+void Camera::RenderWhole() {
+  dirty.AddAll();
+  Render();
+}
+
 }  // namespace engine

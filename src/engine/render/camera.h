@@ -44,28 +44,32 @@ class Camera : public Component {
 
   // Renders now what changed (for cameras used on demand).
   void Render();
+  // Renders the whole target now, not only what changed since the camera last drew: for a
+  // picture that must be complete whatever was drawn before (a page being stored).
+  void RenderWhole();
 
   // When the view moves (a pinch), show the last picture moved and scaled instead of drawing
   // everything again each frame; draw it anew once the view has rested for a few frames.
   bool previewViewChanges = false;
   static constexpr int kViewRestFrames = 8;
 
-  // ----- render system bookkeeping -----
-  DirtyRegion dirty{24};
-  bool viewPending = false;
-  int restFrames = 0;
-  Vec3 seenPosition;
-  float seenFov = 0;
-  bool viewKnown = false;
-  Vec3 renderedPosition;
-  float renderedFov = 0;
-  int renderedW = 0, renderedH = 0;
-
  protected:
   void OnAttached() override;
   void OnDetaching() override;
 
  private:
+  // What the render system keeps per camera: the device areas to redraw, the view last seen
+  // and the view the target was last drawn for, and a moved view shown by transform meanwhile.
+  friend class RenderSystem;
+  DirtyRegion dirty{24};
+  bool viewPending = false;  // the target shows an old view, transformed
+  int restFrames = 0;        // frames the view has stood still while pending
+  Vec3 seenPosition;
+  float seenFov = 0;
+  bool viewKnown = false;  // false until drawn for a view (and after a new target)
+  Vec3 renderedPosition;
+  float renderedFov = 0;
+
   float fov_ = 60;
   int screen_w_, screen_h_;
   std::shared_ptr<RenderTarget> target_;

@@ -1,9 +1,13 @@
-// Camera conversions between screen, viewport and world points, and the device transform.
+// Camera conversions between screen, viewport and world points, the device transform, and
+// rendering on demand.
 #include "engine/render/camera.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "engine/engine.h"
 
 namespace engine {
 namespace {
@@ -56,6 +60,39 @@ TEST_F(CameraFixture, DeviceTransformPutsScreenPixelsTopDown) {
     EXPECT_NEAR(d.x, s.x, 1e-3);
     EXPECT_NEAR(d.y, 200 - s.y, 1e-3);
   }
+}
+
+// A camera used on demand redraws only what changed since it last drew; RenderWhole() redraws
+// everything, whatever the target was left holding.
+TEST(CameraOnDemand, RenderWholeRedrawsTheWholeTarget) {
+  EngineConfig config;
+  config.screenWidth = 4;
+  config.screenHeight = 4;
+  Engine engine(config);
+  Camera* cam = engine.scene().CreateObject("cam")->AddComponent<Camera>(4, 4);
+  cam->set_enabled(false);
+  cam->backgroundColor = {1, 0, 0, 1};
+  auto target = std::make_shared<RenderTarget>(4, 4);
+  cam->set_targetTexture(target);
+  auto everyPixelIs = [&](Color32 c) {
+    for (Color32 p : target->ReadPixels())
+      if (!(p == c)) return false;
+    return true;
+  };
+  const Color32 red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  cam->Render();  // the first view: everything
+  ASSERT_TRUE(everyPixelIs(red));
+
+  // Something else overwrites the target; the camera saw no change.
+  cairo_t* cr = cairo_create(target->surface());
+  cairo_set_source_rgba(cr, 0, 0, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target->surface());
+  cam->Render();
+  EXPECT_TRUE(everyPixelIs(blue)) << "nothing changed, so nothing is redrawn";
+  cam->RenderWhole();
+  EXPECT_TRUE(everyPixelIs(red));
 }
 
 }  // namespace

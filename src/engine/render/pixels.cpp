@@ -6,12 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/threads.h"
+
 namespace engine {
 
 namespace {
 
 // Screen-sized pictures are converted in bands on a few threads (one per band, joined before
-// returning); small ones on the calling thread.
+// returning; the calling thread converts the first band meanwhile); small ones on the calling
+// thread.
 template <class F>
 void ForBands(int height, long long pixels, F&& band) {
   constexpr long long kParallelFrom = 1 << 20;
@@ -20,14 +23,15 @@ void ForBands(int height, long long pixels, F&& band) {
     band(0, height);
     return;
   }
-  std::vector<std::thread> threads;
-  int per = (height + int(n) - 1) / int(n);
-  for (unsigned i = 1; i < n; ++i) {
-    int a = int(i) * per, b = std::min(height, a + per);
-    if (a < b) threads.emplace_back([&band, a, b] { band(a, b); });
-  }
+  const int per = (height + int(n) - 1) / int(n);
+  const int bands = (height + per - 1) / per;  // rounding up can leave the last ones empty
+  ThreadGroup others;
+  others.Start(bands - 1, [&band, per, height](int i) {
+    const int a = (i + 1) * per;
+    band(a, std::min(height, a + per));
+  });
   band(0, std::min(height, per));
-  for (auto& t : threads) t.join();
+  others.Join();
 }
 
 void StraightRowsToArgb(const Color32* src, int width, int height, uint8_t* dst, int stride,

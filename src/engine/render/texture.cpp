@@ -79,6 +79,11 @@ std::vector<Color32> RenderTarget::ReadPixels(int x, int y, int w, int h) const 
   return out;
 }
 
+const uint8_t* RenderTarget::FlushedArgb() const {
+  cairo_surface_flush(surface_);
+  return cairo_image_surface_get_data(surface_);
+}
+
 Color32 RenderTarget::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
   cairo_surface_flush(surface_);

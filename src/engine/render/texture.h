@@ -66,6 +66,12 @@ class RenderTarget {
   int width() const { return width_; }
   int height() const { return height_; }
   cairo_surface_t* surface() const { return surface_; }
+  // The premultiplied ARGB32 pixels (native-endian words, top row first) with every drawing
+  // flushed into them, and the byte length of a row: for reading a whole picture without cairo.
+  // Taken on the main thread; the memory may then be read on any thread until the target is
+  // drawn into again.
+  const uint8_t* FlushedArgb() const;
+  int stride() const { return cairo_image_surface_get_stride(surface_); }
   FilterMode filterMode = FilterMode::Point;
 
   // Straight pixels, bottom row first, of the rectangle (x, y, w, h) in bottom-left coordinates.

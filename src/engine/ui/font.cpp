@@ -5,8 +5,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "engine/platform/log.h"
 
 namespace engine {
 
@@ -49,7 +50,7 @@ std::shared_ptr<Font> Font::Default() {
       auto f = Load(c);
       if (f->ok()) return f;
     }
-    std::fprintf(stderr, "pomelu: no interface font found (install fonts-wqy-microhei)\n");
+    Log("no interface font found (install fonts-wqy-microhei)");
     return std::shared_ptr<Font>(new Font());
   }();
   return font;

@@ -1,0 +1,105 @@
+// Layer compositing on 2 x 2 targets: which layer replaces, which goes over, and what an empty
+// stack leaves. Pictures are written as the eye reads them, top row first, straight RGBA.
+#include "engine/render/compose.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/pixels.h"
+
+namespace engine {
+namespace {
+
+using Grid = std::vector<std::vector<Color32>>;
+
+constexpr Color32 _{0, 0, 0, 0};
+constexpr Color32 R{255, 0, 0, 255};
+constexpr Color32 G{0, 255, 0, 255};
+constexpr Color32 W{255, 255, 255, 255};
+constexpr Color32 b{0, 0, 255, 128};  // half-transparent blue
+
+std::unique_ptr<RenderTarget> TargetOf(const Grid& g) {
+  auto t = std::make_unique<RenderTarget>(int(g[0].size()), int(g.size()));
+  cairo_surface_t* s = t->surface();
+  cairo_surface_flush(s);
+  for (size_t row = 0; row < g.size(); ++row) {
+    auto* p = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                          row * size_t(cairo_image_surface_get_stride(s)));
+    for (size_t x = 0; x < g[row].size(); ++x) p[x] = PremultiplyToArgb(g[row][x]);
+  }
+  cairo_surface_mark_dirty(s);
+  return t;
+}
+
+Grid GridOf(const RenderTarget& t) {
+  Grid g(size_t(t.height()), std::vector<Color32>(size_t(t.width())));
+  for (int row = 0; row < t.height(); ++row)
+    for (int x = 0; x < t.width(); ++x)
+      g[size_t(row)][size_t(x)] = t.GetPixel(x, t.height() - 1 - row);
+  return g;
+}
+
+std::string Show(const Grid& g) {
+  std::ostringstream s;
+  for (const auto& row : g) {
+    for (Color32 c : row)
+      s << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ',' << int(c.a) << ") ";
+    s << '\n';
+  }
+  return s.str();
+}
+
+TEST(ComposeLayers, FirstLayerReplacesTheRestGoOver) {
+  const Grid redGreen = {{R, R},  //
+                         {G, _}};
+  const Grid halfBlue = {{b, _},  //
+                         {b, b}};
+  const Grid clear = {{_, _},  //
+                      {_, _}};
+  const Grid holes = {{R, _},  //
+                      {_, b}};
+  struct Case {
+    const char* what;
+    std::vector<const Grid*> layers;  // bottom first; null: an entry without a target
+    Grid expected;
+  } cases[] = {
+      // b over R: red 255 * (255 - 128) / 255 = 127, blue 128, alpha 128 + 127 = 255.
+      {"opaque red and green under half-transparent blue",
+       {&redGreen, &halfBlue},
+       {{{127, 0, 128, 255}, R},  //
+        {{0, 127, 128, 255}, b}}},
+      {"a transparent first layer replaces the old picture", {&clear}, clear},
+      {"a transparent top layer leaves the one below", {&redGreen, &clear}, redGreen},
+      {"a layer with holes over a transparent one", {&clear, &holes}, holes},
+      {"an entry without a target does not count as the first layer", {nullptr, &holes}, holes},
+      {"no layer clears", {}, clear},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The target held an older, opaque white picture.
+    auto dst = TargetOf({{W, W}, {W, W}});
+    dst->damage().Clear();
+    const uint64_t versionBefore = dst->version();
+    std::vector<std::unique_ptr<RenderTarget>> owned;
+    std::vector<const RenderTarget*> layers;
+    for (const Grid* g : c.layers) {
+      if (g) owned.push_back(TargetOf(*g));
+      layers.push_back(g ? owned.back().get() : nullptr);
+    }
+    ComposeLayers(*dst, layers);
+    const Grid got = GridOf(*dst);
+    EXPECT_TRUE(got == c.expected) << "expected\n" << Show(c.expected) << "got\n" << Show(got);
+    // Whoever shows the target learns that all of it changed.
+    EXPECT_GT(dst->version(), versionBefore);
+    ASSERT_EQ(dst->damage().rects().size(), 1u);
+    EXPECT_EQ(dst->damage().rects()[0], (IRect{0, 0, 2, 2}));
+  }
+}
+
+}  // namespace
+}  // namespace engine
