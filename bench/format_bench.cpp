@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/render/color.h"
+#include "engine/base/color.h"
 #include "format/picture_bytes.h"
 #include "format/thumbnail.h"
 

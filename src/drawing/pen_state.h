@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stack>
 
-#include "engine/render/color.h"
+#include "engine/base/color.h"
 #include "model/game_state.h"
 
 namespace pomelu::drawing {

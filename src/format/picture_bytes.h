@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/render/color.h"
+#include "engine/base/color.h"
 
 namespace pomelu {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/platform/png.h"
-#include "engine/render/color.h"
+#include "engine/base/color.h"
 
 namespace pomelu {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
-#include "engine/math.h"
+#include "engine/base/math.h"
 #include "engine/render/camera.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"

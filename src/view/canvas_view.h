@@ -5,7 +5,7 @@
 // entered from when the fingers lift. Main thread only.
 #pragma once
 
-#include "engine/math.h"
+#include "engine/base/math.h"
 #include "model/editor_context.h"
 #include "model/tool_state.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/base/math.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/render/color.h"
+#include "engine/base/color.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "engine/math.h"
-#include "engine/render/color.h"
+#include "engine/base/math.h"
+#include "engine/base/color.h"
 #include "engine/render/dirty_region.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene.h"

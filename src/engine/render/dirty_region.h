@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/base/math.h"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/render/color.h"
+#include "engine/base/math.h"
+#include "engine/base/color.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene.h"
 
