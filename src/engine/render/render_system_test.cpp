@@ -446,6 +446,36 @@ TEST(RenderViewPreview, AViewBackWhereItWasDrawnShowsThePictureAsItIs) {
   EXPECT_TRUE(s.Shows(kPreviewStart));
 }
 
+TEST(RenderViewPreview, ChangesMadeWhileTheViewWasAwayAreDrawnWhenItComesBack) {
+  PreviewScene s;
+  s.Frame();
+  s.Pan(0.5f, 0);
+  s.Frame();
+  s.sprite->gameObject().set_localPosition(s.sprite->gameObject().localPosition() +
+                                           Vec3{0.5f, 0, 0});  // 4 pixels right
+  s.Frame();
+  s.Pan(-0.5f, 0);
+  s.Frame();
+  EXPECT_TRUE(s.Shows({
+      "................",
+      "................",
+      "................",
+      "................",
+      "................",
+      "................",
+      "................",
+      "...........RR...",
+      "...........RR...",
+      "................",
+      "................",
+      "................",
+      "................",
+      "................",
+      "................",
+      "................",
+  }));
+}
+
 TEST(RenderViewPreview, ACameraThatDoesNotPreviewDrawsTheNewViewAtOnce) {
   PreviewScene s;
   s.camera->previewViewChanges = false;
