@@ -1,21 +1,6 @@
 #include "app/test_support.h"
 
-#include <cstdlib>
-#include <random>
-
 namespace pomelu::testing {
-
-TempDir::TempDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("pomelu-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 Editor::Editor(int width, int height, std::string deviceModel) {
   engine::EngineConfig cfg;

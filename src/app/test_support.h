@@ -7,18 +7,11 @@
 
 #include "app/scene_setup.h"
 #include "engine/frontend/headless.h"
+#include "engine/testing/temp_dir.h"
 
 namespace pomelu::testing {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ::engine::testing::TempDir;
 
 struct Editor {
   explicit Editor(int width = 120, int height = 240, std::string deviceModel = "desktop");

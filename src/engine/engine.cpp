@@ -36,6 +36,7 @@ std::string Engine::ResourcePath(const std::string& path) const {
 
 void Engine::Step(double dt) {
   clock_.Advance(float(dt));
+  render_->ResetStats();  // the statistics are of one frame, cameras rendered on demand included
   input_.BeginFrame();
   ui_->ProcessPointers(input_);
 

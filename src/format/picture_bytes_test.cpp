@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/testing/temp_dir.h"
 
 namespace pomelu {
 namespace {
@@ -20,15 +21,8 @@ using engine::Color32;
 
 class PictureFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pomelu_picture_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  engine::testing::TempDir tmp_{"pomelu_picture_"};
+  fs::path dir_ = tmp_.path();
 };
 
 // A zlib-made raw deflate stream, so the inflate side is checked against another encoder.

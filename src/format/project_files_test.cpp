@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/testing/temp_dir.h"
+
 namespace pomelu {
 namespace {
 
@@ -16,14 +18,10 @@ using Bytes = std::vector<uint8_t>;
 class ProjectFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("pomelu_files_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(base_);
-    fs::create_directories(base_);
+    base_ = tmp_.path();
     root_ = base_ / "vastor" / "pomelu";  // not created: InitSaveFolder makes it
   }
-  void TearDown() override { fs::remove_all(base_); }
+  engine::testing::TempDir tmp_{"pomelu_files_"};
   fs::path base_, root_;
 };
 

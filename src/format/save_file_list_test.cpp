@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/testing/temp_dir.h"
 
 namespace pomelu {
 namespace {
@@ -267,19 +268,15 @@ TEST(SaveFileListTest, MalformedInputGivesAnErrorNeverACrash) {
 class RegisterProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("pomelu_list_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = tmp_.path();
     path_ = root_ / kSaveFileListFileName;
   }
-  void TearDown() override { fs::remove_all(root_); }
   SaveFile Read() {
     auto r = ReadSaveFileList(path_);
     EXPECT_EQ(r.status, ListStatus::kOk) << r.error;
     return r.list;
   }
+  engine::testing::TempDir tmp_{"pomelu_list_"};
   fs::path root_, path_;
 };
 

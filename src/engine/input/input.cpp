@@ -50,18 +50,28 @@ void Input::BeginFrame() {
   }
 
   // Each finger takes at most one change of phase per frame (so a press and a release queued
-  // together are still seen as two frames); consecutive moves of one finger merge into one.
-  std::set<int> handled;
+  // together are still seen as two frames); the moves that follow a finger's press or move in
+  // the queue merge into it, also when other fingers' events come between (the fingers of a
+  // pinch arrive interleaved). Once one event of a finger waits, all its later ones wait too.
+  std::set<int> handled, waiting;
   std::deque<Event> rest;
   while (!touch_events_.empty()) {
     Event e = touch_events_.front();
     touch_events_.pop_front();
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [&](const Touch& t) { return t.fingerId == e.id; });
+    if (handled.count(e.id) && !waiting.count(e.id) && e.kind == Kind::Move &&
+        it != touches_.end() && it->phase != TouchPhase::Ended) {
+      if (it->phase != TouchPhase::Began)  // moved before its first frame: still just pressed
+        it->deltaPosition = it->deltaPosition + (e.pos - it->position);
+      it->position = e.pos;
+      continue;
+    }
     if (handled.count(e.id)) {
+      waiting.insert(e.id);
       rest.push_back(e);
       continue;
     }
-    auto it = std::find_if(touches_.begin(), touches_.end(),
-                           [&](const Touch& t) { return t.fingerId == e.id; });
     switch (e.kind) {
       case Kind::Down:
         if (it != touches_.end()) {  // a repeated press of a held finger: treat as a move
@@ -81,15 +91,6 @@ void Input::BeginFrame() {
           it->position = e.pos;
           it->phase = TouchPhase::Moved;
         }
-        // Later moves of the same finger merge into this frame; anything else waits.
-        while (!touch_events_.empty() && touch_events_.front().id == e.id &&
-               touch_events_.front().kind == Kind::Move) {
-          Vec2 p = touch_events_.front().pos;
-          touch_events_.pop_front();
-          if (it->phase != TouchPhase::Began)
-            it->deltaPosition = it->deltaPosition + (p - it->position);
-          it->position = p;
-        }
         break;
       case Kind::Up:
         if (it == touches_.end()) continue;
@@ -99,16 +100,6 @@ void Input::BeginFrame() {
         break;
     }
     handled.insert(e.id);
-    // A press followed at once by moves: the moves are part of the press frame's position.
-    if (e.kind == Kind::Down) {
-      auto jt = std::find_if(touches_.begin(), touches_.end(),
-                             [&](const Touch& t) { return t.fingerId == e.id; });
-      while (!touch_events_.empty() && touch_events_.front().id == e.id &&
-             touch_events_.front().kind == Kind::Move && jt->phase == TouchPhase::Began) {
-        jt->position = touch_events_.front().pos;
-        touch_events_.pop_front();
-      }
-    }
   }
   touch_events_ = std::move(rest);
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/testing/temp_dir.h"
+
 namespace engine {
 namespace {
 
@@ -17,15 +19,8 @@ using Bytes = std::vector<uint8_t>;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pomelu_atomic_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing::TempDir tmp_{"pomelu_atomic_"};
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(AtomicFileTest, ReplacesWholeFileAndLeavesNoTemporaries) {

@@ -44,6 +44,8 @@ void RenderSystem::ProcessChanges() {
         target->displayTransformed = false;
         target->displayTransform = {};
         target->damage().AddAll();
+        // Except for what changed meanwhile: those areas were taken in the view away from here.
+        if (!cam->dirty.empty()) cam->dirty.AddAll();
       }
       continue;
     }

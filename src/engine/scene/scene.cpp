@@ -309,7 +309,8 @@ SceneObject* Scene::Instantiate(std::string_view templateName, Vec3 position, fl
   SceneObject* o = Instantiate(templateName, parent);
   if (!o) return nullptr;
   o->set_position(position);
-  o->set_localRotationZ(rotationZ);
+  // Position and rotation are both given in the world, as callers place things where they see them.
+  o->set_localRotationZ(parent ? rotationZ - parent->rotationZ() : rotationZ);
   return o;
 }
 

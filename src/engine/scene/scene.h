@@ -205,6 +205,7 @@ class Scene {
   bool HasTemplate(std::string_view name) const;
   // An instance of the template under `parent`, keeping the template's local placement.
   SceneObject* Instantiate(std::string_view templateName, SceneObject* parent);
+  // The same, placed at a world position and z rotation.
   SceneObject* Instantiate(std::string_view templateName, Vec3 position, float rotationZ,
                            SceneObject* parent = nullptr);
 
