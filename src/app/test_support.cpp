@@ -17,11 +17,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-Editor::Editor(int width, int height, std::string deviceModel) {
+Editor::Editor(int width, int height, std::string deviceModel, std::string systemLanguage) {
   engine::EngineConfig cfg;
   cfg.screenWidth = width;
   cfg.screenHeight = height;
   cfg.deviceModel = std::move(deviceModel);
+  cfg.systemLanguage = std::move(systemLanguage);
   engine = std::make_unique<engine::Engine>(cfg);
   scene = BuildEditorScene(*engine, root.path().string());
   driver = std::make_unique<engine::HeadlessDriver>(*engine);

@@ -88,16 +88,6 @@ class TipFit : public engine::Behaviour {
   std::string fitted_;
 };
 
-// Interface words until the localised text tables carry keys for them: Chinese on a Chinese
-// system, English otherwise, as the text tables choose.
-struct Words {
-  bool chinese = false;
-  explicit Words(const engine::Engine& e)
-      : chinese(LocalizationManager::LanguageFor(e.device().systemLanguage) ==
-                LocalizationManager::chinese) {}
-  const char* operator()(const char* zh, const char* en) const { return chinese ? zh : en; }
-};
-
 constexpr Color32 kSwatches[] = {
     {26, 26, 31, 255},   {128, 131, 138, 255}, {214, 56, 64, 255},  {240, 136, 48, 255},
     {242, 196, 48, 255}, {52, 156, 92, 255},   {44, 110, 214, 255}, {138, 84, 196, 255},
@@ -118,7 +108,6 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   RegisterIcons(e.resources());
   RegisterMsgBoxTemplates(scene);
   const UiScale s = UiScale::ForWidth(e.screenWidth());
-  const Words tr(e);
   Painter* p = &painter;
   SceneObject* canvas = es.canvas;
   SceneObject* container = es.container ? &es.container->gameObject() : canvas;
@@ -271,16 +260,18 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
   // ----- windows: bottom sheets above the bottom bar -----
   const float sheetBottom = style::kBottomBarHeight + kSheetGap;
 
-  Sheet winMenu = MakeBottomSheet(container, "Win_Menu", tr("菜单", "Menu"), 200, sheetBottom, s);
+  Sheet winMenu = MakeBottomSheet(container, "Win_Menu", Localized(e, "titleMenu", "Menu"), 200,
+                                  sheetBottom, s);
   IconButton quit =
       MakeIconButton(winMenu.content, "Btn_Close", "Img/UI/quit", {0, 0.5f}, {110, 20}, s);
   OnClick(quit.button, managerObj, [btn] { btn->OnBtnCloseClick(); });
-  engine::Text* quitLabel = MakeLabel(winMenu.content, "Text_Close", tr("退出", "Quit"), 34,
-                                      style::kInkMuted, engine::TextAnchor::MiddleCenter, s);
+  engine::Text* quitLabel = MakeLabel(winMenu.content, "Text_Close", Localized(e, "quit", "Quit"),
+                                      34, style::kInkMuted, engine::TextAnchor::MiddleCenter, s);
   quitLabel->rectTransform()->Place({0, 0.5f}, {0.5f, 0.5f}, {s(110), s(-62)}, {s(200), s(50)});
   // Reserved in the menu: help and the other rarely used commands.
 
-  Sheet winPen = MakeBottomSheet(container, "Win_PenColor", tr("笔", "Pen"), 300, sheetBottom, s);
+  Sheet winPen = MakeBottomSheet(container, "Win_PenColor",
+                                 Localized(e, "titlePenColor", "Pen colour"), 300, sheetBottom, s);
   {
     const float pitch = 126, first = -pitch * (std::size(kSwatches) - 1) / 2;
     for (size_t i = 0; i < std::size(kSwatches); ++i) {
@@ -303,16 +294,17 @@ void BuildEditorInterface(engine::Engine& e, EditorScene& es, Painter& painter) 
     size->AddListener([p](float v) { p->OnPenSizeChanged(v); });
   }
 
-  Sheet winErase = MakeBottomSheet(container, "Win_EraseSize", tr("橡皮大小", "Eraser size"), 160,
-                                   sheetBottom, s);
+  Sheet winErase =
+      MakeBottomSheet(container, "Win_EraseSize", Localized(e, "titleEraseSize", "Eraser size"),
+                      160, sheetBottom, s);
   {
     engine::Slider* size = MakeSlider(winErase.content, "Slider_EraseSize", 70, 0, 110, s);
     size->set_value(drawing::SliderValueOfWidth(painter.pen.eraser_width), false);
     size->AddListener([p](float v) { p->OnEraseSizeChanged(v); });
   }
 
-  Sheet winShape =
-      MakeBottomSheet(container, "Win_ShapeTool", tr("形状", "Shapes"), 180, sheetBottom, s);
+  Sheet winShape = MakeBottomSheet(container, "Win_ShapeTool",
+                                   Localized(e, "titleShapeTool", "Shapes"), 180, sheetBottom, s);
   {
     struct ShapeButton {
       const char* name;
