@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/toolbar.h"
 #include "engine/render/renderer.h"
+#include "ui/editor_interface.h"
 #include "ui/page_keys.h"
 
 namespace pomelu {
@@ -180,7 +180,7 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   p->view.distanceFactor = 5;
   out.painter = p;
   mainCam->AddComponent<PageKeys>();  // desktop: arrow and page keys turn pages
-  BuildEditorInterface(e, out, *p);
+  out.ui = BuildEditorInterface(e, {out.canvas, out.container, out.pageLabel}, *p);
   return out;
 }
 

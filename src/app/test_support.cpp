@@ -2,11 +2,12 @@
 
 namespace pomelu::testing {
 
-Editor::Editor(int width, int height, std::string deviceModel) {
+Editor::Editor(int width, int height, std::string deviceModel, std::string systemLanguage) {
   engine::EngineConfig cfg;
   cfg.screenWidth = width;
   cfg.screenHeight = height;
   cfg.deviceModel = std::move(deviceModel);
+  cfg.systemLanguage = std::move(systemLanguage);
   engine = std::make_unique<engine::Engine>(cfg);
   scene = BuildEditorScene(*engine, root.path().string());
   driver = std::make_unique<engine::HeadlessDriver>(*engine);

@@ -14,7 +14,8 @@ namespace pomelu::testing {
 using ::engine::testing::TempDir;
 
 struct Editor {
-  explicit Editor(int width = 120, int height = 240, std::string deviceModel = "desktop");
+  explicit Editor(int width = 120, int height = 240, std::string deviceModel = "desktop",
+                  std::string systemLanguage = "English");
   TempDir root;
   std::unique_ptr<engine::Engine> engine;
   EditorScene scene;

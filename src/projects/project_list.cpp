@@ -15,15 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Tips of the project list that the text tables carry no key for: Chinese on a Chinese system,
-// English otherwise, as the tables choose their language.
-struct Tips {
-  bool chinese;
-  explicit Tips(const engine::Engine& e)
-      : chinese(LocalizationManager::GetInstance(e).language == LocalizationManager::chinese) {}
-  std::string operator()(const char* zh, const char* en) const { return chinese ? zh : en; }
-};
-
 void Tip(EditorContext& ctx, const std::string& text) {
   std::clog << "pomelu: " << text << "\n";
   ctx.notices->ShowTip(text);
@@ -33,18 +24,15 @@ void Tip(EditorContext& ctx, const std::string& text) {
 
 void ProjectIo::OnBtnOpenClick() {
   const fs::path root = ctx_.gameInfo ? fs::path(ctx_.gameInfo->storeRootFile) : fs::path();
-  const Tips tr(ctx_.engine());
   ListReadResult list = ReadSaveFileList(root / kSaveFileListFileName);
   if (list.status == ListStatus::kCorrupt || list.status == ListStatus::kIoError) {
     // The file stays as it is: the next save keeps a copy of it before writing a new list.
     std::clog << "pomelu: the project list cannot be read: " << list.error << "\n";
-    Tip(ctx_, tr("作品列表无法读取", "The project list cannot be read"));
+    Tip(ctx_, Localized(ctx_.engine(), "projectListUnreadable", "The project list cannot be read"));
     return;
   }
   if (list.status == ListStatus::kMissing || list.list.fileList.empty()) {
-    Tip(ctx_, LocalizationManager::GetInstance(ctx_.engine())
-                  .GetValue("noSavedProject")
-                  .value_or(tr("还没有保存的作品", "No saved projects yet")));
+    Tip(ctx_, Localized(ctx_.engine(), "noSavedProject", "No saved projects yet"));
     return;
   }
   if (!ctx_.notices->ShowProjectList(root, list.list.fileList))
@@ -52,13 +40,13 @@ void ProjectIo::OnBtnOpenClick() {
 }
 
 bool ProjectIo::DeleteSaveFile(const std::string& filename) {
-  const Tips tr(ctx_.engine());
   if (!ctx_.gameInfo || ctx_.gameInfo->storeRootFile.empty()) return false;
   const fs::path root = ctx_.gameInfo->storeRootFile;
   // The name comes from the list file: anything but one plain name could reach outside the
   // storage root (or be the root itself), so it is refused before anything is read or removed.
   if (!IsPlainFileName(filename)) {
-    Tip(ctx_, tr("无法删除：作品名称无效", "Cannot delete: the project name is not valid"));
+    Tip(ctx_, Localized(ctx_.engine(), "deleteInvalidName",
+                        "Cannot delete: the project name is not valid"));
     return false;
   }
   const fs::path listPath = root / kSaveFileListFileName;
@@ -66,7 +54,8 @@ bool ProjectIo::DeleteSaveFile(const std::string& filename) {
   if (list.status == ListStatus::kCorrupt || list.status == ListStatus::kIoError) {
     // Writing a list now would drop every other project from it.
     std::clog << "pomelu: the project list cannot be read: " << list.error << "\n";
-    Tip(ctx_, tr("无法删除：作品列表无法读取", "Cannot delete: the project list cannot be read"));
+    Tip(ctx_, Localized(ctx_.engine(), "deleteListUnreadable",
+                        "Cannot delete: the project list cannot be read"));
     return false;
   }
 
@@ -78,8 +67,8 @@ bool ProjectIo::DeleteSaveFile(const std::string& filename) {
     if ((ec = Utility::DeleteFolder(folder))) {
       // The entries stay so that the project can still be found and deleted again.
       std::clog << "pomelu: cannot delete " << folder << ": " << ec.message() << "\n";
-      Tip(ctx_, tr("删除失败：无法删除作品文件夹",
-                   "Delete failed: the project folder could not be removed"));
+      Tip(ctx_, Localized(ctx_.engine(), "deleteFolderFailed",
+                          "Delete failed: the project folder could not be removed"));
       return false;
     }
   }
@@ -88,8 +77,8 @@ bool ProjectIo::DeleteSaveFile(const std::string& filename) {
   std::erase_if(updated.fileList, [&](const FileInfo& f) { return f.fileName == filename; });
   if ((ec = WriteSaveFileList(listPath, updated))) {
     std::clog << "pomelu: cannot write " << listPath << ": " << ec.message() << "\n";
-    Tip(ctx_, tr("作品已删除，但作品列表无法更新",
-                 "The project was deleted, but the project list could not be updated"));
+    Tip(ctx_, Localized(ctx_.engine(), "deleteListNotUpdated",
+                        "The project was deleted, but the project list could not be updated"));
   }
   return true;
 }

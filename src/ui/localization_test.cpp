@@ -79,7 +79,9 @@ engine::EngineConfig SmallEngine(const std::string& language,
 }
 
 TEST(Localization, ShippedTablesHoldTheSystemsKeysInBothLanguages) {
-  const char* keys[] = {"isTutorial", "isDeleteTheFile", "isOpenTheFile"};
+  const char* keys[] = {"isTutorial",           "isDeleteTheFile",       "isOpenTheFile",
+                        "noSavedProject",       "projectListUnreadable", "deleteInvalidName",
+                        "deleteListUnreadable", "deleteFolderFailed",    "deleteListNotUpdated"};
   std::map<std::string, std::map<std::string, std::string>> tables;
   for (const char* lang : {"Chinese", "English"}) {
     engine::Engine e(SmallEngine(lang));
@@ -109,6 +111,34 @@ TEST(Localization, OneTablePerEngineLanguage) {
   // A later engine of another language (another run) does not see the first one's texts.
   engine::Engine en(SmallEngine("ChineseTraditional"));
   EXPECT_EQ(LocalizationManager::GetInstance(en).language, "English");
+}
+
+TEST(Localization, InterfaceTitlesComeFromTheTableOfTheLanguage) {
+  struct Case {
+    const char* window;
+    const char* text;  // path of the text below the window
+    const char* key;
+  };
+  const Case cases[] = {
+      {"Win_Menu", "Title", "titleMenu"},           {"Win_Menu", "Content/Text_Close", "quit"},
+      {"Win_PenColor", "Title", "titlePenColor"},   {"Win_EraseSize", "Title", "titleEraseSize"},
+      {"Win_ShapeTool", "Title", "titleShapeTool"}, {"Win_Open", "Img_bg/Title", "titleOpen"},
+  };
+  for (const char* lang : {"Chinese", "English"}) {
+    testing::Editor ed(120, 240, "desktop", lang);
+    const LocalizationManager& m = LocalizationManager::GetInstance(*ed.engine);
+    ASSERT_EQ(m.language, lang);
+    for (const Case& c : cases) {
+      engine::SceneObject* win = ed.engine->scene().FindAny(c.window);
+      ASSERT_TRUE(win) << c.window;
+      engine::SceneObject* o = win->Find(c.text);
+      ASSERT_TRUE(o) << c.window << "/" << c.text;
+      std::optional<std::string> expected = m.GetValue(c.key);
+      ASSERT_TRUE(expected) << lang << " " << c.key;
+      EXPECT_EQ(o->GetComponent<engine::Text>()->text(), *expected)
+          << lang << " " << c.window << "/" << c.text;
+    }
+  }
 }
 
 // ----- the --lang option -----

@@ -1,9 +1,8 @@
 // The question boxes and their templates. Main thread only.
 #include "ui/msg_box.h"
 
-#include <cstdio>
-
 #include "editor/painter.h"
+#include "engine/platform/log.h"
 #include "ui/ui_manager.h"
 #include "ui/widget_factory.h"
 
@@ -61,8 +60,7 @@ UIManager* FindUIManager(engine::Scene& scene) {
 }
 
 void Missing(const char* what) {
-  std::fprintf(stderr, "pomelu: %s is not available in this build; the question only closes\n",
-               what);
+  engine::Log("%s is not available in this build; the question only closes", what);
 }
 
 }  // namespace

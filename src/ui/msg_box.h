@@ -16,9 +16,9 @@ namespace pomelu {
 
 class Painter;
 
-// What an OK of the shared box does for each type. The project storage and the tutorial fill
-// these in when they are built; an OK whose action is missing changes nothing, says so on
-// stderr and only closes the box.
+// What an OK of the shared box does for each type; BuildEditorInterface fills in opening a
+// project. An OK whose action is missing changes nothing, says so in the log and only closes the
+// box.
 struct MsgBoxHooks {
   std::function<void(Painter&)> Tutorial;
   std::function<void(Painter&, const std::string& filename, int32_t mainVersion, int32_t subVersion,

@@ -2,9 +2,8 @@
 // play-hidden set, the message panel and the question boxes. Main thread only.
 #include "ui/ui_manager.h"
 
-#include <cstdio>
-
 #include "engine/engine.h"
+#include "engine/platform/log.h"
 #include "ui/open_window.h"
 
 namespace pomelu {
@@ -24,14 +23,13 @@ void Register(const char* what, const std::vector<SceneObject*>& objects,
   dic.clear();
   for (SceneObject* o : objects) {
     if (!o) {
-      std::fprintf(stderr, "pomelu: UIManager: an empty entry in the %s list is ignored\n", what);
+      engine::Log("UIManager: an empty entry in the %s list is ignored", what);
       continue;
     }
     auto [it, added] = dic.emplace(o->name(), o);
     if (!added && it->second != o)
-      std::fprintf(stderr,
-                   "pomelu: UIManager: duplicate %s name '%s'; only the first is registered\n",
-                   what, o->name().c_str());
+      engine::Log("UIManager: duplicate %s name '%s'; only the first is registered", what,
+                  o->name().c_str());
   }
 }
 
@@ -134,8 +132,7 @@ void UIManager::ShowMsgBox(const std::string& msg, ClickFunc okBtnClickFunc, std
   SceneObject* o = canvas ? scene().Instantiate("msg_box_ex", canvas) : nullptr;
   auto* box = o ? o->GetComponent<MsgBoxEx>() : nullptr;
   if (!box) {
-    std::fprintf(stderr, "pomelu: no question box template 'msg_box_ex'; '%s' is not asked\n",
-                 msg.c_str());
+    engine::Log("no question box template 'msg_box_ex'; '%s' is not asked", msg.c_str());
     if (o) scene().Destroy(o);
     return;
   }
@@ -150,8 +147,7 @@ int UIManager::MsgBox(const std::string& msg) {
   SceneObject* o = GetSharedMsgBox(scene(), msg_box);
   auto* box = o ? o->GetComponent<pomelu::MsgBox>() : nullptr;
   if (!box) {
-    std::fprintf(stderr, "pomelu: no question box template 'Msg_box'; '%s' is not asked\n",
-                 msg.c_str());
+    engine::Log("no question box template 'Msg_box'; '%s' is not asked", msg.c_str());
     return 0;
   }
   box->type = 2;

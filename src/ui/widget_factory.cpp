@@ -4,9 +4,9 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "engine/platform/log.h"
 #include "engine/ui/font.h"
 #include "ui/btn.h"
 
@@ -103,8 +103,7 @@ IconButton MakeIconButton(SceneObject* parent, const std::string& name, const st
   b.icon->raycastTarget = false;
   b.icon->set_color(style::kInk);
   if (!iconPath.empty() && !b.icon->SetResource(iconPath))
-    std::fprintf(stderr, "pomelu: no interface picture '%s' for %s\n", iconPath.c_str(),
-                 name.c_str());
+    engine::Log("no interface picture '%s' for %s", iconPath.c_str(), name.c_str());
   b.look = b.object->AddComponent<ButtonLook>();
   b.look->button = b.button;
   b.look->background = b.background;

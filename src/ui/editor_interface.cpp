@@ -1,0 +1,77 @@
+// The editor's interface, built bar by bar and window by window in a fixed order, then
+// registered in the UIManager. Main thread only.
+#include "ui/editor_interface.h"
+
+#include "ui/bottom_bar.h"
+#include "ui/icons.h"
+#include "ui/interface_build.h"
+#include "ui/keyboard_shortcuts.h"
+#include "ui/menu_window.h"
+#include "ui/more_panel.h"
+#include "ui/msg_box.h"
+#include "ui/notices_widgets.h"
+#include "ui/open_window.h"
+#include "ui/pen_windows.h"
+#include "ui/shape_window.h"
+#include "ui/top_bar.h"
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, Painter& painter) {
+  engine::Scene& scene = e.scene();
+  RegisterIcons(e.resources());
+  RegisterMsgBoxTemplates(scene);
+  SceneObject* canvas = roots.canvas;
+  SceneObject* container = roots.container ? &roots.container->gameObject() : canvas;
+
+  // The manager and its companions live on one object, created inactive so that every field is
+  // set before it wakes (its registries are built then).
+  SceneObject* managerObj = scene.CreateObject("UIManager");
+  managerObj->SetActive(false);
+  auto* ui = managerObj->AddComponent<UIManager>();
+  auto* btn = managerObj->AddComponent<Btn>();
+  auto* keys = managerObj->AddComponent<KeyboardShortcuts>();
+  btn->uimanager = ui;
+  btn->painter = &painter;
+  keys->uimanager = ui;
+  keys->painter = &painter;
+
+  const InterfaceBuild b{
+      e, UiScale::ForWidth(e.screenWidth()), painter, managerObj, ui, btn, canvas, container};
+  TopBar top = BuildTopBar(b, roots.pageLabel);
+  BottomBar bottom = BuildBottomBar(b);
+  SceneObject* morePanel = BuildMorePanel(b, bottom.more);
+  SceneObject* winMenu = BuildMenuWindow(b);
+  PenWindows pen = BuildPenWindows(b);
+  SceneObject* winShape = BuildShapeWindow(b);
+  NoticeWidgets notices = BuildNoticeWidgets(b);
+
+  // The open window: the saved projects; a tap opens one, a long press deletes it.
+  SceneObject* winOpen = BuildOpenWindow(e, canvas, painter, *ui);
+  ui->msgBoxHooks.LoadSaveFile = [](Painter& pt, const std::string& f, int32_t mv, int32_t sv,
+                                    int32_t rn) { pt.LoadSaveFile(f, mv, sv, rn); };
+
+  ui->windows = {winMenu, pen.penColor, pen.eraseSize, winShape, winOpen};
+  // The tool slot's button group: showing one of them hides the others.
+  ui->buttons = {bottom.penColor.object, bottom.eraseSize.object};
+  // Everything but the tool slot goes away during a play.
+  ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
+                      bottom.mode.object,   bottom.shapes.object, bottom.more.object,
+                      bottom.insert.object, bottom.remove.object};
+  if (roots.pageLabel) ui->playCanHides.push_back(&roots.pageLabel->gameObject());
+  ui->ImageLoading = notices.loading;
+  ui->Text_tip = notices.tip;
+  ui->msg_panel = notices.msgPanel;
+  btn->win_menu = winMenu;
+  btn->win_pen_panel = pen.penColor;
+  btn->win_erase_panel = pen.eraseSize;
+  ui->panels = {morePanel};
+  managerObj->SetActive(true);
+
+  painter.ctx.notices = ui;
+  return ui;
+}
+
+}  // namespace pomelu
