@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/engine.h"
+#include "engine/platform/log.h"
 
 namespace pomelu {
 
@@ -159,7 +159,7 @@ void Painter::OnBtnRedoClick() {
 }
 
 void Painter::OnBtnShapeToolClick() {
-  std::fprintf(stderr, "Win_ShapeTool\n");
+  engine::Log("Win_ShapeTool");
   ctx.notices->ShowWindow("Win_ShapeTool");
 }
 
