@@ -2,12 +2,12 @@
 #include "drawing/pen_state.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <system_error>
 #include <vector>
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
+#include "engine/platform/log.h"
 
 namespace pomelu::drawing {
 
@@ -128,7 +128,7 @@ void PenState::WriteCustomColors(const std::filesystem::path& colorFile) const {
     w.WriteUInt8(c.a);
   }
   if (std::error_code ec = engine::WriteFileAtomic(colorFile, w.bytes()))
-    std::fprintf(stderr, "pomelu: custom colours not stored (%s)\n", ec.message().c_str());
+    engine::Log("custom colours not stored (%s)", ec.message().c_str());
 }
 
 void PenState::ReadCustomColors(const std::filesystem::path& colorFile) {

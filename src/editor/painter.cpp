@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/engine.h"
+#include "engine/platform/log.h"
 
 namespace pomelu {
 
@@ -122,8 +122,8 @@ void Painter::Start() {
   }
   if (c.cameraSaveAllLayers) c.cameraSaveAllLayers->set_targetTexture(makeTarget());
   e.neverSleep = true;
-  // The playback picture and the decompression buffers are made by playback and page storage
-  // when they first need them.
+  // No decompression buffer is made: a page that is loaded inflates straight into the pictures
+  // of its layers.
   // The canvas camera and the world extent of the canvas at depth 1.
   if (c.canvasCamera) {
     c.canvasCamera->set_fieldOfView(60);
@@ -159,7 +159,7 @@ void Painter::OnBtnRedoClick() {
 }
 
 void Painter::OnBtnShapeToolClick() {
-  std::fprintf(stderr, "Win_ShapeTool\n");
+  engine::Log("Win_ShapeTool");
   ctx.notices->ShowWindow("Win_ShapeTool");
 }
 

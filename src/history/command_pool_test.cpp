@@ -1,13 +1,11 @@
-// Tests of the page history: CommandPool's undo and redo bookkeeping, its limit of steps, and
-// dropping steps whose element is gone. A small page model stands in for the scene: elements
-// are ids, and "putting the page away" flattens and destroys them as the page window does.
+// Tests of CommandPool's undo and redo bookkeeping, its limit of steps, and dropping steps that
+// cannot act, with scripted steps. The page history on real pages and page turns is tested in
+// model/page_history_test.cpp.
 #include "history/command_pool.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,52 +13,6 @@
 
 namespace pomelu {
 namespace {
-
-// The lists a page keeps for its history, with the same undo and redo actions as the editor:
-// undo takes the page's last element aside, redo puts the last one taken aside back.
-class FakePage {
- public:
-  // A tool adds an element and registers it, which ends every redo possibility.
-  int Draw() {
-    const int id = nextId++;
-    elements.push_back(id);
-    pool.Register(std::make_shared<AddLineCommand>([this] { return RedoAction(); },
-                                                   [this] { return UndoAction(); }));
-    for (int gone : linesUndo) destroyed.insert(gone);
-    linesUndo.clear();
-    return id;
-  }
-
-  // The page is stored and its scene objects destroyed; its history stays.
-  void PutAway() {
-    for (int id : elements) destroyed.insert(id);
-    for (int id : linesUndo) destroyed.insert(id);
-    elements.clear();
-  }
-
-  std::vector<int> Visible() const { return elements; }
-
-  CommandPool pool{100};
-  std::vector<int> elements;
-  std::vector<int> linesUndo;
-  std::set<int> destroyed;
-
- private:
-  bool UndoAction() {
-    if (elements.empty()) return false;
-    linesUndo.push_back(elements.back());
-    elements.pop_back();
-    return true;
-  }
-  bool RedoAction() {
-    if (linesUndo.empty() || destroyed.count(linesUndo.back()) != 0) return false;
-    elements.push_back(linesUndo.back());
-    linesUndo.pop_back();
-    return true;
-  }
-
-  int nextId = 1;
-};
 
 // A step that records what was asked of it and answers as told.
 class ScriptedCommand : public Command {
@@ -153,13 +105,16 @@ TEST(CommandPool, UndoAndRedoMoveStepsBetweenTheSides) {
 }
 
 TEST(CommandPool, OldestStepIsForgottenPastTheLimit) {
-  FakePage page;
-  for (int i = 0; i < 101; ++i) page.Draw();
-  EXPECT_EQ(page.pool.TotalCommandCount(), 100);
-  for (int i = 0; i < 101; ++i) page.pool.Undo();
-  EXPECT_EQ(page.Visible(), std::vector<int>{1});
-  EXPECT_EQ(page.pool.ToRedoCommandCount(), 100);
-  EXPECT_EQ(page.pool.ToUndoCommandCount(), 0);
+  std::vector<std::string> log;
+  CommandPool pool(3);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    pool.Register(std::make_shared<ScriptedCommand>(name, &log));
+  }
+  EXPECT_EQ(pool.TotalCommandCount(), 3);
+  for (int i = 0; i < 4; ++i) pool.Undo();
+  EXPECT_EQ(log, (std::vector<std::string>{"undo d", "undo c", "undo b"}));
+  EXPECT_EQ(pool.ToRedoCommandCount(), 3);
+  EXPECT_EQ(pool.ToUndoCommandCount(), 0);
 }
 
 TEST(CommandPool, DefaultPoolKeepsOneStep) {
@@ -226,41 +181,6 @@ TEST(CommandPool, StepsThatCannotActAreDropped) {
   EXPECT_EQ(log, (std::vector<std::string>{"undo c", "undo b", "undo a", "excute a", "excute b"}));
   EXPECT_EQ(b.use_count(), 1) << "the pool keeps no handle to a dropped step";
   EXPECT_EQ(c.use_count(), 1);
-}
-
-TEST(CommandPoolOnPage, DrawUndoRedoThenDrawEndsRedo) {
-  FakePage page;
-  page.Draw();
-  page.Draw();
-  const int third = page.Draw();
-  page.pool.Undo();
-  page.pool.Undo();
-  EXPECT_EQ(page.Visible(), std::vector<int>{1});
-  page.pool.Redo();
-  EXPECT_EQ(page.Visible(), (std::vector<int>{1, 2}));
-  page.Draw();
-  page.pool.Redo();
-  EXPECT_EQ(page.Visible(), (std::vector<int>{1, 2, 4}));
-  EXPECT_EQ(page.destroyed.count(third), 1u);
-  EXPECT_EQ(page.pool.GetNextUndoCommandInfo(), "AddLineCommand");
-}
-
-TEST(CommandPoolOnPage, StepsOfAPutAwayPageAreDroppedWithoutEffect) {
-  FakePage page;
-  for (int i = 0; i < 3; ++i) page.Draw();
-  page.pool.Undo();  // element 3 aside
-  page.PutAway();    // 1 and 2 flattened, 3 destroyed
-
-  page.pool.Redo();  // 3 is gone
-  EXPECT_EQ(page.pool.ToRedoCommandCount(), 0);
-  EXPECT_EQ(page.pool.ToUndoCommandCount(), 2);
-  EXPECT_EQ(page.linesUndo, std::vector<int>{3}) << "the gone element stays aside";
-
-  page.pool.Undo();  // nothing left on the page to take
-  EXPECT_EQ(page.pool.ToUndoCommandCount(), 1);
-  EXPECT_EQ(page.pool.ToRedoCommandCount(), 0);
-  EXPECT_TRUE(page.Visible().empty());
-  EXPECT_EQ(page.linesUndo, std::vector<int>{3});
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/input.h"
 #include "engine/base/math.h"
+#include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"
@@ -42,7 +42,8 @@ struct EditorContext {
   // ----- tool state -----
   GameState gameState;
   ToolStates states{gameState};
-  // A one-finger gesture has just begun (a pinch takes its first positions afresh).
+  // A gesture has just begun (one finger went down, or a second came): the next pinch frame takes
+  // the finger positions afresh.
   bool m_IsSingleFinger = false;
   bool doubleFigure = false;
 

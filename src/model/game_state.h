@@ -26,8 +26,8 @@ inline constexpr int kStateCount = 13;
 const char* StateName(State s);
 
 // The current tool state and the state to return to after a canvas gesture. One per editor
-// (held by Painter) rather than a process-wide static, so that several editors can run in one
-// process, as the tests do.
+// (held by its EditorContext) rather than a process-wide static, so that several editors can run in
+// one process, as the tests do.
 struct GameState {
   State state = State::stop;
   State last_state = State::stop;

@@ -1,12 +1,12 @@
 // The stand-in for a scene without an interface. Main thread only.
 #include "model/notices.h"
 
-#include <cstdio>
+#include "engine/platform/log.h"
 
 namespace pomelu {
 
 void NullNotices::ShowTip(const std::string& text) {
-  std::fprintf(stderr, "pomelu: %s\n", text.c_str());
+  engine::Log("%s", text.c_str());
 }
 
 }  // namespace pomelu

@@ -1,4 +1,5 @@
-// Undo and redo of page elements through the real frame loop.
+// Undo and redo of page elements through the real frame loop, with real page turns: a page that
+// leaves is stored and its elements destroyed while its history stays.
 #include <gtest/gtest.h>
 
 #include "app/test_support.h"
@@ -53,53 +54,126 @@ TEST(History, HundredStepsPerPage) {
     ed.driver->Drag(0, {20, 40.0f + i}, {40, 40.0f + i}, 4);
   }
   ASSERT_EQ(ed.page().elements.size(), 101u);
+  EXPECT_EQ(ed.page().commandPool->TotalCommandCount(), 100);
   engine::ObjectRef first = ed.page().elements.front();
   for (int i = 0; i < 101; ++i) p.OnBtnUndoClick();
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
+  EXPECT_EQ(ed.page().commandPool->ToRedoCommandCount(), 100);
   EXPECT_EQ(ed.page().lines_undo.size(), 100u);
   EXPECT_TRUE(first->activeSelf());  // the oldest step was forgotten: its stroke stays
+  EXPECT_EQ(Visible(ed.page()), 1);
 }
 
-TEST(History, EachPageKeepsItsOwnHistory) {
-  Editor ed;
-  Painter& p = ed.painter();
-  Stroke(ed, 60);
-  p.OnBtnUndoClick();
-  PageObj* page1 = p.ctx.currentPage;
-  // A second page becomes current; the first stands behind it as the previous page.
-  PageContext ctx = p.ctx.pageContext();
-  p.ctx.PageList.push_back(std::make_unique<PageObj>(ctx));
-  p.ctx.MoveToLastPageCam(*page1);
-  p.ctx.currentPage = p.ctx.PageList.back().get();
-  p.ctx.cur_p = 1;
-  p.OnBtnRedoClick();  // nothing to redo on the new page
-  EXPECT_TRUE(p.ctx.currentPage->elements.empty());
-  EXPECT_EQ(page1->lines_undo.size(), 1u);
-  // Back on the first page its redo still works.
-  p.ctx.MoveToLastPageCam(*p.ctx.currentPage);
-  p.ctx.MoveToCurrentPageCam(*page1);
-  p.ctx.currentPage = page1;
-  p.ctx.cur_p = 0;
-  p.OnBtnRedoClick();
-  EXPECT_EQ(page1->elements.size(), 1u);
-  EXPECT_TRUE(page1->elements[0]->activeSelf());
+// Turns pages as the page buttons do and lets the page window finish.
+void Turn(Editor& ed, void (Painter::*op)()) {
+  (ed.painter().*op)();
+  ed.driver->Frame(2);
 }
 
-TEST(History, StepsWhoseElementsAreGoneAreDropped) {
+bool Active(const engine::ObjectRef& e) {
+  return e && e->activeSelf();
+}
+
+TEST(History, EachPageKeepsItsOwnHistoryAcrossPageTurns) {
   Editor ed;
   Painter& p = ed.painter();
+  PageObj* a = p.ctx.currentPage;
   Stroke(ed, 60), Stroke(ed, 100);
+  const engine::ObjectRef aSecond = a->elements.back();
   p.OnBtnUndoClick();
-  // The page is put away: its elements are flattened and destroyed, its history stays.
-  p.ctx.CleanLayer(0, 0);
-  for (auto& e : ed.page().lines_undo) ed.engine->scene().Destroy(e);
+
+  Turn(ed, &Painter::OnBtnInsertClick);  // a new page; the first stays live behind it
+  PageObj* b = p.ctx.currentPage;
+  ASSERT_NE(b, a);
+  ASSERT_FALSE(a->isEmpty);
+  p.OnBtnRedoClick();  // the new page has nothing to redo; the first page's step stays put
+  EXPECT_TRUE(b->elements.empty());
+  EXPECT_FALSE(Active(aSecond));
+  EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 1);
+
+  Stroke(ed, 140);  // ends the redo of the new page only
+  EXPECT_TRUE(aSecond);
+  EXPECT_EQ(a->lines_undo.size(), 1u);
+  const engine::ObjectRef bStroke = b->elements.back();
+  p.OnBtnUndoClick();  // takes the new page's stroke only
+  p.OnBtnUndoClick();  // and then finds nothing: the first page's stroke is not its to take
+  EXPECT_FALSE(Active(bStroke));
+  EXPECT_EQ(b->commandPool->ToUndoCommandCount(), 0);
+  EXPECT_EQ(b->commandPool->ToRedoCommandCount(), 1);
+  ASSERT_EQ(a->elements.size(), 1u);
+  EXPECT_TRUE(Active(a->elements[0]));
+  EXPECT_EQ(a->commandPool->ToUndoCommandCount(), 1);
+  EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 1);
+
+  Turn(ed, &Painter::OnBtnPreviousClick);  // the second page is put away, with its history
+  ASSERT_EQ(p.ctx.currentPage, a);
+  EXPECT_TRUE(b->isEmpty);
+  EXPECT_EQ(b->commandPool->ToRedoCommandCount(), 1);
+  p.OnBtnRedoClick();  // back on the first page its redo still works
   ed.driver->Frame();
-  p.OnBtnRedoClick();  // the undone element is gone: the step leaves the redo stack
-  EXPECT_EQ(ed.page().commandPool->ToRedoCommandCount(), 0);
-  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
-  p.OnBtnUndoClick();  // no element left to take: the step is dropped, nothing is offered
-  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
-  EXPECT_EQ(ed.page().commandPool->ToRedoCommandCount(), 0);
+  EXPECT_TRUE(Active(aSecond));
+  EXPECT_EQ(a->elements.size(), 2u);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 100).a, 255);
+  p.OnBtnUndoClick();
+  Stroke(ed, 180);  // and a new stroke ends it for good
+  EXPECT_FALSE(aSecond);
+  EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 0);
+  p.OnBtnRedoClick();
+  EXPECT_EQ(a->elements.size(), 2u);
+}
+
+TEST(History, APageBackFromStorageKeepsItsStepsButTheyFindNothingAndAreDropped) {
+  Editor ed;
+  Painter& p = ed.painter();
+  PageObj* a = p.ctx.currentPage;
+  Stroke(ed, 60), Stroke(ed, 100), Stroke(ed, 140);
+  const engine::ObjectRef kept = a->elements.front();
+  const engine::ObjectRef undone = a->elements.back();
+  p.OnBtnUndoClick();
+
+  // Two pages on, the first page is neither current nor previous: it is stored, its elements
+  // destroyed, and its history stays.
+  Turn(ed, &Painter::OnBtnInsertClick);
+  Turn(ed, &Painter::OnBtnInsertClick);
+  ASSERT_EQ(p.ctx.cur_p, 2);
+  ASSERT_TRUE(a->isEmpty);
+  EXPECT_FALSE(kept);
+  EXPECT_FALSE(undone);
+  EXPECT_EQ(a->commandPool->ToUndoCommandCount(), 2);
+  EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 1);
+
+  Turn(ed, &Painter::OnBtnPreviousClick);
+  Turn(ed, &Painter::OnBtnPreviousClick);
+  ASSERT_EQ(p.ctx.currentPage, a);
+  ASSERT_FALSE(a->isEmpty);
+  // The page came back as its pictures: the strokes are pixels now, the undone one is not.
+  EXPECT_TRUE(a->elements.empty());
+  EXPECT_EQ(ed.LayerPixel(0, 60, 60).a, 255);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 100).a, 255);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 140).a, 0);
+
+  p.OnBtnRedoClick();  // the undone stroke is gone: the step leaves the redo side
+  EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 0);
+  EXPECT_EQ(a->commandPool->ToUndoCommandCount(), 2);
+  EXPECT_EQ(a->lines_undo.size(), 1u) << "the gone stroke stays listed";
+  p.OnBtnUndoClick();  // nothing left on the page to take: the step is dropped, not offered
+  EXPECT_EQ(a->commandPool->ToUndoCommandCount(), 1);
+  EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 0);
+  p.OnBtnUndoClick();
+  EXPECT_EQ(a->commandPool->ToUndoCommandCount(), 0);
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 60, 60).a, 255);  // the pictures are untouched
+  EXPECT_EQ(ed.LayerPixel(0, 60, 100).a, 255);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 140).a, 0);
+
+  // Strokes drawn now are steps as before.
+  Stroke(ed, 180);
+  EXPECT_TRUE(a->lines_undo.empty());
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 1);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 180).a, 0);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 100).a, 255);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include "projects/page_store.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
+#include "engine/platform/log.h"
 #include "engine/platform/threads.h"
 #include "engine/render/compose.h"
 #include "engine/render/pixels.h"
@@ -159,10 +159,10 @@ std::error_code PageStore::PrepareProjectFolder() {
   if (!saveFolder) saveFolder = std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
   std::error_code ec = saveFolder->InitSaveFolder(ctx_.projectFileName);
   if (ec)
-    std::clog << "pomelu: cannot prepare a project folder under " << ctx_.gameInfo->storeRootFile
-              << ": " << ec.message() << "\n";
+    engine::Log("cannot prepare a project folder under %s: %s",
+                ctx_.gameInfo->storeRootFile.c_str(), ec.message().c_str());
   else
-    std::clog << "pomelu: project folder " << ctx_.projectFileName << "\n";
+    engine::Log("project folder %s", ctx_.projectFileName.c_str());
   return ec;
 }
 
@@ -296,7 +296,7 @@ engine::Routine PageStore::SavePage(int pageNum) {
     cur_saveing_page = -1;
     lastPageStoreError = ec;
     ++pageStoreFailures;
-    std::clog << "pomelu: cannot store page " << pageNum << ": " << ec.message() << "\n";
+    engine::Log("cannot store page %d: %s", pageNum, ec.message().c_str());
     // A long operation that was storing pages ends; a drawing tool stays chosen.
     if (ctx_.gameState.state == State::save || ctx_.gameState.state == State::beginSave ||
         ctx_.gameState.state == State::play || ctx_.gameState.state == State::export_)
@@ -365,10 +365,12 @@ bool PageStore::LoadPage(int pageNum) {
     if (!errors[t] && results[t] == InflateResult::kExact) continue;
     clean = false;
     const std::string& name = page.layers[t / kQuarterCount].picName;
-    std::clog << "pomelu: page " << pageNum << ": " << QuarterFileName(name, int(t % kQuarterCount))
-              << (errors[t] ? " could not be read: " + errors[t].message()
-                            : std::string(" is damaged"))
-              << "\n";
+    const std::string quarter = QuarterFileName(name, int(t % kQuarterCount));
+    if (errors[t])
+      engine::Log("page %d: %s could not be read: %s", pageNum, quarter.c_str(),
+                  errors[t].message().c_str());
+    else
+      engine::Log("page %d: %s is damaged", pageNum, quarter.c_str());
   }
   for (LayerObj& layer : page.layers) {
     layer.texture->filterMode = engine::FilterMode::Point;

@@ -72,7 +72,7 @@ class PageStore {
   // The page being written, or -1.
   int cur_saveing_page = -1;
   // The last failed page store and how many have failed so far, so that routines waiting for a
-  // page to be stored (the page window, saving, playback) can tell a failure from a slow store.
+  // page to be stored (the page window, saving) can tell a failure from a slow store.
   std::error_code lastPageStoreError;
   int pageStoreFailures = 0;
 

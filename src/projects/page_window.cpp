@@ -1,4 +1,4 @@
-// The page window; see save_project.h. Main thread only.
+// The page window; see page_window.h. Main thread only.
 #include "projects/page_window.h"
 
 #include "projects/page_store.h"

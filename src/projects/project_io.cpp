@@ -1,11 +1,11 @@
 // Saving and opening projects; see project_io.h. Main thread only.
 #include "projects/project_io.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/log.h"
 #include "format/project_files.h"
 #include "format/project_table.h"
 #include "format/save_file_list.h"
@@ -28,7 +28,7 @@ constexpr const char* kNoConversionTip = "此版本还不能转换旧版本的�
 
 void ProjectIo::ShowTip(const std::string& text) {
   ctx_.notices->ShowTip(text);
-  std::fprintf(stderr, "pomelu: %s\n", text.c_str());
+  engine::Log("%s", text.c_str());
 }
 
 void ProjectIo::OnBtnSaveClick() {

@@ -1,9 +1,9 @@
 // The list of saved projects: the open button fills the open window from the list file, and
 // deleting a project removes its folder and its list entries. See project_io.h. Main thread only.
 #include <algorithm>
-#include <iostream>
 
 #include "engine/engine.h"
+#include "engine/platform/log.h"
 #include "format/project_files.h"
 #include "format/save_file_list.h"
 #include "format/utility.h"
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void Tip(EditorContext& ctx, const std::string& text) {
-  std::clog << "pomelu: " << text << "\n";
+  engine::Log("%s", text.c_str());
   ctx.notices->ShowTip(text);
 }
 
@@ -27,7 +27,7 @@ void ProjectIo::OnBtnOpenClick() {
   ListReadResult list = ReadSaveFileList(root / kSaveFileListFileName);
   if (list.status == ListStatus::kCorrupt || list.status == ListStatus::kIoError) {
     // The file stays as it is: the next save keeps a copy of it before writing a new list.
-    std::clog << "pomelu: the project list cannot be read: " << list.error << "\n";
+    engine::Log("the project list cannot be read: %s", list.error.c_str());
     Tip(ctx_, Localized(ctx_.engine(), "projectListUnreadable", "The project list cannot be read"));
     return;
   }
@@ -36,7 +36,7 @@ void ProjectIo::OnBtnOpenClick() {
     return;
   }
   if (!ctx_.notices->ShowProjectList(root, list.list.fileList))
-    std::clog << "pomelu: there is no open window in this scene\n";
+    engine::Log("there is no open window in this scene");
 }
 
 bool ProjectIo::DeleteSaveFile(const std::string& filename) {
@@ -53,7 +53,7 @@ bool ProjectIo::DeleteSaveFile(const std::string& filename) {
   ListReadResult list = ReadSaveFileList(listPath);
   if (list.status == ListStatus::kCorrupt || list.status == ListStatus::kIoError) {
     // Writing a list now would drop every other project from it.
-    std::clog << "pomelu: the project list cannot be read: " << list.error << "\n";
+    engine::Log("the project list cannot be read: %s", list.error.c_str());
     Tip(ctx_, Localized(ctx_.engine(), "deleteListUnreadable",
                         "Cannot delete: the project list cannot be read"));
     return false;
@@ -66,7 +66,7 @@ bool ProjectIo::DeleteSaveFile(const std::string& filename) {
   if (fs::symlink_status(folder, ec).type() == fs::file_type::directory) {
     if ((ec = Utility::DeleteFolder(folder))) {
       // The entries stay so that the project can still be found and deleted again.
-      std::clog << "pomelu: cannot delete " << folder << ": " << ec.message() << "\n";
+      engine::Log("cannot delete \"%s\": %s", folder.c_str(), ec.message().c_str());
       Tip(ctx_, Localized(ctx_.engine(), "deleteFolderFailed",
                           "Delete failed: the project folder could not be removed"));
       return false;
@@ -76,7 +76,7 @@ bool ProjectIo::DeleteSaveFile(const std::string& filename) {
   SaveFile updated = std::move(list.list);  // empty when there was no list
   std::erase_if(updated.fileList, [&](const FileInfo& f) { return f.fileName == filename; });
   if ((ec = WriteSaveFileList(listPath, updated))) {
-    std::clog << "pomelu: cannot write " << listPath << ": " << ec.message() << "\n";
+    engine::Log("cannot write \"%s\": %s", listPath.c_str(), ec.message().c_str());
     Tip(ctx_, Localized(ctx_.engine(), "deleteListNotUpdated",
                         "The project was deleted, but the project list could not be updated"));
   }
