@@ -95,6 +95,8 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
     layerCams.push_back(MakeCamera(e, name, {0, 0, 0}, true)->GetComponent<engine::Camera>());
     // During a pinch the views move their last pictures; they are drawn anew when it rests.
     layerCams.back()->previewViewChanges = true;
+    // The current page is drawn on: its views keep the finished strokes drawn once.
+    layerCams.back()->cacheFinishedElements = i % 2 == 0;
   }
   std::vector<engine::Camera*> fixedCams, saveCams;
   for (int k2 = 0; k2 < 2; ++k2) {

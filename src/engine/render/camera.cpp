@@ -8,7 +8,9 @@
 
 namespace engine {
 
-Camera::~Camera() = default;
+Camera::~Camera() {
+  if (base) cairo_surface_destroy(base);
+}
 
 void Camera::OnAttached() {
   scene().cameras().push_back(this);
@@ -24,7 +26,11 @@ void Camera::set_fieldOfView(float f) {
 void Camera::set_targetTexture(std::shared_ptr<RenderTarget> t) {
   target_ = std::move(t);
   viewKnown = false;
-  if (target_) dirty.SetBounds({0, 0, target_->width(), target_->height()});
+  baseValid = false;
+  if (target_) {
+    dirty.SetBounds({0, 0, target_->width(), target_->height()});
+    baseDirty.SetBounds({0, 0, target_->width(), target_->height()});
+  }
 }
 
 double Camera::PixelsPerUnit(double depth) const {

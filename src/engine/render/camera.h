@@ -5,9 +5,10 @@
 
 #include <memory>
 
-#include "engine/base/math.h"
 #include "engine/base/color.h"
+#include "engine/base/math.h"
 #include "engine/render/dirty_region.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene.h"
 
@@ -53,6 +54,11 @@ class Camera : public Component {
   bool previewViewChanges = false;
   static constexpr int kViewRestFrames = 8;
 
+  // Keep what is not changing drawn once: a second picture holds everything below the elements
+  // that changed most recently (in drawing order), so a frame copies that and draws only those
+  // elements over it. The pixels are the same as drawing everything; it costs one more picture.
+  bool cacheFinishedElements = false;
+
  protected:
   void OnAttached() override;
   void OnDetaching() override;
@@ -69,6 +75,15 @@ class Camera : public Component {
   bool viewKnown = false;  // false until drawn for a view (and after a new target)
   Vec3 renderedPosition;
   float renderedFov = 0;
+  // The picture of the finished elements: every visible renderer before `boundary` in drawing
+  // order, for the view the target was drawn for. `baseDirty` holds its areas to draw again
+  // (a finished element changed there); `changedFrom` the first key that changed this frame.
+  cairo_surface_t* base = nullptr;
+  bool baseValid = false;
+  SortKey boundary = SortKey::Lowest();
+  DirtyRegion baseDirty{24};
+  bool changedThisFrame = false;
+  SortKey changedFrom = SortKey::Highest();
 
   float fov_ = 60;
   int screen_w_, screen_h_;

@@ -54,7 +54,7 @@ TEST(Pixels, WholePicturesFlipRowsBothWays) {
       EXPECT_EQ(back[i], src[i]) << i;  // opaque pixels survive exactly
     }
   }
-  EXPECT_EQ(back[4], (Color32{100, 6, 0, 128}));           // 5*128/255 → 3 → 5.98 → 6
+  EXPECT_EQ(back[4], (Color32{100, 6, 0, 128}));  // 5*128/255 → 3 → 5.98 → 6
 
   // A sub-rectangle in bottom-left coordinates: column 1 of rows 1..2.
   std::vector<Color32> part(2);

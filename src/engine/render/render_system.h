@@ -30,8 +30,18 @@ class RenderSystem {
   void ResetStats() { stats_ = {}; }
 
  private:
-  void AddBoxToCameras(const Box& worldBox, float z);
+  // `key`: where in the drawing order the change lies (a camera that keeps its finished elements
+  // drawn must redraw that picture there when the change lies before its boundary).
+  void AddBoxToCameras(const Box& worldBox, float z, SortKey key);
   void SortIfNeeded();
+  // Brings the camera's picture of finished elements up to date: drawn anew after a new view,
+  // redrawn where a finished element changed, and grown by the elements that stopped changing.
+  void UpdateBase(Camera& cam);
+  // Draws, clipped to `rect`, the visible renderers seen by `cam` from sorted_[from] to
+  // sorted_[to] (exclusive).
+  void DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to);
+  // The first index of sorted_ at or after `key`.
+  size_t FirstAtOrAfter(const SortKey& key) const;
   Scene& scene_;
   std::vector<Renderer*> sorted_;
   Stats stats_;

@@ -5,15 +5,33 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "engine/base/math.h"
 #include "engine/base/color.h"
+#include "engine/base/math.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
+
+// Where a renderer stands in the drawing order: by sorting layer, then sorting order, then the
+// order its object was made in.
+struct SortKey {
+  int layer = 0;
+  int order = 0;
+  uint64_t serial = 0;
+  friend bool operator<(const SortKey& a, const SortKey& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    return a.serial < b.serial;
+  }
+  friend bool operator==(const SortKey&, const SortKey&) = default;
+  // Before and after every renderer.
+  static constexpr SortKey Lowest() { return {INT32_MIN, INT32_MIN, 0}; }
+  static constexpr SortKey Highest() { return {INT32_MAX, INT32_MAX, UINT64_MAX}; }
+};
 
 class Renderer : public Component {
  public:
@@ -34,6 +52,7 @@ class Renderer : public Component {
   virtual float LocalZ() const { return 0; }
   float ContentZ() const { return gameObject().worldZ() + LocalZ(); }
   bool visible() const { return isActiveAndEnabled(); }
+  SortKey sortKey() const { return {sorting_layer_, sorting_order_, serialForOrder()}; }
 
   // ----- bookkeeping of the render system -----
   // The whole renderer changed (look, place, activity): old and new extents are redrawn.
@@ -44,6 +63,7 @@ class Renderer : public Component {
     bool visible = false;
     Box box;  // world
     float z = 0;
+    SortKey key;  // the place in the drawing order it was drawn at
   };
   Drawn drawn;
   bool pending = false;

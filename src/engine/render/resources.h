@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/math.h"
 #include "engine/base/color.h"
+#include "engine/base/math.h"
 #include "engine/render/texture.h"
 
 typedef struct _cairo cairo_t;

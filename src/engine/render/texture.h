@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/base/math.h"
 #include "engine/base/color.h"
+#include "engine/base/math.h"
 #include "engine/render/dirty_region.h"
 
 namespace engine {

@@ -1,0 +1,160 @@
+// Cameras that keep their finished elements drawn once: whatever happens to the elements (a stroke
+// grows, a new one starts, one is hidden and shown again, moved in the drawing order, removed,
+// the view moves), the picture is byte for byte the one of drawing everything anew, and a frame in
+// which only the newest stroke grows draws only that stroke.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+namespace {
+
+constexpr int kSize = 48;
+
+// One engine with a camera at the origin looking at strokes one unit in front of it.
+struct World {
+  explicit World(bool cache) : engine(Config()) {
+    SceneObject* o = engine.scene().CreateObject("camera");
+    camera = o->AddComponent<Camera>();
+    camera->set_targetTexture(target);
+    camera->cacheFinishedElements = cache;
+    layer = engine.scene().CreateObject("layer");
+  }
+  static EngineConfig Config() {
+    EngineConfig c;
+    c.screenWidth = c.screenHeight = kSize;
+    return c;
+  }
+  PolylineRenderer* AddStroke(std::mt19937& rng) {
+    SceneObject* o = engine.scene().CreateObject("stroke", layer);
+    auto* lr = o->AddComponent<PolylineRenderer>();
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f), c(0.2f, 1.0f);
+    // Translucent colours: drawing an element twice would show.
+    lr->set_startColor({c(rng), c(rng), c(rng), 0.6f});
+    lr->set_endColor(lr->startColor());
+    lr->set_startWidth(0.05f);
+    lr->set_endWidth(0.05f);
+    lr->set_sortingOrder(next++);
+    lr->SetPositions({{u(rng), u(rng), 1}, {u(rng), u(rng), 1}});
+    strokes.push_back(lr);
+    return lr;
+  }
+  void Frame() { engine.Step(0.01); }
+  std::vector<uint8_t> Bytes() const {
+    const uint8_t* p = target->FlushedArgb();
+    return {p, p + size_t(target->stride()) * kSize};
+  }
+
+  Engine engine;
+  std::shared_ptr<RenderTarget> target = std::make_shared<RenderTarget>(kSize, kSize);
+  Camera* camera = nullptr;
+  SceneObject* layer = nullptr;
+  std::vector<PolylineRenderer*> strokes;
+  int next = 0;
+};
+
+// The same operation on both worlds, with the same random numbers.
+template <class Op>
+void Both(World& a, World& b, int seed, Op op) {
+  std::mt19937 ra(seed), rb(seed);
+  op(a, ra);
+  op(b, rb);
+}
+
+TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
+  World cached(true), plain(false);
+  std::mt19937 pick(3);
+  for (int i = 0; i < 12; ++i)
+    Both(cached, plain, i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
+  auto same = [&](const char* what, int step) {
+    cached.Frame();
+    plain.Frame();
+    plain.camera->RenderWhole();  // everything drawn anew, no cache
+    ASSERT_TRUE(cached.Bytes() == plain.Bytes()) << what << " at step " << step;
+  };
+  same("first frame", 0);
+  std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+  for (int step = 1; step <= 600; ++step) {
+    const int kind = int(pick() % 8);
+    const size_t n = cached.strokes.size();
+    const size_t k = pick() % n;
+    const float x = u(pick), y = u(pick);
+    const char* what = "";
+    Both(cached, plain, step, [&](World& w, std::mt19937& r) {
+      PolylineRenderer* last = w.strokes.back();
+      switch (kind) {
+        case 0:  // the newest stroke grows
+        case 1:
+          what = "grow";
+          last->set_positionCount(last->positionCount() + 1);
+          last->SetPosition(last->positionCount() - 1, {x, y, 1});
+          break;
+        case 2:
+          what = "new stroke";
+          w.AddStroke(r);
+          break;
+        case 3:  // undo and redo of any element
+          what = "hide or show";
+          w.strokes[k]->gameObject().SetActive(!w.strokes[k]->gameObject().activeSelf());
+          break;
+        case 4:
+          what = "drawing order";
+          w.strokes[k]->set_sortingOrder(w.strokes[k]->sortingOrder() + int(r() % 7) - 3);
+          break;
+        case 5:
+          if (w.strokes.size() < 4) break;
+          what = "removed";
+          w.engine.scene().Destroy(&w.strokes[k]->gameObject());
+          w.strokes.erase(w.strokes.begin() + long(k));
+          break;
+        case 6:
+          what = "view";
+          w.camera->gameObject().set_position({x * 0.2f, y * 0.2f, 0});
+          w.camera->set_fieldOfView(50 + 20 * (x + 0.5f));
+          break;
+        default:
+          what = "point moved";
+          w.strokes[k]->SetPosition(0, {x, y, 1});
+          break;
+      }
+    });
+    same(what, step);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyThatStroke) {
+  struct Case {
+    bool cache;
+    int maxDrawn;  // renderers drawn in a frame where only the newest stroke grows
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 1000}}) {
+    World w(c.cache);
+    std::mt19937 r(5);
+    for (int i = 0; i < 60; ++i) w.AddStroke(r);
+    w.Frame();
+    PolylineRenderer* s = w.AddStroke(r);
+    w.Frame();  // the earlier strokes are finished now
+    int most = 0;
+    for (int i = 0; i < 10; ++i) {
+      s->set_positionCount(s->positionCount() + 1);
+      s->SetPosition(s->positionCount() - 1, {-0.4f + 0.08f * i, 0.1f, 1});
+      w.Frame();
+      most = std::max(most, w.engine.render().stats().renderersDrawn);
+    }
+    if (c.cache) {
+      EXPECT_LE(most, c.maxDrawn);
+    } else {
+      EXPECT_GT(most, 1) << "the plain camera draws the strokes under the new one too";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine
