@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/render/render_group.h"
 #include "engine/render/renderer.h"
 #include "ui/editor_interface.h"
 #include "ui/page_keys.h"
@@ -35,7 +36,11 @@ void RegisterTemplates(engine::Engine& e) {
     return sc.CreateObject("LayerContainerPage(Clone)", parent);
   });
   s.RegisterTemplate("layer_object", [](engine::Scene& sc, SceneObject* parent) {
-    return sc.CreateObject("layer_object(Clone)", parent);
+    SceneObject* o = sc.CreateObject("layer_object(Clone)", parent);
+    // A layer is one drawing: the cameras keep its finished strokes as a picture, which stays
+    // good while the page moves between its places.
+    o->AddComponent<engine::RenderGroup>();
+    return o;
   });
   s.RegisterTemplate("background_page", [cover](engine::Scene& sc, SceneObject* parent) {
     SceneObject* o = sc.CreateObject("background_page(Clone)", parent);
@@ -95,8 +100,7 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
     layerCams.push_back(MakeCamera(e, name, {0, 0, 0}, true)->GetComponent<engine::Camera>());
     // During a pinch the views move their last pictures; they are drawn anew when it rests.
     layerCams.back()->previewViewChanges = true;
-    // The current page is drawn on: its views keep the finished strokes drawn once.
-    layerCams.back()->cacheFinishedElements = i % 2 == 0;
+    layerCams.back()->cacheFinishedElements = true;
   }
   std::vector<engine::Camera*> fixedCams, saveCams;
   for (int k2 = 0; k2 < 2; ++k2) {
@@ -108,6 +112,7 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
     saveCams.push_back(
         MakeCamera(e, "CameraSave_" + std::to_string(k2), {save.x, save.y + dy, 0}, false)
             ->GetComponent<engine::Camera>());
+    saveCams.back()->cacheFinishedElements = true;
   }
   auto* saveAll = MakeCamera(e, "CameraSaveAllLayers", {GameInfo::SavePageOffset.x, 0, 0}, false)
                       ->GetComponent<engine::Camera>();

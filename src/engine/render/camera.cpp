@@ -8,9 +8,7 @@
 
 namespace engine {
 
-Camera::~Camera() {
-  if (base) cairo_surface_destroy(base);
-}
+Camera::~Camera() = default;
 
 void Camera::OnAttached() {
   scene().cameras().push_back(this);
@@ -26,11 +24,7 @@ void Camera::set_fieldOfView(float f) {
 void Camera::set_targetTexture(std::shared_ptr<RenderTarget> t) {
   target_ = std::move(t);
   viewKnown = false;
-  baseValid = false;
-  if (target_) {
-    dirty.SetBounds({0, 0, target_->width(), target_->height()});
-    baseDirty.SetBounds({0, 0, target_->width(), target_->height()});
-  }
+  if (target_) dirty.SetBounds({0, 0, target_->width(), target_->height()});
 }
 
 double Camera::PixelsPerUnit(double depth) const {

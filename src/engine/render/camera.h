@@ -54,9 +54,10 @@ class Camera : public Component {
   bool previewViewChanges = false;
   static constexpr int kViewRestFrames = 8;
 
-  // Keep what is not changing drawn once: a second picture holds everything below the elements
-  // that changed most recently (in drawing order), so a frame copies that and draws only those
-  // elements over it. The pixels are the same as drawing everything; it costs one more picture.
+  // Draw render groups (render_group.h) from the pictures the render system keeps of their
+  // finished elements: a frame copies a group's picture and draws over it only the elements that
+  // changed most recently. Such a camera redraws whole rows, so that its pixels are exactly those
+  // of drawing everything anew.
   bool cacheFinishedElements = false;
 
  protected:
@@ -75,15 +76,6 @@ class Camera : public Component {
   bool viewKnown = false;  // false until drawn for a view (and after a new target)
   Vec3 renderedPosition;
   float renderedFov = 0;
-  // The picture of the finished elements: every visible renderer before `boundary` in drawing
-  // order, for the view the target was drawn for. `baseDirty` holds its areas to draw again
-  // (a finished element changed there); `changedFrom` the first key that changed this frame.
-  cairo_surface_t* base = nullptr;
-  bool baseValid = false;
-  SortKey boundary = SortKey::Lowest();
-  DirtyRegion baseDirty{24};
-  bool changedThisFrame = false;
-  SortKey changedFrom = SortKey::Highest();
 
   float fov_ = 60;
   int screen_w_, screen_h_;

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_group.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -25,6 +26,7 @@ struct World {
     camera->set_targetTexture(target);
     camera->cacheFinishedElements = cache;
     layer = engine.scene().CreateObject("layer");
+    layer->AddComponent<RenderGroup>();
   }
   static EngineConfig Config() {
     EngineConfig c;
@@ -154,6 +156,37 @@ TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyThatStroke) {
       EXPECT_GT(most, 1) << "the plain camera draws the strokes under the new one too";
     }
   }
+}
+
+// Two cameras side by side, as the current and the previous page are shown: a group that moves
+// from the first camera's place to the second's is drawn there from its kept picture.
+TEST(FinishedElementCache, AGroupMovedToAnotherCameraWithTheSameViewIsNotDrawnAgain) {
+  World w(true);
+  auto second = std::make_shared<RenderTarget>(kSize, kSize);
+  SceneObject* o = w.engine.scene().CreateObject("second camera");
+  o->set_position({100, 0, 0});
+  Camera* other = o->AddComponent<Camera>();
+  other->set_targetTexture(second);
+  other->cacheFinishedElements = true;
+  std::mt19937 r(9);
+  for (int i = 0; i < 40; ++i) w.AddStroke(r);
+  w.Frame();
+  w.Frame();
+  const std::vector<uint8_t> before = w.Bytes();
+  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+
+  w.layer->set_position({100, 0, 0});
+  w.Frame();
+  const uint8_t* p = second->FlushedArgb();
+  EXPECT_TRUE(std::vector<uint8_t>(p, p + size_t(second->stride()) * kSize) == before);
+  // Only the newest stroke, which is kept out of the picture, is drawn.
+  EXPECT_LE(w.engine.render().stats().renderersDrawn, 1);
+  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+
+  // A hidden group keeps no picture.
+  w.layer->SetActive(false);
+  w.Frame();
+  EXPECT_EQ(w.engine.render().keptGroupPictures(), 0);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// Dirty-area rendering of cameras. Main thread only.
+// Dirty-area rendering of cameras and the kept pictures of render groups. Main thread only.
 #include "engine/render/render_system.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/render_group.h"
 #include "engine/scene/behaviour.h"
 
 namespace engine {
@@ -18,28 +19,89 @@ IRect DeviceRect(const Camera& cam, const Box& box, float z) {
   return IRect::Covering(d, 2).Intersect({0, 0, cam.pixelWidth(), cam.pixelHeight()});
 }
 
+// Whole rows of a rectangle: cairo rounds the antialiased edges of a stroke by where a clip cuts
+// it sideways, so only rows cut across give exactly the pixels of drawing everything.
+IRect WholeRows(IRect r, int width) {
+  if (r.empty()) return r;
+  r.x = 0;
+  r.w = width;
+  return r;
+}
+
+bool Near(const Affine2& a, const Affine2& b) {
+  constexpr double kEps = 1e-6;  // device pixels
+  return std::fabs(a.xx - b.xx) < kEps && std::fabs(a.yx - b.yx) < kEps &&
+         std::fabs(a.xy - b.xy) < kEps && std::fabs(a.yy - b.yy) < kEps &&
+         std::fabs(a.x0 - b.x0) < kEps && std::fabs(a.y0 - b.y0) < kEps;
+}
+
+bool SameBox(const Box& a, const Box& b) {
+  if (a.empty() || b.empty()) return a.empty() == b.empty();
+  constexpr double kEps = 1e-7;  // world units: the rounding of a group moved far away and back
+  return std::fabs(a.x0 - b.x0) < kEps && std::fabs(a.y0 - b.y0) < kEps &&
+         std::fabs(a.x1 - b.x1) < kEps && std::fabs(a.y1 - b.y1) < kEps;
+}
+
+// Fills `rect` of the surface under `cr` with `bg` and clips to it.
+void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg) {
+  cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
 }  // namespace
 
-void RenderSystem::AddBoxToCameras(const Box& box, float z, SortKey key) {
+RenderSystem::~RenderSystem() = default;
+
+RenderSystem::GroupView::~GroupView() {
+  if (picture) cairo_surface_destroy(picture);
+}
+
+int RenderSystem::keptGroupPictures() const {
+  int n = 0;
+  for (auto& [serial, g] : groups_)
+    for (auto& v : g.views) n += v->picture != nullptr;
+  return n;
+}
+
+void RenderSystem::InvalidateGroup(uint64_t group, const Box& box, SortKey key) {
+  if (!group || box.empty()) return;
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return;
+  for (auto& v : it->second.views) {
+    IRect r = WholeRows(
+        IRect::Covering(box.Transformed(v->toDevice), 2).Intersect({0, 0, v->width, v->height}),
+        v->width);
+    if (r.empty()) continue;
+    v->changed = true;
+    if (key < v->changedFrom) v->changedFrom = key;
+    if (key < v->boundary) v->dirty.Add(r);
+  }
+}
+
+void RenderSystem::AddBoxToCameras(const Box& box, float z) {
   for (Camera* cam : scene_.cameras()) {
     if (!cam->targetTexture()) continue;
     IRect r = DeviceRect(*cam, box, z);
-    if (r.empty()) continue;
-    if (cam->cacheFinishedElements) {
-      // Whole rows: cairo rounds the antialiased edges of a stroke by where a clip cuts it
-      // sideways, so only rows cut across give exactly the pixels of drawing everything.
-      r.x = 0;
-      r.w = cam->pixelWidth();
-    }
-    cam->dirty.Add(r);
-    if (!cam->cacheFinishedElements) continue;
-    cam->changedThisFrame = true;
-    if (key < cam->changedFrom) cam->changedFrom = key;
-    if (key < cam->boundary) cam->baseDirty.Add(r);
+    if (cam->cacheFinishedElements) r = WholeRows(r, cam->pixelWidth());
+    if (!r.empty()) cam->dirty.Add(r);
   }
 }
 
 void RenderSystem::ProcessChanges() {
+  ++frame_;
+  // Groups whose object is gone are forgotten, hidden ones keep no pictures.
+  for (auto it = groups_.begin(); it != groups_.end();) {
+    SceneObject* root = it->second.root.get();
+    if (!root || !root->activeInHierarchy()) {
+      it = groups_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (Camera* cam : scene_.cameras()) {
     auto target = cam->targetTexture();
     if (!target) continue;
@@ -91,15 +153,17 @@ void RenderSystem::ProcessChanges() {
     cam->renderedFov = fov;
     cam->viewPending = false;
     cam->restFrames = 0;
-    cam->baseValid = false;
     if (target->displayTransformed) {
       target->displayTransformed = false;
       target->displayTransform = {};
       target->damage().AddAll();
     }
   }
-  // What a removed renderer leaves may lie anywhere in the drawing order.
-  for (auto& lost : scene_.lostAreas()) AddBoxToCameras(lost.box, lost.z, SortKey::Lowest());
+  // What a removed renderer leaves may lie anywhere in the drawing order of its group.
+  for (auto& lost : scene_.lostAreas()) {
+    AddBoxToCameras(lost.box, lost.z);
+    InvalidateGroup(lost.group, lost.groupBox, SortKey::Lowest());
+  }
   scene_.lostAreas().clear();
 
   // Sprites whose texture was re-applied changed as a whole.
@@ -115,19 +179,36 @@ void RenderSystem::ProcessChanges() {
     Box now = vis ? r->WorldBounds() : Box{};
     float z = r->ContentZ();
     const SortKey key = r->sortKey();
+    // The group it belongs to, and where it lies in the group's own coordinates.
+    const SceneObject* root = nullptr;
+    if (auto* g = r->gameObject().GetComponentInParent<RenderGroup>()) root = &g->gameObject();
+    const uint64_t group = root ? root->serial() : 0;
+    const Affine2 toGroup =
+        root ? root->worldMatrix().Inverse() * r->gameObject().worldMatrix() : Affine2{};
+    const Box groupBox = vis && root ? r->LocalBounds().Transformed(toGroup) : Box{};
     if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible || !(r->drawn.key == key)) {
-      if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z, r->drawn.key);
-      if (vis) AddBoxToCameras(now, z, key);
+      if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
+      if (vis) AddBoxToCameras(now, z);
+      // Only a group moved as a whole leaves its pictures as they are.
+      if (r->lookChange || vis != r->drawn.visible || !(r->drawn.key == key) ||
+          group != r->drawn.group || !SameBox(groupBox, r->drawn.groupBox)) {
+        if (r->drawn.visible) InvalidateGroup(r->drawn.group, r->drawn.groupBox, r->drawn.key);
+        if (vis) InvalidateGroup(group, groupBox, key);
+      }
       std::vector<Box> ignore;
       r->CollectLocalDamage(ignore);
     } else if (vis) {
       partial = std::move(r->localDamage);
       r->CollectLocalDamage(partial);
       const Affine2& m = r->gameObject().worldMatrix();
-      for (auto& b : partial) AddBoxToCameras(b.Transformed(m), z, key);
+      for (auto& b : partial) {
+        AddBoxToCameras(b.Transformed(m), z);
+        InvalidateGroup(group, b.Transformed(toGroup), key);
+      }
       partial.clear();
     }
-    r->drawn = {vis, now, z, key};
+    r->drawn = {vis, now, z, key, group, groupBox};
+    r->lookChange = false;
     r->pending = false;
     r->fullChange = false;
     r->localDamage.clear();
@@ -157,7 +238,8 @@ size_t RenderSystem::FirstAtOrAfter(const SortKey& key) const {
   return size_t(it - sorted_.begin());
 }
 
-void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to) {
+void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to,
+                             uint64_t group, float z) {
   const Vec3 cp = cam.gameObject().position();
   Box deviceRect;
   deviceRect.Add(rect.x, rect.y);
@@ -165,6 +247,7 @@ void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t
   for (size_t i = from; i < to; ++i) {
     Renderer* r = sorted_[i];
     if (!r->drawn.visible) continue;
+    if (group && (r->drawn.group != group || r->drawn.z != z)) continue;
     double depth = double(r->drawn.z) - cp.z;
     if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
     Affine2 w2d = cam.WorldToDevice(depth);
@@ -176,67 +259,125 @@ void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t
   }
 }
 
-namespace {
-
-// Fills `rect` of the surface under `cr` with the camera's background and clips to it.
-void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg) {
-  cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
-  cairo_clip(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
+  SceneObject* root = scene_.Get(r.drawn.group);
+  if (!root) return nullptr;
+  const double depth = double(r.drawn.z) - cam.gameObject().position().z;
+  const Affine2 toDevice = cam.WorldToDevice(depth) * root->worldMatrix();
+  const int w = cam.pixelWidth(), h = cam.pixelHeight();
+  GroupState& g = groups_[r.drawn.group];
+  g.root = root->ref();
+  GroupView* view = nullptr;
+  for (auto& v : g.views)
+    if (v->width == w && v->height == h && v->z == r.drawn.z &&
+        v->background == cam.backgroundColor && Near(v->toDevice, toDevice))
+      view = v.get();
+  if (!view) {
+    if (g.views.size() >= kViewsPerGroup) {
+      auto oldest = std::min_element(g.views.begin(), g.views.end(),
+                                     [](auto& a, auto& b) { return a->usedAt < b->usedAt; });
+      g.views.erase(oldest);
+    }
+    g.views.push_back(std::make_unique<GroupView>());
+    view = g.views.back().get();
+    view->toDevice = toDevice;
+    view->width = w;
+    view->height = h;
+    view->z = r.drawn.z;
+    view->background = cam.backgroundColor;
+    view->dirty.SetBounds({0, 0, w, h});
+  }
+  view->usedAt = frame_;
+  UpdateView(*view, r.drawn.group, cam);
+  return view;
 }
 
-}  // namespace
-
-void RenderSystem::UpdateBase(Camera& cam) {
-  const int w = cam.pixelWidth(), h = cam.pixelHeight();
-  if (!cam.base || cairo_image_surface_get_width(cam.base) != w ||
-      cairo_image_surface_get_height(cam.base) != h) {
-    if (cam.base) cairo_surface_destroy(cam.base);
-    cam.base = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cam.baseValid = false;
-  }
-  const IRect all{0, 0, w, h};
-  cam.baseDirty.SetBounds(all);
-  cairo_t* cr = cairo_create(cam.base);
-  if (!cam.baseValid) {
-    // Drawn anew: everything but the last visible element in view, which is the one most likely
-    // to change next (the stroke just drawn, for an undo).
-    cam.boundary = SortKey::Lowest();
-    const Vec3 cp = cam.gameObject().position();
+void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam) {
+  if (!v.picture) v.picture = NewSurface(v.width, v.height);
+  if (!v.fresh && v.dirty.empty() && !(v.changed && v.boundary < v.changedFrom)) return;
+  const IRect all{0, 0, v.width, v.height};
+  cairo_t* cr = cairo_create(v.picture);
+  if (v.fresh) {
+    // Drawn whole: every member but the last one in view, the one most likely to change next
+    // (the stroke just drawn, for an undo).
+    v.boundary = SortKey::Lowest();
+    const double depth = double(v.z) - cam.gameObject().position().z;
+    const Affine2 w2d = cam.WorldToDevice(depth);
     Box view;
     view.Add(0, 0);
-    view.Add(w, h);
+    view.Add(v.width, v.height);
     for (size_t i = sorted_.size(); i-- > 0;) {
-      Renderer* r = sorted_[i];
-      if (!r->drawn.visible) continue;
-      double depth = double(r->drawn.z) - cp.z;
-      if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
-      if (!r->drawn.box.Transformed(cam.WorldToDevice(depth)).Intersects(view)) continue;
-      cam.boundary = r->sortKey();
+      const Renderer* r = sorted_[i];
+      if (!r->drawn.visible || r->drawn.group != group || r->drawn.z != v.z) continue;
+      if (!r->drawn.box.Transformed(w2d).Intersects(view)) continue;
+      v.boundary = r->sortKey();
       break;
     }
-    cam.baseDirty.AddAll();
-    cam.baseValid = true;
+    v.dirty.AddAll();
+    v.fresh = false;
   }
-  const size_t boundary = FirstAtOrAfter(cam.boundary);
-  for (const IRect& rect : cam.baseDirty.rects()) {
+  const size_t boundary = FirstAtOrAfter(v.boundary);
+  for (const IRect& rect : v.dirty.rects()) {
     cairo_save(cr);
-    ClearTo(cr, rect, cam.backgroundColor);
-    DrawRange(cr, cam, rect, 0, boundary);
+    ClearTo(cr, rect, v.background);
+    DrawRange(cr, cam, rect, 0, boundary, group, v.z);
     cairo_restore(cr);
   }
-  cam.baseDirty.Clear();
-  // Elements before the first one that changed now are finished: they join the picture.
-  if (cam.changedThisFrame && cam.boundary < cam.changedFrom) {
-    // Drawn over the picture unclipped, so that their edges come out as in a full draw.
-    DrawRange(cr, cam, all, boundary, FirstAtOrAfter(cam.changedFrom));
-    cam.boundary = cam.changedFrom;
+  v.dirty.Clear();
+  // Members before the first one that changed are finished: they join the picture, drawn over
+  // it unclipped so that their edges come out as in a full draw.
+  if (v.changed && v.boundary < v.changedFrom) {
+    DrawRange(cr, cam, all, boundary, FirstAtOrAfter(v.changedFrom), group, v.z);
+    v.boundary = v.changedFrom;
   }
+  v.changed = false;
+  v.changedFrom = SortKey::Highest();
   cairo_destroy(cr);
-  cairo_surface_flush(cam.base);
+  cairo_surface_flush(v.picture);
+}
+
+void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect) {
+  const Vec3 cp = cam.gameObject().position();
+  Box deviceRect;
+  deviceRect.Add(rect.x, rect.y);
+  deviceRect.Add(rect.right(), rect.bottom());
+  bool drewAny = false;
+  struct Placed {
+    uint64_t group;
+    GroupView* view;
+  };
+  std::vector<Placed> placed;
+  for (Renderer* r : sorted_) {
+    if (!r->drawn.visible) continue;
+    double depth = double(r->drawn.z) - cp.z;
+    if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
+    Affine2 w2d = cam.WorldToDevice(depth);
+    Box d = r->drawn.box.Transformed(w2d);
+    d.Grow(2);
+    if (!d.Intersects(deviceRect)) continue;
+    if (uint64_t g = r->drawn.group) {
+      auto it = std::find_if(placed.begin(), placed.end(), [g](auto& p) { return p.group == g; });
+      GroupView* view = nullptr;
+      if (it != placed.end()) {
+        view = it->view;
+      } else {
+        // The group's finished members, where its first member stands in the drawing order.
+        view = ViewFor(cam, *r);
+        placed.push_back({g, view});
+        if (view && view->z == r->drawn.z) {
+          cairo_set_operator(cr, drewAny ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+          cairo_set_source_surface(cr, view->picture, 0, 0);
+          cairo_paint(cr);
+          cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          drewAny = true;
+        }
+      }
+      if (view && r->drawn.z == view->z && r->sortKey() < view->boundary) continue;
+    }
+    r->Draw(cr, w2d * r->gameObject().worldMatrix());
+    ++stats_.renderersDrawn;
+    drewAny = true;
+  }
 }
 
 void RenderSystem::RenderCamera(Camera& cam) {
@@ -244,23 +385,14 @@ void RenderSystem::RenderCamera(Camera& cam) {
   // While the view moves the old picture is shown transformed; changes wait for the redraw.
   if (!target || cam.dirty.empty() || cam.viewPending) return;
   SortIfNeeded();
-  size_t from = 0;
-  if (cam.cacheFinishedElements) {
-    UpdateBase(cam);
-    from = FirstAtOrAfter(cam.boundary);
-  }
   cairo_t* cr = cairo_create(target->surface());
   for (const IRect& rect : cam.dirty.rects()) {
     cairo_save(cr);
     ClearTo(cr, rect, cam.backgroundColor);
-    if (cam.cacheFinishedElements) {
-      // The finished elements as they were drawn, then the ones still changing over them.
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(cr, cam.base, 0, 0);
-      cairo_paint(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    }
-    DrawRange(cr, cam, rect, from, sorted_.size());
+    if (cam.cacheFinishedElements)
+      DrawWithGroups(cr, cam, rect);
+    else
+      DrawRange(cr, cam, rect, 0, sorted_.size());
     cairo_restore(cr);
     target->damage().Add(rect);
     stats_.pixelsRedrawn += rect.area();
@@ -269,8 +401,6 @@ void RenderSystem::RenderCamera(Camera& cam) {
   cairo_surface_flush(target->surface());
   target->Touch();
   cam.dirty.Clear();
-  cam.changedThisFrame = false;
-  cam.changedFrom = SortKey::Highest();
   ++stats_.camerasRendered;
   for (auto& c : cam.gameObject().components())
     if (auto* b = dynamic_cast<Behaviour*>(c.get()))

@@ -1,8 +1,19 @@
 // Draws what the cameras see into their targets, only where something changed: each frame the
 // changed renderers and the areas left by removed ones become dirty rectangles of the cameras that
-// see them; enabled cameras then redraw those rectangles by sorting order. Main thread only.
+// see them; enabled cameras then redraw those rectangles by sorting order.
+//
+// Render groups (render_group.h) seen by a camera that keeps finished elements are drawn from a
+// picture kept per view of the group: every member before the group's boundary in drawing order.
+// A frame copies that picture and draws only the members from the boundary on; members that stop
+// changing join the picture, and a change before the boundary redraws the picture there only. The
+// picture lives in the group's own coordinates, so the group may move, or another camera may see
+// it from the same relative view, without drawing its members again. Main thread only.
 #pragma once
 
+#include <cairo.h>
+
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/camera.h"
@@ -15,7 +26,9 @@ class Behaviour;
 class RenderSystem {
  public:
   explicit RenderSystem(Scene& scene) : scene_(scene) {}
-  // Turns the frame's changes into dirty areas of every camera (enabled or not).
+  ~RenderSystem();
+  // Turns the frame's changes into dirty areas of every camera (enabled or not) and of the kept
+  // pictures of render groups.
   void ProcessChanges();
   // Redraws the dirty areas of every enabled camera with a target; runs OnPostRender hooks.
   void RenderCameras();
@@ -28,22 +41,56 @@ class RenderSystem {
   };
   const Stats& stats() const { return stats_; }
   void ResetStats() { stats_ = {}; }
+  // Pictures of render groups kept now, for tests and memory figures.
+  int keptGroupPictures() const;
+
+  // At most this many views of one group keep a picture (the camera drawn on, and one more, such
+  // as the start-up view a page is stored from while the canvas is zoomed).
+  static constexpr size_t kViewsPerGroup = 2;
 
  private:
-  // `key`: where in the drawing order the change lies (a camera that keeps its finished elements
-  // drawn must redraw that picture there when the change lies before its boundary).
-  void AddBoxToCameras(const Box& worldBox, float z, SortKey key);
+  // The kept picture of one group for one view: the members before `boundary`, drawn for
+  // `toDevice` (group coordinates to device pixels) at depth `z` over `background`.
+  struct GroupView {
+    ~GroupView();
+    Affine2 toDevice;
+    int width = 0, height = 0;
+    float z = 0;
+    Color background;
+    cairo_surface_t* picture = nullptr;
+    bool fresh = true;  // to be drawn whole
+    SortKey boundary = SortKey::Lowest();
+    DirtyRegion dirty{24};  // areas of the picture to draw again
+    bool changed = false;   // members changed since the picture was brought up to date
+    SortKey changedFrom = SortKey::Highest();
+    uint64_t usedAt = 0;
+  };
+  struct GroupState {
+    ObjectRef root;
+    std::vector<std::unique_ptr<GroupView>> views;
+  };
+
+  void AddBoxToCameras(const Box& worldBox, float z);
+  // A change of group `group` in its own coordinates, at `key` in the drawing order.
+  void InvalidateGroup(uint64_t group, const Box& groupBox, SortKey key);
   void SortIfNeeded();
-  // Brings the camera's picture of finished elements up to date: drawn anew after a new view,
-  // redrawn where a finished element changed, and grown by the elements that stopped changing.
-  void UpdateBase(Camera& cam);
+  // The kept picture of the group of `r` for the view of `cam`, up to date; null when the group
+  // cannot be kept (its object is gone).
+  GroupView* ViewFor(Camera& cam, const Renderer& r);
+  void UpdateView(GroupView& view, uint64_t group, Camera& cam);
   // Draws, clipped to `rect`, the visible renderers seen by `cam` from sorted_[from] to
-  // sorted_[to] (exclusive).
-  void DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to);
+  // sorted_[to] (exclusive); with a group, only its members at depth z.
+  void DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to,
+                 uint64_t group = 0, float z = 0);
+  // The camera's rectangle with groups drawn from their pictures.
+  void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect);
   // The first index of sorted_ at or after `key`.
   size_t FirstAtOrAfter(const SortKey& key) const;
+
   Scene& scene_;
   std::vector<Renderer*> sorted_;
+  std::unordered_map<uint64_t, GroupState> groups_;
+  uint64_t frame_ = 0;
   Stats stats_;
 };
 

@@ -14,7 +14,8 @@ void Renderer::OnAttached() {
 }
 
 void Renderer::OnDetaching() {
-  if (drawn.visible) scene().lostAreas().push_back({drawn.box, drawn.z});
+  if (drawn.visible)
+    scene().lostAreas().push_back({drawn.box, drawn.z, drawn.group, drawn.groupBox});
   drawn.visible = false;
   EraseValue<Renderer*>(scene().renderers(), this);
   if (pending) EraseValue<Renderer*>(scene().changedRenderers(), this);
@@ -36,6 +37,11 @@ void Renderer::set_sortingLayer(int l) {
 }
 
 void Renderer::MarkChanged() {
+  lookChange = true;
+  MarkMoved();
+}
+
+void Renderer::MarkMoved() {
   fullChange = true;
   localDamage.clear();
   if (!pending) {
@@ -45,12 +51,14 @@ void Renderer::MarkChanged() {
 }
 
 void Renderer::MarkChangedLocal(const Box& area) {
+  lookChange = true;
   if (fullChange && pending) return;
   localDamage.push_back(area);
   MarkPending();
 }
 
 void Renderer::MarkPending() {
+  lookChange = true;
   if (!pending) {
     pending = true;
     scene().changedRenderers().push_back(this);

@@ -64,20 +64,29 @@ class Renderer : public Component {
     Box box;  // world
     float z = 0;
     SortKey key;  // the place in the drawing order it was drawn at
+    // The render group it belongs to (the serial of the group's object, 0 for none) and its
+    // extent in the group object's coordinates.
+    uint64_t group = 0;
+    Box groupBox;
   };
   Drawn drawn;
   bool pending = false;
   bool fullChange = false;
+  // Something but the place changed (its look, points, activity or order): when only the place
+  // changed, with its whole group, the group's kept pictures still hold.
+  bool lookChange = false;
   std::vector<Box> localDamage;
   uint64_t serialForOrder() const { return gameObject().serial(); }
   // Adds the local areas of changes that are only known when the frame is drawn.
   virtual void CollectLocalDamage(std::vector<Box>& out) {}
   void MarkPending();
+  // The place changed (its object or one above it moved).
+  void MarkMoved();
 
  protected:
   void OnAttached() override;
   void OnDetaching() override;
-  void OnTransformChanged() override { MarkChanged(); }
+  void OnTransformChanged() override { MarkMoved(); }
   void OnActiveChanged() override { MarkChanged(); }
 
  private:

@@ -53,8 +53,13 @@ cairo_surface_t* Texture::CairoSurface() {
   return cairo_;
 }
 
-RenderTarget::RenderTarget(int w, int h)
-    : width_(w), height_(h), surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)) {
+cairo_surface_t* NewSurface(int width, int height) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+RenderTarget::RenderTarget(int w, int h) : width_(w), height_(h), surface_(NewSurface(w, h)) {
   damage_.SetBounds({0, 0, w, h});
 }
 

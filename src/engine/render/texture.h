@@ -56,6 +56,12 @@ class Texture {
   cairo_surface_t* cairo_ = nullptr;
 };
 
+// A premultiplied ARGB32 picture for drawing into. cairo takes a faster way for the first drawing
+// into a surface it knows to be clear, which rounds antialiased edges a little differently; the
+// surface is made known not clear at once, so that the same drawing always gives the same pixels,
+// whatever the surface went through before.
+cairo_surface_t* NewSurface(int width, int height);
+
 class RenderTarget {
  public:
   RenderTarget(int width, int height);

@@ -220,6 +220,8 @@ class Scene {
   struct LostArea {
     Box box;
     float z;
+    uint64_t group = 0;  // the render group the content belonged to, and where in it
+    Box groupBox;
   };
   std::vector<LostArea>& lostAreas() { return lost_areas_; }
   // Set when the interface layout changed and the screen must be recomposed there.
