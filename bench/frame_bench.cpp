@@ -1,15 +1,22 @@
-// Frame costs of the editor at the reference screen of 1080x2160: an idle frame, and a frame
-// while a stroke grows on a layer that already holds 500 strokes of 50 points.
+// Frame costs of the editor at the reference screen of 1080x2160, as a user meets them. A frame's
+// cost includes the commands before it (touches, clicks), as --frame-times counts them.
+//
+//   BM_IdleFrame              a frame with nothing to do, 500 fat strokes on the page
+//   BM_FrameWhileStrokeGrows  a frame while a finger draws, on a layer holding 2,000 fat strokes
+//   BM_PinchGesture           a whole two-finger zoom: fingers down, 20 frames of spreading,
+//                             lift, and the frames until the views are drawn anew
+//   BM_PageTurnBackAndForward the previous-page click and the frames until the page window is
+//                             done, then the same for the next-page click
+//   BM_UndoFrame              the undo click and the frame that shows it
+//
+// The last three run with 600 fat strokes on each of the two live pages (the current page and
+// the one before it), and a drawn page stored before them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
-#include <random>
 
-#include "app/scene_setup.h"
-#include "engine/frontend/headless.h"
+#include "bench_editor.h"
 #include "engine/platform/process_memory.h"
-#include "model/page_history.h"
 
 namespace {
 
@@ -17,75 +24,47 @@ namespace {
 const int kHeapSettings = (engine::LimitHeapPools(), 0);
 
 using namespace pomelu;
+using pomelu::bench::BenchEditor;
+using pomelu::bench::FrameCosts;
 
-struct Bench {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / "pomelu-bench-root";
-  std::unique_ptr<engine::Engine> engine;
-  EditorScene scene;
-  std::unique_ptr<engine::HeadlessDriver> driver;
+constexpr int kStrokesPerPage = 600;
 
-  explicit Bench(int strokes, bool everyLayer = false) {
-    engine::EngineConfig cfg;
-    cfg.screenWidth = 1080;
-    cfg.screenHeight = 2160;
-    engine = std::make_unique<engine::Engine>(cfg);
-    scene = BuildEditorScene(*engine, root.string());
-    driver = std::make_unique<engine::HeadlessDriver>(*engine);
-    driver->Frame();
-    // Strokes made directly, as the stroke tool leaves them: 50 points each, scattered.
-    Painter& p = *scene.painter;
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> ux(p.ctx.canvas_world_position_left_botom_point.x,
-                                             p.ctx.canvas_world_position_right_top_point.x);
-    std::uniform_real_distribution<float> uy(p.ctx.canvas_world_position_left_botom_point.y,
-                                             p.ctx.canvas_world_position_right_top_point.y);
-    std::uniform_real_distribution<float> step(-0.01f, 0.01f);
-    // Either all strokes on the current layer, or `strokes` on each layer of the current page
-    // and on layer 0 of a previous page.
-    std::vector<std::pair<PageObj*, int>> targets = {{p.ctx.currentPage, 0}};
-    if (everyLayer) {
-      PageContext ctx = p.ctx.pageContext();
-      p.ctx.PageList.insert(p.ctx.PageList.begin(), std::make_unique<PageObj>(ctx));
-      p.ctx.cur_p = 1;
-      p.ctx.MoveToLastPageCam(*p.ctx.PageList[0]);
-      targets = {{p.ctx.currentPage, 0}, {p.ctx.currentPage, 1}, {p.ctx.PageList[0].get(), 0}};
+// Pages 0, 1 and 2, made with the page buttons, each with kStrokesPerPage fat strokes on layer 0;
+// page 2 is current, so pages 1 and 2 are live and page 0 is stored.
+void DrawThreePages(BenchEditor& ed) {
+  Painter& p = ed.painter();
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      p.OnBtnInsertClick();
+      ed.SettlePages();
     }
-    for (auto [page, layer] : targets)
-      for (int s = 0; s < strokes; ++s) {
-        engine::SceneObject* go = engine->scene().Instantiate("line", page->layers[layer].object());
-        p.stroke.SetLineRenderProperty(go);
-        auto* lr = go->GetComponent<engine::PolylineRenderer>();
-        std::vector<engine::Vec3> pts;
-        engine::Vec3 at{ux(rng), uy(rng), 1};
-        for (int i = 0; i < 50; ++i) {
-          pts.push_back(at);
-          at = at + engine::Vec3{step(rng), step(rng), 0};
-        }
-        lr->SetPositions(pts);
-        page->AddElements(go->ref(), layer);
-        if (page == p.ctx.currentPage) AddAddLineCommand(p.scene(), *p.ctx.currentPage);
-      }
-    driver->Frame(2);  // render everything once
+    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.driver->Frame(2);
   }
-};
+}
 
 void BM_IdleFrame(benchmark::State& state) {
-  Bench b(500);
-  for (auto _ : state) b.driver->Frame();
+  BenchEditor ed;
+  ed.DrawStrokes(ed.currentPage(), 0, 500);
+  ed.driver->Frame(2);
+  for (auto _ : state) ed.driver->Frame();
 }
-BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWhileStrokeGrows(benchmark::State& state) {
-  Bench b(500);
-  auto& d = *b.driver;
-  int i = 0;
-  auto point = [&](int k) {
+  BenchEditor ed;
+  ed.DrawStrokes(ed.currentPage(), 0, 2000);
+  auto& d = *ed.driver;
+  d.Frame(2);
+  auto point = [](int k) {
     // A zig-zag over the middle of the screen, a few pixels per frame as a finger moves.
     float t = float(k % 200);
     return engine::Vec2{200 + 3.5f * t, 1080 + 300 * std::sin(k * 0.05f)};
   };
+  int i = 0;
   d.Down(0, point(0));
   d.Frame();
+  FrameCosts costs;
   for (auto _ : state) {
     if (++i % 200 == 0) {  // lift and start a new stroke now and then
       state.PauseTiming();
@@ -95,48 +74,84 @@ void BM_FrameWhileStrokeGrows(benchmark::State& state) {
       d.Frame();
       state.ResumeTiming();
     }
-    d.Move(0, point(i));
-    d.Frame();
+    costs.Frame(d, [&] { d.Move(0, point(i)); });
   }
+  costs.Report(state);
 }
-BENCHMARK(BM_FrameWhileStrokeGrows)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameWhileStrokeGrows)->Unit(benchmark::kMillisecond);
 
-// One frame of a two-finger spread over the canvas: every layer view zooms.
-void BM_PinchFrame(benchmark::State& state) {
-  Bench b(200, true);
-  auto& d = *b.driver;
-  d.Down(0, {440, 1080});
-  d.Down(1, {640, 1080});
-  d.Frame(2);
-  int i = 0;
+// One iteration is one gesture; gestures spread and pinch by turns, 12 pixels a frame, so the
+// view never reaches a zoom limit.
+void BM_PinchGesture(benchmark::State& state) {
+  constexpr int kMoveFrames = 20;
+  BenchEditor ed;
+  DrawThreePages(ed);
+  auto& d = *ed.driver;
+  FrameCosts costs;
+  bool spread = true;
   for (auto _ : state) {
-    // Spread and pinch back and forth, 12 pixels a frame, so the view never hits a limit.
-    float s = 100 + 12.0f * float(i % 40 < 20 ? i % 20 : 20 - i % 20);
-    ++i;
-    d.Move(0, {540 - s, 1080});
-    d.Move(1, {540 + s, 1080});
-    d.Frame();
+    auto fingers = [&](int frame) {
+      float s = 100 + 12.0f * float(spread ? frame : kMoveFrames - frame);
+      d.Move(0, {540 - s, 1080});
+      d.Move(1, {540 + s, 1080});
+    };
+    costs.Frame(d, [&] {
+      float s = spread ? 100 : 100 + 12.0f * kMoveFrames;
+      d.Down(0, {540 - s, 1080});
+      d.Down(1, {540 + s, 1080});
+    });
+    for (int f = 1; f <= kMoveFrames; ++f) costs.Frame(d, [&] { fingers(f); });
+    costs.Frame(d, [&] {
+      d.Up(0);
+      d.Up(1);
+    });
+    // The views stand still from the lift on; they are drawn anew once they have rested.
+    for (int f = 0; f < engine::Camera::kViewRestFrames; ++f) costs.Frame(d);
+    spread = !spread;
   }
+  costs.Report(state);
 }
-BENCHMARK(BM_PinchFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PinchGesture)->Unit(benchmark::kMillisecond)->Iterations(6);
 
-// One undo, as the undo button does it, including the frame that shows it.
-void BM_UndoFrame(benchmark::State& state) {
-  Bench b(200, true);
-  Painter& p = *b.scene.painter;
+// Page 2 is drawn on again before each iteration (not timed): turning back stores it with its
+// fresh strokes, turning forward reads it back, while page 1 keeps its strokes live throughout.
+void BM_PageTurnBackAndForward(benchmark::State& state) {
+  BenchEditor ed;
+  DrawThreePages(ed);
+  Painter& p = ed.painter();
+  FrameCosts back, forward;
+  int stores = 0;
   for (auto _ : state) {
-    p.OnBtnUndoClick();
-    b.driver->Frame();
+    ed.ClickAndSettle(back, [&] { p.OnBtnPreviousClick(); });
+    stores += ed.page(2).isEmpty;
+    ed.ClickAndSettle(forward, [&] { p.OnBtnNextClick(); });
     state.PauseTiming();
-    p.OnBtnRedoClick();
-    b.driver->Frame();
+    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.driver->Frame(2);
     state.ResumeTiming();
   }
+  if (stores != state.iterations()) state.SkipWithError("page 2 was not stored on every turn");
+  FrameCosts::Merge(back, forward).Report(state);
+  back.Report(state, "back_");
+  forward.Report(state, "forward_");
 }
-BENCHMARK(BM_UndoFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PageTurnBackAndForward)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
+void BM_UndoFrame(benchmark::State& state) {
+  BenchEditor ed;
+  DrawThreePages(ed);
+  Painter& p = ed.painter();
+  FrameCosts costs;
+  for (auto _ : state) {
+    costs.Frame(*ed.driver, [&] { p.OnBtnUndoClick(); });
+    state.PauseTiming();
+    p.OnBtnRedoClick();
+    ed.driver->Frame();
+    state.ResumeTiming();
+  }
+  costs.Report(state);
+}
+BENCHMARK(BM_UndoFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,13 @@
-// Saving a project of 100 pages that are all stored already, at 1080x2160: what the save routine
-// itself costs once its start tip has gone (the table, the list and loading the two pages back).
+// Saving a project at 1080x2160:
+//
+//   BM_SaveHundredDrawnPages  a project of 100 pages, each drawn with 100 fat strokes and stored
+//                             by the page window as the pages were made; before each save the
+//                             current page is drawn on anew (not timed). What the save costs once
+//                             its start tip has gone: storing the two live pages, the table, the
+//                             list, and the page window bringing the two pages back.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
-#include "app/scene_setup.h"
-#include "engine/frontend/headless.h"
+#include "bench_editor.h"
 #include "engine/platform/process_memory.h"
 #include "ui/ui_manager.h"
 
@@ -15,44 +17,43 @@ namespace {
 const int kHeapSettings = (engine::LimitHeapPools(), 0);
 
 using namespace pomelu;
+using pomelu::bench::BenchEditor;
+using pomelu::bench::FrameCosts;
 
-void BM_SaveHundredStoredPages(benchmark::State& state) {
-  auto root = std::filesystem::temp_directory_path() / "pomelu-bench-save";
-  std::filesystem::remove_all(root);
-  engine::EngineConfig cfg;
-  cfg.screenWidth = 1080;
-  cfg.screenHeight = 2160;
-  engine::Engine eng(cfg);
-  EditorScene scene = BuildEditorScene(eng, root.string());
-  engine::HeadlessDriver d(eng);
-  d.Frame();
-  Painter& p = *scene.painter;
-  for (int i = 0; i < 99; ++i) {
-    p.OnBtnInsertClick();
-    d.Frame(2);
+constexpr int kPages = 100;
+constexpr int kStrokesPerPage = 100;
+
+void BM_SaveHundredDrawnPages(benchmark::State& state) {
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  for (int i = 0; i < kPages; ++i) {
+    if (i > 0) {
+      p.OnBtnInsertClick();
+      ed.SettlePages();
+    }
+    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.driver->Frame();
   }
-  auto saveOnce = [&] {
-    p.OnBtnSaveClick();
-    d.Frame();
-    if (scene.ui && scene.ui->Text_tip) scene.ui->Text_tip->gameObject().SetActive(false);
-    while (p.ctx.gameState.state == State::save) d.Frame();
-    d.Frame(2);
+  auto hideStartTip = [&] {
+    if (ed.scene.ui && ed.scene.ui->Text_tip) ed.scene.ui->Text_tip->gameObject().SetActive(false);
   };
-  saveOnce();  // every page is stored now
+  FrameCosts costs;
   for (auto _ : state) {
-    p.OnBtnSaveClick();
-    d.Frame();
     state.PauseTiming();
-    if (scene.ui && scene.ui->Text_tip) scene.ui->Text_tip->gameObject().SetActive(false);
+    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.driver->Frame(2);
     state.ResumeTiming();
-    while (p.ctx.gameState.state == State::save) d.Frame();
+    costs.Frame(*ed.driver, [&] { p.OnBtnSaveClick(); });
+    state.PauseTiming();
+    hideStartTip();
+    state.ResumeTiming();
+    while (ed.ctx().gameState.state == State::save) costs.Frame(*ed.driver);
+    ed.FramesUntilPagesSettled(costs);
   }
-  std::filesystem::remove_all(root);
+  if (!ed.PagesSettled() || ed.currentPage().isEmpty) state.SkipWithError("the save did not end");
+  costs.Report(state);
 }
-BENCHMARK(BM_SaveHundredStoredPages)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveHundredDrawnPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -1,127 +1,64 @@
-// Page storage at the reference screen of 1080x2160: storing one changed page (both layers and
-// the composite; page 0 also writes the thumbnail), loading one page, and the resident memory of
-// an editor whose 300 pages are stored (printed before the benchmarks run).
+// Page storage at the reference screen of 1080x2160:
+//
+//   BM_StoreDrawnPage/1  storing a page freshly drawn with 600 fat strokes, still live elements
+//                        (rendered through the save cameras, both layers and the composite
+//                        written); /0 is page 0, which also writes the thumbnail
+//   BM_LoadPage          reading such a page back from its files
+//
+// and, printed before the benchmarks run, the memory of an editor whose 300 drawn pages are
+// stored, with peaks.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
 
-#include "app/scene_setup.h"
-#include "engine/frontend/headless.h"
+#include "bench_editor.h"
 #include "engine/platform/process_memory.h"
 
 namespace {
 
 using namespace pomelu;
-namespace fs = std::filesystem;
+using pomelu::bench::BenchEditor;
 
-// Resident memory of this process in MB (VmRSS).
-double ResidentMB() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
+constexpr int kStrokesPerPage = 600;
 
-struct Editor {
-  fs::path root;
-  std::unique_ptr<engine::Engine> engine;
-  EditorScene scene;
-  std::unique_ptr<engine::HeadlessDriver> driver;
-  std::mt19937 rng{7};
-
-  explicit Editor(const std::string& name) {
-    root = fs::temp_directory_path() / ("pomelu-storage-bench-" + name);
-    fs::remove_all(root);
-    engine::EngineConfig cfg;
-    cfg.screenWidth = 1080;
-    cfg.screenHeight = 2160;
-    engine = std::make_unique<engine::Engine>(cfg);
-    scene = BuildEditorScene(*engine, root.string());
-    driver = std::make_unique<engine::HeadlessDriver>(*engine);
-    driver->Frame();
-  }
-  ~Editor() {
-    driver.reset();
-    engine.reset();
-    fs::remove_all(root);
-  }
-  Painter& p() { return *scene.painter; }
-
-  // `n` scattered strokes of 50 points on `layer` of the current page, as the stroke tool leaves
-  // them.
-  void Strokes(int layer, int n) {
-    Painter& pa = p();
-    std::uniform_real_distribution<float> ux(pa.ctx.canvas_world_position_left_botom_point.x,
-                                             pa.ctx.canvas_world_position_right_top_point.x);
-    std::uniform_real_distribution<float> uy(pa.ctx.canvas_world_position_left_botom_point.y,
-                                             pa.ctx.canvas_world_position_right_top_point.y);
-    std::uniform_real_distribution<float> step(-0.01f, 0.01f);
-    PageObj& page = *pa.ctx.currentPage;
-    for (int s = 0; s < n; ++s) {
-      engine::SceneObject* go = engine->scene().Instantiate("line", page.layers[layer].object());
-      pa.stroke.SetLineRenderProperty(go);
-      std::vector<engine::Vec3> pts;
-      engine::Vec3 at{ux(rng), uy(rng), 1};
-      for (int i = 0; i < 50; ++i) {
-        pts.push_back(at);
-        at = at + engine::Vec3{step(rng), step(rng), 0};
-      }
-      go->GetComponent<engine::PolylineRenderer>()->SetPositions(pts);
-      page.AddElements(go->ref(), layer);
-    }
-  }
-
-  // Brings page i back as the current page, as the page window does.
-  void Show(int i) {
-    Painter& pa = p();
-    PageObj& page = *pa.ctx.PageList[i];
-    if (page.isEmpty) pa.store.LoadPage(i);
-    pa.ctx.currentPage = &page;
-    pa.ctx.MoveToCurrentPageCam(page);
-    page.container()->SetActive(true);
-    driver->Frame();
-  }
-};
-
-// Page `index` holds 300 strokes per layer, already flattened into its pictures; each iteration
-// adds one stroke to each layer and stores the page.
-void BM_StoreChangedPage(benchmark::State& state) {
+// Each iteration draws a fresh page (not timed) at `index`: the page there is deleted and a new
+// blank one takes its place, with the page buttons. Then the page is stored.
+void BM_StoreDrawnPage(benchmark::State& state) {
   const int index = int(state.range(0));
-  Editor ed("store");
-  Painter& p = ed.p();
-  if (index == 1) p.OnBtnInsertClick();
-  ed.driver->Frame();
-  ed.Strokes(0, 300);
-  ed.Strokes(1, 300);
-  ed.driver->Frame();
-  p.store.MovePageToHardware(index);
-  ed.driver->Frame();
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  if (index == 1) {
+    p.OnBtnInsertClick();
+    ed.SettlePages();
+  }
   for (auto _ : state) {
     state.PauseTiming();
-    ed.Show(index);
-    ed.Strokes(0, 1);
-    ed.Strokes(1, 1);
-    ed.driver->Frame();
+    // With one page, deleting it leaves a fresh page 0; otherwise the insert makes a fresh page
+    // after the one that stays.
+    p.OnBtnDeleteClick();
+    ed.SettlePages();
+    if (index == 1) {
+      p.OnBtnInsertClick();
+      ed.SettlePages();
+    }
+    ed.DrawStrokes(ed.page(index), 0, kStrokesPerPage);
+    ed.driver->Frame(2);
+    if (ed.ctx().cur_p != index || ed.page(index).isEmpty) state.SkipWithError("no fresh page");
     state.ResumeTiming();
     p.store.MovePageToHardware(index);
     state.PauseTiming();
-    if (!p.ctx.PageList[index]->isEmpty) state.SkipWithError("the store failed");
+    if (!ed.page(index).isEmpty) state.SkipWithError("the store failed");
     ed.driver->Frame();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StoreChangedPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreDrawnPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadPage(benchmark::State& state) {
-  Editor ed("load");
-  Painter& p = ed.p();
-  ed.Strokes(0, 300);
-  ed.Strokes(1, 300);
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
   ed.driver->Frame();
   p.store.MovePageToHardware(0);
   ed.driver->Frame();
@@ -134,35 +71,49 @@ void BM_LoadPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// An editor that grows to 300 pages, each drawn on (both layers), turned through page by page so
-// that the page window stores every page but the last two. Its resident memory is compared with
-// the same editor when it had only two pages (both live, drawn on and reloaded the same way).
+double MB(uint64_t bytes) {
+  return bytes / 1048576.0;
+}
+
+// An editor that grows to 300 pages, each drawn on (both layers) with the page buttons, so
+// that the page window stores every page but the last two. Its memory is compared with the same
+// editor when it had only two pages (both live, drawn on and reloaded the same way). Peaks count
+// from the start of the editor.
 void ReportMemoryOf300StoredPages() {
-  Editor ed("memory");
-  Painter& p = ed.p();
-  const double fresh = ResidentMB();
-  double twoPages = 0;
+  malloc_trim(0);  // as a freshly started program, which holds no freed memory yet
+  engine::ResetPeakResident();
+  const engine::ProcessMemory start = engine::ReadProcessMemory();
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  const engine::ProcessMemory fresh = engine::ReadProcessMemory();
+  engine::ProcessMemory twoPages;
   for (int i = 0; i < 300; ++i) {
-    if (i > 0) p.OnBtnInsertClick();
-    ed.Strokes(0, 20);
-    ed.Strokes(1, 20);
+    if (i > 0) {
+      p.OnBtnInsertClick();
+      ed.SettlePages();
+    }
+    ed.DrawStrokes(ed.currentPage(), 0, 20);
+    ed.DrawStrokes(ed.currentPage(), 1, 20);
     ed.driver->Frame();
     if (i == 1 || i == 299) {
       // Back and forth, so that the live pages hold pictures read from their files.
       p.OnBtnPreviousClick();
-      ed.driver->Frame();
+      ed.SettlePages();
       p.OnBtnNextClick();
-      ed.driver->Frame(3);
+      ed.SettlePages();
     }
-    if (i == 1) twoPages = ResidentMB();
+    if (i == 1) twoPages = engine::ReadProcessMemory();
   }
   int live = 0;
-  for (auto& page : p.ctx.PageList) live += !page->isEmpty;
-  const double all = ResidentMB();
+  for (auto& page : ed.ctx().PageList) live += !page->isEmpty;
+  const engine::ProcessMemory all = engine::ReadProcessMemory();
   std::printf(
-      "memory (VmRSS): fresh editor %.1f MB; with 2 live pages %.1f MB; with 300 pages (%d live, "
-      "%zu stored) %.1f MB: %+.1f MB for the stored pages\n",
-      fresh, twoPages, live, p.ctx.PageList.size() - live, all, all - twoPages);
+      "memory (VmRSS, VmHWM peak): before the editor %.1f MB; fresh editor %.1f MB; with 2 live "
+      "pages %.1f MB, peak %.1f MB; with 300 pages (%d live, %zu stored) %.1f MB, peak %.1f MB: "
+      "%+.1f MB resident for the stored pages\n",
+      MB(start.residentBytes), MB(fresh.residentBytes), MB(twoPages.residentBytes),
+      MB(twoPages.peakResidentBytes), live, ed.ctx().PageList.size() - live, MB(all.residentBytes),
+      MB(all.peakResidentBytes), MB(all.residentBytes) - MB(twoPages.residentBytes));
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/demo.h"
 #include "app/options.h"
 #include "app/scene_setup.h"
+#include "engine/frontend/frame_times.h"
 #include "engine/frontend/headless.h"
 #include "engine/frontend/sdl_window.h"
 #include "engine/platform/process_memory.h"
@@ -68,16 +70,41 @@ int main(int argc, char** argv) {
       !opts->prefsPath.empty() ? opts->prefsPath : (headless ? std::string() : DefaultPrefsPath());
   std::string root = opts->root.empty() ? pomelu::GameInfo::DefaultStoreRoot() : opts->root;
 
+  // Opened before anything runs, so that a path that cannot be written stops the run at once.
+  std::ofstream frameTimesFile;
+  std::optional<engine::FrameTimes> frameTimes;
+  if (!opts->frameTimesPath.empty()) {
+    frameTimesFile.open(opts->frameTimesPath, std::ios::trunc);
+    if (!frameTimesFile) {
+      std::fprintf(stderr, "pomelu: cannot write frame times to '%s'\n",
+                   opts->frameTimesPath.c_str());
+      return 2;
+    }
+    frameTimes.emplace(frameTimesFile);
+  }
+  // Lines are written as the frames go and flushed at the end; a disk that filled up meanwhile
+  // is reported then.
+  auto finishFrameTimes = [&](int rc) {
+    if (!frameTimes) return rc;
+    frameTimesFile.flush();
+    if (frameTimesFile) return rc;
+    std::fprintf(stderr, "pomelu: writing frame times to '%s' failed\n",
+                 opts->frameTimesPath.c_str());
+    return rc != 0 ? rc : 1;
+  };
+
   engine::Engine engine(cfg);
   pomelu::BuildEditorScene(engine, root);
 
   if (!headless) {
     engine::WindowOptions w;
-    return engine::RunWindow(engine, w);
+    w.frameTimes = frameTimes ? &*frameTimes : nullptr;
+    return finishFrameTimes(engine::RunWindow(engine, w));
   }
   engine::HeadlessDriver driver(engine);
+  driver.SetFrameTimes(frameTimes ? &*frameTimes : nullptr);
   int rc = driver.RunScript(scriptText, std::cerr, scriptDir);
   if (rc == 0 && !opts->demoDir.empty())
     std::printf("pomelu: demo written to %s\n", (fs::path(scriptDir) / "demo.png").c_str());
-  return rc;
+  return finishFrameTimes(rc);
 }

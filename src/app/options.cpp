@@ -6,7 +6,9 @@ namespace pomelu {
 
 const char* UsageText() {
   return "usage: pomelu [--screen WxH] [--root DIR] [--prefs FILE] [--lang L]\n"
+         "              [--frame-times FILE]\n"
          "       pomelu --headless --script FILE [--screen WxH] [--root DIR]\n"
+         "              [--frame-times FILE]\n"
          "       pomelu --demo DIR [--screen WxH]\n"
          "\n"
          "  --screen WxH       logical screen size in pixels (default 1080x2160)\n"
@@ -17,6 +19,9 @@ const char* UsageText() {
          "  --headless         run without a window, driven by --script FILE\n"
          "  --demo DIR         draw a few strokes headlessly and write DIR/demo.png\n"
          "  --device-model M   device model to report (default desktop)\n"
+         "  --frame-times FILE write a line 'frame milliseconds' per frame: the main thread's\n"
+         "                     work of the frame and of the input or script commands before\n"
+         "                     it (frames from 1; waits and screenshots not counted)\n"
          "  --lang L           interface language, Chinese or English (default: from the\n"
          "                     locale, LC_ALL / LC_MESSAGES / LANG)\n";
 }
@@ -56,6 +61,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!value(o.demoDir)) return std::nullopt;
     } else if (a == "--prefs") {
       if (!value(o.prefsPath)) return std::nullopt;
+    } else if (a == "--frame-times") {
+      if (!value(o.frameTimesPath)) return std::nullopt;
     } else if (a == "--device-model") {
       if (!value(o.deviceModel)) return std::nullopt;
     } else if (a == "--lang") {

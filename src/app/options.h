@@ -15,6 +15,8 @@ struct Options {
   std::string root;       // --root DIR; empty: the default storage root
   std::string demoDir;    // --demo DIR
   std::string prefsPath;  // --prefs FILE; empty: the default (window) or none (headless)
+  // --frame-times FILE: a line "frame-number milliseconds" per frame; empty: not written.
+  std::string frameTimesPath;
   std::string deviceModel = "desktop";
   // --lang Chinese|English: the system language to report instead of the locale's; empty: the
   // locale decides.

@@ -15,7 +15,15 @@ HeadlessDriver::HeadlessDriver(Engine& e, double frameSeconds)
     : engine_(e), frame_seconds_(frameSeconds) {}
 
 void HeadlessDriver::Frame(int n) {
-  for (int i = 0; i < n; ++i) engine_.Step(frame_seconds_);
+  for (int i = 0; i < n; ++i) {
+    engine_.Step(frame_seconds_);
+    if (frame_times_) frame_times_->EndFrame();
+  }
+}
+
+void HeadlessDriver::SetFrameTimes(FrameTimes* times) {
+  frame_times_ = times;
+  if (frame_times_) frame_times_->Resume();
 }
 
 void HeadlessDriver::Drag(int id, Vec2 a, Vec2 b, int steps) {
@@ -68,7 +76,11 @@ std::vector<Color32> HeadlessDriver::ScreenPixels() const {
 }
 
 bool HeadlessDriver::Screenshot(const std::string& path) const {
+  // Reading back and encoding the screen is the driver's work, not the editor's.
+  UncountedScope uncounted(frame_times_);
   auto px = ScreenPixels();
+  if (screenshot_sink_)
+    return screenshot_sink_(path, px, engine_.screenWidth(), engine_.screenHeight());
   auto png = EncodePng(px, engine_.screenWidth(), engine_.screenHeight());
   if (png.empty()) return false;
   std::error_code ec;

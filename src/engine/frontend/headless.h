@@ -13,15 +13,19 @@
 //   call OPERATION [ARG ...]               an operation by name on "Main Camera"
 //   screenshot PATH                        the composed screen as a PNG, top row first
 // Coordinates are logical screen pixels with the origin at the bottom left. A script that starts
-// before the first frame first runs that frame, so that the scene has started.
+// before the first frame first runs that frame, so that the scene has started. With frame times
+// attached, every frame's line counts the commands run since the frame before it; a screenshot's
+// cost is left out.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/frontend/frame_times.h"
 
 namespace engine {
 
@@ -42,7 +46,17 @@ class HeadlessDriver {
 
   // The composed screen: straight RGBA, bottom row first.
   std::vector<Color32> ScreenPixels() const;
+  // Hands the composed screen to the screenshot sink (by default: a PNG file at `path`).
   bool Screenshot(const std::string& path) const;
+  // Where screenshots go instead of PNG files: the pixels as ScreenPixels() gives them; false
+  // when the picture could not be kept. An empty sink brings the PNG files back.
+  using ScreenshotSink = std::function<bool(
+      const std::string& path, const std::vector<Color32>& pixels, int width, int height)>;
+  void SetScreenshotSink(ScreenshotSink sink) { screenshot_sink_ = std::move(sink); }
+
+  // Writes a line per frame from now on into `times` (may be null: none), which counts from
+  // now on; it must outlive the driver or be detached.
+  void SetFrameTimes(FrameTimes* times);
 
   // Runs a script; 0 when it ran to the end, 2 on an error (written to `err` with the line
   // number). Relative screenshot paths are taken from `baseDir` when it is given.
@@ -51,6 +65,8 @@ class HeadlessDriver {
  private:
   Engine& engine_;
   double frame_seconds_;
+  ScreenshotSink screenshot_sink_;
+  FrameTimes* frame_times_ = nullptr;
 };
 
 }  // namespace engine

@@ -156,7 +156,10 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   bool firstFrame = true;
   int frames = 0;
   bool running = true;
+  FrameTimes* times = options.frameTimes;
   while (running) {
+    // The frame's time runs from its first event to its present; the pacing is left out.
+    if (times) times->Resume();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -219,8 +222,13 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
       const LetterboxRect& b = translator.letterbox();
       SDL_Rect dst{b.x, b.y, b.w, b.h};
       SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &dst);
+      if (wantVsync && times) times->Pause();  // the present waits for the display here
       SDL_RenderPresent(sdl.renderer);
       present = false;
+    }
+    if (times) {
+      times->EndFrame();
+      times->Pause();
     }
 
     if (engine.quitRequested()) break;

@@ -15,12 +15,15 @@
 //   - frame pacing to Engine::targetFrameRate, or vsync when it is 0 or less
 //   - screen saver inhibited while Engine::neverSleep is set
 //   - text input off unless a text field asks for it (SetTextInputActive)
+//   - frame times: each frame's events, step, upload and present, without the waits that pace
+//     the loop (the sleep to the frame-rate target, or the vsync present)
 // Not supported (yet): text entry events, pen pressure, gamepads, several windows.
 #pragma once
 
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/frontend/frame_times.h"
 
 namespace engine {
 
@@ -30,6 +33,8 @@ struct WindowOptions {
   int width = 0, height = 0;
   // Stops after this many frames when above 0 (for smoke runs); 0 runs until quit.
   int maxFrames = 0;
+  // Receives a line per frame when set; it must outlive the call.
+  FrameTimes* frameTimes = nullptr;
 };
 
 // Opens the window and runs frames until the window is closed or the engine asks to quit.

@@ -1,0 +1,144 @@
+// What the number of pages costs, at 1080x2160: a project of 10 pages against one of 10,000.
+//
+//   BM_IdleFrameWithPages/N      a frame with nothing to do
+//   BM_PageTurnWithPages/N       the previous-page click and the frames until the page window is
+//                                done, then the same for the next-page click
+//
+// Counters: resident memory with the project open (resident_MB), its peak from before the
+// editor was made until then (peak_MB), and what was resident before (before_MB).
+//
+// How the project is made: one page is drawn with 30 fat strokes on each layer and stored by the
+// editor itself; the other pages are that page's files linked under new picture names (copied
+// where links cannot be made), a table naming them all is written, and the project is opened
+// with LoadSaveFile as the open window does. Storing 10,000 pages through the editor would take
+// minutes, since every store renders and deflates three full-screen pictures; opened this way,
+// every page holds the same drawing, and the stored pages are as the editor keeps them.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_editor.h"
+#include "engine/platform/atomic_file.h"
+#include "engine/platform/process_memory.h"
+#include "format/picture_bytes.h"
+#include "format/project_table.h"
+
+namespace {
+
+// The heap settings the program makes at start-up.
+const int kHeapSettings = (engine::LimitHeapPools(), 0);
+
+using namespace pomelu;
+namespace fs = std::filesystem;
+using pomelu::bench::BenchEditor;
+using pomelu::bench::FrameCosts;
+
+void LinkOrCopy(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::create_hard_link(from, to, ec);
+  if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+struct OpenedProject {
+  explicit OpenedProject(int pages) : pages(pages) {
+    malloc_trim(0);  // as a freshly started program, which holds no freed memory yet
+    engine::ResetPeakResident();
+    before = engine::ReadProcessMemory();
+    ed = std::make_unique<BenchEditor>();
+    Painter& p = ed->painter();
+    // The drawn page, stored by the editor.
+    PageObj& drawn = ed->currentPage();
+    ed->DrawStrokes(drawn, 0, 30);
+    ed->DrawStrokes(drawn, 1, 30);
+    ed->driver->Frame();
+    p.store.MovePageToHardware(0);
+    ed->driver->Frame();
+    const fs::path from = p.store.ProjectFolder();
+    std::vector<std::string> names = {drawn.picName};
+    for (auto& layer : drawn.layers) names.push_back(layer.picName);
+
+    // The project of `pages` pages: page i's pictures are named p<i>.png, l<i>a.png, l<i>b.png.
+    const std::string name = "Pages" + std::to_string(pages);
+    const fs::path to = fs::path(p.ctx.gameInfo->storeRootFile) / name;
+    fs::create_directories(to);
+    ProjectTable table;
+    table.layerCount = PageObj::kLayerCount;
+    for (int i = 0; i < pages; ++i) {
+      const std::string n = std::to_string(i);
+      PageRecord rec{"p" + n + ".png", {"l" + n + "a.png", "l" + n + "b.png"}};
+      const std::string* target[] = {&rec.picName, &rec.layerPicNames[0], &rec.layerPicNames[1]};
+      for (int k = 0; k < 3; ++k)
+        for (int q = 0; q < kQuarterCount; ++q)
+          LinkOrCopy(from / QuarterFileName(names[k], q), to / QuarterFileName(*target[k], q));
+      table.pages.push_back(std::move(rec));
+    }
+    LinkOrCopy(from / (p.ctx.projectFileName + "_thumbnail.png"), to / (name + "_thumbnail.png"));
+    if (engine::WriteFileAtomic(to / kProjectTableFileName, WriteProjectTable(table)))
+      throw std::runtime_error("cannot write the table");
+
+    p.LoadSaveFile(name, 0, 0, GameInfo::_saveFileReleaseNum);
+    ed->SettlePages();
+    ed->driver->Frame(2);
+    opened = engine::ReadProcessMemory();
+  }
+
+  bool ok() const {
+    return ed->ctx().PageList.size() == size_t(pages) && ed->ctx().cur_p == pages - 1 &&
+           ed->PagesSettled();
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["before_MB"] = before.residentBytes / 1048576.0;
+    state.counters["resident_MB"] = opened.residentBytes / 1048576.0;
+    state.counters["peak_MB"] = opened.peakResidentBytes / 1048576.0;
+  }
+
+  int pages;
+  engine::ProcessMemory before, opened;
+  std::unique_ptr<BenchEditor> ed;
+};
+
+// One project at a time, kept for the benchmarks that use the same page count.
+OpenedProject& ProjectOf(int pages) {
+  static std::unique_ptr<OpenedProject> project;
+  if (!project || project->pages != pages) {
+    project.reset();
+    project = std::make_unique<OpenedProject>(pages);
+  }
+  return *project;
+}
+
+void BM_IdleFrameWithPages(benchmark::State& state) {
+  OpenedProject& pr = ProjectOf(int(state.range(0)));
+  if (!pr.ok()) state.SkipWithError("the project did not open");
+  for (auto _ : state) pr.ed->driver->Frame();
+  pr.Report(state);
+}
+
+void BM_PageTurnWithPages(benchmark::State& state) {
+  OpenedProject& pr = ProjectOf(int(state.range(0)));
+  if (!pr.ok()) state.SkipWithError("the project did not open");
+  Painter& p = pr.ed->painter();
+  FrameCosts costs;
+  for (auto _ : state) {
+    pr.ed->ClickAndSettle(costs, [&] { p.OnBtnPreviousClick(); });
+    pr.ed->ClickAndSettle(costs, [&] { p.OnBtnNextClick(); });
+  }
+  if (!pr.ok()) state.SkipWithError("the pages did not come back");
+  costs.Report(state);
+  pr.Report(state);
+}
+
+// Both benchmarks of one page count run before the other count's project is made.
+BENCHMARK(BM_IdleFrameWithPages)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageTurnWithPages)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IdleFrameWithPages)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageTurnWithPages)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

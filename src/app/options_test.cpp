@@ -1,0 +1,41 @@
+// The command line: options that take a file.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pomelu {
+namespace {
+
+TEST(Options, FrameTimesTakesAFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> path;  // nothing: the arguments are refused
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"--frame-times", "times.txt"}, "times.txt"},
+      {{"--headless", "--script", "s", "--frame-times", "/tmp/t"}, "/tmp/t"},
+      {{"--frame-times"}, std::nullopt},
+      {{"--headless", "--frame-times", "t"}, std::nullopt},  // no script to run
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::optional<Options> o = ParseOptions(c.args, error);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    if (!c.path) {
+      EXPECT_FALSE(o) << shown;
+      EXPECT_FALSE(error.empty()) << shown;
+      continue;
+    }
+    ASSERT_TRUE(o) << shown << ": " << error;
+    EXPECT_EQ(o->frameTimesPath, *c.path) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace pomelu
