@@ -167,11 +167,12 @@ void RenderSystem::ProcessChanges() {
   scene_.lostAreas().clear();
 
   // Sprites whose texture was re-applied changed as a whole.
-  for (Renderer* r : scene_.renderers())
-    if (auto* s = dynamic_cast<SpriteRenderer*>(r))
-      if (s->sprite().texture && s->sprite().texture->version() != s->drawnTextureVersion &&
-          s->visible())
-        s->MarkChanged();
+  for (Renderer* r : scene_.shownSprites()) {
+    auto* s = static_cast<SpriteRenderer*>(r);
+    if (s->sprite().texture && s->sprite().texture->version() != s->drawnTextureVersion &&
+        s->visible())
+      s->MarkChanged();
+  }
 
   std::vector<Box> partial;
   for (Renderer* r : scene_.changedRenderers()) {
@@ -208,6 +209,13 @@ void RenderSystem::ProcessChanges() {
       partial.clear();
     }
     r->drawn = {vis, now, z, key, group, groupBox};
+    if (vis != r->shown && dynamic_cast<SpriteRenderer*>(r)) {
+      r->shown = vis;
+      if (vis)
+        scene_.shownSprites().push_back(r);
+      else
+        EraseValue<Renderer*>(scene_.shownSprites(), r);
+    }
     r->lookChange = false;
     r->pending = false;
     r->fullChange = false;

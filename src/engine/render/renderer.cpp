@@ -18,6 +18,7 @@ void Renderer::OnDetaching() {
     scene().lostAreas().push_back({drawn.box, drawn.z, drawn.group, drawn.groupBox});
   drawn.visible = false;
   EraseValue<Renderer*>(scene().renderers(), this);
+  if (shown) EraseValue<Renderer*>(scene().shownSprites(), this);
   if (pending) EraseValue<Renderer*>(scene().changedRenderers(), this);
   scene().renderOrderDirty = true;
 }

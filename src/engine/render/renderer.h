@@ -72,6 +72,7 @@ class Renderer : public Component {
   Drawn drawn;
   bool pending = false;
   bool fullChange = false;
+  bool shown = false;  // listed in the scene's shown sprites
   // Something but the place changed (its look, points, activity or order): when only the place
   // changed, with its whole group, the group's kept pictures still hold.
   bool lookChange = false;

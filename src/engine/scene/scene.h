@@ -212,6 +212,9 @@ class Scene {
   // Registries the systems walk; maintained by the components themselves.
   std::vector<Behaviour*>& behaviours() { return behaviours_; }
   std::vector<Renderer*>& renderers() { return renderers_; }
+  // The sprite renderers drawn as visible, whose textures the render system watches each frame
+  // (hidden ones, such as the pictures of stored pages, take no part in a frame).
+  std::vector<Renderer*>& shownSprites() { return shown_sprites_; }
   std::vector<Camera*>& cameras() { return cameras_; }
   std::vector<Graphic*>& graphics() { return graphics_; }
   // Renderers whose look or place changed since the render system last looked; world areas
@@ -243,6 +246,7 @@ class Scene {
   std::unordered_map<std::string, TemplateFactory> templates_;
   std::vector<Behaviour*> behaviours_;
   std::vector<Renderer*> renderers_;
+  std::vector<Renderer*> shown_sprites_;
   std::vector<Camera*> cameras_;
   std::vector<Graphic*> graphics_;
   std::vector<Renderer*> changed_renderers_;
