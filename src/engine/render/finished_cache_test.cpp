@@ -1,7 +1,8 @@
 // Cameras that keep their finished elements drawn once: whatever happens to the elements (a stroke
 // grows, a new one starts, one is hidden and shown again, moved in the drawing order, removed,
-// the view moves), the picture is byte for byte the one of drawing everything anew, and a frame in
-// which only the newest stroke grows draws only that stroke.
+// the view moves), the picture is byte for byte the one of drawing everything anew; a frame in
+// which the newest stroke grows draws only the newest few strokes; a group moved to another
+// camera's place is shown from its picture.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_group.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -131,12 +133,12 @@ TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
   }
 }
 
-TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyThatStroke) {
+TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyTheNewestStrokes) {
   struct Case {
     bool cache;
     int maxDrawn;  // renderers drawn in a frame where only the newest stroke grows
   };
-  for (const Case c : {Case{true, 1}, Case{false, 1000}}) {
+  for (const Case c : {Case{true, int(RenderSystem::kMostChanging)}, Case{false, 1000}}) {
     World w(c.cache);
     std::mt19937 r(5);
     for (int i = 0; i < 60; ++i) w.AddStroke(r);
@@ -153,7 +155,8 @@ TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyThatStroke) {
     if (c.cache) {
       EXPECT_LE(most, c.maxDrawn);
     } else {
-      EXPECT_GT(most, 1) << "the plain camera draws the strokes under the new one too";
+      EXPECT_GT(most, int(RenderSystem::kMostChanging))
+          << "the plain camera draws the strokes under";
     }
   }
 }

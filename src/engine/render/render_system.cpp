@@ -302,7 +302,7 @@ RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
 
 void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam) {
   if (!v.picture) v.picture = NewSurface(v.width, v.height);
-  if (!v.fresh && v.dirty.empty() && !(v.changed && v.boundary < v.changedFrom)) return;
+  if (!v.fresh && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};
   cairo_t* cr = cairo_create(v.picture);
   if (v.fresh) {
@@ -332,11 +332,28 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam) {
     cairo_restore(cr);
   }
   v.dirty.Clear();
-  // Members before the first one that changed are finished: they join the picture, drawn over
-  // it unclipped so that their edges come out as in a full draw.
-  if (v.changed && v.boundary < v.changedFrom) {
-    DrawRange(cr, cam, all, boundary, FirstAtOrAfter(v.changedFrom), group, v.z);
-    v.boundary = v.changedFrom;
+  // Members before the first one that changed are finished, and so are all but the newest few
+  // when many came at once (a page read back, a paste): they join the picture, drawn over it
+  // unclipped so that their edges come out as in a full draw.
+  if (v.changed) {
+    size_t to = v.boundary < v.changedFrom ? FirstAtOrAfter(v.changedFrom) : boundary;
+    const double depth = double(v.z) - cam.gameObject().position().z;
+    const Affine2 w2d = cam.WorldToDevice(depth);
+    Box view;
+    view.Add(0, 0);
+    view.Add(v.width, v.height);
+    std::vector<size_t> above;
+    for (size_t i = to; i < sorted_.size(); ++i) {
+      const Renderer* r = sorted_[i];
+      if (r->drawn.visible && r->drawn.group == group && r->drawn.z == v.z &&
+          r->drawn.box.Transformed(w2d).Intersects(view))
+        above.push_back(i);
+    }
+    if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
+    if (to > boundary) {
+      DrawRange(cr, cam, all, boundary, to, group, v.z);
+      v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : SortKey::Highest();
+    }
   }
   v.changed = false;
   v.changedFrom = SortKey::Highest();

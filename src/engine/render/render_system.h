@@ -47,6 +47,10 @@ class RenderSystem {
   // At most this many views of one group keep a picture (the camera drawn on, and one more, such
   // as the start-up view a page is stored from while the canvas is zoomed).
   static constexpr size_t kViewsPerGroup = 2;
+  // At most this many members in view stay out of a group's picture, drawn each time their
+  // area is: the ones changing now (a stroke, the sides of a rectangle) and the ones just
+  // finished (an undo takes them off without drawing the picture anew).
+  static constexpr size_t kMostChanging = 8;
 
  private:
   // The kept picture of one group for one view: the members before `boundary`, drawn for
