@@ -4,7 +4,7 @@
 //   BM_IdleFrame              a frame with nothing to do, 500 fat strokes on the page
 //   BM_FrameWhileStrokeGrows  a frame while a finger draws, on a layer holding 2,000 fat strokes
 //   BM_PinchGesture           a whole two-finger zoom: fingers down, 20 frames of spreading,
-//                             lift, and the frames until the views are drawn anew
+//                             lift, and the frames until the views show the new view drawn
 //   BM_PageTurnBackAndForward the previous-page click and the frames until the page window is
 //                             done, then the same for the next-page click
 //   BM_UndoFrame              the undo click and the frame that shows it
@@ -105,8 +105,15 @@ void BM_PinchGesture(benchmark::State& state) {
       d.Up(0);
       d.Up(1);
     });
-    // The views stand still from the lift on; they are drawn anew once they have rested.
-    for (int f = 0; f < engine::Camera::kViewRestFrames; ++f) costs.Frame(d);
+    // The views stand still from the lift on; they are drawn anew once they have rested, their
+    // pictures a band of rows a frame.
+    auto shownMoved = [&] {
+      for (engine::Camera* c : ed.painter().ctx.cameraList)
+        if (c->targetTexture()->displayTransformed) return true;
+      return false;
+    };
+    for (int f = 0; f < engine::Camera::kViewRestFrames || (shownMoved() && f < 200); ++f)
+      costs.Frame(d);
     spread = !spread;
   }
   costs.Report(state);

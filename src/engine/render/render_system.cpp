@@ -91,8 +91,25 @@ void RenderSystem::AddBoxToCameras(const Box& box, float z) {
   }
 }
 
+void RenderSystem::StartNewView(Camera& cam) {
+  auto target = cam.targetTexture();
+  cam.dirty.SetBounds({0, 0, cam.pixelWidth(), cam.pixelHeight()});
+  cam.dirty.AddAll();
+  cam.viewKnown = true;
+  cam.renderedPosition = cam.gameObject().position();
+  cam.renderedFov = cam.fieldOfView();
+  cam.viewPending = false;
+  cam.restFrames = 0;
+  if (target && target->displayTransformed) {
+    target->displayTransformed = false;
+    target->displayTransform = {};
+    target->damage().AddAll();
+  }
+}
+
 void RenderSystem::ProcessChanges() {
   ++frame_;
+  std::vector<Camera*> preparing;
   // Groups whose object is gone are forgotten, hidden ones keep no pictures.
   for (auto it = groups_.begin(); it != groups_.end();) {
     SceneObject* root = it->second.root.get();
@@ -124,6 +141,13 @@ void RenderSystem::ProcessChanges() {
     }
     if (cam->previewViewChanges && cam->viewKnown) {
       cam->restFrames = moved ? 0 : cam->restFrames + 1;
+      if (cam->restFrames >= Camera::kViewRestFrames && cam->cacheFinishedElements &&
+          cam->viewPending) {
+        // Rested: the pictures of the new view are drawn a band a frame, the old picture moved
+        // and scaled stays meanwhile.
+        preparing.push_back(cam);
+        continue;
+      }
       if (cam->restFrames < Camera::kViewRestFrames) {
         // Show the last picture moved and scaled to the present view, drawn for the canvas
         // plane one unit in front of the camera.
@@ -145,19 +169,7 @@ void RenderSystem::ProcessChanges() {
         continue;
       }
     }
-    // Draw everything for the new view.
-    cam->dirty.SetBounds({0, 0, cam->pixelWidth(), cam->pixelHeight()});
-    cam->dirty.AddAll();
-    cam->viewKnown = true;
-    cam->renderedPosition = p;
-    cam->renderedFov = fov;
-    cam->viewPending = false;
-    cam->restFrames = 0;
-    if (target->displayTransformed) {
-      target->displayTransformed = false;
-      target->displayTransform = {};
-      target->damage().AddAll();
-    }
+    StartNewView(*cam);
   }
   // What a removed renderer leaves may lie anywhere in the drawing order of its group.
   for (auto& lost : scene_.lostAreas()) {
@@ -222,6 +234,8 @@ void RenderSystem::ProcessChanges() {
     r->localDamage.clear();
   }
   scene_.changedRenderers().clear();
+  for (Camera* cam : preparing)
+    if (PrepareViews(*cam)) StartNewView(*cam);
 }
 
 void RenderSystem::SortIfNeeded() {
@@ -267,7 +281,7 @@ void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t
   }
 }
 
-RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
+RenderSystem::GroupView* RenderSystem::FindView(Camera& cam, const Renderer& r) {
   SceneObject* root = scene_.Get(r.drawn.group);
   if (!root) return nullptr;
   const double depth = double(r.drawn.z) - cam.gameObject().position().z;
@@ -296,18 +310,55 @@ RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
     view->dirty.SetBounds({0, 0, w, h});
   }
   view->usedAt = frame_;
-  UpdateView(*view, r.drawn.group, cam);
   return view;
 }
 
-void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam) {
+RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
+  GroupView* view = FindView(cam, r);
+  if (view) UpdateView(*view, r.drawn.group, cam);
+  return view;
+}
+
+bool RenderSystem::PrepareViews(Camera& cam) {
+  SortIfNeeded();
+  const Vec3 cp = cam.gameObject().position();
+  Box all;
+  all.Add(0, 0);
+  all.Add(cam.pixelWidth(), cam.pixelHeight());
+  std::vector<std::pair<uint64_t, GroupView*>> seen;
+  bool complete = true;
+  for (Renderer* r : sorted_) {
+    const uint64_t g = r->drawn.group;
+    if (!g || !r->drawn.visible) continue;
+    if (std::any_of(seen.begin(), seen.end(), [g](auto& s) { return s.first == g; })) continue;
+    double depth = double(r->drawn.z) - cp.z;
+    if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
+    if (!r->drawn.box.Transformed(cam.WorldToDevice(depth)).Intersects(all)) continue;
+    GroupView* v = FindView(cam, *r);
+    seen.push_back({g, v});
+    if (!v) continue;
+    UpdateView(*v, g, cam, kRowsPerFrame);
+    if (v->readyRows < v->height) complete = false;
+  }
+  if (!complete) return false;
+  // The pictures of the views left behind go: the camera is drawn from the new ones now.
+  for (auto& [g, v] : seen) {
+    auto it = groups_.find(g);
+    if (it == groups_.end() || !v) continue;
+    std::erase_if(it->second.views,
+                  [&](auto& other) { return other.get() != v && other->usedAt < frame_; });
+  }
+  return true;
+}
+
+void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int maxNewRows) {
   if (!v.picture) v.picture = NewSurface(v.width, v.height);
-  if (!v.fresh && v.dirty.empty() && !v.changed) return;
+  if (v.readyRows == v.height && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};
   cairo_t* cr = cairo_create(v.picture);
-  if (v.fresh) {
-    // Drawn whole: every member but the last one in view, the one most likely to change next
-    // (the stroke just drawn, for an undo).
+  if (!v.started) {
+    // Every member but the last one in view goes into the picture: that one is the most likely
+    // to change next (the stroke just drawn, for an undo).
     v.boundary = SortKey::Lowest();
     const double depth = double(v.z) - cam.gameObject().position().z;
     const Affine2 w2d = cam.WorldToDevice(depth);
@@ -321,17 +372,29 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam) {
       v.boundary = r->sortKey();
       break;
     }
-    v.dirty.AddAll();
-    v.fresh = false;
+    v.started = true;
+    v.readyRows = 0;
+    v.dirty.Clear();
+  }
+  // Rows not drawn yet are drawn as they are when their turn comes; changes there need nothing.
+  const int ready = v.readyRows;
+  std::vector<IRect> redraw;
+  for (const IRect& rect : v.dirty.rects()) {
+    IRect r = rect.Intersect({0, 0, v.width, ready});
+    if (!r.empty()) redraw.push_back(r);
+  }
+  v.dirty.Clear();
+  if (ready < v.height) {
+    redraw.push_back({0, ready, v.width, std::min(maxNewRows, v.height - ready)});
+    v.readyRows = redraw.back().bottom();
   }
   const size_t boundary = FirstAtOrAfter(v.boundary);
-  for (const IRect& rect : v.dirty.rects()) {
+  for (const IRect& rect : redraw) {
     cairo_save(cr);
     ClearTo(cr, rect, v.background);
     DrawRange(cr, cam, rect, 0, boundary, group, v.z);
     cairo_restore(cr);
   }
-  v.dirty.Clear();
   // Members before the first one that changed are finished, and so are all but the newest few
   // when many came at once (a page read back, a paste): they join the picture, drawn over it
   // unclipped so that their edges come out as in a full draw.

@@ -51,6 +51,9 @@ class RenderSystem {
   // area is: the ones changing now (a stroke, the sides of a rectangle) and the ones just
   // finished (an undo takes them off without drawing the picture anew).
   static constexpr size_t kMostChanging = 8;
+  // After a zoom, a group's picture for the new view is drawn this many rows a frame while the
+  // camera shows its old picture moved and scaled, so that no frame stalls.
+  static constexpr int kRowsPerFrame = 96;
 
  private:
   // The kept picture of one group for one view: the members before `boundary`, drawn for
@@ -62,7 +65,8 @@ class RenderSystem {
     float z = 0;
     Color background;
     cairo_surface_t* picture = nullptr;
-    bool fresh = true;  // to be drawn whole
+    bool started = false;  // its boundary is chosen and its rows are being drawn
+    int readyRows = 0;     // rows from the top that are drawn; usable once all are
     SortKey boundary = SortKey::Lowest();
     DirtyRegion dirty{24};  // areas of the picture to draw again
     bool changed = false;   // members changed since the picture was brought up to date
@@ -81,7 +85,15 @@ class RenderSystem {
   // The kept picture of the group of `r` for the view of `cam`, up to date; null when the group
   // cannot be kept (its object is gone).
   GroupView* ViewFor(Camera& cam, const Renderer& r);
-  void UpdateView(GroupView& view, uint64_t group, Camera& cam);
+  // The same, found or made but not brought up to date.
+  GroupView* FindView(Camera& cam, const Renderer& r);
+  // Brings the picture up to date, drawing at most `maxNewRows` rows not drawn before.
+  void UpdateView(GroupView& view, uint64_t group, Camera& cam, int maxNewRows = 1 << 30);
+  // A camera whose view rested: draws a band more of the pictures of the groups it sees for the
+  // new view; true once they are all complete (the camera may then be drawn from them at once).
+  bool PrepareViews(Camera& cam);
+  // The camera draws everything anew for the view it stands at.
+  void StartNewView(Camera& cam);
   // Draws, clipped to `rect`, the visible renderers seen by `cam` from sorted_[from] to
   // sorted_[to] (exclusive); with a group, only its members at depth z.
   void DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to,
