@@ -22,6 +22,7 @@ void ComposeLayers(RenderTarget& dst, std::span<const RenderTarget* const> layer
   cairo_destroy(cr);
   cairo_surface_flush(dst.surface());
   dst.damage().AddAll();
+  dst.blank = false;
   dst.Touch();
 }
 

@@ -42,10 +42,12 @@ bool SameBox(const Box& a, const Box& b) {
          std::fabs(a.x1 - b.x1) < kEps && std::fabs(a.y1 - b.y1) < kEps;
 }
 
-// Fills `rect` of the surface under `cr` with `bg` and clips to it.
-void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg) {
+// Fills `rect` of the surface under `cr` with `bg` and clips to it. A surface that holds only
+// zeros is left as it is for a transparent background: the fill would change nothing.
+void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg, bool blank = false) {
   cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
   cairo_clip(cr);
+  if (blank && bg.r == 0 && bg.g == 0 && bg.b == 0 && bg.a == 0) return;
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
   cairo_paint(cr);
@@ -261,7 +263,7 @@ size_t RenderSystem::FirstAtOrAfter(const SortKey& key) const {
 }
 
 void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to,
-                             uint64_t group, float z) {
+                             uint64_t group, float z, bool* painted) {
   const Vec3 cp = cam.gameObject().position();
   Box deviceRect;
   deviceRect.Add(rect.x, rect.y);
@@ -278,6 +280,7 @@ void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t
     if (!d.Intersects(deviceRect)) continue;
     r->Draw(cr, w2d * r->gameObject().worldMatrix());
     ++stats_.renderersDrawn;
+    if (painted && !r->PaintsNothing()) *painted = true;
   }
 }
 
@@ -389,10 +392,11 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int max
     v.readyRows = redraw.back().bottom();
   }
   const size_t boundary = FirstAtOrAfter(v.boundary);
+  bool painted = false;
   for (const IRect& rect : redraw) {
     cairo_save(cr);
-    ClearTo(cr, rect, v.background);
-    DrawRange(cr, cam, rect, 0, boundary, group, v.z);
+    ClearTo(cr, rect, v.background, v.blank);
+    DrawRange(cr, cam, rect, 0, boundary, group, v.z, &painted);
     cairo_restore(cr);
   }
   // Members before the first one that changed are finished, and so are all but the newest few
@@ -414,17 +418,18 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int max
     }
     if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
     if (to > boundary) {
-      DrawRange(cr, cam, all, boundary, to, group, v.z);
+      DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
       v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : SortKey::Highest();
     }
   }
+  if (painted) v.blank = false;
   v.changed = false;
   v.changedFrom = SortKey::Highest();
   cairo_destroy(cr);
   cairo_surface_flush(v.picture);
 }
 
-void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect) {
+void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {
   const Vec3 cp = cam.gameObject().position();
   Box deviceRect;
   deviceRect.Add(rect.x, rect.y);
@@ -452,7 +457,9 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect) {
         // The group's finished members, where its first member stands in the drawing order.
         view = ViewFor(cam, *r);
         placed.push_back({g, view});
-        if (view && view->z == r->drawn.z) {
+        // A blank picture adds nothing to the cleared rectangle.
+        if (view && view->z == r->drawn.z && !view->blank) {
+          *painted = true;
           cairo_set_operator(cr, drewAny ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
           cairo_set_source_surface(cr, view->picture, 0, 0);
           cairo_paint(cr);
@@ -465,6 +472,7 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect) {
     r->Draw(cr, w2d * r->gameObject().worldMatrix());
     ++stats_.renderersDrawn;
     drewAny = true;
+    if (!r->PaintsNothing()) *painted = true;
   }
 }
 
@@ -476,11 +484,16 @@ void RenderSystem::RenderCamera(Camera& cam) {
   cairo_t* cr = cairo_create(target->surface());
   for (const IRect& rect : cam.dirty.rects()) {
     cairo_save(cr);
-    ClearTo(cr, rect, cam.backgroundColor);
-    if (cam.cacheFinishedElements)
-      DrawWithGroups(cr, cam, rect);
-    else
+    if (cam.cacheFinishedElements) {
+      bool painted = false;
+      ClearTo(cr, rect, cam.backgroundColor, target->blank);
+      DrawWithGroups(cr, cam, rect, &painted);
+      if (painted) target->blank = false;
+    } else {
+      ClearTo(cr, rect, cam.backgroundColor);
       DrawRange(cr, cam, rect, 0, sorted_.size());
+      target->blank = false;
+    }
     cairo_restore(cr);
     target->damage().Add(rect);
     stats_.pixelsRedrawn += rect.area();

@@ -65,6 +65,7 @@ class RenderSystem {
     float z = 0;
     Color background;
     cairo_surface_t* picture = nullptr;
+    bool blank = true;     // nothing drawn into the picture yet: all zero
     bool started = false;  // its boundary is chosen and its rows are being drawn
     int readyRows = 0;     // rows from the top that are drawn; usable once all are
     SortKey boundary = SortKey::Lowest();
@@ -96,10 +97,11 @@ class RenderSystem {
   void StartNewView(Camera& cam);
   // Draws, clipped to `rect`, the visible renderers seen by `cam` from sorted_[from] to
   // sorted_[to] (exclusive); with a group, only its members at depth z.
+  // `painted` (may be null) is set when a renderer that puts pixels down was drawn.
   void DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to,
-                 uint64_t group = 0, float z = 0);
+                 uint64_t group = 0, float z = 0, bool* painted = nullptr);
   // The camera's rectangle with groups drawn from their pictures.
-  void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect);
+  void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
   // The first index of sorted_ at or after `key`.
   size_t FirstAtOrAfter(const SortKey& key) const;
 

@@ -47,6 +47,8 @@ class Renderer : public Component {
   virtual Box LocalBounds() const = 0;
   // Draws with `objectToDevice` as the transform from local coordinates to device pixels.
   virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
+  // Drawing would put no pixel down (a picture with no pixels yet, a line of one point).
+  virtual bool PaintsNothing() const { return false; }
   Box WorldBounds() const { return LocalBounds().Transformed(gameObject().worldMatrix()); }
   // The z of the drawn content in the object's local space (a flat drawing at one depth).
   virtual float LocalZ() const { return 0; }
@@ -122,6 +124,7 @@ class PolylineRenderer : public Renderer {
   Box LocalBounds() const override;
   float LocalZ() const override { return positions_.empty() ? 0 : positions_.front().z; }
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
+  bool PaintsNothing() const override { return positions_.size() < 2; }
   void CollectLocalDamage(std::vector<Box>& out) override;
 
  private:
@@ -156,6 +159,9 @@ class SpriteRenderer : public Renderer {
 
   Box LocalBounds() const override;
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
+  bool PaintsNothing() const override {
+    return !sprite_.texture || !sprite_.texture->hasPixels() || color_.a <= 0;
+  }
 
  private:
   Sprite sprite_;

@@ -94,6 +94,10 @@ class RenderTarget {
   DirtyRegion& damage() { return damage_; }
   uint64_t version() const { return version_; }
   void Touch() { ++version_; }
+  // Nothing was drawn into it yet: every pixel is still zero. A camera that keeps finished
+  // elements then leaves its clearing out, so that a picture nothing is drawn on (an unused
+  // layer) never takes its memory.
+  bool blank = true;
 
  private:
   int width_, height_;
