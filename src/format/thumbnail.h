@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/platform/png.h"
 #include "engine/base/color.h"
+#include "engine/platform/png.h"
 
 namespace pomelu {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/math.h"
 #include "engine/base/color.h"
+#include "engine/base/math.h"
 #include "format/save_file_list.h"
 
 namespace pomelu {

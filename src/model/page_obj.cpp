@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "model/game_info.h"
 #include "engine/render/renderer.h"
+#include "model/game_info.h"
 
 namespace pomelu {
 

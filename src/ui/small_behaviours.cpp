@@ -1,8 +1,8 @@
 // DelayDestroy and RotateSelf. Main thread only.
 #include "ui/small_behaviours.h"
 
-#include "model/game_info.h"
 #include "engine/engine.h"
+#include "model/game_info.h"
 
 namespace pomelu {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/math.h"
 #include "engine/base/color.h"
+#include "engine/base/math.h"
 #include "engine/render/resources.h"
 #include "engine/render/texture.h"
 #include "engine/scene/behaviour.h"
