@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/test_support.h"
+#include "engine/render/render_system.h"
 #include "format/picture_bytes.h"
 #include "model/page_history.h"
 #include "ui/chang_an.h"
@@ -112,6 +113,39 @@ TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   ed->driver->Frame();
   EXPECT_EQ(p.ctx.cur_p, 4);
   EXPECT_EQ(ed->LayerPixel(0, 60, 120).a, 255);
+}
+
+// The views show a page that changes its place from the pictures they keep of its layers: turning
+// back and forth draws none of its strokes again, and shows exactly what drawing them all shows.
+TEST(PageWindow, TurnedPagesAreShownFromTheirKeptPicturesAsAFullDrawShowsThem) {
+  Editor ed;
+  Painter& p = ed.painter();
+  auto strokes = [&](float y) {
+    for (int i = 0; i < 12; ++i) AddStroke(ed, {10.0f + 8 * i, y + 5 * i}, {100, y + 90 - 5 * i});
+  };
+  strokes(20);
+  ed.driver->Frame();
+  p.OnBtnInsertClick();
+  ed.driver->Frame(3);
+  strokes(110);
+  ed.driver->Frame(2);
+  auto fullDraw = [&](engine::Camera* cam) {
+    const auto shown = cam->targetTexture()->ReadPixels();
+    cam->cacheFinishedElements = false;
+    cam->RenderWhole();
+    cam->cacheFinishedElements = true;
+    return shown == cam->targetTexture()->ReadPixels();
+  };
+  for (const char* turn : {"OnBtnPreviousClick", "OnBtnNextClick"}) {
+    SCOPED_TRACE(turn);
+    ASSERT_TRUE(ed.driver->Call(turn));
+    ed.driver->Frame();
+    // Only the newest strokes of each page, kept out of its picture, are drawn.
+    EXPECT_LE(ed.engine->render().stats().renderersDrawn,
+              int(2 * engine::RenderSystem::kMostChanging));
+    for (engine::Camera* cam : p.ctx.cameraList)
+      EXPECT_TRUE(fullDraw(cam)) << cam->gameObject().name();
+  }
 }
 
 TEST(PageWindow, TurningIsClampedAtBothEnds) {
