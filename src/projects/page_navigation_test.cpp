@@ -118,33 +118,52 @@ TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
 // The views show a page that changes its place from the pictures they keep of its layers: turning
 // back and forth draws none of its strokes again, and shows exactly what drawing them all shows.
 TEST(PageWindow, TurnedPagesAreShownFromTheirKeptPicturesAsAFullDrawShowsThem) {
-  Editor ed;
-  Painter& p = ed.painter();
-  auto strokes = [&](float y) {
-    for (int i = 0; i < 12; ++i) AddStroke(ed, {10.0f + 8 * i, y + 5 * i}, {100, y + 90 - 5 * i});
-  };
-  strokes(20);
-  ed.driver->Frame();
-  p.OnBtnInsertClick();
-  ed.driver->Frame(3);
-  strokes(110);
-  ed.driver->Frame(2);
-  auto fullDraw = [&](engine::Camera* cam) {
-    const auto shown = cam->targetTexture()->ReadPixels();
-    cam->cacheFinishedElements = false;
-    cam->RenderWhole();
-    cam->cacheFinishedElements = true;
-    return shown == cam->targetTexture()->ReadPixels();
-  };
-  for (const char* turn : {"OnBtnPreviousClick", "OnBtnNextClick"}) {
-    SCOPED_TRACE(turn);
-    ASSERT_TRUE(ed.driver->Call(turn));
+  // At the start-up view, and zoomed and panned, where the current and the previous place round
+  // the camera offsets differently: a picture of the other place then stands in, shifted by
+  // whole pixels, until the view's own is drawn a band a frame.
+  for (bool zoomed : {false, true}) {
+    SCOPED_TRACE(zoomed ? "zoomed" : "start-up view");
+    Editor ed;
+    Painter& p = ed.painter();
+    if (zoomed) {
+      p.view.distance = 41.3f;
+      p.view.cameraPosition = {0.05f, -0.04567f};  // x rounds differently at 1000 and 2000
+      ed.driver->Frame(40);
+    }
+    auto strokes = [&](float y) {
+      for (int i = 0; i < 30; ++i) AddStroke(ed, {10.0f + 3 * i, y + 2 * i}, {100, y + 90 - 2 * i});
+    };
+    auto fullDraw = [&](engine::Camera* cam) {
+      const auto shown = cam->targetTexture()->ReadPixels();
+      cam->cacheFinishedElements = false;
+      cam->RenderWhole();
+      cam->cacheFinishedElements = true;
+      return shown == cam->targetTexture()->ReadPixels();
+    };
+    strokes(20);
     ed.driver->Frame();
-    // Only the newest strokes of each page, kept out of its picture, are drawn.
+    // The drawn page goes to the previous place for the first time.
+    p.OnBtnInsertClick();
+    ed.driver->Frame();
+    // The newest strokes of the page, kept out of its picture, and the four layer backgrounds.
     EXPECT_LE(ed.engine->render().stats().renderersDrawn,
-              int(2 * engine::RenderSystem::kMostChanging));
+              int(engine::RenderSystem::kMostChanging) + 4);
+    ed.driver->Frame(40);
     for (engine::Camera* cam : p.ctx.cameraList)
       EXPECT_TRUE(fullDraw(cam)) << cam->gameObject().name();
+    strokes(110);
+    ed.driver->Frame(2);
+    for (const char* turn : {"OnBtnPreviousClick", "OnBtnNextClick"}) {
+      SCOPED_TRACE(turn);
+      ASSERT_TRUE(ed.driver->Call(turn));
+      ed.driver->Frame();
+      // Only the newest strokes of each page, kept out of its picture, are drawn.
+      EXPECT_LE(ed.engine->render().stats().renderersDrawn,
+                int(2 * engine::RenderSystem::kMostChanging) + 4);
+      ed.driver->Frame(40);  // the views' own pictures, a band a frame
+      for (engine::Camera* cam : p.ctx.cameraList)
+        EXPECT_TRUE(fullDraw(cam)) << cam->gameObject().name();
+    }
   }
 }
 

@@ -238,6 +238,7 @@ void RenderSystem::ProcessChanges() {
   scene_.changedRenderers().clear();
   for (Camera* cam : preparing)
     if (PrepareViews(*cam)) StartNewView(*cam);
+  RefineStandIns();
 }
 
 void RenderSystem::SortIfNeeded() {
@@ -284,36 +285,98 @@ void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t
   }
 }
 
-RenderSystem::GroupView* RenderSystem::FindView(Camera& cam, const Renderer& r) {
+namespace {
+
+// The transform from group `root` to the device pixels of `cam` for content at world depth z.
+Affine2 GroupToDevice(const Camera& cam, const SceneObject& root, float z) {
+  const double depth = double(z) - cam.gameObject().position().z;
+  return cam.WorldToDevice(depth) * root.worldMatrix();
+}
+
+}  // namespace
+
+RenderSystem::GroupView* RenderSystem::ExistingView(Camera& cam, const Renderer& r) {
+  SceneObject* root = scene_.Get(r.drawn.group);
+  auto it = groups_.find(r.drawn.group);
+  if (!root || it == groups_.end()) return nullptr;
+  const Affine2 toDevice = GroupToDevice(cam, *root, r.drawn.z);
+  for (auto& v : it->second.views)
+    if (v->width == cam.pixelWidth() && v->height == cam.pixelHeight() && v->z == r.drawn.z &&
+        v->background == cam.backgroundColor && Near(v->toDevice, toDevice))
+      return v.get();
+  return nullptr;
+}
+
+RenderSystem::GroupView* RenderSystem::NearView(uint64_t group, const Affine2& toDevice, int w,
+                                                int h, float z, const Color& bg) {
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return nullptr;
+  for (auto& v : it->second.views) {
+    const Affine2& m = v->toDevice;
+    if (v->width != w || v->height != h || v->z != z || !(v->background == bg) || !v->started ||
+        v->readyRows < v->height)
+      continue;
+    const bool sameScale = Near({m.xx, m.yx, m.xy, m.yy, 0, 0},
+                                {toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, 0, 0});
+    if (sameScale && std::fabs(m.x0 - toDevice.x0) < kStandInPixels &&
+        std::fabs(m.y0 - toDevice.y0) < kStandInPixels)
+      return v.get();
+  }
+  return nullptr;
+}
+
+RenderSystem::GroupView* RenderSystem::FindView(Camera& cam, const Renderer& r,
+                                                const GroupView* keep) {
   SceneObject* root = scene_.Get(r.drawn.group);
   if (!root) return nullptr;
-  const double depth = double(r.drawn.z) - cam.gameObject().position().z;
-  const Affine2 toDevice = cam.WorldToDevice(depth) * root->worldMatrix();
+  if (GroupView* v = ExistingView(cam, r)) {
+    v->usedAt = frame_;
+    return v;
+  }
+  const Affine2 toDevice = GroupToDevice(cam, *root, r.drawn.z);
   const int w = cam.pixelWidth(), h = cam.pixelHeight();
   GroupState& g = groups_[r.drawn.group];
   g.root = root->ref();
-  GroupView* view = nullptr;
-  for (auto& v : g.views)
-    if (v->width == w && v->height == h && v->z == r.drawn.z &&
-        v->background == cam.backgroundColor && Near(v->toDevice, toDevice))
-      view = v.get();
-  if (!view) {
-    if (g.views.size() >= kViewsPerGroup) {
-      auto oldest = std::min_element(g.views.begin(), g.views.end(),
-                                     [](auto& a, auto& b) { return a->usedAt < b->usedAt; });
-      g.views.erase(oldest);
-    }
-    g.views.push_back(std::make_unique<GroupView>());
-    view = g.views.back().get();
-    view->toDevice = toDevice;
-    view->width = w;
-    view->height = h;
-    view->z = r.drawn.z;
-    view->background = cam.backgroundColor;
-    view->dirty.SetBounds({0, 0, w, h});
+  if (g.views.size() >= kViewsPerGroup) {
+    auto oldest = g.views.end();
+    for (auto it = g.views.begin(); it != g.views.end(); ++it)
+      if (it->get() != keep && (oldest == g.views.end() || (*it)->usedAt < (*oldest)->usedAt))
+        oldest = it;
+    if (oldest != g.views.end()) g.views.erase(oldest);
   }
+  g.views.push_back(std::make_unique<GroupView>());
+  GroupView* view = g.views.back().get();
+  view->toDevice = toDevice;
+  view->width = w;
+  view->height = h;
+  view->z = r.drawn.z;
+  view->background = cam.backgroundColor;
+  view->dirty.SetBounds({0, 0, w, h});
   view->usedAt = frame_;
   return view;
+}
+
+void RenderSystem::RefineStandIns() {
+  std::erase_if(standIns_, [this](StandIn& s) {
+    const auto& cams = scene_.cameras();
+    SceneObject* root = scene_.Get(s.group);
+    auto it = groups_.find(s.group);
+    if (std::find(cams.begin(), cams.end(), s.cam) == cams.end() || !root || it == groups_.end())
+      return true;
+    // The camera moved on meanwhile: its view is drawn afresh when it is drawn.
+    if (!Near(GroupToDevice(*s.cam, *root, s.z), s.toDevice)) {
+      s.cam->dirty.AddAll();
+      return true;
+    }
+    GroupView* own = nullptr;
+    for (auto& v : it->second.views)
+      if (v->z == s.z && Near(v->toDevice, s.toDevice)) own = v.get();
+    if (!own) return true;
+    UpdateView(*own, s.group, *s.cam, kRowsPerFrame);
+    if (own->readyRows < own->height) return false;
+    s.cam->dirty.AddAll();
+    return true;
+  });
 }
 
 RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
@@ -454,14 +517,35 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
       if (it != placed.end()) {
         view = it->view;
       } else {
-        // The group's finished members, where its first member stands in the drawing order.
-        view = ViewFor(cam, *r);
+        // The group's finished members, where its first member stands in the drawing order:
+        // from the picture of this view, or for a moment from one of a nearby view shifted by
+        // whole pixels while this view's own is drawn a band a frame.
+        double dx = 0, dy = 0;
+        GroupView* own = ExistingView(cam, *r);
+        GroupView* near = nullptr;
+        SceneObject* root = scene_.Get(g);
+        if ((!own || !own->started || own->readyRows < own->height) && cam.previewViewChanges &&
+            root) {
+          const Affine2 toDevice = GroupToDevice(cam, *root, r->drawn.z);
+          near = NearView(g, toDevice, cam.pixelWidth(), cam.pixelHeight(), r->drawn.z,
+                          cam.backgroundColor);
+          if (near) {
+            FindView(cam, *r, near);  // this view's own picture, drawn from the next frame on
+            near->usedAt = frame_;
+            dx = std::round(toDevice.x0 - near->toDevice.x0);
+            dy = std::round(toDevice.y0 - near->toDevice.y0);
+            if (std::none_of(standIns_.begin(), standIns_.end(),
+                             [&](auto& s) { return s.cam == &cam && s.group == g; }))
+              standIns_.push_back({&cam, g, toDevice, r->drawn.z});
+          }
+        }
+        view = near ? near : ViewFor(cam, *r);
         placed.push_back({g, view});
         // A blank picture adds nothing to the cleared rectangle.
         if (view && view->z == r->drawn.z && !view->blank) {
           *painted = true;
           cairo_set_operator(cr, drewAny ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
-          cairo_set_source_surface(cr, view->picture, 0, 0);
+          cairo_set_source_surface(cr, view->picture, dx, dy);
           cairo_paint(cr);
           cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
           drewAny = true;

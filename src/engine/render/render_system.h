@@ -54,6 +54,8 @@ class RenderSystem {
   // After a zoom, a group's picture for the new view is drawn this many rows a frame while the
   // camera shows its old picture moved and scaled, so that no frame stalls.
   static constexpr int kRowsPerFrame = 96;
+  // A picture of a view at most this far off (device pixels) stands in for a moment.
+  static constexpr double kStandInPixels = 4;
 
  private:
   // The kept picture of one group for one view: the members before `boundary`, drawn for
@@ -86,8 +88,17 @@ class RenderSystem {
   // The kept picture of the group of `r` for the view of `cam`, up to date; null when the group
   // cannot be kept (its object is gone).
   GroupView* ViewFor(Camera& cam, const Renderer& r);
-  // The same, found or made but not brought up to date.
-  GroupView* FindView(Camera& cam, const Renderer& r);
+  // The same, found or made but not brought up to date; `keep` is never made room for.
+  GroupView* FindView(Camera& cam, const Renderer& r, const GroupView* keep = nullptr);
+  // The view of the group of `r` that `cam` sees, if it has a picture already.
+  GroupView* ExistingView(Camera& cam, const Renderer& r);
+  // A complete picture of group `group` for a view that differs from `toDevice` only by a shift
+  // of less than kStandInPixels; null when there is none.
+  GroupView* NearView(uint64_t group, const Affine2& toDevice, int w, int h, float z,
+                      const Color& bg);
+  // Draws the stand-in views a band further; a camera whose own pictures are complete is drawn
+  // anew from them.
+  void RefineStandIns();
   // Brings the picture up to date, drawing at most `maxNewRows` rows not drawn before.
   void UpdateView(GroupView& view, uint64_t group, Camera& cam, int maxNewRows = 1 << 30);
   // A camera whose view rested: draws a band more of the pictures of the groups it sees for the
@@ -108,6 +119,16 @@ class RenderSystem {
   Scene& scene_;
   std::vector<Renderer*> sorted_;
   std::unordered_map<uint64_t, GroupState> groups_;
+  // Cameras showing a group from the picture of a nearby view, shifted by whole pixels: a page
+  // that moved to a place whose camera offset rounds a little differently in float (a zoomed
+  // view). Their own pictures are drawn a band a frame meanwhile.
+  struct StandIn {
+    Camera* cam;
+    uint64_t group;
+    Affine2 toDevice;
+    float z;
+  };
+  std::vector<StandIn> standIns_;
   uint64_t frame_ = 0;
   Stats stats_;
 };
