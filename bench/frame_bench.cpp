@@ -6,7 +6,7 @@
 //   BM_PinchGesture           a whole two-finger zoom: fingers down, 20 frames of spreading,
 //                             lift, and the frames until the views show the new view drawn
 //   BM_PageTurnBackAndForward the previous-page click and the frames until the page window is
-//                             done, then the same for the next-page click
+//                             done, then the same for the next-page click; /1 zoomed and panned
 //   BM_UndoFrame              the undo click and the frame that shows it
 //
 // The last three run with 600 fat strokes on each of the two live pages (the current page and
@@ -126,6 +126,13 @@ void BM_PageTurnBackAndForward(benchmark::State& state) {
   BenchEditor ed;
   DrawThreePages(ed);
   Painter& p = ed.painter();
+  if (state.range(0)) {
+    // Zoomed in and panned, to where the current and the previous place round the camera
+    // offsets differently; the views are drawn anew before the turns begin.
+    p.view.distance = 40;
+    p.view.cameraPosition = {0.05f, -0.0457f};
+    ed.driver->Frame(80);
+  }
   FrameCosts back, forward;
   int stores = 0;
   for (auto _ : state) {
@@ -142,7 +149,12 @@ void BM_PageTurnBackAndForward(benchmark::State& state) {
   back.Report(state, "back_");
   forward.Report(state, "forward_");
 }
-BENCHMARK(BM_PageTurnBackAndForward)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_PageTurnBackAndForward)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
 
 void BM_UndoFrame(benchmark::State& state) {
   BenchEditor ed;

@@ -59,6 +59,11 @@ class Camera : public Component {
   // changed most recently. Such a camera redraws whole rows, so that its pixels are exactly those
   // of drawing everything anew.
   bool cacheFinishedElements = false;
+  // Never drawn, but the render system keeps the pictures of the groups this camera sees up to
+  // date for its view, so that another camera with the same view of a group finds them ready
+  // (the start-up view of the page drawn on, which a page is stored from while the canvas is
+  // zoomed).
+  bool keepsGroupViews = false;
 
  protected:
   void OnAttached() override;

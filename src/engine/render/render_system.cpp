@@ -239,6 +239,32 @@ void RenderSystem::ProcessChanges() {
   for (Camera* cam : preparing)
     if (PrepareViews(*cam)) StartNewView(*cam);
   RefineStandIns();
+  for (Camera* cam : scene_.cameras())
+    if (cam->keepsGroupViews && cam->targetTexture() && !cam->dirty.empty()) KeepViews(*cam);
+}
+
+void RenderSystem::KeepViews(Camera& cam) {
+  SortIfNeeded();
+  const Vec3 cp = cam.gameObject().position();
+  Box all;
+  all.Add(0, 0);
+  all.Add(cam.pixelWidth(), cam.pixelHeight());
+  std::vector<uint64_t> seen;
+  for (Renderer* r : sorted_) {
+    const uint64_t g = r->drawn.group;
+    if (!g || !r->drawn.visible) continue;
+    if (std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
+    double depth = double(r->drawn.z) - cp.z;
+    if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
+    if (!r->drawn.box.Transformed(cam.WorldToDevice(depth)).Intersects(all)) continue;
+    seen.push_back(g);
+    if (GroupView* v = ViewFor(cam, *r)) v->kept = true;
+  }
+  // The camera itself is never drawn: what it saw change is taken care of.
+  cam.dirty.Clear();
+  cam.viewKnown = true;
+  cam.renderedPosition = cam.gameObject().position();
+  cam.renderedFov = cam.fieldOfView();
 }
 
 void RenderSystem::SortIfNeeded() {
@@ -339,9 +365,12 @@ RenderSystem::GroupView* RenderSystem::FindView(Camera& cam, const Renderer& r,
   g.root = root->ref();
   if (g.views.size() >= kViewsPerGroup) {
     auto oldest = g.views.end();
+    // The least recently used, never `keep`, and a kept one only when nothing else can go.
+    auto worse = [](const GroupView& a, const GroupView& b) {
+      return a.kept != b.kept ? !a.kept : a.usedAt < b.usedAt;
+    };
     for (auto it = g.views.begin(); it != g.views.end(); ++it)
-      if (it->get() != keep && (oldest == g.views.end() || (*it)->usedAt < (*oldest)->usedAt))
-        oldest = it;
+      if (it->get() != keep && (oldest == g.views.end() || worse(**it, **oldest))) oldest = it;
     if (oldest != g.views.end()) g.views.erase(oldest);
   }
   g.views.push_back(std::make_unique<GroupView>());
@@ -411,8 +440,9 @@ bool RenderSystem::PrepareViews(Camera& cam) {
   for (auto& [g, v] : seen) {
     auto it = groups_.find(g);
     if (it == groups_.end() || !v) continue;
-    std::erase_if(it->second.views,
-                  [&](auto& other) { return other.get() != v && other->usedAt < frame_; });
+    std::erase_if(it->second.views, [&](auto& other) {
+      return other.get() != v && !other->kept && other->usedAt < frame_;
+    });
   }
   return true;
 }

@@ -46,7 +46,7 @@ class RenderSystem {
 
   // At most this many views of one group keep a picture (the camera drawn on, and one more, such
   // as the start-up view a page is stored from while the canvas is zoomed).
-  static constexpr size_t kViewsPerGroup = 2;
+  static constexpr size_t kViewsPerGroup = 3;
   // At most this many members in view stay out of a group's picture, drawn each time their
   // area is: the ones changing now (a stroke, the sides of a rectangle) and the ones just
   // finished (an undo takes them off without drawing the picture anew).
@@ -75,6 +75,7 @@ class RenderSystem {
     bool changed = false;   // members changed since the picture was brought up to date
     SortKey changedFrom = SortKey::Highest();
     uint64_t usedAt = 0;
+    bool kept = false;  // kept up to date for a camera that keepsGroupViews
   };
   struct GroupState {
     ObjectRef root;
@@ -99,6 +100,8 @@ class RenderSystem {
   // Draws the stand-in views a band further; a camera whose own pictures are complete is drawn
   // anew from them.
   void RefineStandIns();
+  // Brings the pictures of the groups a camera that keepsGroupViews sees up to date.
+  void KeepViews(Camera& cam);
   // Brings the picture up to date, drawing at most `maxNewRows` rows not drawn before.
   void UpdateView(GroupView& view, uint64_t group, Camera& cam, int maxNewRows = 1 << 30);
   // A camera whose view rested: draws a band more of the pictures of the groups it sees for the
