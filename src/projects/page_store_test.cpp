@@ -12,6 +12,7 @@
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/render/render_system.h"
 #include "format/picture_bytes.h"
 #include "format/thumbnail.h"
 
@@ -39,6 +40,11 @@ engine::ObjectRef AddStroke(Editor& ed, int layer, engine::Vec2 a, engine::Vec2 
   lr->set_sortingOrder(page.sortingOrder++);
   page.AddElements(o->ref(), layer);
   return o->ref();
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The files of a folder with an identity that changes whenever a file is written again (a write
@@ -136,6 +142,47 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
     }
     EXPECT_GT(opaque, 100);
   }
+}
+
+// A page stored while the canvas is zoomed writes what one stored at the start-up view writes; the
+// pictures come from the kept start-up view of the page rather than from drawing every stroke.
+TEST(PageStorage, APageStoredWhileZoomedWritesTheStartUpViewFromItsKeptPicture) {
+  std::vector<std::vector<uint8_t>> files[2];
+  int drawnWhileStoring[2] = {0, 0};
+  for (int zoomed : {0, 1}) {
+    SCOPED_TRACE(zoomed ? "zoomed" : "start-up view");
+    Editor ed;
+    Painter& p = ed.painter();
+    if (zoomed) {
+      p.view.distance = 35;
+      p.view.cameraPosition = {0.05f, -0.0457f};
+      ed.driver->Frame(40);
+    }
+    PageObj& page = ed.page();
+    for (int i = 0; i < 30; ++i) {
+      engine::SceneObject* o = p.scene().Instantiate("line", page.layers[0].object());
+      auto* lr = o->GetComponent<engine::PolylineRenderer>();
+      lr->SetPositions({{-0.4f + 0.02f * i, -0.8f, 1}, {0.3f, 0.8f - 0.03f * i, 1}});
+      lr->set_startWidth(0.05f);
+      lr->set_endWidth(0.05f);
+      lr->set_startColor({0.2f, 0.5f, 0.1f * (i % 10), 1});
+      lr->set_endColor(lr->startColor());
+      lr->set_sortingOrder(page.sortingOrder++);
+      page.AddElements(o->ref(), 0);
+    }
+    ed.driver->Frame(2);
+    std::vector<std::string> names = {page.layers[0].picName, page.picName};
+    ed.engine->render().ResetStats();
+    p.store.MovePageToHardware(0);
+    ASSERT_TRUE(page.isEmpty);
+    drawnWhileStoring[zoomed] = ed.engine->render().stats().renderersDrawn;
+    for (const std::string& name : names)
+      for (const std::string& q : QuarterNames(name))
+        files[zoomed].push_back(FileBytes(p.store.ProjectFolder() / q));
+  }
+  EXPECT_TRUE(files[0] == files[1]);
+  // The newest strokes, kept out of the picture, and the layer backgrounds.
+  EXPECT_LE(drawnWhileStoring[1], int(engine::RenderSystem::kMostChanging) + 2);
 }
 
 TEST(PageStorage, OnlyChangedPicturesAreWritten) {
