@@ -110,10 +110,11 @@ void ReportMemoryOf300StoredPages() {
   std::printf(
       "memory (VmRSS, VmHWM peak): before the editor %.1f MB; fresh editor %.1f MB; with 2 live "
       "pages %.1f MB, peak %.1f MB; with 300 pages (%d live, %zu stored) %.1f MB, peak %.1f MB: "
-      "%+.1f MB resident for the stored pages\n",
+      "%+.1f MB resident for the stored pages; %d kept pictures of layers\n",
       MB(start.residentBytes), MB(fresh.residentBytes), MB(twoPages.residentBytes),
       MB(twoPages.peakResidentBytes), live, ed.ctx().PageList.size() - live, MB(all.residentBytes),
-      MB(all.peakResidentBytes), MB(all.residentBytes) - MB(twoPages.residentBytes));
+      MB(all.peakResidentBytes), MB(all.residentBytes) - MB(twoPages.residentBytes),
+      ed.engine->render().keptGroupPictures());
 }
 
 }  // namespace

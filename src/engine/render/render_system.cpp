@@ -448,7 +448,7 @@ bool RenderSystem::PrepareViews(Camera& cam) {
 }
 
 void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int maxNewRows) {
-  if (!v.picture) v.picture = NewSurface(v.width, v.height);
+  if (!v.picture) v.picture = NewMappedSurface(v.width, v.height);
   if (v.readyRows == v.height && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};
   cairo_t* cr = cairo_create(v.picture);

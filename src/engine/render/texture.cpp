@@ -1,6 +1,8 @@
 // Texture pixel storage and the cairo copies. Main thread only.
 #include "engine/render/texture.h"
 
+#include <sys/mman.h>
+
 #include "engine/render/pixels.h"
 
 namespace engine {
@@ -55,6 +57,33 @@ cairo_surface_t* Texture::CairoSurface() {
 
 cairo_surface_t* NewSurface(int width, int height) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+namespace {
+struct Mapping {
+  void* data;
+  size_t bytes;
+};
+const cairo_user_data_key_t kMappingKey{};
+}  // namespace
+
+cairo_surface_t* NewMappedSurface(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const size_t bytes = size_t(stride) * size_t(height);
+  void* data =
+      bytes ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+            : MAP_FAILED;
+  if (data == MAP_FAILED) return NewSurface(width, height);
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
+  auto* m = new Mapping{data, bytes};
+  cairo_surface_set_user_data(s, &kMappingKey, m, [](void* p) {
+    auto* mapping = static_cast<Mapping*>(p);
+    munmap(mapping->data, mapping->bytes);
+    delete mapping;
+  });
   cairo_surface_mark_dirty(s);
   return s;
 }

@@ -61,6 +61,9 @@ class Texture {
 // surface is made known not clear at once, so that the same drawing always gives the same pixels,
 // whatever the surface went through before.
 cairo_surface_t* NewSurface(int width, int height);
+// The same, with its memory mapped from the system on its own and given back when the surface
+// goes: for pictures that come and go with the pages, which the heap would keep resident.
+cairo_surface_t* NewMappedSurface(int width, int height);
 
 class RenderTarget {
  public:
