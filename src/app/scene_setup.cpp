@@ -111,7 +111,6 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
             ->GetComponent<engine::Camera>());
     // The start-up view of the page drawn on is kept up to date, so that storing the page while
     // the canvas is zoomed copies it instead of drawing every stroke.
-    fixedCams.back()->cacheFinishedElements = true;
     fixedCams.back()->keepsGroupViews = true;
     saveCams.push_back(
         MakeCamera(e, "CameraSave_" + std::to_string(k2), {save.x, save.y + dy, 0}, false)

@@ -36,9 +36,6 @@ class StrokeTool : public ToolState {
   engine::Vec3 position;  // the last accepted sample; kept across strokes
   int index = 0;
   int LengthOfLineRenderer = 0;
-  // The page the stroke was begun on; it stays that page's even when another page becomes
-  // current meanwhile.
-  PageObj* page() const { return page_; }
 
  private:
   // The stroke's page, if it is still one of the project's pages.
@@ -46,6 +43,8 @@ class StrokeTool : public ToolState {
   void Forget();
   EditorContext& ctx_;
   const PenState& pen_;
+  // The page the stroke was begun on; it stays that page's even when another page becomes
+  // current meanwhile.
   PageObj* page_ = nullptr;
 };
 

@@ -172,15 +172,17 @@ void Painter::OnBtnEraseClick() {
   if (pen.OnBtnEraseClick(ctx.gameState.state)) ctx.states.Change(State::stop);
 }
 
+std::filesystem::path Painter::ColorFile() const {
+  return ctx.gameInfo ? drawing::CustomColorFile(ctx.gameInfo->storeRootFile)
+                      : std::filesystem::path();
+}
+
 void Painter::SetCurrentColor(engine::Color32 color32) {
-  pen.SetCurrentColor(ctx.gameState.state, color32,
-                      ctx.gameInfo ? drawing::CustomColorFile(ctx.gameInfo->storeRootFile)
-                                   : std::filesystem::path());
+  pen.SetCurrentColor(ctx.gameState.state, color32, ColorFile());
 }
 
 void Painter::ReadCustomColors() {
-  pen.ReadCustomColors(ctx.gameInfo ? drawing::CustomColorFile(ctx.gameInfo->storeRootFile)
-                                    : std::filesystem::path());
+  pen.ReadCustomColors(ColorFile());
 }
 
 }  // namespace pomelu

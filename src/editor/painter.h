@@ -5,6 +5,7 @@
 // the subsystem objects (`pen.line_color`, `view.distance`, `ctx.PageList`). Main thread only.
 #pragma once
 
+#include <filesystem>
 #include <stack>
 #include <string>
 
@@ -79,6 +80,8 @@ class Painter : public engine::Behaviour {
   void RegisterOperations();
   void RegisterStates();
   void ChooseShape(drawing::Shape shape);
+  // The custom colour file of the storage root (empty without one).
+  std::filesystem::path ColorFile() const;
   drawing::ShapeState straightLineState_{shapes, drawing::Shape::straightLine};
   drawing::ShapeState rectangleState_{shapes, drawing::Shape::rectangle};
   drawing::ShapeState circleState_{shapes, drawing::Shape::circle};

@@ -19,6 +19,32 @@ IRect DeviceRect(const Camera& cam, const Box& box, float z) {
   return IRect::Covering(d, 2).Intersect({0, 0, cam.pixelWidth(), cam.pixelHeight()});
 }
 
+Box BoxOf(const IRect& r) {
+  Box b;
+  b.Add(r.x, r.y);
+  b.Add(r.right(), r.bottom());
+  return b;
+}
+
+// Whether `cam` sees `r` within `deviceArea` (its drawn extent grown by `grow` pixels), and the
+// camera's world-to-device transform at the renderer's depth.
+bool Sees(const Camera& cam, const Renderer& r, const Box& deviceArea, double grow, Affine2& w2d) {
+  if (!r.drawn.visible) return false;
+  const double depth = double(r.drawn.z) - cam.gameObject().position().z;
+  if (depth < cam.nearClipPlane || depth > cam.farClipPlane) return false;
+  w2d = cam.WorldToDevice(depth);
+  Box d = r.drawn.box.Transformed(w2d);
+  d.Grow(grow);
+  return d.Intersects(deviceArea);
+}
+
+// The target shows its picture as it was drawn, not moved and scaled for a view on its way.
+void ShowAsDrawn(RenderTarget& target) {
+  target.displayTransformed = false;
+  target.displayTransform = {};
+  target.damage().AddAll();
+}
+
 // Whole rows of a rectangle: cairo rounds the antialiased edges of a stroke by where a clip cuts
 // it sideways, so only rows cut across give exactly the pixels of drawing everything.
 IRect WholeRows(IRect r, int width) {
@@ -102,11 +128,7 @@ void RenderSystem::StartNewView(Camera& cam) {
   cam.renderedFov = cam.fieldOfView();
   cam.viewPending = false;
   cam.restFrames = 0;
-  if (target && target->displayTransformed) {
-    target->displayTransformed = false;
-    target->displayTransform = {};
-    target->damage().AddAll();
-  }
+  if (target && target->displayTransformed) ShowAsDrawn(*target);
 }
 
 void RenderSystem::ProcessChanges() {
@@ -133,9 +155,7 @@ void RenderSystem::ProcessChanges() {
     if (!differs) {
       if (cam->viewPending) {  // back where it was drawn: the picture is right as it is
         cam->viewPending = false;
-        target->displayTransformed = false;
-        target->displayTransform = {};
-        target->damage().AddAll();
+        ShowAsDrawn(*target);
         // Except for what changed meanwhile: those areas were taken in the view away from here.
         if (!cam->dirty.empty()) cam->dirty.AddAll();
       }
@@ -243,24 +263,26 @@ void RenderSystem::ProcessChanges() {
     if (cam->keepsGroupViews && cam->targetTexture() && !cam->dirty.empty()) KeepViews(*cam);
 }
 
-void RenderSystem::KeepViews(Camera& cam) {
+std::vector<Renderer*> RenderSystem::GroupsSeenBy(const Camera& cam) {
   SortIfNeeded();
-  const Vec3 cp = cam.gameObject().position();
-  Box all;
-  all.Add(0, 0);
-  all.Add(cam.pixelWidth(), cam.pixelHeight());
-  std::vector<uint64_t> seen;
+  IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
+  const Box view = BoxOf(all);
+  std::vector<Renderer*> first;
+  Affine2 w2d;
   for (Renderer* r : sorted_) {
     const uint64_t g = r->drawn.group;
-    if (!g || !r->drawn.visible) continue;
-    if (std::find(seen.begin(), seen.end(), g) != seen.end()) continue;
-    double depth = double(r->drawn.z) - cp.z;
-    if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
-    if (!r->drawn.box.Transformed(cam.WorldToDevice(depth)).Intersects(all)) continue;
-    seen.push_back(g);
-    if (GroupView* v = ViewFor(cam, *r)) v->kept = true;
+    if (!g || std::any_of(first.begin(), first.end(), [g](auto* f) { return f->drawn.group == g; }))
+      continue;
+    if (Sees(cam, *r, view, 0, w2d)) first.push_back(r);
   }
-  // The camera itself is never drawn: what it saw change is taken care of.
+  return first;
+}
+
+void RenderSystem::KeepViews(Camera& cam) {
+  for (Renderer* r : GroupsSeenBy(cam))
+    if (GroupView* v = ViewFor(cam, *r)) v->kept = true;
+  // The camera itself is never drawn: what it saw change is taken care of, and it counts as
+  // drawn for the view it stands at, so that it is not made to draw everything anew.
   cam.dirty.Clear();
   cam.viewKnown = true;
   cam.renderedPosition = cam.gameObject().position();
@@ -291,20 +313,12 @@ size_t RenderSystem::FirstAtOrAfter(const SortKey& key) const {
 
 void RenderSystem::DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to,
                              uint64_t group, float z, bool* painted) {
-  const Vec3 cp = cam.gameObject().position();
-  Box deviceRect;
-  deviceRect.Add(rect.x, rect.y);
-  deviceRect.Add(rect.right(), rect.bottom());
+  const Box deviceRect = BoxOf(rect);
+  Affine2 w2d;
   for (size_t i = from; i < to; ++i) {
     Renderer* r = sorted_[i];
-    if (!r->drawn.visible) continue;
     if (group && (r->drawn.group != group || r->drawn.z != z)) continue;
-    double depth = double(r->drawn.z) - cp.z;
-    if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
-    Affine2 w2d = cam.WorldToDevice(depth);
-    Box d = r->drawn.box.Transformed(w2d);
-    d.Grow(2);
-    if (!d.Intersects(deviceRect)) continue;
+    if (!Sees(cam, *r, deviceRect, 2, w2d)) continue;
     r->Draw(cr, w2d * r->gameObject().worldMatrix());
     ++stats_.renderersDrawn;
     if (painted && !r->PaintsNothing()) *painted = true;
@@ -339,8 +353,7 @@ RenderSystem::GroupView* RenderSystem::NearView(uint64_t group, const Affine2& t
   if (it == groups_.end()) return nullptr;
   for (auto& v : it->second.views) {
     const Affine2& m = v->toDevice;
-    if (v->width != w || v->height != h || v->z != z || !(v->background == bg) || !v->started ||
-        v->readyRows < v->height)
+    if (v->width != w || v->height != h || v->z != z || !(v->background == bg) || !v->complete())
       continue;
     const bool sameScale = Near({m.xx, m.yx, m.xy, m.yy, 0, 0},
                                 {toDevice.xx, toDevice.yx, toDevice.xy, toDevice.yy, 0, 0});
@@ -402,7 +415,7 @@ void RenderSystem::RefineStandIns() {
       if (v->z == s.z && Near(v->toDevice, s.toDevice)) own = v.get();
     if (!own) return true;
     UpdateView(*own, s.group, *s.cam, kRowsPerFrame);
-    if (own->readyRows < own->height) return false;
+    if (!own->complete()) return false;
     s.cam->dirty.AddAll();
     return true;
   });
@@ -415,25 +428,14 @@ RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
 }
 
 bool RenderSystem::PrepareViews(Camera& cam) {
-  SortIfNeeded();
-  const Vec3 cp = cam.gameObject().position();
-  Box all;
-  all.Add(0, 0);
-  all.Add(cam.pixelWidth(), cam.pixelHeight());
   std::vector<std::pair<uint64_t, GroupView*>> seen;
   bool complete = true;
-  for (Renderer* r : sorted_) {
-    const uint64_t g = r->drawn.group;
-    if (!g || !r->drawn.visible) continue;
-    if (std::any_of(seen.begin(), seen.end(), [g](auto& s) { return s.first == g; })) continue;
-    double depth = double(r->drawn.z) - cp.z;
-    if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
-    if (!r->drawn.box.Transformed(cam.WorldToDevice(depth)).Intersects(all)) continue;
+  for (Renderer* r : GroupsSeenBy(cam)) {
     GroupView* v = FindView(cam, *r);
-    seen.push_back({g, v});
+    seen.push_back({r->drawn.group, v});
     if (!v) continue;
-    UpdateView(*v, g, cam, kRowsPerFrame);
-    if (v->readyRows < v->height) complete = false;
+    UpdateView(*v, r->drawn.group, cam, kRowsPerFrame);
+    if (!v->complete()) complete = false;
   }
   if (!complete) return false;
   // The pictures of the views left behind go: the camera is drawn from the new ones now.
@@ -449,25 +451,20 @@ bool RenderSystem::PrepareViews(Camera& cam) {
 
 void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int maxNewRows) {
   if (!v.picture) v.picture = NewMappedSurface(v.width, v.height);
-  if (v.readyRows == v.height && v.dirty.empty() && !v.changed) return;
+  if (v.complete() && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};
+  const Box view = BoxOf(all);
+  // A member of the group drawn in the picture, inside the view.
+  auto inView = [&](const Renderer* r) {
+    Affine2 w2d;
+    return r->drawn.group == group && r->drawn.z == v.z && Sees(cam, *r, view, 0, w2d);
+  };
   cairo_t* cr = cairo_create(v.picture);
   if (!v.started) {
     // Every member but the last one in view goes into the picture: that one is the most likely
     // to change next (the stroke just drawn, for an undo).
-    v.boundary = SortKey::Lowest();
-    const double depth = double(v.z) - cam.gameObject().position().z;
-    const Affine2 w2d = cam.WorldToDevice(depth);
-    Box view;
-    view.Add(0, 0);
-    view.Add(v.width, v.height);
-    for (size_t i = sorted_.size(); i-- > 0;) {
-      const Renderer* r = sorted_[i];
-      if (!r->drawn.visible || r->drawn.group != group || r->drawn.z != v.z) continue;
-      if (!r->drawn.box.Transformed(w2d).Intersects(view)) continue;
-      v.boundary = r->sortKey();
-      break;
-    }
+    auto last = std::find_if(sorted_.rbegin(), sorted_.rend(), inView);
+    v.boundary = last != sorted_.rend() ? (*last)->sortKey() : SortKey::Lowest();
     v.started = true;
     v.readyRows = 0;
     v.dirty.Clear();
@@ -497,18 +494,9 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int max
   // unclipped so that their edges come out as in a full draw.
   if (v.changed) {
     size_t to = v.boundary < v.changedFrom ? FirstAtOrAfter(v.changedFrom) : boundary;
-    const double depth = double(v.z) - cam.gameObject().position().z;
-    const Affine2 w2d = cam.WorldToDevice(depth);
-    Box view;
-    view.Add(0, 0);
-    view.Add(v.width, v.height);
     std::vector<size_t> above;
-    for (size_t i = to; i < sorted_.size(); ++i) {
-      const Renderer* r = sorted_[i];
-      if (r->drawn.visible && r->drawn.group == group && r->drawn.z == v.z &&
-          r->drawn.box.Transformed(w2d).Intersects(view))
-        above.push_back(i);
-    }
+    for (size_t i = to; i < sorted_.size(); ++i)
+      if (inView(sorted_[i])) above.push_back(i);
     if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
     if (to > boundary) {
       DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
@@ -523,24 +511,16 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int max
 }
 
 void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {
-  const Vec3 cp = cam.gameObject().position();
-  Box deviceRect;
-  deviceRect.Add(rect.x, rect.y);
-  deviceRect.Add(rect.right(), rect.bottom());
+  const Box deviceRect = BoxOf(rect);
   bool drewAny = false;
   struct Placed {
     uint64_t group;
     GroupView* view;
   };
   std::vector<Placed> placed;
+  Affine2 w2d;
   for (Renderer* r : sorted_) {
-    if (!r->drawn.visible) continue;
-    double depth = double(r->drawn.z) - cp.z;
-    if (depth < cam.nearClipPlane || depth > cam.farClipPlane) continue;
-    Affine2 w2d = cam.WorldToDevice(depth);
-    Box d = r->drawn.box.Transformed(w2d);
-    d.Grow(2);
-    if (!d.Intersects(deviceRect)) continue;
+    if (!Sees(cam, *r, deviceRect, 2, w2d)) continue;
     if (uint64_t g = r->drawn.group) {
       auto it = std::find_if(placed.begin(), placed.end(), [g](auto& p) { return p.group == g; });
       GroupView* view = nullptr;
@@ -554,8 +534,7 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
         GroupView* own = ExistingView(cam, *r);
         GroupView* near = nullptr;
         SceneObject* root = scene_.Get(g);
-        if ((!own || !own->started || own->readyRows < own->height) && cam.previewViewChanges &&
-            root) {
+        if ((!own || !own->complete()) && cam.previewViewChanges && root) {
           const Affine2 toDevice = GroupToDevice(cam, *root, r->drawn.z);
           near = NearView(g, toDevice, cam.pixelWidth(), cam.pixelHeight(), r->drawn.z,
                           cam.backgroundColor);

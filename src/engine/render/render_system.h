@@ -76,6 +76,7 @@ class RenderSystem {
     SortKey changedFrom = SortKey::Highest();
     uint64_t usedAt = 0;
     bool kept = false;  // kept up to date for a camera that keepsGroupViews
+    bool complete() const { return started && readyRows == height; }
   };
   struct GroupState {
     ObjectRef root;
@@ -114,6 +115,8 @@ class RenderSystem {
   // `painted` (may be null) is set when a renderer that puts pixels down was drawn.
   void DrawRange(cairo_t* cr, Camera& cam, const IRect& rect, size_t from, size_t to,
                  uint64_t group = 0, float z = 0, bool* painted = nullptr);
+  // One member of each group that `cam` sees, the first in drawing order.
+  std::vector<Renderer*> GroupsSeenBy(const Camera& cam);
   // The camera's rectangle with groups drawn from their pictures.
   void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
   // The first index of sorted_ at or after `key`.
