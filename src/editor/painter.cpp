@@ -31,6 +31,7 @@ void Painter::Awake() {
   ads.InitializeAds();
   RegisterStates();
   RegisterOperations();
+  RegisterPanelOperations();
 }
 
 void Painter::RegisterStates() {
@@ -82,6 +83,18 @@ void Painter::RegisterOperations() {
     LoadSaveFile(ArgString(a, 0), ArgInt(a, 1, 1), ArgInt(a, 2, 0),
                  ArgInt(a, 3, GameInfo::_saveFileReleaseNum));
   });
+}
+
+void Painter::RegisterPanelOperations() {
+  using engine::Args, engine::ArgInt;
+  // Layers panel: "ShowLayer" / "ChangeTransparency" take the row's record as LAYER SHOWN
+  // OPACITY (layers::ToArgs).
+  RegisterOperation("OnBtnLayerClick", [this] { OnBtnLayerClick(); });
+  RegisterOperation("ShowLayer", [this](const Args& a) { ShowLayer(layers::FromArgs(a)); });
+  RegisterOperation("ChangeTransparency",
+                    [this](const Args& a) { ChangeTransparency(layers::FromArgs(a)); });
+  RegisterOperation("ChangeCurrentLayer",
+                    [this](const Args& a) { ChangeCurrentLayer(ArgInt(a, 0)); });
 }
 
 void Painter::Start() {
@@ -156,6 +169,10 @@ void Painter::OnBtnUndoClick() {
 
 void Painter::OnBtnRedoClick() {
   ctx.currentPage->commandPool->Redo();
+}
+
+void Painter::OnBtnLayerClick() {
+  ctx.notices->ShowWindow("Win_Layer");
 }
 
 void Painter::OnBtnShapeToolClick() {

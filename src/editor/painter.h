@@ -14,6 +14,7 @@
 #include "drawing/stroke_tool.h"
 #include "editor/interstitial.h"
 #include "engine/scene/behaviour.h"
+#include "layers/layer_control.h"
 #include "model/editor_context.h"
 #include "projects/page_navigation.h"
 #include "projects/page_store.h"
@@ -38,6 +39,7 @@ class Painter : public engine::Behaviour {
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
   InterstitialRequest ads;
+  layers::LayerControl layerPanel{ctx};
 
   // ----- frame loop -----
   void Awake() override;
@@ -75,9 +77,15 @@ class Painter : public engine::Behaviour {
   void LoadSaveFile(const std::string& filename, int mainVersion, int subVersion, int releaseNum) {
     io.LoadSaveFile(filename, mainVersion, subVersion, releaseNum);
   }
+  // Layers panel.
+  void OnBtnLayerClick();
+  void ShowLayer(const LayerItemParames& p) { layerPanel.ShowLayer(p); }
+  void ChangeTransparency(const LayerItemParames& p) { layerPanel.ChangeTransparency(p); }
+  void ChangeCurrentLayer(int id) { layerPanel.ChangeCurrentLayer(id); }
 
  private:
   void RegisterOperations();
+  void RegisterPanelOperations();
   void RegisterStates();
   void ChooseShape(drawing::Shape shape);
   // The custom colour file of the storage root (empty without one).

@@ -6,11 +6,13 @@
 #include "ui/icons.h"
 #include "ui/interface_build.h"
 #include "ui/keyboard_shortcuts.h"
+#include "ui/layer_window.h"
 #include "ui/menu_window.h"
 #include "ui/more_panel.h"
 #include "ui/msg_box.h"
 #include "ui/notices_widgets.h"
 #include "ui/open_window.h"
+#include "ui/panel_icons.h"
 #include "ui/pen_windows.h"
 #include "ui/shape_window.h"
 #include "ui/top_bar.h"
@@ -22,6 +24,7 @@ using engine::SceneObject;
 UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, Painter& painter) {
   engine::Scene& scene = e.scene();
   RegisterIcons(e.resources());
+  RegisterPanelIcons(e.resources());
   RegisterMsgBoxTemplates(scene);
   SceneObject* canvas = roots.canvas;
   SceneObject* container = roots.container ? &roots.container->gameObject() : canvas;
@@ -46,6 +49,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   SceneObject* winMenu = BuildMenuWindow(b);
   PenWindows pen = BuildPenWindows(b);
   SceneObject* winShape = BuildShapeWindow(b);
+  SceneObject* winLayer = BuildLayerWindow(b);
+  IconButton layerButton = BuildLayerButton(b, top.menu.object->parent());
   NoticeWidgets notices = BuildNoticeWidgets(b);
 
   // The open window: the saved projects; a tap opens one, a long press deletes it.
@@ -54,12 +59,14 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
                                     int32_t rn) { pt.LoadSaveFile(f, mv, sv, rn); };
 
   ui->windows = {winMenu, pen.penColor, pen.eraseSize, winShape, winOpen};
+  ui->windows.push_back(winLayer);
   // The tool slot's button group: showing one of them hides the others.
   ui->buttons = {bottom.penColor.object, bottom.eraseSize.object};
   // Everything but the tool slot goes away during a play.
   ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,
                       bottom.insert.object, bottom.remove.object};
+  ui->playCanHides.push_back(layerButton.object);
   if (roots.pageLabel) ui->playCanHides.push_back(&roots.pageLabel->gameObject());
   ui->ImageLoading = notices.loading;
   ui->Text_tip = notices.tip;

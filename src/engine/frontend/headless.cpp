@@ -38,17 +38,72 @@ void HeadlessDriver::Drag(int id, Vec2 a, Vec2 b, int steps) {
   Frame(2);  // the frame that shows the lift, and the first frame without the finger
 }
 
-std::optional<Vec2> HeadlessDriver::CenterOf(const std::string& name) const {
-  SceneObject* o = engine_.scene().Find(name);
+namespace {
+
+// Active objects named `name` under `root` (its descendants), or in the whole scene.
+void CollectActive(SceneObject* o, std::string_view name, std::vector<SceneObject*>& out) {
+  if (!o->activeInHierarchy()) return;
+  for (SceneObject* c : o->children()) {
+    if (!c->activeInHierarchy()) continue;
+    if (c->name() == name) out.push_back(c);
+    CollectActive(c, name, out);
+  }
+}
+
+}  // namespace
+
+SceneObject* HeadlessDriver::FindInterfaceObject(const std::string& path,
+                                                 std::string* error) const {
+  auto fail = [&](const std::string& msg) -> SceneObject* {
+    if (error) *error = msg;
+    return nullptr;
+  };
+  if (path.find('/') == std::string::npos) {
+    SceneObject* o = engine_.scene().Find(path);
+    return o ? o : fail("no interface object named '" + path + "'");
+  }
+  SceneObject* at = nullptr;
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t slash = path.find('/', from);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string step = path.substr(from, slash - from);
+    if (step.empty()) return fail("empty step in the path '" + path + "'");
+    std::vector<SceneObject*> found;
+    if (!at) {
+      for (SceneObject* r : engine_.scene().roots()) {
+        if (!r->activeInHierarchy()) continue;
+        if (r->name() == step) found.push_back(r);
+        CollectActive(r, step, found);
+      }
+    } else {
+      CollectActive(at, step, found);
+    }
+    const std::string where = at ? " under '" + path.substr(0, from - 1) + "'" : "";
+    if (found.empty()) return fail("no interface object named '" + step + "'" + where);
+    if (found.size() > 1)
+      return fail("'" + step + "'" + where + " is ambiguous: " + std::to_string(found.size()) +
+                  " objects of that name");
+    at = found[0];
+    from = slash + 1;
+  }
+  return at;
+}
+
+std::optional<Vec2> HeadlessDriver::CenterOf(const std::string& name, std::string* error) const {
+  SceneObject* o = FindInterfaceObject(name, error);
   if (!o) return std::nullopt;
   auto* rt = o->GetComponent<RectTransform>();
-  if (!rt) return std::nullopt;
+  if (!rt) {
+    if (error) *error = "'" + name + "' is not an interface object";
+    return std::nullopt;
+  }
   Box b = rt->ScreenBox();
   return Vec2{float((b.x0 + b.x1) / 2), float((b.y0 + b.y1) / 2)};
 }
 
-bool HeadlessDriver::Tap(const std::string& name) {
-  auto c = CenterOf(name);
+bool HeadlessDriver::Tap(const std::string& name, std::string* error) {
+  auto c = CenterOf(name, error);
   if (!c) return false;
   // A finger id no script finger is likely to hold.
   constexpr int kTapFinger = 9;
@@ -154,8 +209,9 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
       if (!integer(6, n) || n < 1) return fail("bad step count '" + w[6] + "'");
       Drag(id, {x1, y1}, {x2, y2}, n);
     } else if (cmd == "tap") {
-      if (w.size() != 2) return fail("'tap' takes one object name");
-      if (!Tap(w[1])) return fail("no interface object named '" + w[1] + "'");
+      if (w.size() != 2) return fail("'tap' takes one object name or path");
+      std::string why;
+      if (!Tap(w[1], &why)) return fail(why);
     } else if (cmd == "call") {
       if (w.size() < 2) return fail("'call' takes an operation name");
       Args args;

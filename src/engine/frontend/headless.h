@@ -8,8 +8,10 @@
 //   frame [N]                              step N frames (default 1)
 //   drag ID X1 Y1 X2 Y2 N                  down, N frames moving in a straight line, up; then
 //                                          the frames that show the lift and the finger gone
-//   tap NAME                               press and release (one frame each) at the centre of
-//                                          the interface object NAME
+//   tap NAME | tap A/B/C                   press and release (one frame each) at the centre of
+//                                          the interface object NAME, or of the object a path
+//                                          names: B anywhere under the object named A, C
+//                                          anywhere under that B (see FindInterfaceObject)
 //   call OPERATION [ARG ...]               an operation by name on "Main Camera"
 //   screenshot PATH                        the composed screen as a PNG, top row first
 // Coordinates are logical screen pixels with the origin at the bottom left. A script that starts
@@ -38,9 +40,16 @@ class HeadlessDriver {
   void Move(int id, Vec2 p) { engine_.input().FeedTouchMove(id, p); }
   void Up(int id) { engine_.input().FeedTouchUp(id); }
   void Drag(int id, Vec2 from, Vec2 to, int steps);
-  // False when there is no active interface object of that name.
-  bool Tap(const std::string& name);
-  std::optional<Vec2> CenterOf(const std::string& name) const;
+  // False when there is no active interface object of that name or path; `error` (may be null)
+  // then says why.
+  bool Tap(const std::string& nameOrPath, std::string* error = nullptr);
+  std::optional<Vec2> CenterOf(const std::string& nameOrPath, std::string* error = nullptr) const;
+  // The object a name or a path names. A plain name is the first active object of that name. In
+  // a path "A/B/C" every step must name exactly one active object: A in the whole scene, B among
+  // the descendants of A, C among those of B. Null when a step finds none or more than one;
+  // `error` (may be null) names the step.
+  SceneObject* FindInterfaceObject(const std::string& nameOrPath,
+                                   std::string* error = nullptr) const;
   // False when "Main Camera" has no such operation.
   bool Call(const std::string& op, const Args& args = {});
 

@@ -1,6 +1,7 @@
 // Layout, drawing and pointer reactions of the interface widgets. Main thread only.
 #include "engine/ui/widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -173,6 +174,18 @@ void Image::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   cairo_restore(cr);
 }
 
+float Material::GetFloat(const std::string& name, float fallback) const {
+  auto it = floats_.find(name);
+  return it == floats_.end() ? fallback : it->second;
+}
+
+void Material::SetFloat(const std::string& name, float value) {
+  auto it = floats_.find(name);
+  if (it != floats_.end() && it->second == value) return;
+  floats_[name] = value;
+  if (changed_) changed_();
+}
+
 void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   cairo_surface_t* surf = nullptr;
   int tw = 0, th = 0;
@@ -185,7 +198,8 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
     filter = texture_->filterMode;
     drawnTextureVersion = texture_->version();
   }
-  if (!surf || tw <= 0 || th <= 0 || color_.a <= 0) return;
+  const float alpha = color_.a * std::clamp(material_.GetFloat("_A"), 0.0f, 1.0f);
+  if (!surf || tw <= 0 || th <= 0 || alpha <= 0) return;
   cairo_save(cr);
   Affine2 m = toDevice * Affine2::Translate(rect.x0, rect.y1) *
               Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th);
@@ -200,10 +214,10 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   cairo_set_source_surface(cr, surf, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
                            filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-  if (color_.a >= 1)
+  if (alpha >= 1)
     cairo_paint(cr);
   else
-    cairo_paint_with_alpha(cr, color_.a);
+    cairo_paint_with_alpha(cr, alpha);
   cairo_restore(cr);
 }
 

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,11 +152,30 @@ class Image : public Graphic {
   Painter painter_;
 };
 
-// Shows a render target or a texture stretched over its rectangle; its colour's alpha makes it
-// faint.
+// Named float parameters a graphic draws with. A raw image's parameter "_A" (0..1, 1 when unset)
+// scales its opacity on top of its colour's alpha. Setting a parameter redraws the graphic.
+class Material {
+ public:
+  float GetFloat(const std::string& name, float fallback = 1) const;
+  void SetFloat(const std::string& name, float value);
+
+ private:
+  friend class RawImage;
+  std::map<std::string, float> floats_;
+  std::function<void()> changed_;
+};
+
+// Shows a render target or a texture stretched over its rectangle; its colour's alpha and its
+// material's "_A" make it faint.
 class RawImage : public Graphic {
  public:
-  RawImage() { raycastTarget = false; }
+  RawImage() {
+    raycastTarget = false;
+    material_.changed_ = [this] { SetDirty(); };
+  }
+  // The material this widget draws with, its own.
+  Material& material() { return material_; }
+  const Material& material() const { return material_; }
   std::shared_ptr<RenderTarget> renderTarget() const { return target_; }
   void set_renderTarget(std::shared_ptr<RenderTarget> t) { target_ = std::move(t), SetDirty(); }
   std::shared_ptr<Texture> texture() const { return texture_; }
@@ -166,6 +186,7 @@ class RawImage : public Graphic {
  private:
   std::shared_ptr<RenderTarget> target_;
   std::shared_ptr<Texture> texture_;
+  Material material_;
 };
 
 enum class TextAnchor {
