@@ -186,8 +186,8 @@ std::vector<uint8_t> CompressHelper::DecompressBytes(std::span<const uint8_t> st
   return out;
 }
 
-std::error_code WriteQuarterFile(const std::filesystem::path& folder, std::string_view picName,
-                                 std::span<const uint8_t> raw, int k) {
+std::error_code StageQuarterFile(const std::filesystem::path& folder, std::string_view picName,
+                                 std::span<const uint8_t> raw, int k, engine::StagedFile& staged) {
   if (!IsPlainFileName(picName) || k < 0 || k >= kQuarterCount) {
     return std::make_error_code(std::errc::invalid_argument);
   }
@@ -195,7 +195,7 @@ std::error_code WriteQuarterFile(const std::filesystem::path& folder, std::strin
   if (auto ec = engine::CreateDirectories(folder)) return ec;
   const auto compressed = CompressHelper::CompressBytes(QuarterOf(raw, k));
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
-  return engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
+  return engine::StageFile(folder / QuarterFileName(picName, k), compressed, staged);
 }
 
 std::error_code ReadQuarterFile(const std::filesystem::path& folder, std::string_view picName,
@@ -221,10 +221,16 @@ std::error_code ReadQuarterFile(const std::filesystem::path& folder, std::string
 std::error_code WritePicture(const std::filesystem::path& folder, std::string_view picName,
                              std::span<const engine::Color32> pixels) {
   const auto raw = RawBytesOf(pixels);
+  std::vector<engine::StagedFile> staged;
   for (int k = 0; k < kQuarterCount; ++k) {
-    if (auto ec = WriteQuarterFile(folder, picName, raw, k)) return ec;
+    engine::StagedFile s;
+    if (auto ec = StageQuarterFile(folder, picName, raw, k, s)) {
+      engine::DiscardStaged(staged);
+      return ec;
+    }
+    staged.push_back(std::move(s));
   }
-  return {};
+  return engine::CommitFileSet(folder, staged);
 }
 
 PictureReadResult ReadPicture(const std::filesystem::path& folder, std::string_view picName,

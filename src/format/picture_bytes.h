@@ -2,7 +2,7 @@
 // four quarters, raw deflate of each quarter, and the four quarter files of a picture.
 //
 // Threads: every function is reentrant and keeps no shared state. The per-quarter functions
-// (QuarterOf, CompressBytes, WriteQuarterFile, ReadQuarterFile, DecompressBytes/InflateQuarter)
+// (QuarterOf, CompressBytes, StageQuarterFile, ReadQuarterFile, DecompressBytes/InflateQuarter)
 // are meant to run on four threads at once, one quarter each, each thread with its own output.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/platform/file_set.h"
 
 namespace pomelu {
 
@@ -82,18 +83,22 @@ class CompressHelper {
   };
 };
 
-// Compresses quarter k of `raw` and writes it to folder / QuarterFileName(picName, k), creating
-// the folder if needed and replacing an old file atomically. `picName` must be a plain name.
-std::error_code WriteQuarterFile(const std::filesystem::path& folder, std::string_view picName,
-                                 std::span<const uint8_t> raw, int k);
+// Compresses quarter k of `raw` and writes it beside folder / QuarterFileName(picName, k) as a
+// staged file (file_set.h), creating the folder if needed; the quarter file itself changes only
+// when the staged files of the whole picture are committed together. `picName` must be a plain
+// name.
+std::error_code StageQuarterFile(const std::filesystem::path& folder, std::string_view picName,
+                                 std::span<const uint8_t> raw, int k, engine::StagedFile& staged);
 // Reads folder / QuarterFileName(picName, k) and inflates it into quarter k of `raw` (every byte
 // of that quarter is written). A missing or unreadable file leaves the quarter zero and returns
 // the error; `result` (if given) tells how the stream matched the quarter's length.
 std::error_code ReadQuarterFile(const std::filesystem::path& folder, std::string_view picName,
                                 std::span<uint8_t> raw, int k, InflateResult* result = nullptr);
 
-// Writes one picture as its four quarter files, one quarter after the other. Stops at the first
-// failure and returns it.
+// Writes one picture as its four quarter files, one quarter after the other, and replaces the old
+// four together: after a failure, a crash or a kill at any moment the folder holds the old
+// picture or the new one, whole (a crash is completed by RecoverFileSet when the folder is next
+// opened).
 std::error_code WritePicture(const std::filesystem::path& folder, std::string_view picName,
                              std::span<const engine::Color32> pixels);
 

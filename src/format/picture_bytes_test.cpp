@@ -3,13 +3,18 @@
 #include "format/picture_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_set.h"
 #include "engine/testing/temp_dir.h"
 
 namespace pomelu {
@@ -156,15 +161,18 @@ TEST_F(PictureFilesTest, FourQuartersOnFourThreads) {
   for (size_t i = 0; i < px.size(); ++i) px[i] = {static_cast<uint8_t>(i), 1, 2, 3};
   const fs::path folder = dir_ / "File1";
   std::error_code results[4];
+  std::vector<engine::StagedFile> staged(4);
   std::vector<std::thread> threads;
   for (int k = 0; k < 4; ++k) {
     threads.emplace_back([&, k] {
-      results[k] = WriteQuarterFile(folder, "p1.png", RawBytesOf(std::span<const Color32>(px)), k);
+      results[k] = StageQuarterFile(folder, "p1.png", RawBytesOf(std::span<const Color32>(px)), k,
+                                    staged[k]);
     });
   }
   for (auto& t : threads) t.join();
   threads.clear();
   for (const auto& ec : results) ASSERT_FALSE(ec) << ec.message();
+  ASSERT_FALSE(engine::CommitFileSet(folder, staged));
   std::vector<Color32> back(px.size(), Color32{7, 7, 7, 7});
   for (int k = 0; k < 4; ++k) {
     threads.emplace_back(
@@ -200,6 +208,45 @@ TEST_F(PictureFilesTest, MissingOrDamagedQuarterReadsAsTransparent) {
   }
   // A name that would leave the folder is refused before any file is touched.
   EXPECT_EQ(WritePicture(dir_, "../l1.png", px), std::errc::invalid_argument);
+}
+
+// A real kill -9 of a process that stores one picture over and over: whatever moment it dies,
+// the next open finds the picture whole, old or new, and no file beside it.
+TEST_F(PictureFilesTest, KilledWhileStoringLeavesAWholePicture) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "fork under ThreadSanitizer";
+#endif
+  constexpr size_t kPixels = 128 * 96;
+  // Two versions that differ in every quarter; noise, so that writing takes a little while.
+  std::vector<Color32> versions[2];
+  std::mt19937 rng(7);
+  for (int v = 0; v < 2; ++v) {
+    versions[v].resize(kPixels);
+    for (auto& c : versions[v])
+      c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(v == 0 ? 10 : 200)};
+  }
+  ASSERT_FALSE(WritePicture(dir_, "l1.png", versions[0]));
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 1;; ++i) (void)WritePicture(dir_, "l1.png", versions[i % 2]);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(300 + 700 * (round % 9)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    // What opening the project does.
+    ASSERT_FALSE(engine::RecoverFileSet(dir_));
+    engine::RemoveLeftoverTemporaries(dir_);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+    const auto back = ReadPicture(dir_, "l1.png", kPixels);
+    ASSERT_FALSE(back.damaged);
+    EXPECT_TRUE(back.pixels == versions[0] || back.pixels == versions[1])
+        << "a picture of quarters from two stores";
+  }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "projects/page_store.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
+#include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
 #include "engine/platform/threads.h"
 #include "engine/render/compose.h"
@@ -45,10 +47,12 @@ SurfacePixels PixelsOf(const engine::RenderTarget& rt) {
 }
 
 // Quarter k of a picture, on its own thread: turns only the rows that hold the quarter into
-// straight pixels, deflates exactly the quarter's bytes and writes its file. Converting here
+// straight pixels, deflates exactly the quarter's bytes and writes them beside the quarter's
+// file (the old file stays until the whole store is committed). Converting here
 // rather than reading the whole picture back first keeps the main thread's share small.
-std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path& folder,
-                                        const std::string& picName, int k) {
+std::error_code StageQuarterFromSurface(const SurfacePixels& src, const fs::path& folder,
+                                        const std::string& picName, int k,
+                                        engine::StagedFile& staged) {
   const size_t rowBytes = size_t(src.width) * 4;
   const size_t q = rowBytes * src.height / kQuarterCount;  // bytes per quarter
   const size_t b0 = q * k, b1 = b0 + q;
@@ -74,7 +78,7 @@ std::error_code WriteQuarterFromSurface(const SurfacePixels& src, const fs::path
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
   // Several threads may get here at once for a folder that does not exist yet.
   if (auto ec = engine::CreateDirectories(folder)) return ec;
-  return engine::WriteFileAtomic(folder / QuarterFileName(picName, k), compressed);
+  return engine::StageFile(folder / QuarterFileName(picName, k), compressed, staged);
 }
 
 // One picture to write: the target it was rendered into and its picture name.
@@ -83,15 +87,20 @@ struct PictureToWrite {
   const std::string* picName;
 };
 
-// Writes pictures on four threads each (one per quarter), all started together. The main
-// thread may go on with other work that only reads the targets' pixels, then joins; the
-// destructor joins too, so no thread outlives what it reads.
+// Writes pictures on four threads each (one per quarter), all started together, as staged files
+// beside the old ones. The main thread may go on with other work that only reads the targets'
+// pixels, then joins and commits the staged files (with any others of the same store) as one
+// set; the destructor joins too and removes whatever was staged but not taken, so no thread
+// outlives what it reads and no store leaves temporaries behind.
 class QuarterWriters {
  public:
   QuarterWriters() = default;
   QuarterWriters(const QuarterWriters&) = delete;
   QuarterWriters& operator=(const QuarterWriters&) = delete;
-  ~QuarterWriters() { Join(); }
+  ~QuarterWriters() {
+    Join();
+    engine::DiscardStaged(staged_);
+  }
 
   // Nothing is started when a picture name is not a plain file name (names may come from a
   // project's table file); Join() then reports it.
@@ -109,6 +118,7 @@ class QuarterWriters {
     }
     const size_t n = sources_.size() * kQuarterCount;
     errors_.resize(n);
+    staged_.resize(n);
     threads_.Start(int(n), [this](int t) { CompressColor(size_t(t)); });
   }
 
@@ -118,17 +128,22 @@ class QuarterWriters {
     return refused_ ? refused_ : FirstError(errors_);
   }
 
+  // After a Join without failure: the staged quarter files, for the caller to commit or discard.
+  std::vector<engine::StagedFile> TakeStaged() { return std::exchange(staged_, {}); }
+
  private:
   // The body of the thread of quarter t % 4 of picture t / 4.
   void CompressColor(size_t t) {
-    errors_[t] = WriteQuarterFromSurface(sources_[t / kQuarterCount], folder_,
-                                         *names_[t / kQuarterCount], int(t % kQuarterCount));
+    errors_[t] =
+        StageQuarterFromSurface(sources_[t / kQuarterCount], folder_, *names_[t / kQuarterCount],
+                                int(t % kQuarterCount), staged_[t]);
   }
 
   fs::path folder_;
   std::vector<SurfacePixels> sources_;
   std::vector<const std::string*> names_;
-  std::vector<std::error_code> errors_;  // one per thread, written only by it
+  std::vector<std::error_code> errors_;     // one per thread, written only by it
+  std::vector<engine::StagedFile> staged_;  // one per thread, written only by it
   std::error_code refused_;
   engine::ThreadGroup threads_;  // last, so that it is joined before the rest goes away
 };
@@ -196,6 +211,10 @@ std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& r
   QuarterWriters writers;
   writers.Start(ProjectFolder(), std::span(&picture, 1));
   std::error_code ec = writers.Join();
+  if (!ec) {
+    auto staged = writers.TakeStaged();
+    ec = engine::CommitFileSet(ProjectFolder(), staged);
+  }
   savingFileName.clear();
   return ec;
 }
@@ -276,20 +295,30 @@ engine::Routine PageStore::SavePage(int pageNum) {
     if (pageNum == 0) thumbnail = ThumbnailPng(allPixels);
     ec = writers.Join();
     savingFileName.clear();
+    // Every picture of the page and the thumbnail are replaced together: after a failure, a
+    // crash or a kill the folder holds the page as it was stored last time or as it is now,
+    // never layers or quarters of both.
+    std::vector<engine::StagedFile> staged = writers.TakeStaged();
     if (!ec && pageNum == 0) {
+      engine::StagedFile thumb;
       ec = thumbnail.empty()
                ? std::make_error_code(std::errc::invalid_argument)
-               : engine::WriteFileAtomic(
-                     ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png"), thumbnail);
+               : engine::StageFile(ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png"),
+                                   thumbnail, thumb);
+      if (!ec) staged.push_back(std::move(thumb));
     }
+    if (ec)
+      engine::DiscardStaged(staged);
+    else
+      ec = engine::CommitFileSet(ProjectFolder(), staged);
   }
   // A layer counts as written only when everything was; a failed store writes it again.
   if (!ec)
     for (LayerObj* layer : written) layer->is_update = false;
 
   if (ec) {
-    // Nothing is lost: old files were replaced only where a new one was complete, and the page
-    // stays live with every element, marked changed, where it stood.
+    // Nothing is lost: no old file was replaced, and the page stays live with every element,
+    // marked changed, where it stood.
     page.container()->set_position(stoodAt);
     page.container()->SetActive(wasActive);
     ctx_.isSaveingPage = false;

@@ -12,8 +12,10 @@
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_set.h"
 #include "engine/render/render_system.h"
 #include "format/picture_bytes.h"
+#include "format/project_table.h"
 #include "format/thumbnail.h"
 
 namespace pomelu {
@@ -357,6 +359,134 @@ TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
     ed.driver->Frame(2);
     EXPECT_EQ(p.ctx.currentPage, &page);
   }
+}
+
+// The files of one stored page: each picture's pixels and the thumbnail's bytes.
+struct StoredPage {
+  std::vector<Color32> layer0, layer1, all;
+  std::vector<uint8_t> thumbnail;
+  bool damaged = false;
+  bool operator==(const StoredPage& o) const {
+    return layer0 == o.layer0 && layer1 == o.layer1 && all == o.all && thumbnail == o.thumbnail;
+  }
+};
+
+StoredPage ReadStoredPage(Painter& p, const PageObj& page) {
+  StoredPage out;
+  const fs::path folder = p.store.ProjectFolder();
+  auto read = [&](const std::string& name, std::vector<Color32>& px) {
+    auto r = ReadPicture(folder, name, p.ctx.pixsCnt);
+    out.damaged |= r.damaged;
+    px = std::move(r.pixels);
+  };
+  read(page.layers[0].picName, out.layer0);
+  read(page.layers[1].picName, out.layer1);
+  read(page.picName, out.all);
+  out.thumbnail = FileBytes(folder / (p.ctx.projectFileName + "_thumbnail.png"));
+  return out;
+}
+
+// A project of one stored page with a table, as a save leaves it, and the page live again with
+// new strokes on both layers: the next store of page 0 replaces every file of the page.
+void StoredProjectWithChangedPage(Editor& ed) {
+  Painter& p = ed.painter();
+  AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
+  AddStroke(ed, 1, {60, 40}, {60, 200}, kRed);
+  p.store.MovePageToHardware(0);
+  ASSERT_TRUE(ed.page().isEmpty);
+  ProjectTable table;
+  table.layerCount = 2;
+  table.pages.push_back(
+      {ed.page().picName, {ed.page().layers[0].picName, ed.page().layers[1].picName}});
+  ASSERT_FALSE(engine::WriteFileAtomic(p.store.ProjectFolder() / kProjectTableFileName,
+                                       WriteProjectTable(table)));
+  ASSERT_TRUE(p.store.LoadPage(0));
+  p.ShowPage();
+  ed.driver->Frame();
+  AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
+  AddStroke(ed, 1, {30, 40}, {30, 200}, kBlue);
+  ed.driver->Frame();
+}
+
+// A page store killed after any step of replacing its files, then the project opened again:
+// every picture of the page and its thumbnail are all as stored before or all as stored now.
+TEST(PageStorage, AStoreStoppedAtAnyStepOpensWhole) {
+  StoredPage before, after;
+  {
+    Editor ed;
+    StoredProjectWithChangedPage(ed);
+    before = ReadStoredPage(ed.painter(), ed.page());
+    ed.painter().store.MovePageToHardware(0);
+    ASSERT_TRUE(ed.page().isEmpty);
+    after = ReadStoredPage(ed.painter(), ed.page());
+    ASSERT_FALSE(before.damaged || after.damaged);
+    ASSERT_FALSE(before.layer0 == after.layer0 || before.layer1 == after.layer1 ||
+                 before.all == after.all || before.thumbnail == after.thumbnail);
+  }
+  const int files = 3 * kQuarterCount + 1;  // two layers and the composite, the thumbnail
+  for (int stop = 0; stop <= 2 + files; ++stop) {
+    SCOPED_TRACE("stopped after step " + std::to_string(stop));
+    Editor ed;
+    Painter& p = ed.painter();
+    StoredProjectWithChangedPage(ed);
+    const std::string name = p.ctx.projectFileName;
+    engine::SetCommitStopForTesting(stop);
+    p.store.MovePageToHardware(0);
+    engine::SetCommitStopForTesting(-1);
+    EXPECT_FALSE(ed.page().isEmpty) << "a store that did not finish counts as failed";
+
+    ASSERT_TRUE(p.io.LoadSaveFile105(name));
+    ed.driver->Frame();
+    const StoredPage now = ReadStoredPage(p, ed.page());
+    EXPECT_FALSE(now.damaged);
+    EXPECT_TRUE(now == (stop >= 2 ? after : before)) << "a page of files from two stores";
+    EXPECT_FALSE(fs::exists(p.store.ProjectFolder() / engine::kCommitRecordName));
+  }
+}
+
+// A store that runs out of space part way (here: two quarters too large for what is left)
+// changes no file: the last stored page stays as it was, and nothing is left beside it.
+TEST(PageStorage, AStoreThatRunsOutOfSpaceChangesNoFile) {
+  Editor ed;
+  Painter& p = ed.painter();
+  PageObj& page = ed.page();
+  page.layers[0].texture->Fill({10, 200, 30, 255});
+  page.layers[0].texture->Apply();
+  p.store.MovePageToHardware(0);
+  ASSERT_TRUE(page.isEmpty);
+  const auto filesBefore = Snapshot(p.store.ProjectFolder());
+  const StoredPage before = ReadStoredPage(p, page);
+  ASSERT_TRUE(p.store.LoadPage(0));
+  p.ShowPage();
+  ed.driver->Frame();
+
+  // Noise in the third quarter only: its quarter files are large, the others a few bytes.
+  std::vector<Color32> px(size_t(p.ctx.pixsCnt), Color32{});
+  uint32_t x = 12345;
+  for (size_t i = px.size() / 2; i < px.size() * 3 / 4; ++i) {
+    x = x * 1103515245u + 12345u;
+    px[i] = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), 255};
+  }
+  page.layers[0].texture->SetPixels(px);
+  page.layers[0].texture->Apply();
+  page.SetUpdate(true, 0);
+  ed.driver->Frame();
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  p.store.MovePageToHardware(0);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_FALSE(page.isEmpty);
+  EXPECT_EQ(p.store.pageStoreFailures, 1);
+  EXPECT_EQ(p.store.lastPageStoreError, std::errc::file_too_large);
+  EXPECT_TRUE(ReadStoredPage(p, page) == before) << "a failed store changed the last one";
+  EXPECT_EQ(Snapshot(p.store.ProjectFolder()), filesBefore) << "a file was touched or left";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
 #include "format/project_files.h"
 #include "format/project_table.h"
@@ -116,6 +117,11 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
     ShowTip(kDamagedTip);
     return false;
   }
+  // A page store that a crash or a kill stopped half way is completed before anything is read,
+  // so that every picture reads whole.
+  if (auto rec = engine::RecoverFileSet(tablePath.parent_path()))
+    engine::Log("cannot complete an interrupted store in %s: %s", tablePath.parent_path().c_str(),
+                rec.message().c_str());
   ctx_.projectFileName = filename;
   std::vector<uint8_t> bytes;
   TableReadResult read;

@@ -1,14 +1,15 @@
 // Crash-safe file replacement, whole-file reading and mkdir -p on POSIX; see atomic_file.h.
-// Any thread. The only shared state is the counter that keeps temporary names apart.
+// Any thread; no shared state of its own (temporary names come from file_set.h).
 #include "engine/platform/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
+
+#include "engine/platform/file_set.h"
 
 namespace engine {
 namespace {
@@ -17,56 +18,25 @@ std::error_code LastError() {
   return {errno, std::generic_category()};
 }
 
-// Writes all of `data`, resuming after interrupted or partial writes.
-bool WriteAll(int fd, const uint8_t* data, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+}  // namespace
 
-// Makes a rename durable: without this the new directory entry may not survive a power cut.
-// Best effort, since some file systems refuse to sync a directory.
-void SyncDirectory(const std::filesystem::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const std::filesystem::path& dir) {
+  const int fd =
+      ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
-std::atomic<uint64_t> g_temp_counter{0};
-
-}  // namespace
-
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  if (path.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
-  // Unique per process and call, so concurrent writers of different (or even the same) target
-  // never share a temporary file; O_EXCL guards against leftovers of a crashed run.
-  std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) return LastError();
-  }
-  if (fd < 0) return std::make_error_code(std::errc::file_exists);
-
-  std::error_code ec;
-  if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) ec = LastError();
-  if (::close(fd) != 0 && !ec) ec = LastError();
-  if (!ec && ::rename(temp.c_str(), path.c_str()) != 0) ec = LastError();
-  if (ec) {
-    ::unlink(temp.c_str());
+  StagedFile staged;
+  if (auto ec = StageFile(path, bytes, staged)) return ec;
+  if (::rename(staged.temp.c_str(), path.c_str()) != 0) {
+    const auto ec = LastError();
+    ::unlink(staged.temp.c_str());
     return ec;
   }
-  SyncDirectory(path.parent_path());
+  SyncFolder(path.parent_path());
   return {};
 }
 

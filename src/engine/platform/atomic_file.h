@@ -15,8 +15,12 @@ namespace engine {
 // Replaces `path` with `bytes`: the data goes to a new temporary file in the same folder, is
 // flushed to the device, and is renamed over `path`. A crash or a full disk at any point leaves
 // either the complete old file or the complete new one, never a mix or an empty file. The
-// temporary file is removed on failure. The parent folder must exist.
+// temporary file (named as file_set.h says) is removed on failure. The parent folder must exist.
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Makes the renames and removals in `dir` durable: without this a new directory entry may not
+// survive a power cut. Best effort, since some file systems refuse to sync a folder.
+void SyncFolder(const std::filesystem::path& dir);
 
 // Reads the whole file into `out`. A missing file gives std::errc::no_such_file_or_directory;
 // a file larger than `max_bytes` gives std::errc::file_too_large and reads nothing, so a
