@@ -1,0 +1,238 @@
+// Tests of the GIF decoder on small files made with giflib: a second frame over a small
+// rectangle with each disposal, an interlaced file against its plain twin, a transparent index,
+// a delay of 0, a file cut short, and the decode worker on its thread.
+#include "gif/gif_decoder.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+
+#include "engine/testing/temp_dir.h"
+#include "gif/decode_worker.h"
+
+namespace gif {
+namespace {
+
+// Four colours: 0 black, 1 red, 2 green, 3 blue.
+const GifColorType kTable[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+const Color32 kBlack{0, 0, 0, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255},
+    kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
+
+struct Img {
+  int left, top, w, h;
+  std::vector<uint8_t> indices;  // rows top first, in display order
+  int disposal = DISPOSAL_UNSPECIFIED;
+  int transparent = NO_TRANSPARENT_COLOR;
+  int delay = 5;
+  bool interlace = false;
+};
+
+int ToVector(GifFileType* g, const GifByteType* bytes, int n) {
+  auto* v = static_cast<std::vector<uint8_t>*>(g->UserData);
+  v->insert(v->end(), bytes, bytes + n);
+  return n;
+}
+
+// A GIF89a of screen w × h with the four-colour global table.
+std::vector<uint8_t> MakeGif(int w, int h, const std::vector<Img>& images) {
+  std::vector<uint8_t> out;
+  int err = 0;
+  GifFileType* g = EGifOpen(&out, ToVector, &err);
+  EGifSetGifVersion(g, true);
+  ColorMapObject* map = GifMakeMapObject(4, kTable);
+  EGifPutScreenDesc(g, w, h, 8, 0, map);
+  GifFreeMapObject(map);
+  // A comment and an application block the decoder must pass over.
+  EGifPutComment(g, "made by a test");
+  EGifPutExtensionLeader(g, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(g, 11, "NETSCAPE2.0");
+  const GifByteType loop[3] = {1, 0, 0};
+  EGifPutExtensionBlock(g, 3, loop);
+  EGifPutExtensionTrailer(g);
+  for (const Img& im : images) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = im.disposal;
+    gcb.DelayTime = im.delay;
+    gcb.TransparentColor = im.transparent;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    EGifPutImageDesc(g, im.left, im.top, im.w, im.h, im.interlace, nullptr);
+    std::vector<int> rows;
+    if (im.interlace) {
+      for (int pass = 0, start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2}; pass < 4; ++pass)
+        for (int y = start[pass]; y < im.h; y += step[pass]) rows.push_back(y);
+    } else {
+      for (int y = 0; y < im.h; ++y) rows.push_back(y);
+    }
+    for (int y : rows) {
+      std::vector<GifByteType> line(im.indices.begin() + y * im.w,
+                                    im.indices.begin() + (y + 1) * im.w);
+      EGifPutLine(g, line.data(), im.w);
+    }
+  }
+  EGifCloseFile(g, &err);
+  return out;
+}
+
+// Pixel x of row y from the top.
+Color32 At(const GifFrame& f, int x, int y) {
+  return f.pixels[size_t(f.height - 1 - y) * f.width + x];
+}
+
+Img Full(int w, int h, uint8_t index, int disposal = DISPOSAL_UNSPECIFIED) {
+  return {0, 0, w, h, std::vector<uint8_t>(size_t(w * h), index), disposal};
+}
+
+TEST(GifDecoder, ASmallSecondFrameKeepsOrDisposesAsItsFileSays) {
+  // Frame 1 paints the screen red; frame 2 paints a 2 × 2 green square at (1, 1) with the
+  // disposal under test; frame 3 paints one blue pixel at (0, 0), so that what frame 2 left shows.
+  struct Case {
+    int disposal;
+    Color32 squareInThird;  // what the square's place shows in frame 3
+  } cases[] = {{DISPOSAL_UNSPECIFIED, kGreen},
+               {DISPOSE_DO_NOT, kGreen},
+               {DISPOSE_BACKGROUND, kClear},
+               {DISPOSE_PREVIOUS, kRed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disposal);
+    Img square{1, 1, 2, 2, {2, 2, 2, 2}, c.disposal};
+    Img dot{0, 0, 1, 1, {3}};
+    auto bytes = MakeGif(5, 4, {Full(5, 4, 1), square, dot});
+    GifImage image;
+    GifDecoder().DecodeImage(bytes, image);
+    ASSERT_EQ(image.frames().size(), 3u);
+    EXPECT_EQ(image.width, 0);  // left to the caller
+    const GifFrame& second = image.frames()[1];
+    ASSERT_EQ(second.width, 5);
+    ASSERT_EQ(second.height, 4);
+    EXPECT_EQ(At(second, 0, 0), kRed);  // outside the rectangle: the first frame
+    EXPECT_EQ(At(second, 4, 3), kRed);
+    EXPECT_EQ(At(second, 1, 1), kGreen);
+    EXPECT_EQ(At(second, 2, 2), kGreen);
+    const GifFrame& third = image.frames()[2];
+    EXPECT_EQ(At(third, 0, 0), kBlue);
+    EXPECT_EQ(At(third, 1, 1), c.squareInThird);
+    EXPECT_EQ(At(third, 2, 2), c.squareInThird);
+    EXPECT_EQ(At(third, 3, 3), kRed);
+  }
+}
+
+TEST(GifDecoder, AnInterlacedFileEqualsItsPlainTwin) {
+  const int w = 7, h = 19;
+  std::vector<uint8_t> idx(size_t(w * h));
+  for (int i = 0; i < w * h; ++i) idx[size_t(i)] = uint8_t((i / w * 3 + i % w) % 4);
+  Img plain{0, 0, w, h, idx};
+  Img laced = plain;
+  laced.interlace = true;
+  GifImage a, b;
+  GifDecoder().DecodeImage(MakeGif(w, h, {plain}), a);
+  GifDecoder().DecodeImage(MakeGif(w, h, {laced}), b);
+  ASSERT_EQ(a.frames().size(), 1u);
+  ASSERT_EQ(b.frames().size(), 1u);
+  EXPECT_EQ(a.frames()[0].pixels, b.frames()[0].pixels);
+  EXPECT_EQ(At(a.frames()[0], 2, 5),
+            Color32(kTable[(5 * 3 + 2) % 4].Red, kTable[(5 * 3 + 2) % 4].Green,
+                    kTable[(5 * 3 + 2) % 4].Blue, 255));
+}
+
+TEST(GifDecoder, ATransparentIndexLeavesWhatIsBelow) {
+  // Frame 1: index 0 is transparent, so its pixels stay clear on the fresh canvas; frame 2
+  // paints blue where frame 1 was transparent and keeps frame 1's red elsewhere.
+  Img first{0, 0, 2, 1, {0, 1}};
+  first.transparent = 0;
+  Img second{0, 0, 2, 1, {3, 0}};
+  second.transparent = 0;
+  GifImage image;
+  GifDecoder().DecodeImage(MakeGif(2, 1, {first, second}), image);
+  ASSERT_EQ(image.frames().size(), 2u);
+  EXPECT_EQ(At(image.frames()[0], 0, 0), kClear);
+  EXPECT_EQ(At(image.frames()[0], 1, 0), kRed);
+  EXPECT_EQ(At(image.frames()[1], 0, 0), kBlue);
+  EXPECT_EQ(At(image.frames()[1], 1, 0), kRed);
+  EXPECT_EQ(image.timePerFrame, 5.0f);
+}
+
+TEST(GifDecoder, DelaysOfZeroLeaveTheImageWithoutADelay) {
+  Img a = Full(3, 3, 1), b = Full(3, 3, 2);
+  a.delay = b.delay = 0;
+  GifImage image;
+  GifDecoder().DecodeImage(MakeGif(3, 3, {a, b}), image);
+  EXPECT_EQ(image.frames().size(), 2u);
+  EXPECT_EQ(image.timePerFrame, 0.0f);
+}
+
+TEST(GifDecoder, AFileCutShortKeepsItsCompleteFrames) {
+  std::vector<uint8_t> whole = MakeGif(16, 16, {Full(16, 16, 1), Full(16, 16, 2), Full(16, 16, 3)});
+  GifImage all;
+  GifDecoder().DecodeImage(whole, all);
+  ASSERT_EQ(all.frames().size(), 3u);
+  // Without the trailer every frame is still complete; cut inside the last frame's data, two
+  // remain; cut inside the header, none.
+  struct Case {
+    size_t keep;
+    size_t frames;
+  } cases[] = {{whole.size() - 1, 3}, {whole.size() - 4, 2}, {10, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(c.keep));
+    GifImage image;
+    GifDecoder().DecodeImage(cut, image);
+    ASSERT_EQ(image.frames().size(), c.frames);
+    if (c.frames >= 2) {
+      EXPECT_EQ(At(image.frames()[1], 7, 7), kGreen);
+    }
+  }
+}
+
+TEST(GifDecoder, AHugeScreenIsRefusedAndFramesCanBeShrunk) {
+  // A header that claims 65535 × 65535 pixels decodes to nothing instead of taking 17 GB.
+  std::vector<uint8_t> huge = MakeGif(4, 4, {Full(4, 4, 1)});
+  huge[6] = huge[7] = huge[8] = huge[9] = 0xff;
+  GifImage none;
+  GifDecoder().DecodeImage(huge, none);
+  EXPECT_TRUE(none.frames().empty());
+
+  GifDecoder small;
+  small.fitWidth = 2;
+  small.fitHeight = 2;
+  GifImage image;
+  Img half{0, 0, 8, 4, std::vector<uint8_t>(32, 1)};
+  small.DecodeImage(MakeGif(8, 8, {Full(8, 8, 3), half}), image);
+  ASSERT_EQ(image.frames().size(), 2u);
+  EXPECT_EQ(image.frames()[1].width, 2);  // shrunk by 4
+  EXPECT_EQ(image.frames()[1].height, 2);
+  EXPECT_EQ(At(image.frames()[1], 0, 0), kRed);
+  EXPECT_EQ(At(image.frames()[1], 1, 1), kBlue);
+}
+
+TEST(GifDecoder, TheWorkerDecodesOnItsThreadAndHandsTheImageOver) {
+  engine::testing::TempDir dir;
+  auto bytes = MakeGif(6, 6, {Full(6, 6, 1), Full(6, 6, 2)});
+  auto path = dir.path() / "w.gif";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  std::promise<size_t> frames;
+  DecodeWorker a, b;
+  EXPECT_EQ(b.m_Id, a.m_Id + 1);
+  a.m_FilePath = path.string();
+  a.OnDecodeFinish = [&](GifImage& im) { frames.set_value(im.frames().size()); };
+  a.Start();
+  auto f = frames.get_future();
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(f.get(), 2u);
+  // A missing file ends the worker without calling back.
+  b.m_FilePath = (dir.path() / "missing.gif").string();
+  bool called = false;
+  b.OnDecodeFinish = [&](GifImage&) { called = true; };
+  b.Start();
+  b.Join();
+  EXPECT_FALSE(called);
+  EXPECT_FALSE(b.error.empty());
+}
+
+}  // namespace
+}  // namespace gif
