@@ -3,7 +3,7 @@
 // Threads: everything here runs on the main thread except the quarter threads, four per picture:
 // when a page is stored they turn their quarter of a render target into straight pixels,
 // deflate it and write its file; when a page is loaded they read and inflate their quarter
-// straight into the layer's pixels (after one thread per layer has taken that memory). The main
+// straight into the layer's picture memory. The main
 // thread starts them and joins them all before the operation returns; meanwhile it only reads
 // what they read (it makes the thumbnail), and each thread writes only its own quarter, file and
 // result slot.
@@ -365,17 +365,15 @@ bool PageStore::LoadPage(int pageNum) {
   // A name that is not plain never becomes a path: the pictures then read as transparent.
   const bool folderOk = IsPlainFileName(ctx_.projectFileName);
   const fs::path folder = ProjectFolder();
-  // Inflated straight into the layers' own pixels, whose memory is the raw form: four threads
-  // per layer, one per quarter, all layers at once, each thread writing only its own quarter.
-  // A stored page gave its pixel memory back, so taking it again costs page faults: each
-  // layer's is taken on a thread of its own (the main thread waits and touches no texture).
+  // Inflated straight into the memory the layers are drawn from, four threads per layer, one
+  // per quarter, all layers at once, each thread writing only its own quarter; then turned into
+  // the drawing form where it lies. A stored page gave that memory back, so taking it again costs
+  // page faults: the quarter threads take them as they write.
   std::vector<std::span<uint8_t>> deCompressTextureBytes(page.layers.size());
-  // The memory itself is taken here, on the main thread, so that it returns to the main heap
-  // when the page is stored again (a worker's heap pool would keep it).
-  for (auto& l : page.layers) l.texture->ReservePixels();
-  engine::RunThreads(int(page.layers.size()), [&](int layer) {
-    deCompressTextureBytes[layer] = RawBytesOf(std::span(page.layers[layer].texture->pixels()));
-  });
+  for (size_t k = 0; k < page.layers.size(); ++k) {
+    engine::Texture& tex = *page.layers[k].texture;
+    deCompressTextureBytes[k] = {tex.BeginRawFill(), size_t(tex.width()) * tex.height() * 4};
+  }
   const size_t n = page.layers.size() * kQuarterCount;
   std::vector<std::error_code> errors(n, std::make_error_code(std::errc::invalid_argument));
   std::vector<InflateResult> results(n, InflateResult::kCorrupt);
@@ -384,11 +382,8 @@ bool PageStore::LoadPage(int pageNum) {
     errors[t] = ReadQuarterFile(folder, page.layers[layer].picName, deCompressTextureBytes[layer],
                                 int(t % kQuarterCount), &results[t]);
   };
-  if (folderOk) {
-    engine::RunThreads(int(n), [&](int t) { deCompressColor(size_t(t)); });
-  } else {
-    for (auto bytes : deCompressTextureBytes) std::fill(bytes.begin(), bytes.end(), uint8_t{0});
-  }
+  // Without a usable folder the pictures stay as they were taken: all clear.
+  if (folderOk) engine::RunThreads(int(n), [&](int t) { deCompressColor(size_t(t)); });
   bool clean = true;
   for (size_t t = 0; t < n; ++t) {
     if (!errors[t] && results[t] == InflateResult::kExact) continue;
@@ -403,7 +398,7 @@ bool PageStore::LoadPage(int pageNum) {
   }
   for (LayerObj& layer : page.layers) {
     layer.texture->filterMode = engine::FilterMode::Point;
-    layer.texture->Apply();
+    layer.texture->FinishRawFill();
   }
   page.SetUpdate(false, -1);
   page.container()->SetActive(false);

@@ -58,6 +58,24 @@ void StraightBottomUpToArgb(const Color32* src, int width, int height, uint8_t* 
            [&](int a, int b) { StraightRowsToArgb(src, width, height, dst, stride, a, b); });
 }
 
+void StraightBottomUpToArgbInPlace(uint8_t* data, int width, int height, int stride) {
+  // Row r and row height-1-r trade places, each converted on the way; a band of pairs a thread.
+  const int pairs = (height + 1) / 2;
+  ForBands(pairs, (long long)width * height, [&](int from, int to) {
+    std::vector<Color32> upper(width), lower(width);
+    for (int r = from; r < to; ++r) {
+      const int s = height - 1 - r;
+      uint8_t* a = data + size_t(r) * stride;
+      uint8_t* b = data + size_t(s) * stride;
+      std::memcpy(upper.data(), a, size_t(width) * 4);
+      std::memcpy(lower.data(), b, size_t(width) * 4);
+      // Row r of the result is straight row s, and the other way round.
+      StraightRowsToArgb(lower.data(), width, 1, a, stride, 0, 1);
+      if (s != r) StraightRowsToArgb(upper.data(), width, 1, b, stride, 0, 1);
+    }
+  });
+}
+
 void ArgbRectToStraightBottomUp(const uint8_t* src, int stride, int height, int x, int y, int w,
                                 int h, Color32* dst) {
   ForBands(h, (long long)w * h, [&](int from, int to) {

@@ -31,6 +31,9 @@ inline Color32 UnpremultiplyArgb(uint32_t p) {
 
 // Whole pictures. `stride` is the byte length of one ARGB32 row; rows are flipped on the way.
 void StraightBottomUpToArgb(const Color32* src, int width, int height, uint8_t* dst, int stride);
+// The same where the pixels are: `data` holds straight pixels bottom row first, rows `stride`
+// bytes apart, and is left holding the ARGB32 picture.
+void StraightBottomUpToArgbInPlace(uint8_t* data, int width, int height, int stride);
 void ArgbToStraightBottomUp(const uint8_t* src, int stride, int width, int height, Color32* dst);
 // A sub-rectangle in bottom-left coordinates (x, y from the bottom row) of the ARGB picture.
 void ArgbRectToStraightBottomUp(const uint8_t* src, int stride, int height, int x, int y, int w,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -80,6 +82,24 @@ TEST(Pixels, ScreenSizedPicturesConvertInBandsExactlyAsPixelByPixel) {
       ASSERT_EQ(word, PremultiplyToArgb(src[size_t(y) * w + x])) << x << "," << y;
       ASSERT_EQ(back[size_t(y) * w + x], UnpremultiplyArgb(word)) << x << "," << y;
     }
+}
+
+TEST(Pixels, InPlaceConversionEqualsTheCopyingOne) {
+  // Odd and even heights (the middle row of an odd one converts onto itself), large and small.
+  for (auto [w, h] : {std::pair{1100, 1001}, std::pair{1100, 1000}, std::pair{3, 1}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const int stride = w * 4;
+    std::vector<Color32> src(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        src[size_t(y) * w + x] = {uint8_t(x), uint8_t(y), uint8_t(x ^ y),
+                                  uint8_t((x * 7 + y) % 256)};
+    std::vector<uint8_t> copied(size_t(stride) * h), inPlace(size_t(stride) * h);
+    StraightBottomUpToArgb(src.data(), w, h, copied.data(), stride);
+    std::memcpy(inPlace.data(), src.data(), inPlace.size());
+    StraightBottomUpToArgbInPlace(inPlace.data(), w, h, stride);
+    EXPECT_TRUE(inPlace == copied);
+  }
 }
 
 }  // namespace

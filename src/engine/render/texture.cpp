@@ -1,4 +1,4 @@
-// Texture pixel storage and the cairo copies. Main thread only.
+// Texture pixel storage and its two forms. Main thread only.
 #include "engine/render/texture.h"
 
 #include <sys/mman.h>
@@ -13,22 +13,69 @@ Texture::~Texture() {
   if (cairo_) cairo_surface_destroy(cairo_);
 }
 
+namespace {
+// Pictures at least this big take their memory from the system on their own (NewMappedSurface):
+// they come and go with the pages, and the heap would keep what they leave resident.
+constexpr size_t kMappedFromBytes = 1 << 20;
+
+cairo_surface_t* NewDrawingSurface(int width, int height) {
+  return size_t(width) * height * 4 >= kMappedFromBytes ? NewMappedSurface(width, height)
+                                                        : NewSurface(width, height);
+}
+}  // namespace
+
+void Texture::ToStraight() const {
+  if (!cairo_) return;
+  pixels_.resize(size_t(width_) * height_);
+  cairo_surface_flush(cairo_);
+  ArgbToStraightBottomUp(cairo_image_surface_get_data(cairo_),
+                         cairo_image_surface_get_stride(cairo_), width_, height_, pixels_.data());
+  cairo_surface_destroy(cairo_);
+  cairo_ = nullptr;
+}
+
 std::vector<Color32>& Texture::pixels() {
+  ToStraight();
   if (pixels_.empty()) pixels_.assign(size_t(width_) * height_, Color32{});
   return pixels_;
 }
 const std::vector<Color32>& Texture::pixels() const {
+  ToStraight();
   if (pixels_.empty()) pixels_.assign(size_t(width_) * height_, Color32{});
   return pixels_;
 }
 
 void Texture::SetPixels(const std::vector<Color32>& p) {
+  if (p.size() == size_t(width_) * height_) {
+    if (cairo_) cairo_surface_destroy(cairo_);
+    cairo_ = nullptr;
+    pixels_ = p;
+    return;
+  }
   auto& px = pixels();
   std::copy(p.begin(), p.begin() + std::min(p.size(), px.size()), px.begin());
 }
 
 void Texture::Fill(Color32 c) {
-  pixels().assign(size_t(width_) * height_, c);
+  if (cairo_) cairo_surface_destroy(cairo_);
+  cairo_ = nullptr;
+  pixels_.assign(size_t(width_) * height_, c);
+}
+
+uint8_t* Texture::BeginRawFill() {
+  std::vector<Color32>().swap(pixels_);
+  if (cairo_) cairo_surface_destroy(cairo_);
+  cairo_ = NewMappedSurface(width_, height_);
+  cairo_surface_flush(cairo_);
+  return cairo_image_surface_get_data(cairo_);
+}
+
+void Texture::FinishRawFill() {
+  if (!cairo_) return;
+  StraightBottomUpToArgbInPlace(cairo_image_surface_get_data(cairo_), width_, height_,
+                                cairo_image_surface_get_stride(cairo_));
+  cairo_surface_mark_dirty(cairo_);
+  Apply();
 }
 
 void Texture::Apply() {
@@ -39,19 +86,18 @@ void Texture::ReleasePixels() {
   std::vector<Color32>().swap(pixels_);
   if (cairo_) cairo_surface_destroy(cairo_);
   cairo_ = nullptr;
-  cairo_version_ = 0;
   ++version_;
 }
 
 cairo_surface_t* Texture::CairoSurface() {
-  if (pixels_.empty()) return nullptr;
-  if (cairo_ && cairo_version_ == version_) return cairo_;
-  if (!cairo_) cairo_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  // In the drawing form already: the picture was not written since (pixels() turns it back).
+  if (pixels_.empty()) return cairo_;
+  if (!cairo_) cairo_ = NewDrawingSurface(width_, height_);
   cairo_surface_flush(cairo_);
   StraightBottomUpToArgb(pixels_.data(), width_, height_, cairo_image_surface_get_data(cairo_),
                          cairo_image_surface_get_stride(cairo_));
   cairo_surface_mark_dirty(cairo_);
-  cairo_version_ = version_;
+  std::vector<Color32>().swap(pixels_);
   return cairo_;
 }
 

@@ -1,7 +1,10 @@
-// Pictures in memory. A Texture holds straight RGBA pixels, row 0 at the bottom (the stored
-// truth) and keeps a premultiplied cairo copy for drawing, rebuilt only after Apply(). A
+// Pictures in memory. A Texture holds its picture in one of two forms: straight RGBA pixels,
+// row 0 at the bottom (the form pictures are written and read in), or the premultiplied cairo
+// copy it is drawn from. Drawing it turns it into the drawing form, reading or writing its pixels
+// turns it back, so that a picture on screen is held once. The two forms convert into each other
+// without loss for every picture cairo drew (premultiplying undoes un-premultiplying exactly). A
 // RenderTarget is what a camera draws into: a premultiplied cairo surface (a render cache) with
-// the area changed since its viewers last looked. Main thread only, except the pixel vectors,
+// the area changed since its viewers last looked. Main thread only, except the pixel memory,
 // which workers may fill while the main thread waits.
 #pragma once
 
@@ -30,14 +33,18 @@ class Texture {
   int height() const { return height_; }
   FilterMode filterMode = FilterMode::Point;
 
-  // Bottom row first; allocated on first use and freed by ReleasePixels().
+  // Bottom row first; allocated on first use (or turned back from the drawing form) and freed
+  // by ReleasePixels().
   std::vector<Color32>& pixels();
   const std::vector<Color32>& pixels() const;
-  bool hasPixels() const { return !pixels_.empty(); }
-  // Takes the memory for the pixels without filling it, so that another thread can fill it
-  // without allocating.
-  void ReservePixels() { pixels_.reserve(size_t(width_) * height_); }
+  bool hasPixels() const { return !pixels_.empty() || cairo_; }
   void SetPixels(const std::vector<Color32>& p);
+  // Filling the picture in place, as a load does: BeginRawFill() gives the memory of the drawing
+  // form, all zero, to be filled with straight pixels bottom row first (4 bytes a pixel, rows
+  // back to back) on any threads; FinishRawFill() then turns them into the drawing form where
+  // they are and publishes the picture. No second picture-sized buffer is taken.
+  uint8_t* BeginRawFill();
+  void FinishRawFill();
   void Fill(Color32 c);
   // Publishes pixel changes to the renderers.
   void Apply();
@@ -45,15 +52,17 @@ class Texture {
   void ReleasePixels();
   uint64_t version() const { return version_; }
 
-  // The premultiplied top-first copy for cairo; null when the texture holds no pixels.
+  // The premultiplied top-first form for cairo; null when the texture holds no pixels.
   cairo_surface_t* CairoSurface();
 
  private:
+  // Makes the straight form from the drawing form and lets the drawing form go.
+  void ToStraight() const;
+
   int width_, height_;
   mutable std::vector<Color32> pixels_;
   uint64_t version_ = 1;
-  uint64_t cairo_version_ = 0;
-  cairo_surface_t* cairo_ = nullptr;
+  mutable cairo_surface_t* cairo_ = nullptr;
 };
 
 // A premultiplied ARGB32 picture for drawing into. cairo takes a faster way for the first drawing
