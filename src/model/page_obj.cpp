@@ -26,6 +26,11 @@ std::string PictureNames::Claim(char prefix, int hash) {
 }
 
 LayerObj::LayerObj(PageContext& ctx, engine::SceneObject* parent) {
+  MakeObjects(ctx, parent);
+  picName = ctx.names.Claim('l', object()->GetHashCode());
+}
+
+void LayerObj::MakeObjects(PageContext& ctx, engine::SceneObject* parent) {
   engine::SceneObject* o = ctx.scene.Instantiate("layer_object", parent);
   obj = o->ref();
   engine::SceneObject* bg = ctx.scene.Instantiate("background_page", o);
@@ -36,7 +41,6 @@ LayerObj::LayerObj(PageContext& ctx, engine::SceneObject* parent) {
   texture->Apply();
   if (auto* sr = bg ? bg->GetComponent<engine::SpriteRenderer>() : nullptr)
     sr->set_sprite(engine::Sprite::Create(texture, {0, 0, ctx.width, ctx.height}, {0.5f, 0.5f}));
-  picName = ctx.names.Claim('l', o->GetHashCode());
 }
 
 PageObj::PageObj(PageContext& ctx) {
@@ -52,6 +56,45 @@ PageObj::PageObj(PageContext& ctx) {
   }
   sortingOrder = kFirstSortingOrder;
   commandPool = std::make_unique<CommandPool>(100);
+}
+
+std::unique_ptr<PageObj> PageObj::Stored(std::string picName,
+                                         std::vector<std::string> layerPicNames) {
+  std::unique_ptr<PageObj> page(new PageObj());
+  page->picName = std::move(picName);
+  layerPicNames.resize(kLayerCount);
+  page->layers.reserve(kLayerCount);
+  for (auto& name : layerPicNames) page->layers.emplace_back(std::move(name));
+  page->isUpdate = false;
+  page->isEmpty = true;
+  return page;
+}
+
+void PageObj::MakeObjects(PageContext& ctx) {
+  if (!commandPool) commandPool = std::make_unique<CommandPool>(100);
+  if (container()) return;
+  engine::SceneObject* c =
+      ctx.scene.Instantiate("LayerContainerPage", GameInfo::HidePageOffset, 0, nullptr);
+  c->SetActive(false);
+  LayerContainerPage = c->ref();
+  for (int k = 0; k < int(layers.size()); ++k) {
+    layers[k].MakeObjects(ctx, c);
+    layers[k].object()->set_localPosition({0, GameInfo::layerPageOffset.y * k, 0});
+  }
+}
+
+void PageObj::DropObjects(engine::Scene& scene) {
+  scene.Destroy(LayerContainerPage);
+  LayerContainerPage = {};
+  for (auto& l : layers) {
+    l.obj = {};
+    l.elements.clear();
+    l.texture.reset();
+  }
+  elements.clear();
+  if (commandPool && commandPool->ToUndoCommandCount() == 0 &&
+      commandPool->ToRedoCommandCount() == 0)
+    commandPool.reset();
 }
 
 void PageObj::AddElements(const engine::ObjectRef& element) {

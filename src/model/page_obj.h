@@ -39,13 +39,20 @@ struct PageContext {
 
 class LayerObj {
  public:
+  // A new layer under `parent`, with a fresh picture name.
   LayerObj(PageContext& ctx, engine::SceneObject* parent);
+  // The layer of a stored page: its picture name only, no scene object and no picture.
+  explicit LayerObj(std::string picName) : picName(std::move(picName)), is_update(false) {}
   engine::ObjectRef obj;
   std::vector<engine::ObjectRef> elements;
-  std::shared_ptr<engine::Texture> texture;
+  std::shared_ptr<engine::Texture> texture;  // null while the page is stored
   std::string picName;
   bool is_update = true;
   engine::SceneObject* object() const { return obj.get(); }
+  // Whether the layer's picture holds pixels now (a stored page's never does).
+  bool hasPicture() const { return texture && texture->hasPixels(); }
+  // The scene object and the empty picture of the layer, under `parent`, keeping its name.
+  void MakeObjects(PageContext& ctx, engine::SceneObject* parent);
 };
 
 struct LayerItemParames {
@@ -56,7 +63,13 @@ struct LayerItemParames {
 
 class PageObj {
  public:
+  // A new page: live, with its scene objects, fresh picture names and an empty history.
   explicit PageObj(PageContext& ctx);
+  // A page of an opened project, stored under these picture names: it has no scene objects
+  // (made when the page is loaded) and no history yet, so that a project of many pages costs
+  // little memory and opens in time linear in its pages.
+  static std::unique_ptr<PageObj> Stored(std::string picName,
+                                         std::vector<std::string> layerPicNames);
   static constexpr int kLayerCount = 2;
   static constexpr int kFirstSortingOrder = -32767;
 
@@ -73,13 +86,23 @@ class PageObj {
 
   // The scene object of the current layer; new elements are made its children.
   engine::SceneObject* page() const { return layers[currLayerId].object(); }
+  // Null while the page is stored.
   engine::SceneObject* container() const { return LayerContainerPage.get(); }
+  // Whether the page is in the scene and shown.
+  bool shown() const { return container() && container()->activeSelf(); }
+  // A stored page that becomes live again gets its scene objects (hidden, at the hidden place)
+  // and its history; a page that is stored lets them go, keeping a history that holds steps.
+  void MakeObjects(PageContext& ctx);
+  void DropObjects(engine::Scene& scene);
   void AddElements(const engine::ObjectRef& element);
   void AddElements(const engine::ObjectRef& element, int layerId);
   void SetUpdate(bool b, int layerId);
   // Takes `element` out of the page's and every layer's element list (not out of lines_undo)
   // and destroys it.
   void DestroyElement(engine::Scene& scene, const engine::ObjectRef& element);
+
+ private:
+  PageObj() = default;
 };
 
 // Removes one reference from a list of element handles (the first equal one).

@@ -103,9 +103,10 @@ TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   EXPECT_NE(Inode(file(4)), page4);  // changed: written
   EXPECT_EQ(Inode(file(3)), page3);  // unchanged: put away without a write
   // Page 0 was never loaded on the way: it holds no pixels.
-  EXPECT_FALSE(p.ctx.PageList[0]->layers[0].texture->hasPixels());
-  EXPECT_TRUE(p.ctx.PageList[1]->layers[0].texture->hasPixels());
-  for (int i : {0, 3, 4}) EXPECT_FALSE(p.ctx.PageList[i]->container()->activeSelf()) << i;
+  EXPECT_FALSE(p.ctx.PageList[0]->layers[0].hasPicture());
+  EXPECT_TRUE(p.ctx.PageList[1]->layers[0].hasPicture());
+  // Stored pages keep no scene objects.
+  for (int i : {0, 3, 4}) EXPECT_EQ(p.ctx.PageList[i]->container(), nullptr) << i;
 
   // The stroke of page 4 comes back as pixels of its picture.
   p.OnBtnNextClick();

@@ -244,13 +244,11 @@ void PageStore::MovePageToHardware(int idx_savePage) {
     ctx_.host->StartCoroutine(SavePage(idx_savePage));
     return;
   }
-  // Unchanged: the folder already holds what the page shows.
-  for (int k = 0; k < int(page.layers.size()); ++k) {
-    ctx_.CleanLayer(idx_savePage, k);
-    page.layers[k].texture->ReleasePixels();
-  }
+  // Unchanged: the folder already holds what the page shows. A stored page keeps no scene
+  // objects and no picture.
+  for (int k = 0; k < int(page.layers.size()); ++k) ctx_.CleanLayer(idx_savePage, k);
   page.isEmpty = true;
-  page.container()->SetActive(false);
+  page.DropObjects(ctx_.scene());
 }
 
 engine::Routine PageStore::SavePage(int pageNum) {
@@ -337,12 +335,10 @@ engine::Routine PageStore::SavePage(int pageNum) {
   }
 
   for (int k = 0; k < int(page.layers.size()); ++k) ctx_.CleanLayer(pageNum, k);
-  EditorContext::MoveToHidePageCam(page);
-  page.container()->SetActive(false);
   page.SetUpdate(false, -1);
   page.isEmpty = true;
-  // The pictures now live in the folder only.
-  for (auto& layer : page.layers) layer.texture->ReleasePixels();
+  // The pictures now live in the folder only; the page keeps no scene objects.
+  page.DropObjects(ctx_.scene());
   ctx_.isSaveingPage = false;
   cur_saveing_page = -1;
   co_await engine::NextFrame{};
@@ -365,6 +361,8 @@ bool PageStore::LoadPage(int pageNum) {
   // A name that is not plain never becomes a path: the pictures then read as transparent.
   const bool folderOk = IsPlainFileName(ctx_.projectFileName);
   const fs::path folder = ProjectFolder();
+  PageContext pc = ctx_.pageContext();
+  page.MakeObjects(pc);
   // Inflated straight into the memory the layers are drawn from, four threads per layer, one
   // per quarter, all layers at once, each thread writing only its own quarter; then turned into
   // the drawing form where it lies. A stored page gave that memory back, so taking it again costs

@@ -94,9 +94,9 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   EXPECT_EQ(p.store.cur_saveing_page, -1);
   EXPECT_FALSE(page.isUpdate || page.layers[0].is_update || page.layers[1].is_update);
   EXPECT_TRUE(page.elements.empty() && page.layers[0].elements.empty());
-  EXPECT_FALSE(page.container()->activeSelf());
-  EXPECT_EQ(page.container()->position(), GameInfo::HidePageOffset);
-  for (auto& l : page.layers) EXPECT_FALSE(l.texture->hasPixels()) << "a stored page holds pixels";
+  // A stored page keeps neither scene objects nor pixels.
+  EXPECT_EQ(page.container(), nullptr);
+  for (auto& l : page.layers) EXPECT_FALSE(l.hasPicture()) << "a stored page holds pixels";
 
   // Two layers and the composite as four quarters each, the thumbnail, and the marker.
   std::set<std::string> expected = {".nomedia", p.ctx.projectFileName + "_thumbnail.png"};
@@ -200,10 +200,10 @@ TEST(PageStorage, OnlyChangedPicturesAreWritten) {
   // Loaded and put away again unchanged: no file is touched, and the pixels go.
   auto before = Snapshot(folder);
   ASSERT_TRUE(p.store.LoadPage(0));
-  EXPECT_TRUE(page0.layers[0].texture->hasPixels());
+  EXPECT_TRUE(page0.layers[0].hasPicture());
   p.store.MovePageToHardware(0);
   EXPECT_TRUE(page0.isEmpty);
-  EXPECT_FALSE(page0.layers[0].texture->hasPixels() || page0.layers[1].texture->hasPixels());
+  EXPECT_FALSE(page0.layers[0].hasPicture() || page0.layers[1].hasPicture());
   EXPECT_EQ(Snapshot(folder), before);
 
   // Only layer 0 changed: its quarters, the composite and the thumbnail are written again;

@@ -141,18 +141,15 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
     ctx_.pictureNames.Add(rec.picName);
     for (auto& n : rec.layerPicNames) ctx_.pictureNames.Add(n);
   }
-  PageContext pc = ctx_.pageContext();
+  // Every page starts stored: no scene objects until the page window loads it.
+  ctx_.PageList.reserve(read.table.pages.size());
   for (const PageRecord& rec : read.table.pages) {
-    auto page = std::make_unique<PageObj>(pc);
-    ctx_.currentPage = page.get();
-    page->SetUpdate(false, -1);
-    page->isEmpty = true;
+    auto page = PageObj::Stored(rec.picName, rec.layerPicNames);
+    // A layer the table does not name gets a fresh name: it has no files and reads empty.
+    for (size_t k = rec.layerPicNames.size(); k < page->layers.size(); ++k)
+      page->layers[k].picName = ctx_.pictureNames.Claim('l', -1);
     page->currLayerId = ctx_.currentLayerId;
-    page->picName = rec.picName;
-    // A layer the table does not name keeps its fresh name: it has no files and reads empty.
-    for (size_t k = 0; k < page->layers.size() && k < rec.layerPicNames.size(); ++k)
-      page->layers[k].picName = rec.layerPicNames[k];
-    page->container()->SetActive(false);
+    ctx_.currentPage = page.get();
     ctx_.PageList.push_back(std::move(page));
   }
   ctx_.cur_p = int(ctx_.PageList.size()) - 1;
