@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_set.h"
+#include "engine/platform/log.h"
 
 namespace pomelu {
 namespace fs = std::filesystem;
@@ -78,6 +80,20 @@ std::optional<std::vector<uint8_t>> LoadFile(const fs::path& root, std::string_v
   std::vector<uint8_t> bytes;
   if (engine::ReadWholeFile(folder / fn, bytes, kMaxProjectFileBytes)) return std::nullopt;
   return bytes;
+}
+
+size_t TidyProjectFolder(const fs::path& root, std::string_view name) {
+  if (root.empty() || !IsPlainFileName(name)) return 0;
+  const fs::path folder = root / name;
+  std::error_code ec;
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return 0;
+  if ((ec = engine::RecoverFileSet(folder)))
+    engine::Log("cannot complete an interrupted store in %s: %s", folder.c_str(),
+                ec.message().c_str());
+  const size_t removed =
+      engine::RemoveLeftoverTemporaries(folder) + engine::RemoveLeftoverTemporaries(root);
+  if (removed) engine::Log("removed %zu leftover temporary files", removed);
+  return removed;
 }
 
 std::error_code DeleteProjectFolder(const fs::path& root, std::string_view name) {

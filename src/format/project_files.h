@@ -72,6 +72,13 @@ std::error_code SaveBytesToProjectFile(const std::filesystem::path& root,
 std::optional<std::vector<uint8_t>> LoadFile(const std::filesystem::path& root,
                                              std::string_view projectFileName, std::string_view fn);
 
+// Makes the project folder root/name as a crash-free run leaves it: completes a store that a
+// crash stopped half way (RecoverFileSet), then removes the leftover temporary files of earlier
+// runs from that folder and from the root (only files of our own temporary pattern, nothing in
+// other folders). Run it when this process writes nothing into either. Does nothing for a name
+// that is not plain or a folder that is not a real one. Returns how many leftovers went.
+size_t TidyProjectFolder(const std::filesystem::path& root, std::string_view name);
+
 // Deletes the folder root/name with everything in it. Refuses (std::errc::invalid_argument,
 // nothing touched) unless `name` is a plain file name, so only an entry directly under the root
 // can go. A symbolic link is removed itself, never followed. A name that does not exist is

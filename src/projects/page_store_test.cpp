@@ -440,7 +440,13 @@ TEST(PageStorage, AStoreStoppedAtAnyStepOpensWhole) {
     const StoredPage now = ReadStoredPage(p, ed.page());
     EXPECT_FALSE(now.damaged);
     EXPECT_TRUE(now == (stop >= 2 ? after : before)) << "a page of files from two stores";
-    EXPECT_FALSE(fs::exists(p.store.ProjectFolder() / engine::kCommitRecordName));
+    std::set<std::string> files;
+    for (auto& [file, id] : Snapshot(p.store.ProjectFolder())) files.insert(file);
+    std::set<std::string> expected = {".nomedia", kProjectTableFileName, name + "_thumbnail.png"};
+    for (const std::string* n :
+         {&ed.page().layers[0].picName, &ed.page().layers[1].picName, &ed.page().picName})
+      for (auto& q : QuarterNames(*n)) expected.insert(q);
+    EXPECT_EQ(files, expected) << "leftovers of the stopped store";
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
-#include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
 #include "format/project_files.h"
 #include "format/project_table.h"
@@ -52,6 +51,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   namespace fs = std::filesystem;
   const fs::path root = ctx_.gameInfo->storeRootFile;
   bool ok = store_.PrepareProjectFolderFor(ctx_.projectFileName);
+  if (ok) TidyProjectFolder(root, ctx_.projectFileName);
 
   // The table is built in memory and written whole once every page is stored, beside the old
   // one and renamed over it: a failed save never destroys the previous table.
@@ -118,10 +118,8 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
     return false;
   }
   // A page store that a crash or a kill stopped half way is completed before anything is read,
-  // so that every picture reads whole.
-  if (auto rec = engine::RecoverFileSet(tablePath.parent_path()))
-    engine::Log("cannot complete an interrupted store in %s: %s", tablePath.parent_path().c_str(),
-                rec.message().c_str());
+  // so that every picture reads whole; what crashed runs left beside the files goes.
+  TidyProjectFolder(ctx_.gameInfo->storeRootFile, filename);
   ctx_.projectFileName = filename;
   std::vector<uint8_t> bytes;
   TableReadResult read;

@@ -208,5 +208,45 @@ TEST(Project, ASaveThatCannotWriteEndsCleanlyAndKeepsTheLastSave) {
   EXPECT_EQ(ed.LayerPixel(0, 60, 160).a, 255);
 }
 
+// What crashed runs leave beside the files (temporaries of processes that are gone) is removed
+// by opening and by saving, from the project folder and the root only.
+TEST(Project, OpeningAndSavingRemoveLeftoversOfCrashedRuns) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  Save(ed);
+  const std::string name = p.ctx.projectFileName;
+  const fs::path dir = Folder(ed), root = ed.root.path(), other = root / "File2020";
+  fs::create_directory(other);
+  const std::string dead = ".tmp-4194305-";  // no such process
+  auto leave = [&](int run) {
+    const std::string n = std::to_string(run);
+    for (const fs::path& f :
+         {dir / (ed.page().layers[0].picName + "_2" + dead + n),
+          dir / ("projectInfo.data" + dead + n), root / ("saveFileList.save" + dead + n)})
+      std::ofstream(f) << "partial";
+  };
+  std::ofstream(dir / "notes.txt") << "mine";
+  std::ofstream(other / ("l1.png_0" + dead + "1")) << "another project's";
+  auto leftovers = [&] {
+    int n = 0;
+    for (const fs::path& d : {dir, root})
+      for (auto& e : fs::directory_iterator(d))
+        n += e.path().filename().string().find(".tmp-") != std::string::npos;
+    return n;
+  };
+
+  leave(1);
+  ASSERT_EQ(leftovers(), 3);
+  ASSERT_TRUE(p.io.LoadSaveFile105(name));
+  EXPECT_EQ(leftovers(), 0);
+  leave(2);
+  ed.driver->Frame(2);
+  Save(ed);
+  EXPECT_EQ(leftovers(), 0);
+  EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+  EXPECT_TRUE(fs::exists(other / ("l1.png_0" + dead + "1")));
+}
+
 }  // namespace
 }  // namespace pomelu
