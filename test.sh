@@ -20,4 +20,4 @@ echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
 echo "ThreadSanitizer: page storage, page window, saving and opening"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*'
+  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*:OldProjects*'

@@ -86,7 +86,10 @@ void Painter::RegisterOperations() {
 }
 
 void Painter::RegisterPanelOperations() {
-  using engine::Args, engine::ArgInt;
+  using engine::Args, engine::ArgInt, engine::ArgString;
+  // "LoadOldFile" FOLDER RELEASE: the answer yes to the old-release question.
+  RegisterOperation("LoadOldFile",
+                    [this](const Args& a) { LoadOldFile(ArgString(a, 0), ArgInt(a, 1, -1)); });
   // Layers panel: "ShowLayer" / "ChangeTransparency" take the row's record as LAYER SHOWN
   // OPACITY (layers::ToArgs).
   RegisterOperation("OnBtnLayerClick", [this] { OnBtnLayerClick(); });

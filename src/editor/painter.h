@@ -77,6 +77,11 @@ class Painter : public engine::Behaviour {
   void LoadSaveFile(const std::string& filename, int mainVersion, int subVersion, int releaseNum) {
     io.LoadSaveFile(filename, mainVersion, subVersion, releaseNum);
   }
+  // Projects of earlier releases.
+  void LoadOldFile(const std::string& filename, int releaseNum) {
+    io.old.LoadOldFile(filename, releaseNum);
+  }
+  bool ConvertFileInfo4() { return io.old.ConvertFileInfo4(); }
   // Layers panel.
   void OnBtnLayerClick();
   void ShowLayer(const LayerItemParames& p) { layerPanel.ShowLayer(p); }

@@ -23,7 +23,6 @@ constexpr const char* kDamagedTip = "项目文件已损坏，无法打开";
 constexpr const char* kPartlyDamagedTip = "项目文件不完整，已打开可以读取的页面";
 constexpr const char* kOldReleaseQuestion =
     "该文件为旧版本的文件，继续将创建并转换为一个新版本的保存文件，该文件仍会保持，是否继续？";
-constexpr const char* kNoConversionTip = "此版本还不能转换旧版本的文件";
 }  // namespace
 
 void ProjectIo::ShowTip(const std::string& text) {
@@ -95,17 +94,20 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
     ShowTip(kBadNameTip);
     return;
   }
-  std::string previousName = ctx_.projectFileName;
-  store_.PrepareProjectFolder();
   if (releaseNum == GameInfo::_saveFileReleaseNum) {
+    std::string previousName = ctx_.projectFileName;
+    store_.PrepareProjectFolder();
     pages_.UseCurrentPageWindow();
     // A project that cannot be opened leaves the open one as it was, under its own name: its
     // stored pages live in its own folder.
     if (!LoadSaveFile105(filename)) ctx_.projectFileName = previousName;
     return;
   }
+  // The fresh folder of a conversion is taken only once the user has said yes: cancelling
+  // leaves the open project under its own name and folder.
   ctx_.notices->Ask(
-      kOldReleaseQuestion, [this] { ShowTip(kNoConversionTip); }, nullptr);
+      kOldReleaseQuestion, [this, filename, releaseNum] { old.LoadOldFile(filename, releaseNum); },
+      nullptr);
 }
 
 bool ProjectIo::LoadSaveFile105(const std::string& filename) {

@@ -10,6 +10,7 @@
 #include "engine/time/routine.h"
 #include "model/editor_context.h"
 #include "model/tool_state.h"
+#include "projects/old_projects.h"
 
 namespace pomelu::projects {
 
@@ -38,9 +39,9 @@ class ProjectIo : public ToolState {
   // nothing could be opened (no table, nothing readable): the open project stays as it was.
   bool LoadSaveFile105(const std::string& filename);
 
-  // The open button: fills the open window from the list of saved projects and shows it. Without
-  // a list, or with an empty one, the tip says there is no saved project; a list that cannot be
-  // read is reported in a tip and left as it is. No window shows in either case.
+  // The open button: fills the open window from the list of saved projects and shows it (empty
+  // for an empty list). Without a list it does nothing; a list that cannot be read is reported
+  // in a tip and left as it is, and no window shows.
   void OnBtnOpenClick();
   // Deletes the project folder `filename` under the storage root with everything in it and
   // removes every list entry of that name (the list is rewritten atomically; without a list an
@@ -58,6 +59,10 @@ class ProjectIo : public ToolState {
   EditorContext& ctx_;
   PageStore& store_;
   PageNavigator& pages_;
+
+ public:
+  // Projects of earlier releases, converted on opening.
+  OldProjects old{ctx_, store_, pages_, *this};
 };
 
 }  // namespace pomelu::projects

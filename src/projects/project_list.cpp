@@ -31,10 +31,8 @@ void ProjectIo::OnBtnOpenClick() {
     Tip(ctx_, Localized(ctx_.engine(), "projectListUnreadable", "The project list cannot be read"));
     return;
   }
-  if (list.status == ListStatus::kMissing || list.list.fileList.empty()) {
-    Tip(ctx_, Localized(ctx_.engine(), "noSavedProject", "No saved projects yet"));
-    return;
-  }
+  // Without a list there is nothing to show; an empty list shows the window empty.
+  if (list.status == ListStatus::kMissing) return;
   if (!ctx_.notices->ShowProjectList(root, list.list.fileList))
     engine::Log("there is no open window in this scene");
 }

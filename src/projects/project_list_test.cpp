@@ -203,19 +203,21 @@ TEST_F(ProjectList, ListsEveryEntryInOrderWithItsThumbnailAndName) {
   EXPECT_EQ(win->Items().size(), 4u);
 }
 
-TEST_F(ProjectList, WithoutAReadableListTheUserIsToldAndNoWindowShows) {
+TEST_F(ProjectList, WithoutAListNothingShowsAnEmptyListShowsAnEmptyWindow) {
   enum class ListFile { kNone, kEmpty, kDamaged };
   struct Case {
     const char* name;
     ListFile list;
     std::string tip;
+    bool window;
   } const cases[] = {
-      {"no list", ListFile::kNone, "No saved projects yet"},
-      {"empty list", ListFile::kEmpty, "No saved projects yet"},
-      {"damaged list", ListFile::kDamaged, "The project list cannot be read"},
+      {"no list", ListFile::kNone, "<no tip>", false},
+      {"empty list", ListFile::kEmpty, "<no tip>", true},
+      {"damaged list", ListFile::kDamaged, "The project list cannot be read", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ed.scene.ui->CloseAllWindow();
     fs::remove(root / kSaveFileListFileName);
     if (c.list == ListFile::kEmpty) WriteList({});
     if (c.list == ListFile::kDamaged)
@@ -225,7 +227,8 @@ TEST_F(ProjectList, WithoutAReadableListTheUserIsToldAndNoWindowShows) {
     ASSERT_TRUE(ed.driver->Call("OnBtnOpenClick"));
     EXPECT_EQ(Tip(), c.tip);
     ed.driver->Frame();
-    EXPECT_FALSE(WindowShown());
+    EXPECT_EQ(WindowShown(), c.window);
+    if (c.window) EXPECT_TRUE(win->Items().empty());
     EXPECT_EQ(Snapshot(root), before);
   }
 }

@@ -3,6 +3,7 @@
 #include "ui/menu_window.h"
 
 #include "model/localization.h"
+#include "ui/version_label.h"
 
 namespace pomelu {
 
@@ -18,6 +19,10 @@ engine::SceneObject* BuildMenuWindow(const InterfaceBuild& b) {
       MakeLabel(win.content, "Text_Close", Localized(b.engine, "quit", "Quit"), 34,
                 style::kInkMuted, engine::TextAnchor::MiddleCenter, s);
   quitLabel->rectTransform()->Place({0, 0.5f}, {0.5f, 0.5f}, {s(110), s(-62)}, {s(200), s(50)});
+  engine::Text* version = MakeLabel(win.content, "Text_Version", "", 30, style::kInkMuted,
+                                    engine::TextAnchor::MiddleRight, s);
+  version->rectTransform()->Place({1, 0}, {1, 0}, {s(-40), s(16)}, {s(500), s(44)});
+  version->gameObject().AddComponent<UpdateVersion>();
   return win.window;
 }
 

@@ -1,0 +1,276 @@
+// Opening projects of earlier releases through the real frame loop: releases 3 and 4 convert into
+// a new project of the current release, releases 0 to 2 are refused, and a conversion that is
+// cancelled or cannot run leaves the open project as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/test_support.h"
+#include "engine/platform/atomic_file.h"
+#include "engine/platform/png.h"
+#include "format/picture_bytes.h"
+#include "format/project_table.h"
+#include "format/save_file_list.h"
+#include "projects/old_projects.h"
+#include "ui/ui_manager.h"
+
+namespace pomelu {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color32;
+using testing::Editor;
+
+constexpr int kW = 120, kH = 240;
+constexpr const char* kOld = "File2019";
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (auto& e : fs::recursive_directory_iterator(dir))
+    out[fs::relative(e.path(), dir).string()] =
+        e.is_regular_file() ? ReadBytes(e.path()) : std::string("<dir>");
+  return out;
+}
+
+// The colour of layer j of page i in the old project: a band of rows of its own.
+Color32 Ink(int i, int j) {
+  return {uint8_t(40 + 60 * i), uint8_t(200 - 80 * j), 90, 255};
+}
+int BandRow(int i, int j) {
+  return 20 + 60 * i + 25 * j;
+}
+std::vector<uint8_t> LayerPng(int i, int j) {
+  std::vector<Color32> px(size_t(kW) * kH, Color32{0, 0, 0, 0});
+  for (int y = BandRow(i, j); y < BandRow(i, j) + 10; ++y)
+    for (int x = 0; x < kW; ++x) px[size_t(y) * kW + x] = Ink(i, j);
+  return engine::EncodePng(px, kW, kH);
+}
+std::string LayerName(int i, int j) {
+  return "l" + std::to_string(100 + 10 * i + j) + ".png";
+}
+std::string PageName(int i) {
+  return "p" + std::to_string(100 + i) + ".png";
+}
+
+// A picture of the new project, read back from its quarter files.
+std::vector<Color32> Stored(const fs::path& folder, const std::string& name) {
+  std::vector<Color32> px(size_t(kW) * kH);
+  auto bytes = RawBytesOf(std::span(px));
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(ReadQuarterFile(folder, name, bytes, k)) << name;
+  return px;
+}
+
+class OldProjectsTest : public ::testing::Test {
+ protected:
+  Editor ed{kW, kH};
+  Painter& p = ed.painter();
+  fs::path root = ed.root.path();
+
+  // A release-3/4 project of three pages: the table and one PNG per layer picture, listed.
+  void WriteOldProject(int release) {
+    ProjectTable t;
+    t.layerCount = 2;
+    for (int i = 0; i < 3; ++i) {
+      PageRecord rec{PageName(i), {LayerName(i, 0), LayerName(i, 1)}};
+      t.pages.push_back(rec);
+      for (int j = 0; j < 2; ++j) WriteBytes(root / kOld / LayerName(i, j), LayerPng(i, j));
+    }
+    WriteBytes(root / kOld / "projectInfo.data", WriteProjectTable(t));
+    FileInfo e = MakeCurrentFileInfo(kOld);
+    e.releaseNum = release;
+    ASSERT_FALSE(WriteSaveFileList(root / kSaveFileListFileName, SaveFile{{e}}));
+  }
+  std::vector<FileInfo> List() {
+    return ReadSaveFileList(root / kSaveFileListFileName).list.fileList;
+  }
+  bool Answer(const char* button) {
+    std::string why;
+    bool ok = ed.driver->Tap(std::string("msg_box_ex(Clone)/") + button, &why);
+    EXPECT_TRUE(ok) << why;
+    ed.driver->Frame(3);
+    return ok;
+  }
+  std::string Tip() {
+    engine::Text* t = ed.scene.ui->Text_tip;
+    if (!t->gameObject().activeSelf()) return {};
+    std::string s = t->text();  // the tip wraps long texts
+    std::erase(s, '\n');
+    return s;
+  }
+};
+
+TEST_F(OldProjectsTest, ReleasesThreeAndFourConvertIntoANewProjectThatOpens) {
+  for (int release : {4, 3}) {
+    SCOPED_TRACE(release);
+    fs::remove_all(root / kOld);
+    WriteOldProject(release);
+    const auto oldFiles = Snapshot(root / kOld);
+    const std::string before = p.ctx.projectFileName;
+    p.LoadSaveFile(kOld, 1, 0, release);
+    ed.driver->Frame();
+    EXPECT_EQ(p.ctx.projectFileName, before) << "nothing happens before the answer";
+    ASSERT_TRUE(Answer("Btn_Ok"));
+
+    const std::string name = p.ctx.projectFileName;
+    ASSERT_NE(name, before);
+    ASSERT_NE(name, kOld);
+    const fs::path dir = root / name;
+    EXPECT_EQ(ReadBytes(dir / "projectInfo.data"), ReadBytes(root / kOld / "projectInfo.data"));
+    EXPECT_TRUE(fs::exists(dir / (name + kThumbnailSuffix)));
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 2; ++j) {
+        auto px = Stored(dir, LayerName(i, j));
+        EXPECT_EQ(px[size_t(BandRow(i, j) + 5) * kW + 60], Ink(i, j)) << i << "," << j;
+        EXPECT_EQ(px[size_t(BandRow(i, 1 - j) + 5) * kW + 60].a, 0) << i << "," << j;
+      }
+      // The composite holds both layers, layer 1 over layer 0.
+      auto all = Stored(dir, PageName(i));
+      EXPECT_EQ(all[size_t(BandRow(i, 0) + 5) * kW + 60], Ink(i, 0));
+      EXPECT_EQ(all[size_t(BandRow(i, 1) + 5) * kW + 60], Ink(i, 1));
+    }
+    // The old project stays; the list holds both entries.
+    EXPECT_EQ(Snapshot(root / kOld), oldFiles);
+    auto list = List();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].fileName, kOld);
+    EXPECT_EQ(list[0].releaseNum, release);
+    EXPECT_EQ(list[1].fileName, name);
+    EXPECT_EQ(list[1].releaseNum, kSaveFileReleaseNum);
+    // Opened: page 3 is current, pages 3 and 2 are loaded.
+    ASSERT_EQ(p.ctx.PageList.size(), 3u);
+    EXPECT_EQ(p.ctx.cur_p, 2);
+    EXPECT_EQ(p.ctx.currentPage, p.ctx.PageList[2].get());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(p.ctx.PageList[i]->isEmpty, i == 0) << i;
+    EXPECT_EQ(ed.LayerPixel(1, 60, BandRow(2, 1) + 5), Ink(2, 1));
+
+    // The second time it opens directly, as a project of this release.
+    p.OnBtnInsertClick();
+    ed.driver->Frame(3);
+    ASSERT_EQ(p.ctx.PageList.size(), 4u);
+    p.LoadSaveFile(list[1].fileName, list[1].mainVersion, list[1].subVersion, list[1].releaseNum);
+    ed.driver->Frame(3);
+    EXPECT_FALSE(ed.engine->scene().Find("msg_box_ex(Clone)")) << "no question";
+    EXPECT_EQ(p.ctx.projectFileName, name);
+    EXPECT_EQ(p.ctx.PageList.size(), 3u);
+    EXPECT_EQ(p.ctx.cur_p, 2);
+    fs::remove(root / kSaveFileListFileName);
+  }
+}
+
+TEST_F(OldProjectsTest, EarlyReleasesAreRefusedAndNothingChanges) {
+  WriteOldProject(1);
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  const auto files = Snapshot(root);
+  const std::string before = p.ctx.projectFileName;
+  p.LoadSaveFile(kOld, 1, 0, 1);
+  ed.driver->Frame();
+  ASSERT_TRUE(Answer("Btn_Ok"));
+  EXPECT_EQ(Tip(), projects::OldProjects::kIncompatibleTip);
+  EXPECT_EQ(p.ctx.projectFileName, before);
+  EXPECT_EQ(Snapshot(root), files);
+  EXPECT_EQ(p.ctx.PageList.size(), 1u);
+  EXPECT_EQ(ed.page().elements.size(), 1u) << "the open project is untouched";
+  // Any other number does nothing at all.
+  for (int release : {-1, 6, 42}) {
+    p.LoadOldFile(kOld, release);
+    EXPECT_EQ(Snapshot(root), files) << release;
+  }
+}
+
+// Cancelling the question, or a conversion that cannot run, leaves the open project under its
+// own name: the pages stored afterwards go into its own folder, and read back as they were drawn.
+class ConversionNotRun : public OldProjectsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConversionNotRun, KeepsTheOpenProjectUnderItsOwnName) {
+  enum Way { kCancel, kNoTable, kBadTable };
+  const int way = GetParam();
+  WriteOldProject(4);
+  if (way == kNoTable) fs::remove(root / kOld / "projectInfo.data");
+  if (way == kBadTable) WriteBytes(root / kOld / "projectInfo.data", {1, 2, 3});
+  const std::string own = p.ctx.projectFileName;
+  ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
+  const auto files = Snapshot(root);
+  PageObj* drawn = p.ctx.currentPage;
+  p.LoadSaveFile(kOld, 1, 0, 4);
+  ed.driver->Frame();
+  ASSERT_TRUE(Answer(way == kCancel ? "Btn_Cancel" : "Btn_Ok"));
+  if (way != kCancel) EXPECT_EQ(Tip(), projects::OldProjects::kCannotConvertTip);
+  EXPECT_EQ(p.ctx.projectFileName, own);
+  EXPECT_EQ(Snapshot(root), files) << "no folder taken, nothing registered";
+  // Page turns store the drawn page into the project's own folder, and it reads back.
+  p.OnBtnInsertClick();
+  ed.driver->Frame(3);
+  p.OnBtnInsertClick();
+  ed.driver->Frame(3);
+  ASSERT_EQ(p.ctx.PageList[0].get(), drawn);
+  ASSERT_TRUE(drawn->isEmpty);
+  auto px = Stored(root / own, drawn->layers[0].picName);
+  EXPECT_EQ(px[size_t(150) * kW + 60].a, 255);
+  p.ctx.cur_p = 0;
+  p.ShowPage();
+  ed.driver->Frame(3);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 150).a, 255) << "the page read back from its own folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(OldProjects, ConversionNotRun, ::testing::Values(0, 1, 2));
+
+TEST_F(OldProjectsTest, LayersThatAreMissingUnreadableOrNotPlainConvertEmpty) {
+  WriteOldProject(4);
+  // Page 0: layer 1 is no PNG. Page 1: layer 0 is missing. Page 2: layer 0's name would leave
+  // the folder, where a picture lies: its record counts as damaged, like a table written today.
+  WriteBytes(root / kOld / LayerName(0, 1), {'n', 'o', 't', 'p', 'n', 'g'});
+  fs::remove(root / kOld / LayerName(1, 0));
+  ProjectTable t;
+  t.layerCount = 2;
+  for (int i = 0; i < 3; ++i)
+    t.pages.push_back({PageName(i), {i == 2 ? "../evil.png" : LayerName(i, 0), LayerName(i, 1)}});
+  WriteBytes(root / kOld / "projectInfo.data", WriteProjectTable(t));
+  WriteBytes(root / "evil.png", LayerPng(2, 0));
+  p.LoadOldFile(kOld, 4);
+  ed.driver->Frame(3);
+  const fs::path dir = root / p.ctx.projectFileName;
+  ASSERT_NE(p.ctx.projectFileName, kOld);
+  auto empty = [&](const std::string& n) {
+    for (auto& c : Stored(dir, n))
+      if (c.a) return false;
+    return true;
+  };
+  EXPECT_TRUE(empty(LayerName(0, 1)));
+  EXPECT_TRUE(empty(LayerName(1, 0)));
+  EXPECT_FALSE(empty(LayerName(0, 0)));
+  EXPECT_FALSE(empty(LayerName(1, 1)));
+  // The conversion went on past the bad pictures and opened what it converted.
+  EXPECT_EQ(p.ctx.PageList.size(), 2u);
+  EXPECT_EQ(p.ctx.cur_p, 1);
+  for (auto& e : fs::directory_iterator(root))
+    EXPECT_EQ(e.path().filename().string().find("evil.png_"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / LayerName(2, 1)));
+}
+
+}  // namespace
+}  // namespace pomelu
+
+namespace pomelu {
+namespace {
+
+TEST(VersionLabel, TheMenuWindowShowsTheVersion) {
+  Editor ed;
+  ASSERT_TRUE(ed.driver->Tap("Btn_Menu"));
+  engine::SceneObject* label = ed.engine->scene().Find("Text_Version");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetComponent<engine::Text>()->text(), "当前版本：1.0.5");
+}
+
+}  // namespace
+}  // namespace pomelu
