@@ -1,13 +1,16 @@
 // Saving a whole project and opening it again, through the real frame loop.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/testing/pipe_watchdog.h"
 #include "format/project_table.h"
 #include "format/save_file_list.h"
 #include "ui/ui_manager.h"
@@ -246,6 +249,53 @@ TEST(Project, OpeningAndSavingRemoveLeftoversOfCrashedRuns) {
   EXPECT_EQ(leftovers(), 0);
   EXPECT_TRUE(fs::exists(dir / "notes.txt"));
   EXPECT_TRUE(fs::exists(other / ("l1.png_0" + dead + "1")));
+}
+
+// A named pipe in place of any file the editor reads (a quarter, the table, the list, the
+// thumbnail, the colour file) is unreadable at once: the editor never waits for a writer.
+TEST(Project, StorageFilesThatArePipesAreUnreadableAndNothingWaits) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(Editor&)> file;
+    std::function<void(Editor&)> read;  // the operations that read that file
+  };
+  auto reopen = [](Editor& ed) {
+    ed.painter().io.LoadSaveFile105(ed.painter().ctx.projectFileName);
+    ed.driver->Frame(2);
+  };
+  const Case cases[] = {
+      {"quarter", [](Editor& ed) { return Folder(ed) / (ed.page().layers[0].picName + "_1"); },
+       reopen},
+      {"table", [](Editor& ed) { return Folder(ed) / "projectInfo.data"; }, reopen},
+      {"list", [](Editor& ed) { return ed.root.path() / "saveFileList.save"; },
+       [](Editor& ed) {
+         ed.painter().OnBtnOpenClick();
+         ed.painter().DeleteSaveFile("File2020");
+         Save(ed);
+       }},
+      {"thumbnail",
+       [](Editor& ed) {
+         return Folder(ed) / (ed.painter().ctx.projectFileName + "_thumbnail.png");
+       },
+       [](Editor& ed) {
+         ed.painter().OnBtnOpenClick();
+         ed.driver->Frame(2);
+       }},
+      {"colour file", [](Editor& ed) { return ed.root.path() / "app_info.data"; },
+       [](Editor& ed) { ed.painter().ReadCustomColors(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor ed;
+    ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+    Save(ed);
+    const fs::path file = c.file(ed);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    engine::testing::PipeWatchdog watchdog({file});
+    c.read(ed);
+    EXPECT_FALSE(watchdog.fired()) << "the editor waited on the pipe";
+  }
 }
 
 }  // namespace

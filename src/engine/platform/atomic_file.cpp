@@ -43,7 +43,9 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<con
 std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
                               size_t max_bytes) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever; a device file may
+  // block or never end. Only regular files are read; anything else is unreadable.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return LastError();
   std::error_code ec;
   struct stat st {};
@@ -51,6 +53,10 @@ std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uin
     ec = LastError();
   } else if (S_ISDIR(st.st_mode)) {
     ec = std::make_error_code(std::errc::is_a_directory);
+  } else if (!S_ISREG(st.st_mode)) {
+    ec = std::make_error_code(std::errc::operation_not_supported);
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ec = LastError();
   } else if (static_cast<uint64_t>(st.st_size) > max_bytes) {
     ec = std::make_error_code(std::errc::file_too_large);
   } else {

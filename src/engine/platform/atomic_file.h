@@ -22,7 +22,9 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<con
 // survive a power cut. Best effort, since some file systems refuse to sync a folder.
 void SyncFolder(const std::filesystem::path& dir);
 
-// Reads the whole file into `out`. A missing file gives std::errc::no_such_file_or_directory;
+// Reads the whole file into `out`; only a regular file is read: a named pipe, a device or a
+// socket gives std::errc::operation_not_supported at once, without waiting for a writer, and a
+// folder std::errc::is_a_directory. A missing file gives std::errc::no_such_file_or_directory;
 // a file larger than `max_bytes` gives std::errc::file_too_large and reads nothing, so a
 // damaged or hostile file cannot make the caller allocate without bound.
 std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,

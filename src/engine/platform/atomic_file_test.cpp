@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <csignal>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include "engine/testing/pipe_watchdog.h"
 #include "engine/testing/temp_dir.h"
 
 namespace engine {
@@ -86,6 +90,26 @@ TEST_F(AtomicFileTest, ReadReportsMissingAndOversizedFiles) {
   EXPECT_FALSE(ReadWholeFile(dir_ / "big", got, 100));
   EXPECT_EQ(got.size(), 100u);
   EXPECT_TRUE(ReadWholeFile(dir_, got));
+}
+
+// A named pipe (or a socket) where a file should be is unreadable at once: nothing may wait for
+// a writer that never comes.
+TEST_F(AtomicFileTest, OnlyRegularFilesAreReadAndNothingWaits) {
+  const fs::path pipe = dir_ / "l1.png_0";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const fs::path sock = dir_ / "saveFileList.save";
+  const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  testing::PipeWatchdog watchdog({pipe});
+  Bytes got{1};
+  EXPECT_EQ(ReadWholeFile(pipe, got), std::errc::operation_not_supported);
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(ReadWholeFile(sock, got));
+  EXPECT_FALSE(watchdog.fired()) << "the read waited on the pipe";
+  ::close(s);
 }
 
 TEST_F(AtomicFileTest, CreateDirectoriesIsIdempotentAndSafeUnderRaces) {
