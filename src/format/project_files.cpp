@@ -82,6 +82,11 @@ std::optional<std::vector<uint8_t>> LoadFile(const fs::path& root, std::string_v
   return bytes;
 }
 
+bool ProjectFolderIsLink(const fs::path& root, std::string_view name) {
+  std::error_code ec;
+  return fs::symlink_status(root / name, ec).type() == fs::file_type::symlink;
+}
+
 size_t TidyProjectFolder(const fs::path& root, std::string_view name) {
   if (root.empty() || !IsPlainFileName(name)) return 0;
   const fs::path folder = root / name;

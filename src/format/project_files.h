@@ -72,6 +72,11 @@ std::error_code SaveBytesToProjectFile(const std::filesystem::path& root,
 std::optional<std::vector<uint8_t>> LoadFile(const std::filesystem::path& root,
                                              std::string_view projectFileName, std::string_view fn);
 
+// True when root/name is a symbolic link (to a folder, to anything or to nothing). Reads and
+// writes through such a project folder would land outside the storage root, so opening and
+// saving refuse it, as deleting does.
+bool ProjectFolderIsLink(const std::filesystem::path& root, std::string_view name);
+
 // Makes the project folder root/name as a crash-free run leaves it: completes a store that a
 // crash stopped half way (RecoverFileSet), then removes the leftover temporary files of earlier
 // runs from that folder and from the root (only files of our own temporary pattern, nothing in

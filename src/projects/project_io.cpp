@@ -19,6 +19,8 @@ constexpr const char* kSaveStartTip = "开始保存";
 constexpr const char* kSaveDoneTip = "保存完成";
 constexpr const char* kSaveFailedTip = "保存失败：无法写入项目文件";
 constexpr const char* kBadNameTip = "无法打开：项目名称无效";
+constexpr const char* kLinkOpenTip = "无法打开：项目文件夹是一个链接，指向存储目录以外";
+constexpr const char* kLinkSaveTip = "保存失败：项目文件夹是一个链接，指向存储目录以外";
 constexpr const char* kDamagedTip = "项目文件已损坏，无法打开";
 constexpr const char* kPartlyDamagedTip = "项目文件不完整，已打开可以读取的页面";
 constexpr const char* kOldReleaseQuestion =
@@ -49,7 +51,9 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   ctx_.notices->ShowLoading(true);
   namespace fs = std::filesystem;
   const fs::path root = ctx_.gameInfo->storeRootFile;
-  bool ok = store_.PrepareProjectFolderFor(ctx_.projectFileName);
+  // A folder that became a link would take every picture of the project outside the root.
+  const bool linked = ProjectFolderIsLink(root, ctx_.projectFileName);
+  bool ok = !linked && store_.PrepareProjectFolderFor(ctx_.projectFileName);
   if (ok) TidyProjectFolder(root, ctx_.projectFileName);
 
   // The table is built in memory and written whole once every page is stored, beside the old
@@ -81,7 +85,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   if (ok)
     ShowTip(kSaveDoneTip);
   else
-    ShowTip(kSaveFailedTip);
+    ShowTip(linked ? kLinkSaveTip : kSaveFailedTip);
   pages_.ShowPage();
   save_firstIn = true;
   ctx_.states.Change(State::stop);
@@ -115,7 +119,15 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
   std::string previousName = ctx_.projectFileName;
   fs::path tablePath = fs::path(ctx_.gameInfo->storeRootFile) / filename / "projectInfo.data";
   std::error_code ec;
-  if (!IsPlainFileName(filename) || !fs::exists(tablePath, ec)) {
+  if (!IsPlainFileName(filename)) {
+    ShowTip(kDamagedTip);
+    return false;
+  }
+  if (ProjectFolderIsLink(ctx_.gameInfo->storeRootFile, filename)) {
+    ShowTip(kLinkOpenTip);
+    return false;
+  }
+  if (!fs::exists(tablePath, ec)) {
     ShowTip(kDamagedTip);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
@@ -296,6 +297,44 @@ TEST(Project, StorageFilesThatArePipesAreUnreadableAndNothingWaits) {
     c.read(ed);
     EXPECT_FALSE(watchdog.fired()) << "the editor waited on the pipe";
   }
+}
+
+// A project folder that is a symbolic link (here to a project outside the storage root) is
+// neither opened nor saved into: nothing outside the root is read or written, and a tip says
+// why.
+TEST(Project, AProjectFolderThatIsALinkIsNeitherOpenedNorSaved) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  Save(ed);
+  engine::testing::TempDir outside;
+  fs::copy(Folder(ed), outside.path() / "proj");
+  fs::create_directory_symlink(outside.path() / "proj", ed.root.path() / "linkproj");
+  auto snapshot = [&] {
+    std::map<std::string, fs::file_time_type> out;
+    for (auto& e : fs::directory_iterator(outside.path() / "proj"))
+      out[e.path().filename().string()] = fs::last_write_time(e.path());
+    return out;
+  };
+  const auto before = snapshot();
+  auto tip = [&] {
+    std::string t = ed.scene.ui->Text_tip->text();
+    std::erase(t, '\n');
+    return t;
+  };
+
+  const std::string name = p.ctx.projectFileName;
+  EXPECT_FALSE(p.io.LoadSaveFile105("linkproj"));
+  EXPECT_EQ(p.ctx.projectFileName, name);
+  EXPECT_NE(tip().find("链接"), std::string::npos) << tip();
+
+  // The open project's folder replaced by a link meanwhile: the save refuses it.
+  ed.driver->Drag(0, {20, 160}, {100, 160}, 8);
+  p.ctx.projectFileName = "linkproj";
+  Save(ed);
+  EXPECT_NE(tip().find("链接"), std::string::npos) << tip();
+  EXPECT_EQ(snapshot(), before) << "a file outside the root was written";
+  EXPECT_FALSE(ed.page().isEmpty);  // what was drawn stays live
 }
 
 }  // namespace
