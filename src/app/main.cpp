@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
   };
 
   engine::Engine engine(cfg);
+  // A scripted run starts with the first-start question answered (only in memory), so that no
+  // question covers the screen, unless the script is about the first start.
+  if (headless && !opts->firstStart) pomelu::AnswerFirstStart(engine);
   pomelu::BuildEditorScene(engine, root);
 
   if (!headless) {

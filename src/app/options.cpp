@@ -8,7 +8,7 @@ const char* UsageText() {
   return "usage: pomelu [--screen WxH] [--root DIR] [--prefs FILE] [--lang L]\n"
          "              [--frame-times FILE]\n"
          "       pomelu --headless --script FILE [--screen WxH] [--root DIR]\n"
-         "              [--frame-times FILE]\n"
+         "              [--frame-times FILE] [--first-start]\n"
          "       pomelu --demo DIR [--screen WxH]\n"
          "\n"
          "  --screen WxH       logical screen size in pixels (default 1080x2160)\n"
@@ -16,7 +16,10 @@ const char* UsageText() {
          "                     $XDG_DATA_HOME/pomelu)\n"
          "  --prefs FILE       preferences file (default $XDG_CONFIG_HOME/pomelu/preferences\n"
          "                     in the window; none when headless)\n"
-         "  --headless         run without a window, driven by --script FILE\n"
+         "  --headless         run without a window, driven by --script FILE; the first-start\n"
+         "                     question counts as answered\n"
+         "  --first-start      headless: ask the first-start question (the tutorial) as a\n"
+         "                     first start does\n"
          "  --demo DIR         draw a few strokes headlessly and write DIR/demo.png\n"
          "  --device-model M   device model to report (default desktop)\n"
          "  --frame-times FILE write a line 'frame milliseconds' per frame: the main thread's\n"
@@ -43,6 +46,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--first-start") {
+      o.firstStart = true;
     } else if (a == "--screen") {
       if (!value(v)) return std::nullopt;
       int w = 0, h = 0;

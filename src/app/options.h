@@ -21,6 +21,9 @@ struct Options {
   // --lang Chinese|English: the system language to report instead of the locale's; empty: the
   // locale decides.
   std::string language;
+  // --first-start: a headless run asks the first-start question as a first start does (by
+  // default headless runs start with it answered, so nothing covers the screen).
+  bool firstStart = false;
   bool help = false;
 };
 

@@ -37,5 +37,15 @@ TEST(Options, FrameTimesTakesAFile) {
   }
 }
 
+TEST(Options, FirstStartIsAFlag) {
+  std::string error;
+  auto plain = ParseOptions({"--headless", "--script", "s"}, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_FALSE(plain->firstStart);
+  auto first = ParseOptions({"--headless", "--script", "s", "--first-start"}, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_TRUE(first->firstStart);
+}
+
 }  // namespace
 }  // namespace pomelu

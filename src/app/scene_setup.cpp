@@ -82,6 +82,10 @@ SceneObject* MakeUI(engine::Scene& s, const std::string& name, SceneObject* pare
 
 }  // namespace
 
+void AnswerFirstStart(engine::Engine& e) {
+  if (!e.preferences().HasKey("FirstLogin")) e.preferences().SetInt("FirstLogin", 10);
+}
+
 EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   engine::Scene& s = e.scene();
   RegisterTemplates(e);

@@ -23,4 +23,8 @@ inline constexpr float kPreviousPageAlpha = 0.3f;
 
 EditorScene BuildEditorScene(engine::Engine& engine, const std::string& storeRoot);
 
+// Marks the first-start question as answered in the engine's preferences (in memory; nothing is
+// written), as after a first start.
+void AnswerFirstStart(engine::Engine& engine);
+
 }  // namespace pomelu

@@ -2,13 +2,15 @@
 
 namespace pomelu::testing {
 
-Editor::Editor(int width, int height, std::string deviceModel, std::string systemLanguage) {
+Editor::Editor(int width, int height, std::string deviceModel, std::string systemLanguage,
+               bool firstStart) {
   engine::EngineConfig cfg;
   cfg.screenWidth = width;
   cfg.screenHeight = height;
   cfg.deviceModel = std::move(deviceModel);
   cfg.systemLanguage = std::move(systemLanguage);
   engine = std::make_unique<engine::Engine>(cfg);
+  if (!firstStart) AnswerFirstStart(*engine);
   scene = BuildEditorScene(*engine, root.path().string());
   driver = std::make_unique<engine::HeadlessDriver>(*engine);
   driver->Frame();  // the first frame runs the start-up sequence

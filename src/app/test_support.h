@@ -14,8 +14,10 @@ namespace pomelu::testing {
 using ::engine::testing::TempDir;
 
 struct Editor {
+  // Unless `firstStart` is set, the editor starts as after its first start (no tutorial
+  // question).
   explicit Editor(int width = 120, int height = 240, std::string deviceModel = "desktop",
-                  std::string systemLanguage = "English");
+                  std::string systemLanguage = "English", bool firstStart = false);
   TempDir root;
   std::unique_ptr<engine::Engine> engine;
   EditorScene scene;

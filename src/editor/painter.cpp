@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/log.h"
+#include "model/localization.h"
 
 namespace pomelu {
 
@@ -92,6 +93,8 @@ void Painter::RegisterPanelOperations() {
                     [this](const Args& a) { LoadOldFile(ArgString(a, 0), ArgInt(a, 1, -1)); });
   // Layers panel: "ShowLayer" / "ChangeTransparency" take the row's record as LAYER SHOWN
   // OPACITY (layers::ToArgs).
+  RegisterOperation("Tutorial", [this] { Tutorial(); });
+  RegisterOperation("OnBtnHelpClick", [this] { OnBtnHelpClick(); });
   RegisterOperation("OnBtnLayerClick", [this] { OnBtnLayerClick(); });
   RegisterOperation("ShowLayer", [this](const Args& a) { ShowLayer(layers::FromArgs(a)); });
   RegisterOperation("ChangeTransparency",
@@ -118,6 +121,7 @@ void Painter::Start() {
   pages.StartWithOnePage();
   // The pen: its start colour and the width from the pen-size slider's start position.
   pen.Start();
+  AskFirstStart();
   // Views: every layer camera renders into its own screen-sized target shown by the display
   // widget of the same index.
   auto makeTarget = [&] {
@@ -159,7 +163,39 @@ void Painter::Start() {
 
 void Painter::Update() {
   view.DesktopViewInput();
+  EndTutorialIfDone();
   ctx.states.Frame();
+}
+
+void Painter::AskFirstStart() {
+  engine::Preferences& prefs = engine().preferences();
+  if (prefs.HasKey("FirstLogin")) return;
+  ctx.notices->Ask(
+      Localized(engine(), "isTutorial", "Would you like a short tutorial?"),
+      [this] { Tutorial(); }, nullptr);
+  // Only the key's presence matters: the question is asked once, whatever the answer.
+  prefs.SetInt("FirstLogin", 10);
+  prefs.Save();
+}
+
+void Painter::Tutorial() {
+  if (!tutorial) return;
+  hasTutorial = true;
+  // Shown anew, the tutorial starts over at its first page.
+  tutorial->SetActive(false);
+  tutorial->SetActive(true);
+}
+
+void Painter::OnBtnHelpClick() {
+  ctx.notices->CloseAllWindows();
+  Tutorial();
+}
+
+void Painter::EndTutorialIfDone() {
+  if (!hasTutorial || !tutorial || tutorial->activeSelf()) return;
+  hasTutorial = false;
+  OnBtnDeleteClick();
+  OnBtnDeleteClick();
 }
 
 void Painter::LateUpdate() {

@@ -82,6 +82,12 @@ class Painter : public engine::Behaviour {
     io.old.LoadOldFile(filename, releaseNum);
   }
   bool ConvertFileInfo4() { return io.old.ConvertFileInfo4(); }
+  // Tutorial: the root object of its pages (set by the interface), and whether one was started
+  // whose end has not been handled yet.
+  engine::SceneObject* tutorial = nullptr;
+  bool hasTutorial = false;
+  void Tutorial();
+  void OnBtnHelpClick();
   // Layers panel.
   void OnBtnLayerClick();
   void ShowLayer(const LayerItemParames& p) { layerPanel.ShowLayer(p); }
@@ -91,6 +97,10 @@ class Painter : public engine::Behaviour {
  private:
   void RegisterOperations();
   void RegisterPanelOperations();
+  // The first start asks whether to show the tutorial, once per installation.
+  void AskFirstStart();
+  // Once the tutorial has hidden itself: the end, handled once.
+  void EndTutorialIfDone();
   void RegisterStates();
   void ChooseShape(drawing::Shape shape);
   // The custom colour file of the storage root (empty without one).

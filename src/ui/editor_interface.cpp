@@ -16,6 +16,7 @@
 #include "ui/pen_windows.h"
 #include "ui/shape_window.h"
 #include "ui/top_bar.h"
+#include "ui/tutorial_window.h"
 
 namespace pomelu {
 
@@ -51,6 +52,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   SceneObject* winShape = BuildShapeWindow(b);
   SceneObject* winLayer = BuildLayerWindow(b);
   IconButton layerButton = BuildLayerButton(b, top.menu.object->parent());
+  BuildHelpButton(b, morePanel);
+  BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
 
   // The open window: the saved projects; a tap opens one, a long press deletes it.
