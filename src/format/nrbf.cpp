@@ -1,6 +1,8 @@
 // MS-NRBF record writer and reader; see nrbf.h. Any thread, no shared state.
 #include "format/nrbf.h"
 
+#include <algorithm>
+
 namespace pomelu::nrbf {
 
 // ---------------------------------------------------------------------------------------------
@@ -110,9 +112,20 @@ void WriteMessageEnd(engine::BinaryWriter& w) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+const std::string& Object::className() const {
+  static const std::string kNone;
+  return shape ? shape->name : kNone;
+}
+
+int32_t Object::libraryId() const {
+  return shape ? shape->libraryId : 0;
+}
+
 const Value* Object::Member(std::string_view name) const {
-  for (size_t i = 0; i < memberNames.size() && i < members.size(); ++i) {
-    if (memberNames[i] == name) return &members[i];
+  if (!shape) return nullptr;
+  const auto& names = shape->memberNames;
+  for (size_t i = 0; i < names.size() && i < members.size(); ++i) {
+    if (names[i] == name) return &members[i];
   }
   return nullptr;
 }
@@ -126,23 +139,34 @@ const Object* Graph::Deref(const Value& v) const {
   return v.kind == Value::Kind::kReference ? Find(v.ref) : nullptr;
 }
 
+const std::string& Graph::TextOf(const Value& v) const {
+  static const std::string kNone;
+  const bool text = v.kind == Value::Kind::kPrimitive && (v.primitive == PrimitiveType::kChar ||
+                                                          v.primitive == PrimitiveType::kDecimal ||
+                                                          v.primitive == PrimitiveType::kString);
+  if (!text || v.integer < 0 || static_cast<uint64_t>(v.integer) >= texts.size()) return kNone;
+  return texts[static_cast<size_t>(v.integer)];
+}
+
 namespace {
 
 // Deeper nesting than this only comes from hostile input; it would otherwise exhaust the stack.
 constexpr int kMaxDepth = 64;
 // Arrays beyond this many elements are refused; no list of projects comes near it.
 constexpr int64_t kMaxArrayLength = int64_t{1} << 28;
+// What a node of a std::map costs beside its value: three links, a colour, the allocator's
+// header.
+constexpr size_t kMapNodeCost = 48;
 
-struct ClassMeta {
-  std::string name;
-  int32_t libraryId = 0;
-  std::vector<std::string> memberNames;
-  std::vector<MemberType> memberTypes;
-};
+// Heap bytes of a string beyond the object itself (short strings live inside it).
+size_t HeapOf(const std::string& s) {
+  return s.size() < sizeof(std::string) ? 0 : s.size() + 1;
+}
 
 class Parser {
  public:
-  explicit Parser(std::span<const uint8_t> bytes) : r_(bytes) {}
+  explicit Parser(std::span<const uint8_t> bytes)
+      : r_(bytes), budget_(bytes.size() * kMemoryPerInputByte + kMemorySlack) {}
 
   ParseResult Run() {
     ParseResult out;
@@ -167,6 +191,7 @@ class Parser {
     }
     if (!graph_.Find(graph_.rootId)) return Failed("the root object is missing");
     out.graph = std::move(graph_);
+    out.memoryUsed = used_;
     return out;
   }
 
@@ -180,7 +205,24 @@ class Parser {
   ParseResult Failed(std::string why) {
     ParseResult out;
     out.error = error_.empty() ? std::move(why) : error_;
+    out.memoryUsed = used_;
     return out;
+  }
+
+  // Counts `bytes` that are about to be taken against the bound; false (and the reader failed)
+  // when they would pass it. Called before every allocation that grows with the input.
+  bool Charge(size_t bytes) {
+    if (bytes > budget_ - used_) {
+      return Fail("the list is damaged: it would take far more memory than its size");
+    }
+    used_ += bytes;
+    return true;
+  }
+
+  std::string ReadString() {
+    std::string s = r_.ReadString();
+    if (r_.ok() && !Charge(HeapOf(s))) return {};
+    return s;
   }
 
   RecordType ReadRecordType() { return static_cast<RecordType>(r_.ReadUInt8()); }
@@ -196,15 +238,27 @@ class Parser {
 
   bool ReadLibrary() {
     const int32_t id = r_.ReadInt32();
-    std::string name = r_.ReadString();
+    std::string name = ReadString();
     if (!r_.ok()) return Fail("truncated library record");
+    if (!Charge(kMapNodeCost + sizeof(std::string))) return false;
     if (!graph_.libraries.emplace(id, std::move(name)).second) return Fail("duplicate library id");
     return true;
   }
 
-  bool Register(int32_t id, Object obj) {
-    if (!graph_.objects.emplace(id, std::move(obj)).second) return Fail("duplicate object id");
-    return true;
+  // A new object under `id`; false for a duplicate id or one object too many.
+  Object* Register(int32_t id, Object::Kind kind) {
+    if (graph_.objects.size() >= kMaxObjects) {
+      Fail("the list is damaged: it holds too many objects");
+      return nullptr;
+    }
+    if (!Charge(kMapNodeCost + sizeof(int32_t) + sizeof(Object))) return nullptr;
+    auto [it, added] = graph_.objects.try_emplace(id);
+    if (!added) {
+      Fail("duplicate object id");
+      return nullptr;
+    }
+    it->second.kind = kind;
+    return &it->second;
   }
 
   bool ReadPrimitiveType(PrimitiveType& t) {
@@ -215,8 +269,17 @@ class Parser {
     return true;
   }
 
-  // The raw value of a primitive (no record type before it).
-  bool ReadPrimitive(PrimitiveType t, Value& v) {
+  // The text of a Char, Decimal or String value, kept in the graph's text table.
+  bool KeepText(std::string text, Value& v) {
+    if (!Charge(sizeof(std::string) + HeapOf(text))) return false;
+    v.integer = static_cast<int64_t>(graph_.texts.size());
+    graph_.texts.push_back(std::move(text));
+    return true;
+  }
+
+  // The raw value of a primitive (no record type before it). With `keep` false the value is
+  // only read past (elements of primitive arrays).
+  bool ReadPrimitive(PrimitiveType t, Value& v, bool keep = true) {
     v.kind = Value::Kind::kPrimitive;
     v.primitive = t;
     switch (t) {
@@ -256,16 +319,19 @@ class Parser {
         const uint8_t lead = r_.ReadUInt8();
         const size_t more = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
         const auto rest = r_.ReadBytes(more);
-        if (r_.ok()) {
-          v.text.push_back(static_cast<char>(lead));
-          v.text.append(reinterpret_cast<const char*>(rest.data()), rest.size());
+        if (r_.ok() && keep) {
+          std::string text(1, static_cast<char>(lead));
+          text.append(reinterpret_cast<const char*>(rest.data()), rest.size());
+          if (!KeepText(std::move(text), v)) return false;
         }
         break;
       }
       case PrimitiveType::kDecimal:
-      case PrimitiveType::kString:
-        v.text = r_.ReadString();
+      case PrimitiveType::kString: {
+        std::string text = ReadString();
+        if (r_.ok() && keep && !KeepText(std::move(text), v)) return false;
         break;
+      }
       case PrimitiveType::kNull:
         return Fail("a primitive value of type Null");
     }
@@ -273,6 +339,7 @@ class Parser {
   }
 
   bool ReadMemberTypes(size_t count, std::vector<MemberType>& types) {
+    if (!Charge(count * sizeof(MemberType))) return false;
     types.resize(count);
     for (auto& t : types) {
       const uint8_t b = r_.ReadUInt8();
@@ -296,10 +363,10 @@ class Parser {
         }
         return true;
       case BinaryType::kSystemClass:
-        t.className = r_.ReadString();
+        t.className = ReadString();
         return r_.ok();
       case BinaryType::kClass:
-        t.className = r_.ReadString();
+        t.className = ReadString();
         t.libraryId = r_.ReadInt32();
         return r_.ok();
       default:
@@ -308,29 +375,32 @@ class Parser {
   }
 
   // ClassInfo: object id, name, member count and names.
-  bool ReadClassInfo(int32_t& id, ClassMeta& meta) {
+  bool ReadClassInfo(int32_t& id, ClassShape& shape) {
     id = r_.ReadInt32();
-    meta.name = r_.ReadString();
+    shape.name = ReadString();
     const int32_t count = r_.ReadInt32();
     if (!r_.ok() || !CountFits(count, 1)) return false;
-    meta.memberNames.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count && r_.ok(); ++i) meta.memberNames.push_back(r_.ReadString());
+    if (static_cast<size_t>(count) > kMaxMembersPerClass) {
+      return Fail("the list is damaged: a class declares too many members");
+    }
+    if (!Charge(sizeof(ClassShape) + kMapNodeCost + count * sizeof(std::string))) return false;
+    shape.memberNames.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count && r_.ok(); ++i) shape.memberNames.push_back(ReadString());
     return r_.ok();
   }
 
-  bool ReadClassValues(int32_t id, const ClassMeta& meta, int depth) {
-    Object obj;
-    obj.kind = Object::Kind::kClass;
-    obj.className = meta.name;
-    obj.libraryId = meta.libraryId;
-    obj.memberNames = meta.memberNames;
+  bool ReadClassValues(int32_t id, std::shared_ptr<const ClassShape> shape, int depth) {
     // Registered before its members so that a member can refer back to its owner.
-    if (!Register(id, std::move(obj))) return false;
-    std::vector<Value> values(meta.memberTypes.size());
+    Object* obj = Register(id, Object::Kind::kClass);
+    if (!obj) return false;
+    obj->shape = shape;
+    if (!Charge(shape->memberTypes.size() * sizeof(Value))) return false;
+    std::vector<Value> values(shape->memberTypes.size());
     for (size_t i = 0; i < values.size(); ++i) {
-      if (!ReadMember(meta.memberTypes[i], values[i], depth)) return false;
+      if (!ReadMember(shape->memberTypes[i], values[i], depth)) return false;
     }
-    graph_.objects[id].members = std::move(values);
+    // `obj` is still good: the nodes of a map stay where they are while others are added.
+    obj->members = std::move(values);
     return true;
   }
 
@@ -397,41 +467,42 @@ class Parser {
       case RecordType::kSystemClassWithMembersAndTypes:
       case RecordType::kClassWithMembers:
       case RecordType::kSystemClassWithMembers: {
-        ClassMeta meta;
-        if (!ReadClassInfo(id, meta)) return false;
+        auto shape = std::make_shared<ClassShape>();
+        if (!ReadClassInfo(id, *shape)) return false;
         const bool typed = t == RecordType::kClassWithMembersAndTypes ||
                            t == RecordType::kSystemClassWithMembersAndTypes;
         if (typed) {
-          if (!ReadMemberTypes(meta.memberNames.size(), meta.memberTypes)) return false;
+          if (!ReadMemberTypes(shape->memberNames.size(), shape->memberTypes)) return false;
         } else {
           // Without type information every member value is a record of its own.
-          meta.memberTypes.assign(meta.memberNames.size(), MemberType{});
+          if (!Charge(shape->memberNames.size() * sizeof(MemberType))) return false;
+          shape->memberTypes.assign(shape->memberNames.size(), MemberType{});
         }
         if (t == RecordType::kClassWithMembersAndTypes || t == RecordType::kClassWithMembers) {
-          meta.libraryId = r_.ReadInt32();
+          shape->libraryId = r_.ReadInt32();
           if (!r_.ok()) return false;
         }
-        if (!metas_.emplace(id, meta).second) return Fail("duplicate object id");
-        if (!ReadClassValues(id, metas_.at(id), depth)) return false;
+        if (!shapes_.emplace(id, shape).second) return Fail("duplicate object id");
+        if (!ReadClassValues(id, std::move(shape), depth)) return false;
         break;
       }
       case RecordType::kClassWithId: {
         id = r_.ReadInt32();
         const int32_t metadataId = r_.ReadInt32();
         if (!r_.ok()) return false;
-        const auto it = metas_.find(metadataId);
-        if (it == metas_.end()) return Fail("a class refers to unknown metadata");
-        // The metadata is copied: ReadClassValues may add entries to metas_.
-        const ClassMeta meta = it->second;
-        if (!ReadClassValues(id, meta, depth)) return false;
+        const auto it = shapes_.find(metadataId);
+        if (it == shapes_.end()) return Fail("a class refers to unknown metadata");
+        // Shared, not copied: an object of a known class costs only its values.
+        if (!ReadClassValues(id, it->second, depth)) return false;
         break;
       }
       case RecordType::kBinaryObjectString: {
-        Object obj;
-        obj.kind = Object::Kind::kString;
         id = r_.ReadInt32();
-        obj.text = r_.ReadString();
-        if (!r_.ok() || !Register(id, std::move(obj))) return false;
+        std::string text = ReadString();
+        if (!r_.ok()) return false;
+        Object* obj = Register(id, Object::Kind::kString);
+        if (!obj) return false;
+        obj->text = std::move(text);
         break;
       }
       case RecordType::kBinaryArray:
@@ -499,21 +570,21 @@ class Parser {
   // Elements of an array; `type` kPrimitiveArray means raw primitive values without records.
   bool ReadArrayElements(int32_t id, int64_t length, const MemberType& type, int depth) {
     if (length < 0 || length > kMaxArrayLength) return Fail("bad array length");
-    Object obj;
-    obj.kind = Object::Kind::kArray;
-    obj.length = length;
-    if (!Register(id, std::move(obj))) return false;
+    Object* obj = Register(id, Object::Kind::kArray);
+    if (!obj) return false;
+    obj->length = length;
     if (type.binaryType == BinaryType::kPrimitiveArray) {
       if (!CountFits(length, 1)) return false;
       Value ignored;
       for (int64_t i = 0; i < length; ++i) {
-        if (!ReadPrimitive(type.primitive, ignored)) return false;
+        if (!ReadPrimitive(type.primitive, ignored, /*keep=*/false)) return false;
       }
       return true;
     }
     // Every record takes at least one byte and a null run covers at least one slot, so this
     // loop runs at most once per input byte.
-    std::vector<std::pair<int64_t, Value>> elements;
+    using Element = std::pair<int64_t, Value>;
+    std::vector<Element> elements;
     for (int64_t i = 0; i < length;) {
       Value v;
       int64_t nulls = 0;
@@ -523,17 +594,27 @@ class Parser {
         i += nulls;
         continue;
       }
-      if (v.kind != Value::Kind::kNull) elements.emplace_back(i, std::move(v));
+      if (v.kind != Value::Kind::kNull) {
+        // The vector doubles when full: what it takes is its capacity, counted as it grows.
+        if (elements.size() == elements.capacity()) {
+          const size_t grown = std::max<size_t>(elements.capacity() * 2, 1);
+          if (!Charge((grown - elements.capacity()) * sizeof(Element))) return false;
+          elements.reserve(grown);
+        }
+        elements.emplace_back(i, v);
+      }
       ++i;
     }
-    graph_.objects[id].elements = std::move(elements);
+    obj->elements = std::move(elements);  // the map node stays where it is
     return true;
   }
 
   engine::BinaryReader r_;
   Graph graph_;
-  std::map<int32_t, ClassMeta> metas_;
+  std::map<int32_t, std::shared_ptr<const ClassShape>> shapes_;
   std::string error_;
+  size_t budget_;
+  size_t used_ = 0;
 };
 
 }  // namespace

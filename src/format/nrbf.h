@@ -3,13 +3,15 @@
 // by id. Knows nothing of projects; save_file_list.h maps the graph to the project list.
 //
 // The reader is meant for files from anywhere: every count is checked against the bytes left
-// before anything is allocated or looped over, nesting is bounded, null runs are stored without
-// expanding them, and any malformed input gives an error message instead of a graph.
+// before anything is allocated or looped over, every allocation is counted against a bound
+// proportional to the input, nesting is bounded, null runs are stored without expanding them,
+// and any malformed input gives an error message instead of a graph.
 // Plain values and functions; any thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -115,23 +117,41 @@ void WriteMessageEnd(engine::BinaryWriter& w);
 // ---------------------------------------------------------------------------------------------
 // Reading.
 
-// A member value or array element.
+// The reader's bounds. The graph and the reader's own tables together may take at most
+// kMemoryPerInputByte bytes per input byte (plus kMemorySlack); a class may declare at most
+// kMaxMembersPerClass members and a stream hold at most kMaxObjects objects. Past any of them
+// the input is refused as damaged: a list of projects comes nowhere near them, while a small
+// hostile stream that reuses one wide class record by record could otherwise ask for a hundred
+// times its size.
+inline constexpr size_t kMemoryPerInputByte = 16;
+inline constexpr size_t kMemorySlack = size_t{1} << 20;
+inline constexpr size_t kMaxMembersPerClass = 256;
+inline constexpr size_t kMaxObjects = size_t{1} << 18;
+
+// A member value or array element; small, so that a graph costs a small multiple of its input.
 struct Value {
-  enum class Kind { kNull, kPrimitive, kReference };
+  enum class Kind : uint8_t { kNull, kPrimitive, kReference };
   Kind kind = Kind::kNull;
   PrimitiveType primitive = PrimitiveType::kNull;
-  int64_t integer = 0;  // integral primitives, booleans; the raw bits of floating ones
-  std::string text;     // Char, Decimal and String primitives
-  int32_t ref = 0;      // kReference: the id of an object (also of one that was written inline)
+  int32_t ref = 0;  // kReference: the id of an object (also of one that was written inline)
+  // Integral primitives and booleans; the raw bits of floating ones; for Char, Decimal and
+  // String primitives the index of their text in Graph::texts.
+  int64_t integer = 0;
+};
+
+// The name, library and members of a class, shared by every object of it.
+struct ClassShape {
+  std::string name;
+  int32_t libraryId = 0;  // 0 for classes of the system library
+  std::vector<std::string> memberNames;
+  std::vector<MemberType> memberTypes;
 };
 
 struct Object {
-  enum class Kind { kClass, kString, kArray };
+  enum class Kind : uint8_t { kClass, kString, kArray };
   Kind kind = Kind::kClass;
-  // kClass
-  std::string className;
-  int32_t libraryId = 0;  // 0 for classes of the system library
-  std::vector<std::string> memberNames;
+  // kClass: the class and the values in member order.
+  std::shared_ptr<const ClassShape> shape;
   std::vector<Value> members;
   // kString
   std::string text;
@@ -140,6 +160,8 @@ struct Object {
   int64_t length = 0;
   std::vector<std::pair<int64_t, Value>> elements;
 
+  const std::string& className() const;
+  int32_t libraryId() const;
   const Value* Member(std::string_view name) const;
 };
 
@@ -147,15 +169,19 @@ struct Graph {
   int32_t rootId = 0;
   std::map<int32_t, Object> objects;
   std::map<int32_t, std::string> libraries;
+  std::vector<std::string> texts;  // of Char, Decimal and String primitive values
 
   const Object* Find(int32_t id) const;
   // The object a value refers to; nothing for null, primitive or dangling values.
   const Object* Deref(const Value& v) const;
+  // The text of a Char, Decimal or String primitive value; empty for any other value.
+  const std::string& TextOf(const Value& v) const;
 };
 
 struct ParseResult {
   std::optional<Graph> graph;
-  std::string error;  // why there is no graph
+  std::string error;      // why there is no graph
+  size_t memoryUsed = 0;  // what the graph and the reader's tables took, as counted for the bound
 };
 
 // Reads one graph from its header up to MessageEnd; bytes after MessageEnd are ignored.

@@ -61,7 +61,7 @@ bool StringMember(const nrbf::Graph& g, const nrbf::Object& obj, std::string_vie
   out.clear();
   if (v->kind == nrbf::Value::Kind::kNull) return true;
   if (v->kind == nrbf::Value::Kind::kPrimitive && v->primitive == nrbf::PrimitiveType::kString) {
-    out = v->text;
+    out = g.TextOf(*v);
     return true;
   }
   const nrbf::Object* s = g.Deref(*v);
@@ -146,7 +146,7 @@ SaveFileParse DeserializeSaveFile(std::span<const uint8_t> bytes) {
   const nrbf::Graph& g = *parsed.graph;
 
   const nrbf::Object* root = g.Find(g.rootId);
-  if (!root || root->kind != nrbf::Object::Kind::kClass || root->className != "SaveFile") {
+  if (!root || root->kind != nrbf::Object::Kind::kClass || root->className() != "SaveFile") {
     return Bad("the root object is not a SaveFile");
   }
   const nrbf::Value* fileList = root->Member("fileList");
@@ -169,7 +169,7 @@ SaveFileParse DeserializeSaveFile(std::span<const uint8_t> bytes) {
   for (const auto& [index, value] : array->elements) {
     if (index >= size) break;
     const nrbf::Object* e = g.Deref(value);
-    if (!e || e->kind != nrbf::Object::Kind::kClass || e->className != "FileInfo") {
+    if (!e || e->kind != nrbf::Object::Kind::kClass || e->className() != "FileInfo") {
       return Bad("a list entry is not a FileInfo");
     }
     FileInfo info;

@@ -12,6 +12,7 @@
 
 #include "engine/platform/atomic_file.h"
 #include "engine/testing/temp_dir.h"
+#include "format/nrbf.h"
 
 namespace pomelu {
 namespace {
@@ -263,6 +264,71 @@ TEST(SaveFileListTest, MalformedInputGivesAnErrorNeverACrash) {
       {"dangling reference", dangling.b},
   };
   for (const auto& c : cases) EXPECT_FALSE(DeserializeSaveFile(c.bytes).ok) << c.what;
+}
+
+// Well-formed lists built to make a reader take many times their size: one wide class reused
+// record by record, or a flood of tiny objects. They are refused as damaged, and what the
+// reader took stays within its bound; a real list of many short entries still reads.
+TEST(SaveFileListTest, ListsThatWouldCostFarMoreThanTheirSizeAreRefused) {
+  // Entries of a FileInfo class with `extra` more Byte members, each entry a ClassWithId.
+  auto wide = [](int32_t entries, int32_t extra) {
+    B f = Prologue(entries);
+    f.u8(0x05).i32(5).str("FileInfo").i32(5 + extra);
+    f.str("mainVersion").str("subVersion").str("releaseNum").str("fileName").str("picName");
+    for (int32_t m = 0; m < extra; ++m) f.str(std::string("x").append(std::to_string(m)));
+    f.u8(0).u8(0).u8(0).u8(1).u8(1);
+    for (int32_t m = 0; m < extra; ++m) f.u8(0);
+    f.u8(8).u8(8).u8(8);
+    for (int32_t m = 0; m < extra; ++m) f.u8(2);  // Byte
+    f.i32(2);
+    for (int32_t i = 0; i < entries; ++i) {
+      if (i > 0) f.u8(0x01).i32(5 + i).i32(5);
+      f.i32(1).i32(0).i32(5).u8(0x0A).u8(0x0A);  // null names
+      for (int32_t m = 0; m < extra; ++m) f.u8(7);
+    }
+    f.u8(0x0B);
+    return f.b;
+  };
+  // A real list, then an array of `count` empty strings, each a record of six bytes.
+  auto strings = [](int32_t count) {
+    B f = Prologue(0);
+    f.u8(0x10).i32(100).i32(count);
+    for (int32_t i = 0; i < count; ++i) f.u8(0x06).i32(101 + i).u8(0);
+    f.u8(0x0B);
+    return f.b;
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const Case hostile[] = {
+      {"a 1000-member class reused by 2000 entries", wide(2000, 995)},
+      {"200,000 empty strings", strings(200000)},
+      {"a million empty strings", strings(1000000)},
+  };
+  for (const Case& c : hostile) {
+    SCOPED_TRACE(c.what);
+    const auto parsed = nrbf::Parse(c.bytes);
+    EXPECT_FALSE(parsed.graph);
+    EXPECT_NE(parsed.error.find("damaged"), std::string::npos) << parsed.error;
+    EXPECT_LE(parsed.memoryUsed, c.bytes.size() * nrbf::kMemoryPerInputByte + nrbf::kMemorySlack);
+    EXPECT_FALSE(DeserializeSaveFile(c.bytes).ok);
+  }
+  // The cheapest real entries there are (one-letter names) with a few extra members, as
+  // another writer might add.
+  std::vector<FileInfo> shortNames;
+  for (int i = 0; i < 20000; ++i) shortNames.push_back(MakeCurrentFileInfo("a"));
+  const Case fine[] = {
+      {"20,000 entries of one-letter names", SerializeSaveFile({shortNames})},
+      {"a class with a few extra members", wide(3, 20)},
+  };
+  for (const Case& c : fine) {
+    SCOPED_TRACE(c.what);
+    const auto parsed = nrbf::Parse(c.bytes);
+    ASSERT_TRUE(parsed.graph) << parsed.error;
+    EXPECT_LE(parsed.memoryUsed, c.bytes.size() * nrbf::kMemoryPerInputByte + nrbf::kMemorySlack);
+    EXPECT_TRUE(DeserializeSaveFile(c.bytes).ok);
+  }
 }
 
 class RegisterProjectTest : public ::testing::Test {
