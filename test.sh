@@ -9,15 +9,17 @@ pomelu_build build
 (cd build && ctest --output-on-failure -j "$(pomelu_jobs)")
 
 # The threaded parts (quarter compression and inflation, picture conversion, page storage,
-# saving and opening, the GIF workers) under ThreadSanitizer.
+# saving and opening, the GIF workers, the fill workers) under ThreadSanitizer.
 pomelu_build_targets build-tsan "-DPOMELU_TSAN=ON -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
-  format_test platform_test gif_test editor_test
+  format_test platform_test gif_test fill_test editor_test
 export TSAN_OPTIONS="halt_on_error=1"
 echo "ThreadSanitizer: file format and platform"
 build-tsan/src/format/format_test --gtest_brief=1
 build-tsan/src/engine/platform_test --gtest_brief=1
 echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
-echo "ThreadSanitizer: page storage, page window, saving and opening"
+echo "ThreadSanitizer: the fill kernel's workers"
+build-tsan/src/fill/fill_test --gtest_brief=1
+echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*:OldProjects*'
+  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*:OldProjects*:PaintBucket.*'

@@ -85,6 +85,11 @@ void PenState::KeepPenForShapes() {
   line_width_old = line_width;
 }
 
+void PenState::KeepPenForBucket() {
+  if (!erase_flag) SwitchToEraser();
+  paintBucket_flag = true;
+}
+
 bool PenState::EraserInUse(State tool) const {
   return erase_flag && IsFreehand(tool);
 }

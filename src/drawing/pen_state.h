@@ -44,6 +44,9 @@ class PenState {
   // Shape tools keep the pen as it is and save it, so that the mode button later leads back to
   // the freehand pen.
   void KeepPenForShapes();
+  // The bucket keeps the pen as the eraser does (its colour and width go into the pen) and
+  // becomes the chosen tool.
+  void KeepPenForBucket();
   // The colour the swatches and the colour wheel set: the fill colour while the bucket is the
   // tool, the line colour otherwise.
   engine::Color ChosenColor(State tool) const;

@@ -44,6 +44,7 @@ void Painter::RegisterStates() {
   s.Register(State::drawStraightLine, &straightLineState_);
   s.Register(State::drawRectangle, &rectangleState_);
   s.Register(State::drawCircle, &circleState_);
+  s.Register(State::paintBucket, &bucketState_);
   // play, erase and beginSave have no handler; the other tools bring their own states.
 }
 
@@ -59,6 +60,7 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnDrawRectangleClick", [this] { OnBtnDrawRectangleClick(); });
   RegisterOperation("OnBtnDrawCircleClick", [this] { OnBtnDrawCircleClick(); });
   RegisterOperation("OnBtnEraseClick", [this] { OnBtnEraseClick(); });
+  RegisterOperation("OnBtnPaintBucketClick", [this] { OnBtnPaintBucketClick(); });
   // "SetCurrentColor" R G B A (0..255); without an alpha the colour is opaque.
   RegisterOperation("SetCurrentColor", [this](const Args& a) {
     SetCurrentColor({ByteArg(a, 0, 0), ByteArg(a, 1, 0), ByteArg(a, 2, 0), ByteArg(a, 3, 255)});
@@ -165,6 +167,8 @@ void Painter::Update() {
   view.DesktopViewInput();
   EndTutorialIfDone();
   ctx.states.Frame();
+  // A finished fill lands on its page in whatever state the editor is now.
+  bucket.Poll();
 }
 
 void Painter::AskFirstStart() {
@@ -226,6 +230,12 @@ void Painter::ChooseShape(drawing::Shape shape) {
 
 void Painter::OnBtnEraseClick() {
   if (pen.OnBtnEraseClick(ctx.gameState.state)) ctx.states.Change(State::stop);
+}
+
+void Painter::OnBtnPaintBucketClick() {
+  pen.KeepPenForBucket();
+  ctx.notices->CloseAllWindows();
+  ctx.states.Change(State::paintBucket);
 }
 
 std::filesystem::path Painter::ColorFile() const {

@@ -14,6 +14,7 @@
 #include "drawing/stroke_tool.h"
 #include "editor/interstitial.h"
 #include "engine/scene/behaviour.h"
+#include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
 #include "model/editor_context.h"
 #include "projects/page_navigation.h"
@@ -35,6 +36,7 @@ class Painter : public engine::Behaviour {
   drawing::PenIdle idle{ctx, stroke};
   drawing::ShapeTool shapes{ctx, pen};
   view::CanvasView view{ctx};
+  fill::PaintBucket bucket{ctx, pen.paintBucket_color};
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
@@ -58,6 +60,8 @@ class Painter : public engine::Behaviour {
   void OnBtnDrawRectangleClick() { ChooseShape(drawing::Shape::rectangle); }
   void OnBtnDrawCircleClick() { ChooseShape(drawing::Shape::circle); }
   void OnBtnEraseClick();
+  void OnBtnPaintBucketClick();
+  void PaintBucket() { bucket.PaintBucketFrame(); }
   void SetCurrentColor(engine::Color32 color32);
   std::stack<engine::Color32> GetCustomColor32Stack() const { return pen.GetCustomColor32Stack(); }
   void ReadCustomColors();
@@ -108,6 +112,7 @@ class Painter : public engine::Behaviour {
   drawing::ShapeState straightLineState_{shapes, drawing::Shape::straightLine};
   drawing::ShapeState rectangleState_{shapes, drawing::Shape::rectangle};
   drawing::ShapeState circleState_{shapes, drawing::Shape::circle};
+  fill::PaintBucketState bucketState_{bucket};
 };
 
 }  // namespace pomelu

@@ -2,6 +2,7 @@
 #include "model/editor_context.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 
@@ -29,6 +30,10 @@ PageContext EditorContext::pageContext() {
 bool EditorContext::HasPage(const PageObj* page) const {
   return page && std::any_of(PageList.begin(), PageList.end(),
                              [page](const auto& p) { return p.get() == page; });
+}
+
+float EditorContext::PictureScale() const {
+  return ScreenHeight > 0 ? float(200.0 * std::tan(3.14159265358979323846 / 6) / ScreenHeight) : 0;
 }
 
 engine::Camera* EditorContext::currentCamera_() const {

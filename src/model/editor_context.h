@@ -45,7 +45,14 @@ struct EditorContext {
   // A gesture has just begun (one finger went down, or a second came): the next pinch frame takes
   // the finger positions afresh.
   bool m_IsSingleFinger = false;
+  // A picture handle has been pressed since the selection's last OK or Cancel / is held now:
+  // canvas touches start no stroke, fill or selection meanwhile.
   bool doubleFigure = false;
+  bool isOpPicIng = false;
+  // The last press went to the interface (or a handle): its release ends no selection drag.
+  bool isTouchUI = false;
+  // A word on what the last canvas tool did with a touch, for diagnostics.
+  std::string debugText;
 
   // ----- pages -----
   std::unique_ptr<GameInfo> gameInfo;
@@ -82,6 +89,10 @@ struct EditorContext {
   float defaultScale = 0;
   engine::Vec3 canvas_world_position_left_botom_point, canvas_world_position_right_top_point;
   float canvas_width_in_world = 0, canvas_heigh_in_world = 0;
+  // The scale at which a screen-sized picture at 100 pixels per unit exactly covers the
+  // start-up view of the 60° camera at depth 1 (as the layer's own picture does): pixel for
+  // pixel, edges included. (defaultScale is a little short of it.)
+  float PictureScale() const;
 
   // ----- the interface -----
   Notices* notices = &null_notices_;

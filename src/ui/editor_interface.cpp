@@ -15,6 +15,7 @@
 #include "ui/panel_icons.h"
 #include "ui/pen_windows.h"
 #include "ui/shape_window.h"
+#include "ui/tool_buttons.h"
 #include "ui/top_bar.h"
 #include "ui/tutorial_window.h"
 
@@ -46,6 +47,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
       e, UiScale::ForWidth(e.screenWidth()), painter, managerObj, ui, btn, canvas, container};
   TopBar top = BuildTopBar(b, roots.pageLabel);
   BottomBar bottom = BuildBottomBar(b);
+  ToolButtons tools = BuildToolButtons(b, bottom.more.object->parent());
   SceneObject* morePanel = BuildMorePanel(b, bottom.more);
   SceneObject* winMenu = BuildMenuWindow(b);
   PenWindows pen = BuildPenWindows(b);
@@ -68,7 +70,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   // Everything but the tool slot goes away during a play.
   ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,
-                      bottom.insert.object, bottom.remove.object};
+                      bottom.insert.object, bottom.remove.object, tools.bucket.object};
   ui->playCanHides.push_back(layerButton.object);
   if (roots.pageLabel) ui->playCanHides.push_back(&roots.pageLabel->gameObject());
   ui->ImageLoading = notices.loading;

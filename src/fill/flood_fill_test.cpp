@@ -1,0 +1,179 @@
+// The flood-fill kernel on small pictures written as grids, and against a plain one-thread
+// walk of the same rule on random pictures.
+#include "fill/flood_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/testing/pixel_grid.h"
+
+namespace pomelu::fill {
+namespace {
+
+using engine::Color32;
+using engine::testing::PixelLegend;
+using engine::testing::PixelsMatchGrid;
+
+constexpr Color32 kClear{0, 0, 0, 0};
+constexpr Color32 kInk{26, 26, 31, 255};
+constexpr Color32 kNew{255, 235, 4, 255};
+const PixelLegend kLegend = {{'.', kClear}, {'#', kInk}, {'o', kNew}};
+
+// A grid (top row first) as a picture, bottom row first.
+std::vector<Color32> Picture(const std::vector<std::string>& grid) {
+  const int h = int(grid.size()), w = int(grid[0].size());
+  std::vector<Color32> px(size_t(w) * h);
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      const char c = grid[row][x];
+      px[size_t(h - 1 - row) * w + x] = c == '#' ? kInk : c == 'o' ? kNew : kClear;
+    }
+  return px;
+}
+
+struct GridCase {
+  const char* name;
+  int gx, gy;  // from the bottom left
+  std::vector<std::string> before, after;
+};
+
+TEST(FloodFill, FillsWhatTheFourDiagonalSeedsReach) {
+  const GridCase cases[] = {
+      {"inside a closed outline only",
+       3,
+       2,
+       {"........", ".######.", ".#....#.", ".#....#.", ".######.", "........"},
+       {"........", ".######.", ".#oooo#.", ".#oooo#.", ".######.", "........"}},
+      // No diagonal neighbour of the tapped pixel has its colour: nothing changes.
+      {"a horizontal channel one pixel wide",
+       3,
+       2,
+       {"########", "########", "........", "########", "########"},
+       {"########", "########", "........", "########", "########"}},
+      {"a vertical channel one pixel wide",
+       2,
+       2,
+       {"##.##", "##.##", "##.##", "##.##", "##.##"},
+       {"##.##", "##.##", "##.##", "##.##", "##.##"}},
+      // Beside a diagonal line one pixel wide: the seed beyond the line fills that side too.
+      {"beside a diagonal line",
+       3,
+       2,
+       {".....#", "....#.", "...#..", "..#...", ".#....", "#....."},
+       {"ooooo#", "oooo#o", "ooo#oo", "oo#ooo", "o#oooo", "#ooooo"}},
+      // The seeds outside the picture are refused; the others fill up to every edge.
+      {"the bottom left corner",
+       0,
+       0,
+       {"......", "......", "......", "......"},
+       {"oooooo", "oooooo", "oooooo", "oooooo"}},
+      {"the top right corner",
+       5,
+       3,
+       {"......", "......", "######", "......"},
+       {"oooooo", "oooooo", "######", "......"}},
+      // The tapped pixel sits in a pocket no seed reaches.
+      {"a tapped pixel the seeds do not reach",
+       2,
+       2,
+       {".....", "..#..", ".#.#.", "..#..", "....."},
+       {"ooooo", "oo#oo", "o#.#o", "oo#oo", "ooooo"}},
+      // Already the new colour: every claim fails.
+      {"an area of the new colour", 1, 1, {"ooo", "ooo", "ooo"}, {"ooo", "ooo", "ooo"}},
+  };
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Color32> px = Picture(c.before);
+    const int w = int(c.before[0].size()), h = int(c.before.size());
+    FloodFill::Run(px, w, h, c.gx, c.gy, kNew);
+    EXPECT_TRUE(PixelsMatchGrid(px, w, c.after, kLegend));
+  }
+}
+
+// The rule walked plainly: a depth-first walk from the four diagonal seeds through 4-neighbours
+// of exactly the old colour.
+std::vector<Color32> ReferenceFill(std::vector<Color32> px, int w, int h, int gx, int gy,
+                                   Color32 nv) {
+  const Color32 old = px[size_t(gy) * w + gx];
+  if (old == nv) return px;
+  std::vector<std::pair<int, int>> stack;
+  for (int k = 0; k < 4; ++k)
+    stack.push_back({gx + FloodFill::kSeedDx[k], gy + FloodFill::kSeedDy[k]});
+  while (!stack.empty()) {
+    auto [x, y] = stack.back();
+    stack.pop_back();
+    if (x < 0 || y < 0 || x >= w || y >= h || !(px[size_t(y) * w + x] == old)) continue;
+    px[size_t(y) * w + x] = nv;
+    stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+  }
+  return px;
+}
+
+TEST(FloodFill, GivesThePixelsOfThePlainWalkOnRandomPictures) {
+  std::mt19937 rng(7);
+  const Color32 colours[] = {kClear, kInk, Color32{200, 10, 10, 255}};
+  for (int round = 0; round < 60; ++round) {
+    const int w = 20 + int(rng() % 90), h = 20 + int(rng() % 70);
+    // Blobs of colour on clear, with more ink in some rounds, so that areas are mazes.
+    std::vector<Color32> px(size_t(w) * h, kClear);
+    const int density = 20 + int(rng() % 40);
+    for (auto& c : px)
+      if (int(rng() % 100) < density) c = colours[1 + rng() % 2];
+    const int gx = int(rng() % w), gy = int(rng() % h);
+    std::vector<Color32> want = ReferenceFill(px, w, h, gx, gy, kNew);
+    FloodFill::Run(px, w, h, gx, gy, kNew);
+    ASSERT_EQ(px, want) << "round " << round << " (" << w << "x" << h << " at " << gx << "," << gy
+                        << ")";
+  }
+}
+
+TEST(FloodFill, PutsTheFillColourUnderTheAntialiasedEdgeItMeets) {
+  // One row: clear area, then a half-covered edge pixel, the ink, and a half-covered pixel on
+  // the far side that the fill does not reach.
+  const Color32 half{26, 26, 31, 128};
+  std::vector<Color32> px = {kClear, kClear, kClear, half, kInk, half, kClear,
+                             kClear, kClear, kClear, half, kInk, half, kClear};
+  FloodFill::Run(px, 7, 2, 1, 0, kNew);
+  const Color32 blended = Over(half, kNew);
+  EXPECT_EQ(blended.a, 255);
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    const Color32* r = px.data() + row * 7;
+    EXPECT_EQ(r[0], kNew);
+    EXPECT_EQ(r[2], kNew);
+    EXPECT_EQ(r[3], blended);  // the edge blends into the fill, once
+    EXPECT_EQ(r[4], kInk);
+    EXPECT_EQ(r[5], half);  // beyond the ink: untouched
+    EXPECT_EQ(r[6], kClear);
+  }
+  // A translucent fill colour puts nothing under the edge.
+  px = {kClear, kClear, half, kInk};
+  const Color32 faint{255, 235, 4, 100};
+  FloodFill::Run(px, 4, 1, 0, 0, faint);
+  EXPECT_EQ(px[2], half);
+}
+
+TEST(FloodFill, TakesNoSecondFillWhileOneRunsOrWaits) {
+  FloodFill f;
+  ASSERT_TRUE(f.Start(std::vector<Color32>(64 * 64, kClear), 64, 64, 10, 10, kNew));
+  EXPECT_TRUE(f.Busy());
+  EXPECT_FALSE(f.Start(std::vector<Color32>(64 * 64, kClear), 64, 64, 10, 10, kInk));
+  f.Join();
+  EXPECT_TRUE(f.Done());
+  EXPECT_FALSE(f.Start(std::vector<Color32>(64 * 64, kClear), 64, 64, 10, 10, kInk));
+  std::vector<Color32> px = f.TakePicture();
+  EXPECT_FALSE(f.Busy());
+  EXPECT_EQ(px.front(), kNew);
+  EXPECT_EQ(px.back(), kNew);
+  // Idle again: the next fill starts; a picture of the wrong size does not.
+  EXPECT_FALSE(f.Start(std::vector<Color32>(10, kClear), 64, 64, 1, 1, kInk));
+  EXPECT_TRUE(f.Start(std::move(px), 64, 64, 1, 1, kInk));
+  f.Join();
+  EXPECT_EQ(f.TakePicture()[4095], kInk);
+}
+
+}  // namespace
+}  // namespace pomelu::fill

@@ -1,0 +1,92 @@
+// The paint bucket tool; see paint_bucket.h. Main thread only.
+#include "fill/paint_bucket.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/renderer.h"
+#include "fill/read_back.h"
+#include "model/page_history.h"
+
+namespace pomelu::fill {
+
+engine::Color32 FillColor32(engine::Color c) {
+  auto b = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+void PaintBucket::PaintBucketFrame() {
+  const engine::Input& in = ctx_.input();
+  if (in.touchCount() == 0) return;
+  const engine::Touch& t = in.GetTouch(0);
+  // Only the first finger's press counts: a second finger that comes later starts nothing.
+  if (t.phase != engine::TouchPhase::Began) return;
+  if (ctx_.TouchOverUI(t) || ctx_.isOpPicIng || ctx_.doubleFigure) {
+    ctx_.debugText = "uitouchdown";
+    ctx_.isTouchUI = true;
+    return;
+  }
+  if (in.touchCount() == 2) {
+    ctx_.m_IsSingleFinger = true;
+    ctx_.states.ChangeTemporary(State::canvasOp, State::paintBucket);
+    return;
+  }
+  GetPixels32FromRenderTexture(t.position);
+}
+
+bool PaintBucket::PixelUnder(engine::Vec2 pointer, int& gx, int& gy) const {
+  const engine::Vec3 P = ctx_.ScreenWorldPoint(pointer);
+  const engine::Vec3 lb = ctx_.canvas_world_position_left_botom_point;
+  // Signed: a point left of or below the canvas (the view zoomed out) is off the picture, not
+  // mirrored into it.
+  const float fx = (P.x - lb.x) / ctx_.canvas_width_in_world * float(ctx_.width);
+  const float fy = (P.y - lb.y) / ctx_.canvas_heigh_in_world * float(ctx_.height);
+  if (!(fx >= 0) || !(fy >= 0)) return false;
+  gx = int(fx);
+  gy = int(fy);
+  return gx < ctx_.width && gy < ctx_.height;
+}
+
+bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
+  // One fill at a time: a tap while one runs or waits is not taken.
+  if (kernel.Busy()) return false;
+  engine::Camera* cam = ctx_.current_fixed_camera();
+  int gx = 0, gy = 0;
+  if (!cam || !cam->targetTexture() || !PixelUnder(pointer, gx, gy)) return false;
+  RenderForReadBack(*cam);
+  std::vector<engine::Color32> px =
+      ReadPixelsWithShader(*cam->targetTexture(), 0, 0, ctx_.width, ctx_.height);
+  page_ = ctx_.currentPage;
+  layer_ = ctx_.currentPage->currLayerId;
+  return kernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy,
+                      FillColor32(paintBucket_color));
+}
+
+void PaintBucket::Poll() {
+  if (kernel.Busy() && kernel.Done()) MakeElement();
+}
+
+void PaintBucket::MakeElement() {
+  std::vector<engine::Color32> picture = kernel.TakePicture();
+  PageObj* page = page_;
+  page_ = nullptr;
+  // The page it was read from was put away meanwhile: its layer is gone, and so is the fill.
+  if (!ctx_.HasPage(page) || page->isEmpty || layer_ >= int(page->layers.size())) return;
+  engine::Scene& scene = ctx_.scene();
+  engine::SceneObject* layer = page->layers[layer_].object();
+  engine::SceneObject* go = scene.CreateObject("paintBucketPaint", layer);
+  page->AddElements(go->ref(), layer_);
+  AddAddLineCommand(scene, *page);
+  auto* sr = go->AddComponent<engine::SpriteRenderer>();
+  sr->set_sortingOrder(page->sortingOrder++);
+  go->set_localPosition({0, 0, 1});
+  const float s = ctx_.PictureScale();
+  go->set_localScale({s, s, 1});
+  auto tex = std::make_shared<engine::Texture>(ctx_.width, ctx_.height);
+  tex->filterMode = engine::FilterMode::Point;
+  tex->pixels() = std::move(picture);
+  tex->Apply();
+  sr->set_sprite(engine::Sprite::Create(tex, {0, 0, ctx_.width, ctx_.height}, {0.5f, 0.5f}, 100));
+}
+
+}  // namespace pomelu::fill

@@ -1,0 +1,61 @@
+// The paint bucket: a tap on the canvas fills the closed area under the finger, on the current
+// layer, with the bucket colour. The layer is read back as its fixed camera sees it (the
+// start-up view, whatever the zoom), the four workers of the kernel recolour the area, and the
+// picture becomes one element of the page ("paintBucketPaint") and one history step, like a
+// stroke. PaintBucketState is the `paintBucket` tool state. Main thread only; the kernel's
+// workers touch only the kernel's picture.
+#pragma once
+
+#include <memory>
+
+#include "engine/base/color.h"
+#include "fill/flood_fill.h"
+#include "model/editor_context.h"
+#include "model/tool_state.h"
+
+namespace pomelu::fill {
+
+// The 8-bit form of a fill colour: clamped, times 255, truncated toward zero.
+engine::Color32 FillColor32(engine::Color c);
+
+class PaintBucket {
+ public:
+  // `paintBucket_color` is the colour the pen keeps for the bucket.
+  PaintBucket(EditorContext& ctx, const engine::Color& paintBucket_color)
+      : paintBucket_color(paintBucket_color), ctx_(ctx) {}
+
+  // The frame of the `paintBucket` state: a finger that goes down on the canvas starts a fill;
+  // two that go down together start a canvas gesture.
+  void PaintBucketFrame();
+  // Reads the current layer and starts the fill at the screen point `pointer`; false when no
+  // fill was started (one runs already, or the point lies off the picture).
+  bool GetPixels32FromRenderTexture(engine::Vec2 pointer);
+  // Once per frame, in every state: a finished fill becomes its element.
+  void Poll();
+  // A fill runs, or its picture waits.
+  bool Busy() const { return kernel.Busy(); }
+
+  // The tapped pixel of the start-up view under a screen point; false off the picture.
+  bool PixelUnder(engine::Vec2 pointer, int& gx, int& gy) const;
+
+  FloodFill kernel;
+  const engine::Color& paintBucket_color;
+
+ private:
+  void MakeElement();
+  EditorContext& ctx_;
+  // Where the running fill was read: it lands there, also when another page became current.
+  PageObj* page_ = nullptr;
+  int layer_ = 0;
+};
+
+class PaintBucketState : public ToolState {
+ public:
+  explicit PaintBucketState(PaintBucket& bucket) : bucket_(bucket) {}
+  void Frame() override { bucket_.PaintBucketFrame(); }
+
+ private:
+  PaintBucket& bucket_;
+};
+
+}  // namespace pomelu::fill

@@ -1,0 +1,225 @@
+// The paint bucket through the real frame loop on a small headless screen: what a tap fills, on
+// which layer, with what look at the outline, and its history step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/test_support.h"
+
+namespace pomelu {
+namespace {
+
+using engine::Color32;
+using testing::Editor;
+
+constexpr Color32 kYellow{255, 235, 4, 255};  // the bucket's colour on creation
+constexpr Color32 kClear{0, 0, 0, 0};
+
+// A tap of one finger: down in one frame, up in the next.
+void Tap(Editor& ed, engine::Vec2 p) {
+  ed.driver->Down(0, p);
+  ed.driver->Frame();
+  ed.driver->Up(0);
+  ed.driver->Frame();
+}
+
+// Waits for the workers of a running fill, then runs the frame that makes its element.
+void WaitForFill(Editor& ed) {
+  ed.painter().bucket.kernel.Join();
+  ed.driver->Frame();
+  ASSERT_FALSE(ed.painter().bucket.Busy());
+}
+
+void DrawEllipse(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
+  ed.painter().OnBtnDrawCircleClick();
+  ed.driver->Drag(0, a, b, 6);
+}
+
+// A straight line across the whole screen height at x, then the pen again.
+void VerticalWall(Editor& ed, float x) {
+  ed.painter().OnBtnDrawStraightLineClick();
+  ed.driver->Drag(0, {x, -20}, {x, 260}, 4);
+  ed.painter().OnBtnEraseClick();
+}
+
+TEST(PaintBucket, FillsTheInsideOfAClosedOutlineOnlyAndMeetsItWithoutASeam) {
+  Editor ed;
+  Painter& p = ed.painter();
+  DrawEllipse(ed, {20, 70}, {100, 170});
+  ASSERT_EQ(ed.page().elements.size(), 1u);
+  p.OnBtnPaintBucketClick();
+  EXPECT_EQ(ed.state(), State::paintBucket);
+  Tap(ed, {60, 120});
+  WaitForFill(ed);
+  EXPECT_EQ(ed.state(), State::paintBucket);  // the bucket stays the tool
+  ASSERT_EQ(ed.page().elements.size(), 2u);
+  EXPECT_EQ(ed.page().elements.back()->name(), "paintBucketPaint");
+  EXPECT_EQ(ed.page().layers[0].elements.size(), 2u);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 2);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120), kYellow);
+  EXPECT_EQ(ed.LayerPixel(0, 30, 120), kYellow);
+  // Outside the outline nothing changed, up to the screen's edges.
+  for (engine::Vec2 q : {engine::Vec2{5, 5}, {60, 200}, {110, 120}, {0, 239}, {119, 0}})
+    EXPECT_EQ(ed.LayerPixel(0, int(q.x), int(q.y)), kClear) << q.x << "," << q.y;
+
+  // No pale ring inside the outline: walking out from the centre on the screen, every pixel is
+  // the fill, the ink or a mix of the two until the ink's core, never the white paper showing
+  // through (the paper lifts the blue far above the fill's 4 and the ink's 31).
+  auto screen = ed.driver->ScreenPixels();
+  for (int dir : {-1, +1}) {
+    bool reachedInk = false;
+    for (int x = 60; x >= 0 && x < 120 && !reachedInk; x += dir) {
+      const Color32 c = screen[120 * 120 + x];
+      EXPECT_LE(c.b, 32) << "x=" << x;
+      reachedInk = c.r < 40;
+    }
+    EXPECT_TRUE(reachedInk);
+  }
+  for (int dir : {-1, +1}) {
+    bool reachedInk = false;
+    for (int y = 120; y >= 0 && y < 240 && !reachedInk; y += dir) {
+      const Color32 c = screen[y * 120 + 60];
+      EXPECT_LE(c.b, 32) << "y=" << y;
+      reachedInk = c.r < 40;
+    }
+    EXPECT_TRUE(reachedInk);
+  }
+
+  // Undo takes the fill off like a stroke; redo puts it back.
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120), kClear);
+  EXPECT_EQ(ed.page().elements.size(), 1u);
+  p.OnBtnRedoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120), kYellow);
+  EXPECT_EQ(ed.page().elements.size(), 2u);
+}
+
+TEST(PaintBucket, ATapOnTheFillColourAddsAnUnchangedPictureAsAStepOfItsOwn) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.OnBtnPaintBucketClick();
+  Tap(ed, {60, 120});
+  WaitForFill(ed);
+  EXPECT_EQ(ed.LayerPixel(0, 0, 0), kYellow);  // an empty layer fills edge to edge
+  EXPECT_EQ(ed.LayerPixel(0, 119, 239), kYellow);
+  EXPECT_EQ(ed.LayerPixel(0, 0, 239), kYellow);
+  EXPECT_EQ(ed.LayerPixel(0, 119, 0), kYellow);
+  Tap(ed, {60, 120});
+  WaitForFill(ed);
+  EXPECT_EQ(ed.page().elements.size(), 2u);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 2);
+  EXPECT_EQ(ed.page().sortingOrder, -32765);
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120), kYellow);
+}
+
+TEST(PaintBucket, ATapWhileAFillRunsOrWaitsStartsNoSecondFill) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.OnBtnPaintBucketClick();
+  ASSERT_TRUE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
+  EXPECT_FALSE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
+  WaitForFill(ed);
+  EXPECT_EQ(ed.page().elements.size(), 1u);
+  EXPECT_TRUE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
+  WaitForFill(ed);
+  EXPECT_EQ(ed.page().elements.size(), 2u);
+}
+
+TEST(PaintBucket, FillsTheAreaUnderTheFingerWhileZoomed) {
+  Editor ed;
+  Painter& p = ed.painter();
+  // Two areas: left and right of a vertical line through the middle.
+  VerticalWall(ed, 60);
+  // Zoomed in and moved: the screen point (100, 120), right of the line in the start-up view,
+  // now shows the left area.
+  p.view.distance = 30;
+  p.view.cameraPosition = {-0.2f, 0};
+  ed.driver->Frame(12);
+  ASSERT_LT(p.ctx.ScreenWorldPoint({100, 120}).x, -0.02f);
+  p.OnBtnPaintBucketClick();
+  Tap(ed, {100, 120});
+  WaitForFill(ed);
+  p.ResetScaleAndMove();
+  ed.driver->Frame(12);
+  EXPECT_EQ(ed.LayerPixel(0, 20, 120), kYellow);
+  EXPECT_EQ(ed.LayerPixel(0, 100, 120), kClear);
+}
+
+TEST(PaintBucket, OnlyTheCurrentLayerBoundsTheFill) {
+  Editor ed;
+  Painter& p = ed.painter();
+  VerticalWall(ed, 60);  // on layer 0
+  ed.page().currLayerId = 1;
+  p.OnBtnPaintBucketClick();
+  Tap(ed, {20, 120});
+  WaitForFill(ed);
+  EXPECT_EQ(ed.page().layers[1].elements.size(), 1u);
+  EXPECT_EQ(ed.LayerPixel(1, 20, 120), kYellow);
+  EXPECT_EQ(ed.LayerPixel(1, 100, 120), kYellow);  // through the other layer's wall
+  EXPECT_EQ(ed.LayerPixel(0, 20, 120), kClear);
+}
+
+TEST(PaintBucket, TwoFingersTogetherPinchAndGiveTheBucketBackAndNoFill) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.OnBtnPaintBucketClick();
+  auto& d = *ed.driver;
+  d.Down(0, {40, 100});
+  d.Down(1, {80, 140});
+  d.Frame();
+  EXPECT_EQ(ed.state(), State::canvasOp);
+  d.Up(0);
+  d.Up(1);
+  d.Frame(2);
+  EXPECT_EQ(ed.state(), State::paintBucket);
+  EXPECT_FALSE(p.bucket.Busy());
+  EXPECT_TRUE(ed.page().elements.empty());
+  // A second finger after the first: the first one's press has started a fill; no pinch.
+  d.Down(0, {40, 100});
+  d.Frame();
+  d.Down(1, {80, 140});
+  d.Frame();
+  EXPECT_EQ(ed.state(), State::paintBucket);
+  d.Up(0);
+  d.Up(1);
+  d.Frame();
+  WaitForFill(ed);
+  EXPECT_EQ(ed.page().elements.size(), 1u);
+}
+
+TEST(PaintBucket, TheButtonKeepsThePenAndTheModeButtonLeadsBackToIt) {
+  Editor ed;
+  Painter& p = ed.painter();
+  const engine::Color pen = p.pen.line_color;
+  ASSERT_TRUE(ed.driver->Tap("Btn_PaintBucket"));
+  EXPECT_EQ(ed.state(), State::paintBucket);
+  EXPECT_TRUE(p.pen.paintBucket_flag);
+  EXPECT_EQ(p.pen.line_color, p.pen.eraser_color);
+  ed.driver->Tap("Btn_Erase");
+  EXPECT_EQ(ed.state(), State::stop);
+  EXPECT_FALSE(p.pen.paintBucket_flag);
+  EXPECT_EQ(p.pen.line_color, pen);
+}
+
+TEST(PaintBucket, AFillLandsOnThePageItWasReadFromAlsoAfterLeavingTheTool) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.OnBtnPaintBucketClick();
+  ASSERT_TRUE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
+  PageObj* first = &ed.page();
+  p.OnBtnEraseClick();  // the pen again, while the fill runs
+  p.OnBtnInsertClick();
+  WaitForFill(ed);
+  ed.driver->Frame(5);
+  EXPECT_NE(&ed.page(), first);
+  EXPECT_TRUE(ed.page().elements.empty());
+  ASSERT_EQ(first->elements.size(), 1u);
+  EXPECT_EQ(first->elements[0]->name(), "paintBucketPaint");
+}
+
+}  // namespace
+}  // namespace pomelu

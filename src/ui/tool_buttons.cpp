@@ -1,0 +1,183 @@
+// The tool buttons of the bucket, the selection and the text tool; see tool_buttons.h. Main
+// thread only.
+#include "ui/tool_buttons.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kIconShare = 0.55;  // as the other icons: about 64 px on a 120 px button
+constexpr double kGrid = 24;
+constexpr double kLineWidth = 1.9;
+// Their places in the bottom bar's nine.
+constexpr int kSlotBucket = 3, kSlotSelect = 4, kSlotText = 5;
+
+using Glyph = void (*)(cairo_t*);
+
+engine::VectorPicture OnGrid(Glyph glyph) {
+  return [glyph](cairo_t* cr, const engine::Box& rect, const engine::Color& color) {
+    if (rect.empty() || color.a <= 0) return;
+    const double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * kIconShare;
+    cairo_save(cr);
+    cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
+    cairo_scale(cr, side / kGrid, side / kGrid);
+    cairo_set_line_width(cr, kLineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    glyph(cr);
+    cairo_restore(cr);
+  };
+}
+
+void Bucket(cairo_t* cr) {
+  // A tilted pail with a drop falling from its lip.
+  cairo_move_to(cr, 4, 13);
+  cairo_line_to(cr, 11, 20);
+  cairo_line_to(cr, 18, 13);
+  cairo_line_to(cr, 11, 6);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 7.5, 16.5);
+  cairo_curve_to(cr, 5, 19, 6.5, 21.5, 9, 19.5);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 20, 10);
+  cairo_curve_to(cr, 18, 7, 18, 5, 20, 4);
+  cairo_curve_to(cr, 22, 5, 22, 7, 20, 10);
+  cairo_fill(cr);
+}
+
+void Select(cairo_t* cr) {
+  // A dashed rectangle.
+  const double dash[] = {3, 2.5};
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_rectangle(cr, 4, 5, 16, 14);
+  cairo_stroke(cr);
+}
+
+void Text(cairo_t* cr) {
+  // A capital T.
+  cairo_move_to(cr, 5, 19);
+  cairo_line_to(cr, 19, 19);
+  cairo_move_to(cr, 12, 19);
+  cairo_line_to(cr, 12, 5);
+  cairo_stroke(cr);
+}
+
+void Copy(cairo_t* cr) {
+  cairo_rectangle(cr, 8, 4, 11, 13);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 15, 20);
+  cairo_line_to(cr, 5, 20);
+  cairo_line_to(cr, 5, 8);
+  cairo_stroke(cr);
+}
+
+void Paste(cairo_t* cr) {
+  cairo_rectangle(cr, 5, 4, 14, 15);
+  cairo_stroke(cr);
+  cairo_rectangle(cr, 9, 17, 6, 4);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 9, 12);
+  cairo_line_to(cr, 15, 12);
+  cairo_move_to(cr, 9, 8);
+  cairo_line_to(cr, 13, 8);
+  cairo_stroke(cr);
+}
+
+void Cut(cairo_t* cr) {
+  // Scissors: two rings and crossing blades.
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 7, 6.5, 3, 0, 2 * kPi);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 17, 6.5, 3, 0, 2 * kPi);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 9, 9);
+  cairo_line_to(cr, 17, 21);
+  cairo_move_to(cr, 15, 9);
+  cairo_line_to(cr, 7, 21);
+  cairo_stroke(cr);
+}
+
+void Arrows(cairo_t* cr, bool horizontal, bool vertical) {
+  if (horizontal) {
+    cairo_move_to(cr, 3, 12), cairo_line_to(cr, 21, 12);
+    cairo_move_to(cr, 6, 15), cairo_line_to(cr, 3, 12), cairo_line_to(cr, 6, 9);
+    cairo_move_to(cr, 18, 15), cairo_line_to(cr, 21, 12), cairo_line_to(cr, 18, 9);
+  }
+  if (vertical) {
+    cairo_move_to(cr, 12, 3), cairo_line_to(cr, 12, 21);
+    cairo_move_to(cr, 9, 6), cairo_line_to(cr, 12, 3), cairo_line_to(cr, 15, 6);
+    cairo_move_to(cr, 9, 18), cairo_line_to(cr, 12, 21), cairo_line_to(cr, 15, 18);
+  }
+  cairo_stroke(cr);
+}
+void ScaleWidth(cairo_t* cr) {
+  Arrows(cr, true, false);
+}
+void ScaleHeight(cairo_t* cr) {
+  Arrows(cr, false, true);
+}
+void MovePic(cairo_t* cr) {
+  Arrows(cr, true, true);
+}
+void ScaleAll(cairo_t* cr) {
+  cairo_move_to(cr, 4, 4), cairo_line_to(cr, 20, 20);
+  cairo_move_to(cr, 4, 10), cairo_line_to(cr, 4, 4), cairo_line_to(cr, 10, 4);
+  cairo_move_to(cr, 14, 20), cairo_line_to(cr, 20, 20), cairo_line_to(cr, 20, 14);
+  cairo_stroke(cr);
+}
+void RotatePic(cairo_t* cr) {
+  cairo_arc(cr, 12, 12, 7.5, 0.3, 2 * kPi - 0.6);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 19.5, 6.5), cairo_line_to(cr, 19.6, 10.2), cairo_line_to(cr, 16, 9.6);
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+void RegisterToolIcons(engine::Resources& r) {
+  const struct {
+    const char* path;
+    Glyph glyph;
+  } icons[] = {
+      {"Img/UI/bucket", Bucket},
+      {"Img/UI/select", Select},
+      {"Img/UI/text", Text},
+      {"Img/UI/copy", Copy},
+      {"Img/UI/paste", Paste},
+      {"Img/UI/cut", Cut},
+      {"Img/UI/scale_width", ScaleWidth},
+      {"Img/UI/scale_height", ScaleHeight},
+      {"Img/UI/scale_all", ScaleAll},
+      {"Img/UI/move_pic", MovePic},
+      {"Img/UI/rotate_pic", RotatePic},
+  };
+  for (const auto& i : icons) r.RegisterPicture(i.path, OnGrid(i.glyph));
+}
+
+ToolButtons BuildToolButtons(const InterfaceBuild& b, SceneObject* bar) {
+  RegisterToolIcons(b.engine.resources());
+  Painter* p = &b.painter;
+  auto closeMore = b.CloseMore();
+  auto slot = [&](const std::string& name, const std::string& icon, int i) {
+    return MakeIconButton(bar, name, icon, {(i + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, b.s);
+  };
+  ToolButtons t;
+  t.bucket = slot("Btn_PaintBucket", "Img/UI/bucket", kSlotBucket);
+  t.bucket.look->isActive = [p] { return p->ctx.states.Tool() == State::paintBucket; };
+  OnClick(t.bucket.button, b.managerObj, [p, closeMore] {
+    closeMore();
+    p->OnBtnPaintBucketClick();
+  });
+  return t;
+}
+
+}  // namespace pomelu
