@@ -22,6 +22,16 @@ uint8_t ByteArg(const engine::Args& a, size_t i, int fallback) {
 Painter::Painter() {
   ctx.host = this;
   ctx.resetView = [this] { view.ResetScaleAndMove(); };
+  playHooks.save = [this] { io.OnBtnSaveClick(); };
+  playHooks.movePageToHardware = [this](int i) { store.MovePageToHardware(i); };
+  playHooks.pageStoreFailures = [this] { return store.pageStoreFailures; };
+  playHooks.showPage = [this] { pages.ShowPage(); };
+  playHooks.showInterstitialOnce = [this] {
+    if (ads.isAdShowed || !ads.interstitial || !ads.interstitial->IsLoaded()) return false;
+    ads.isAdShowed = true;
+    ads.interstitial->Show();
+    return true;
+  };
 }
 
 Painter::~Painter() = default;
@@ -41,6 +51,7 @@ void Painter::RegisterStates() {
   s.Register(State::draw, &stroke);
   s.Register(State::canvasOp, &view);
   s.Register(State::save, &io);
+  s.Register(State::export_, &exporter);
   s.Register(State::drawStraightLine, &straightLineState_);
   s.Register(State::drawRectangle, &rectangleState_);
   s.Register(State::drawCircle, &circleState_);
@@ -78,6 +89,14 @@ void Painter::RegisterOperations() {
   RegisterOperation("StartTurnPage", [this](const Args& a) { StartTurnPage(ArgInt(a, 0)); });
   RegisterOperation("EndTurnPage", [this](const Args& a) { EndTurnPage(ArgInt(a, 0)); });
   RegisterOperation("TurnPage", [this](const Args& a) { TurnPage(ArgInt(a, 0)); });
+  // Play and export.
+  RegisterOperation("OnBtnPlayClick", [this] { OnBtnPlayClick(); });
+  RegisterOperation("UpdateFrame", [this] { UpdateFrame(); });
+  RegisterOperation("LoadPageForPlay", [this] { LoadPageForPlay(); });
+  RegisterOperation("OnBtnRecClick", [this] { OnBtnRecClick(); });
+  RegisterOperation("OnPlaySpeedChanged",
+                    [this](const Args& a) { OnPlaySpeedChanged(ArgFloat(a, 0)); });
+  RegisterOperation("OnBtnExportClick", [this] { OnBtnExportClick(); });
   // Projects.
   RegisterOperation("OnBtnSaveClick", [this] { OnBtnSaveClick(); });
   RegisterOperation("OnBtnOpenClick", [this] { OnBtnOpenClick(); });
@@ -161,6 +180,7 @@ void Painter::Start() {
   // A fresh project folder (its name is logged), then the recently chosen custom colours.
   store.PrepareProjectFolder();
   ReadCustomColors();
+  playback.Start();
 }
 
 void Painter::Update() {

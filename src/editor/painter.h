@@ -17,6 +17,9 @@
 #include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
 #include "model/editor_context.h"
+#include "playback/decode_pipeline.h"
+#include "playback/gif_export.h"
+#include "playback/playback.h"
 #include "projects/page_navigation.h"
 #include "projects/page_store.h"
 #include "projects/project_io.h"
@@ -42,6 +45,11 @@ class Painter : public engine::Behaviour {
   projects::ProjectIo io{ctx, store, pages};
   InterstitialRequest ads;
   layers::LayerControl layerPanel{ctx};
+  // Play and export share the decode pipeline; it outlives both.
+  playback::PlaybackHooks playHooks;
+  playback::DecodePipeline pipeline;
+  playback::Playback playback{ctx, pipeline, playHooks};
+  playback::GifExport exporter{ctx, pipeline, playHooks, playback.interval};
 
   // ----- frame loop -----
   void Awake() override;
@@ -97,6 +105,15 @@ class Painter : public engine::Behaviour {
   void ShowLayer(const LayerItemParames& p) { layerPanel.ShowLayer(p); }
   void ChangeTransparency(const LayerItemParames& p) { layerPanel.ChangeTransparency(p); }
   void ChangeCurrentLayer(int id) { layerPanel.ChangeCurrentLayer(id); }
+
+  // Play and export.
+  void OnBtnPlayClick() { playback.OnBtnPlayClick(exporter.busy()); }
+  void UpdateFrame() { playback.UpdateFrame(); }
+  void LoadPageForPlay() { playback.LoadPageForPlay(); }
+  void OnBtnRecClick() { playback.OnBtnRecClick(); }
+  std::string OnPlaySpeedChanged(float v) { return playback.OnPlaySpeedChanged(v); }
+  void OnBtnExportClick() { exporter.OnBtnExportClick(playback.busy()); }
+  void ExportGif() { exporter.ExportGif(); }
 
  private:
   void RegisterOperations();

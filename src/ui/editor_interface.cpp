@@ -14,6 +14,7 @@
 #include "ui/open_window.h"
 #include "ui/panel_icons.h"
 #include "ui/pen_windows.h"
+#include "ui/play_controls.h"
 #include "ui/shape_window.h"
 #include "ui/tool_buttons.h"
 #include "ui/top_bar.h"
@@ -57,6 +58,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   BuildHelpButton(b, morePanel);
   BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
+  PlayControls play = BuildPlayControls(b);
 
   // The open window: the saved projects; a tap opens one, a long press deletes it.
   SceneObject* winOpen = BuildOpenWindow(e, canvas, painter, *ui);
@@ -65,8 +67,10 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
 
   ui->windows = {winMenu, pen.penColor, pen.eraseSize, winShape, winOpen};
   ui->windows.push_back(winLayer);
+  ui->windows.push_back(play.speedWindow);
   // The tool slot's button group: showing one of them hides the others.
   ui->buttons = {bottom.penColor.object, bottom.eraseSize.object};
+  if (play.playSpeed) ui->buttons.push_back(play.playSpeed);
   // Everything but the tool slot goes away during a play.
   ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,

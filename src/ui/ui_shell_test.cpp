@@ -58,16 +58,16 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
   EXPECT_EQ(&Ui(ed).gameObject(), ed.engine->scene().FindAny("UIManager"));
   EXPECT_EQ(ed.painter().ctx.notices, ed.scene.ui);
   for (const char* name : {"Btn_Undo", "Btn_Redo", "Btn_Erase", "Btn_PenColor", "Btn_ShapeTool",
-                           "Btn_Menu", "Btn_More", "Text_PageNum"})
+                           "Btn_Menu", "Btn_More", "Text_PageNum", "Btn_Play"})
     EXPECT_TRUE(Shown(ed, name)) << name;
   for (const char* name :
-       {"Btn_EraseSize", "Win_Menu", "Win_PenColor", "Win_EraseSize", "Win_ShapeTool", "Win_Open",
+       {"Btn_EraseSize", "Btn_PlaySpeed", "Win_PlaySpeed", "Win_Menu", "Win_PenColor", "Win_EraseSize", "Win_ShapeTool", "Win_Open",
         "Text_tip", "ImageLoading", "Panel_botom_container", "Panel_msg"})
     EXPECT_FALSE(Shown(ed, name)) << name;
   EXPECT_EQ(Obj(ed, "Text_PageNum")->parent(), Obj(ed, "TopBar"));
   EXPECT_EQ(Obj(ed, "TopBar")->parent(), &ed.scene.container->gameObject());
   EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/erase");
-  EXPECT_EQ(Ui(ed).windowsDic.size(), 6u);
+  EXPECT_EQ(Ui(ed).windowsDic.size(), 7u);
   EXPECT_TRUE(Ui(ed).MsgIsClosed());
 }
 
@@ -122,7 +122,7 @@ TEST(UiShell, ToolSlotShowsOneButtonAndSwapsBack) {
   EXPECT_FALSE(pen->activeSelf());
 
   // An unknown name still records the shown button and changes nothing else.
-  ui.ShowBtn("Btn_PlaySpeed");
+  ui.ShowBtn("Btn_NoSuchButton");
   EXPECT_EQ(ui.lastButton, "Btn_EraseSize");
   EXPECT_TRUE(erase->activeSelf());
 

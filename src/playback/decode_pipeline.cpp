@@ -1,0 +1,185 @@
+// The decode pipeline; see decode_pipeline.h.
+#include "playback/decode_pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/platform/log.h"
+#include "format/picture_bytes.h"
+#include "format/project_files.h"
+
+namespace pomelu::playback {
+
+DecodePipeline::~DecodePipeline() {
+  Stop();
+  Join();
+}
+
+void DecodePipeline::Start(std::filesystem::path folder, std::vector<std::string> picNames,
+                           int pixsCnt) {
+  Stop();
+  Join();
+  if (picNames.empty() || pixsCnt <= 0) return;
+  folder_ = std::move(folder);
+  picNames_ = std::move(picNames);
+  pixsCnt_ = size_t(pixsCnt);
+  damageLogged_.assign(picNames_.size(), false);
+  for (auto& b : deCompressTextureBytesList) b.assign(4 * pixsCnt_, 0);
+  {
+    std::lock_guard lock(_locker);
+    color32Queue.clear();
+  }
+  playPageNum = 0;
+  idx_writeBuf = 0;
+  idx_readBuf = 1;
+  damaged_ = 0;
+  countdown_.Reset(3);
+  auto_reset_event1_.Reset();
+  auto_reset_event2_.Reset();
+  auto_reset_event3_.Reset();
+  play_flag_ = true;
+  running_ = kWorkers;
+  threads_.emplace_back([this] { DeCompressColor_0(); });
+  threads_.emplace_back([this] { DeCompressColor_1(); });
+  threads_.emplace_back([this] { DeCompressColor_2(); });
+  threads_.emplace_back([this] { DeCompressColor_3(); });
+}
+
+void DecodePipeline::Stop() {
+  {
+    std::lock_guard lock(_locker);
+    play_flag_ = false;
+    color32Queue.clear();
+  }
+  auto_reset_event1_.Set();
+  auto_reset_event2_.Set();
+  auto_reset_event3_.Set();
+  space_.notify_all();
+  picture_.notify_all();
+}
+
+void DecodePipeline::Join() {
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+}
+
+bool DecodePipeline::TryTake(Picture& out) {
+  {
+    std::lock_guard lock(_locker);
+    if (color32Queue.empty()) return false;
+    out = std::move(color32Queue.front());
+    color32Queue.pop_front();
+  }
+  space_.notify_all();
+  return true;
+}
+
+bool DecodePipeline::Take(Picture& out, std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(_locker);
+    if (!picture_.wait_for(lock, timeout, [this] { return !color32Queue.empty() || !play_flag_; }))
+      return false;
+    if (color32Queue.empty()) return false;
+    out = std::move(color32Queue.front());
+    color32Queue.pop_front();
+  }
+  space_.notify_all();
+  return true;
+}
+
+void DecodePipeline::Recycle(Picture&& picture) {
+  if (picture.size() != pixsCnt_) return;
+  std::lock_guard lock(_locker);
+  if (spare_.size() < kQueueMax) spare_.push_back(std::move(picture));
+}
+
+size_t DecodePipeline::QueueCount() {
+  std::lock_guard lock(_locker);
+  return color32Queue.size();
+}
+
+void DecodePipeline::DeCompressColor(int k) {
+  engine::AutoResetEvent* events[] = {nullptr, &auto_reset_event1_, &auto_reset_event2_,
+                                      &auto_reset_event3_};
+  // A name that is not plain never becomes a path: that page reads as damaged.
+  const bool folderOk = IsPlainFileName(folder_.filename().string());
+  while (play_flag_) {
+    {
+      // Only worker 0 adds to the queue, and only after all four found room; waiting here
+      // instead of testing again keeps the workers off the processor while the queue is full.
+      std::unique_lock lock(_locker);
+      space_.wait(lock, [this] { return color32Queue.size() < kQueueMax || !play_flag_; });
+    }
+    if (!play_flag_) break;
+    const std::string& name = picNames_[size_t(playPageNum)];
+    std::span<uint8_t> buffer(deCompressTextureBytesList[size_t(idx_writeBuf)]);
+    InflateResult result = InflateResult::kCorrupt;
+    std::error_code ec = std::make_error_code(std::errc::invalid_argument);
+    if (folderOk && IsPlainFileName(name)) ec = ReadQuarterFile(folder_, name, buffer, k, &result);
+    quarterFailed_[size_t(k)] = ec || result != InflateResult::kExact;
+    if (k != 0) {
+      {
+        std::lock_guard lock(_locker);
+        if (countdown_.CurrentCount() > 0) countdown_.Signal();
+      }
+      events[k]->WaitOne();
+      continue;
+    }
+    countdown_.Wait();
+    if (!FinishPage()) break;
+  }
+  if (k != 0) {
+    // The last signal, so that worker 0 is never left waiting for a quarter that will not come.
+    std::lock_guard lock(_locker);
+    if (countdown_.CurrentCount() > 0) countdown_.Signal();
+  }
+  --running_;
+}
+
+bool DecodePipeline::FinishPage() {
+  const bool damaged =
+      std::any_of(quarterFailed_.begin(), quarterFailed_.end(), [](bool f) { return f; });
+  Picture picture;
+  int page;
+  {
+    std::lock_guard lock(_locker);
+    // A stop while the page was read: nothing more goes into the emptied queue.
+    if (!play_flag_) return false;
+    idx_readBuf = idx_writeBuf;
+    idx_writeBuf = 1 - idx_writeBuf;
+    page = playPageNum;
+    playPageNum = (playPageNum + 1) % int(picNames_.size());
+    if (!spare_.empty()) {
+      picture = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  // The read buffer is worker 0's alone until the others are released below.
+  picture.resize(pixsCnt_);
+  if (damaged) {
+    std::fill(picture.begin(), picture.end(), engine::Color32{});
+    ++damaged_;
+    // Once per page and run: a play wraps round the same pages again and again.
+    if (!damageLogged_[size_t(page)]) {
+      damageLogged_[size_t(page)] = true;
+      engine::Log("page %d: its picture could not be read whole; it shows transparent", page);
+    }
+  } else {
+    std::memcpy(picture.data(), deCompressTextureBytesList[size_t(idx_readBuf)].data(),
+                pixsCnt_ * 4);
+  }
+  {
+    std::lock_guard lock(_locker);
+    if (!play_flag_) return false;
+    color32Queue.push_back(std::move(picture));
+    countdown_.Reset(3);
+  }
+  picture_.notify_all();
+  auto_reset_event1_.Set();
+  auto_reset_event2_.Set();
+  auto_reset_event3_.Set();
+  return true;
+}
+
+}  // namespace pomelu::playback

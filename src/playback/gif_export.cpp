@@ -1,0 +1,159 @@
+// Exporting the animation as a GIF; see gif_export.h.
+#include "playback/gif_export.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/engine.h"
+#include "engine/platform/log.h"
+#include "format/project_files.h"
+#include "gif/gif_encoder.h"
+
+namespace pomelu::playback {
+
+void FlattenOnPaper(Picture& picture) {
+  for (engine::Color32& c : picture) {
+    if (c.a == 255) continue;
+    const unsigned a = c.a, paper = 255 * (255 - a);
+    c = {uint8_t((c.r * a + paper + 127) / 255), uint8_t((c.g * a + paper + 127) / 255),
+         uint8_t((c.b * a + paper + 127) / 255), 255};
+  }
+}
+
+GifExport::~GifExport() {
+  pipeline_.Stop();
+  if (encoder_.joinable()) encoder_.join();
+}
+
+void GifExport::OnBtnExportClick(bool playBusy) {
+  if (ctx_.play_flag || playBusy || busy() || ctx_.gameState.state == State::export_) return;
+  running_ = true;
+  ctx_.states.Change(State::export_);
+}
+
+void GifExport::ExportGif() {
+  if (!firstIn) return;
+  firstIn = false;
+  running_ = true;
+  ctx_.host->StartCoroutine(ExportGifFunc());
+}
+
+std::string GifExport::ExportPath() const {
+  return ctx_.gameInfo->storeRootFile + "/" + ctx_.projectFileName + ".gif";
+}
+
+std::string GifExport::ProgressText() const {
+  if (!EncodingFlag) return {};
+  return std::to_string(framesDone_.load()) + " / " + std::to_string(frameTotal_.load());
+}
+
+void GifExport::AndroidScanFile(const std::string& path) {
+  try {
+    if (mediaScanner) mediaScanner->ScanFile({path});
+  } catch (const std::exception& e) {
+    engine::Log("media scan of %s failed: %s", path.c_str(), e.what());
+  }
+}
+
+engine::Routine GifExport::ExportGifFunc() {
+  lastError.clear();
+  ctx_.notices->CloseAllWindows();
+  ctx_.notices->ShowTip(kStartTip);
+  co_await engine::WaitUntil{[this] { return ctx_.notices->TipClosed(); }};
+  ctx_.notices->ShowLoading(true);
+  bool ok = IsPlainFileName(ctx_.projectFileName);
+  if (!ok) lastError = "the project has no plain folder name";
+  // Every live page goes to storage, so that the stored pictures are what the user sees.
+  for (int i = 0; ok && i < int(ctx_.PageList.size()); ++i) {
+    if (ctx_.PageList[size_t(i)]->isEmpty) continue;
+    const int failures = hooks_.pageStoreFailures ? hooks_.pageStoreFailures() : 0;
+    hooks_.movePageToHardware(i);
+    co_await engine::WaitUntil{[&] {
+      if (i >= int(ctx_.PageList.size()) || ctx_.PageList[size_t(i)]->isEmpty) return true;
+      if (hooks_.pageStoreFailures && hooks_.pageStoreFailures() != failures) ok = false;
+      return !ok;
+    }};
+    if (!ok) lastError = "page " + std::to_string(i + 1) + " could not be stored";
+  }
+  const std::string path = ExportPath();
+  if (ok) {
+    std::vector<std::string> names;
+    for (const auto& page : ctx_.PageList) names.push_back(page->picName);
+    framesDone_ = 0;
+    frameTotal_ = int(names.size());
+    encodeError_.clear();
+    // play_flag keeps the page operations, saving and the play button away meanwhile.
+    ctx_.play_flag = true;
+    EncodingFlag = true;
+    pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
+                    std::move(names), ctx_.pixsCnt);
+    if (encoder_.joinable()) encoder_.join();
+    encoder_ = std::thread(
+        [this, path, n = int(ctx_.PageList.size()), ms = interval_] { _Encode(path, n, ms); });
+    co_await engine::WaitUntil{[this] { return !EncodingFlag.load(); }};
+    encoder_.join();
+    ctx_.play_flag = false;
+    if (!encodeError_.empty()) {
+      ok = false;
+      lastError = encodeError_;
+    }
+  }
+  ctx_.notices->ShowLoading(false);
+  if (ok) {
+    // The file must be there and no longer held by the encoder; a few frames' grace, then it
+    // counts as failed instead of waiting for a file that never appears.
+    ok = false;
+    for (int attempt = 0; attempt < kOpenAttempts && !ok; ++attempt) {
+      if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        ok = true;
+      } else {
+        co_await engine::NextFrame{};
+      }
+    }
+    if (!ok) lastError = "the exported file cannot be opened";
+  }
+  if (ok) {
+    AndroidScanFile(path);
+    ctx_.notices->ShowTip(kDoneTip);
+  } else {
+    engine::Log("export to %s failed: %s", path.c_str(), lastError.c_str());
+    ctx_.notices->ShowTip(kFailedTip);
+  }
+  firstIn = true;
+  ctx_.states.Change(State::stop);
+  co_await engine::WaitUntil{[this] { return pipeline_.RunningWorkers() == 0; }};
+  pipeline_.Join();
+  hooks_.showPage();
+  running_ = false;
+}
+
+void GifExport::_Encode(std::string path, int pages, int interval) {
+  try {
+    gif::GifEncoder encoder;
+    encoder.SetDelay(interval);
+    encoder.Start(path);
+    Picture picture;
+    for (int i = 0; i < pages; ++i) {
+      if (!pipeline_.Take(picture)) throw std::runtime_error("the page pictures stopped coming");
+      FlattenOnPaper(picture);
+      gif::GifFrame frame;
+      frame.width = ctx_.ScreenWidth;
+      frame.height = ctx_.ScreenHeight;
+      frame.pixels = std::move(picture);
+      encoder.AddFrame(&frame);
+      pipeline_.Recycle(std::move(frame.pixels));
+      picture.clear();
+      ++framesDone_;
+    }
+    // Pictures decoded past the last page (page 0 again) are dropped with the queue.
+    pipeline_.Stop();
+    encoder.Finish();
+  } catch (const std::exception& e) {
+    pipeline_.Stop();
+    encodeError_ = e.what();
+  }
+  EncodingFlag = false;
+}
+
+}  // namespace pomelu::playback

@@ -1,0 +1,79 @@
+// Exporting the animation as a GIF beside the project folder: storage root / projectFileName
+// + ".gif". The export state puts every live page away into storage, then an encoding thread
+// takes one picture per page from the decode pipeline and hands it to the GIF encoder; the main
+// thread waits frame by frame under the loading indicator, which counts the frames ("12 / 300").
+// The finished file is announced to the media scanner.
+//
+// A failure (the file cannot be created or written, a page cannot be stored) clears EncodingFlag
+// all the same, tells the user in a tip and returns to stop.
+//
+// Threads: the main thread runs the state and the routine; `_Encode` runs on the encoding
+// thread, which touches only the pipeline, the encoder and the atomic progress fields.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/platform/media_scanner.h"
+#include "engine/time/routine.h"
+#include "model/editor_context.h"
+#include "model/tool_state.h"
+#include "playback/decode_pipeline.h"
+#include "playback/playback_hooks.h"
+
+namespace pomelu::playback {
+
+// Pictures are stored with the paper left transparent; a GIF has no alpha, so a frame shows the
+// page as the editor does, on white paper.
+void FlattenOnPaper(Picture& picture);
+
+class GifExport : public ToolState {
+ public:
+  static constexpr const char* kStartTip = "开始导出";
+  static constexpr const char* kDoneTip = "导出完成";
+  static constexpr const char* kFailedTip = "导出失败：无法写入 GIF 文件";
+  static constexpr int kOpenAttempts = 10;  // frames the finished file may take to appear
+
+  // `interval` is the play speed: every frame's delay is interval / 10 hundredths.
+  GifExport(EditorContext& ctx, DecodePipeline& pipeline, PlaybackHooks& hooks, const int& interval)
+      : ctx_(ctx), pipeline_(pipeline), hooks_(hooks), interval_(interval) {}
+  ~GifExport() override;
+
+  void Frame() override { ExportGif(); }
+
+  // The export button: the state becomes export unless a play or an export runs.
+  void OnBtnExportClick(bool playBusy);
+  void ExportGif();
+  engine::Routine ExportGifFunc();
+  // The export file of the open project.
+  std::string ExportPath() const;
+
+  // From the button to the current page shown again.
+  bool busy() const { return running_ || EncodingFlag.load(); }
+  // "12 / 300" while the frames are encoded; empty otherwise.
+  std::string ProgressText() const;
+
+  bool firstIn = true;
+  std::atomic<bool> EncodingFlag{false};
+  std::unique_ptr<engine::MediaScanner> mediaScanner = engine::CreatePlatformMediaScanner();
+  // The last export's outcome: empty when it succeeded.
+  std::string lastError;
+
+ private:
+  void _Encode(std::string path, int pages, int interval);
+  void AndroidScanFile(const std::string& path);
+
+  EditorContext& ctx_;
+  DecodePipeline& pipeline_;
+  PlaybackHooks& hooks_;
+  const int& interval_;
+  std::thread encoder_;
+  bool running_ = false;
+  std::atomic<int> framesDone_{0};
+  std::atomic<int> frameTotal_{0};
+  std::string encodeError_;  // written by the encoding thread before it clears EncodingFlag
+};
+
+}  // namespace pomelu::playback

@@ -1,0 +1,83 @@
+// Playing the animation: the play button saves the project, puts the live pages away and starts
+// the decode pipeline; a repeating timer ("UpdateFrame", every 0.01 s) shows the oldest queued
+// picture every `interval` milliseconds in the play texture. The same button stops the play and
+// shows the current page again once every worker has ended. Also the play-speed table and the
+// record button's flag.
+//
+// The interface follows this object: `playShown` (the play canvas is up) hides the controls of
+// the play-hidden set, the tool state play puts the speed button into the tool slot, and the play
+// button shows "stop" while `playShown`. Main thread only; the workers are the pipeline's.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/render/texture.h"
+#include "engine/time/routine.h"
+#include "model/editor_context.h"
+#include "playback/decode_pipeline.h"
+#include "playback/playback_hooks.h"
+
+namespace pomelu::playback {
+
+// One step of the play-speed scroll bar: the interval and the label ("" for a step outside the
+// table: the label stays as it is).
+struct PlaySpeed {
+  int interval;
+  const char* label;
+};
+// step = value × 10 in single precision, plus 0.5 in double precision, truncated toward zero.
+int PlaySpeedStep(float scrollbarValue);
+// The table of steps 0 … 10; a step outside it gives step × 10 ms and no label.
+PlaySpeed PlaySpeedOf(int step);
+
+class Playback {
+ public:
+  static constexpr int kInitialInterval = 100;  // ms: 10 pictures a second, step 5
+  static constexpr float kFirstTick = 0.1f, kTickPeriod = 0.01f;
+  static constexpr const char* kRecord = "录制";
+  static constexpr const char* kStopRecord = "停止";
+
+  Playback(EditorContext& ctx, DecodePipeline& pipeline, PlaybackHooks& hooks)
+      : ctx_(ctx), pipeline_(pipeline), hooks_(hooks) {}
+
+  // Before the first frame: the play texture (transparent) in the play canvas's widget.
+  void Start();
+
+  // Starts or stops a play, unless an export runs (`exportBusy`) or a play is being started.
+  void OnBtnPlayClick(bool exportBusy);
+  engine::Routine DoPlay();
+  engine::Routine StartPlay();
+  void UpdateFrame();
+  void LoadPageForPlay();
+  void OnBtnRecClick();
+  // The play-speed scroll bar moved to `value` (0 … 1); returns the label to show (empty: keep).
+  std::string OnPlaySpeedChanged(float value);
+
+  // A play is being started, runs, or is waiting for its workers to end.
+  bool busy() const { return starting_ || ctx_.play_flag || stopping_; }
+
+  int interval = kInitialInterval;
+  int idx_update = 0;
+  bool rec_flag = false;
+  std::string recLabel = kRecord;  // the record button's text
+  bool playShown = false;          // the play canvas is up
+  std::shared_ptr<engine::Texture> texture2;
+  engine::SceneObject* playCanvas = nullptr;  // holds ctx.rawImagePlayPage
+  // Pictures shown since the play began (for tests and the frame-time log).
+  int picturesShown = 0;
+
+ private:
+  engine::Routine StopPlay();
+  // Waits until page i is away or its store failed; false on failure.
+  engine::Routine StorePage(int i, bool* ok);
+  void ShowPlayCanvas(bool show);
+
+  EditorContext& ctx_;
+  DecodePipeline& pipeline_;
+  PlaybackHooks& hooks_;
+  bool starting_ = false;
+  bool stopping_ = false;
+};
+
+}  // namespace pomelu::playback

@@ -1,0 +1,343 @@
+// Scene tests of play and export through the real frame loop: a play shows the stored pages in
+// order and repeats a single page, the timer's cadence follows the speed table, the stop brings
+// the current page back, play and export keep out of each other's way, and an export writes one
+// full-size frame per page (also when a page's picture is damaged, and it fails cleanly when the
+// file cannot be written). The decode workers are real threads: tests step frames until the
+// pictures have come, with a cap, and never sleep.
+#include "playback/playback.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/test_support.h"
+#include "engine/platform/atomic_file.h"
+#include "engine/render/renderer.h"
+#include "format/picture_bytes.h"
+#include "gif/gif_decoder.h"
+#include "ui/play_controls.h"
+#include "ui/ui_manager.h"
+
+namespace pomelu {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color32;
+using testing::Editor;
+
+const engine::Color kPageColours[] = {{1, 0, 0, 1}, {0, 0.8f, 0, 1}, {0, 0, 1, 1}};
+
+void AddStroke(Editor& ed, engine::Color c) {
+  Painter& p = ed.painter();
+  PageObj& page = *p.ctx.currentPage;
+  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
+  auto* lr = o->GetComponent<engine::PolylineRenderer>();
+  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({10, 120, 1}),
+                    p.ctx.canvasCamera->ScreenToWorldPoint({110, 120, 1})});
+  lr->set_startWidth(0.1f);
+  lr->set_endWidth(0.1f);
+  lr->set_startColor(c);
+  lr->set_endColor(c);
+  lr->set_sortingOrder(page.sortingOrder++);
+  page.AddElements(o->ref(), page.currLayerId);
+}
+
+// An editor with `n` pages, page i with a stroke of kPageColours[i] across its middle.
+std::unique_ptr<Editor> WithPages(int n) {
+  auto ed = std::make_unique<Editor>();
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) ed->painter().OnBtnInsertClick();
+    ed->driver->Frame();
+    AddStroke(*ed, kPageColours[i]);
+    ed->driver->Frame();
+  }
+  return ed;
+}
+
+bool RunUntil(Editor& ed, const std::function<bool()>& done, int maxFrames = 20000) {
+  for (int i = 0; i < maxFrames && !done(); ++i) ed.driver->Frame();
+  return done();
+}
+
+// Which page's colour the picture shows at the stroke (-1: none of them).
+int PageShown(const std::vector<Color32>& px, int w) {
+  Color32 c = px[size_t(120) * w + 60];
+  for (int i = 0; i < 3; ++i)
+    if (c == kPageColours[i].ToColor32()) return i;
+  return -1;
+}
+
+void StartPlay(Editor& ed) {
+  ed.painter().OnBtnPlayClick();
+  ASSERT_TRUE(RunUntil(ed, [&] { return ed.state() == State::play; }));
+}
+
+void StopPlay(Editor& ed) {
+  ASSERT_TRUE(ed.painter().ctx.play_flag);
+  ed.painter().OnBtnPlayClick();
+  EXPECT_EQ(ed.state(), State::stop);
+  EXPECT_FALSE(ed.painter().ctx.play_flag);
+  ASSERT_TRUE(RunUntil(ed, [&] { return !ed.painter().playback.busy(); }));
+}
+
+TEST(Playback, ThePagesPlayInOrderAndTheStopShowsTheCurrentPageAgain) {
+  auto ed = WithPages(3);
+  Painter& p = ed->painter();
+  StartPlay(*ed);
+  EXPECT_TRUE(p.playback.playShown);
+  EXPECT_TRUE(p.playback.playCanvas->activeSelf());
+  for (auto* r : p.ctx.rawImageList) EXPECT_FALSE(r->gameObject().activeSelf());
+  for (auto& page : p.ctx.PageList) EXPECT_TRUE(page->isEmpty);
+  // Record the page of every picture the timer shows.
+  std::vector<int> shown;
+  ASSERT_TRUE(RunUntil(*ed, [&] {
+    if (p.playback.picturesShown > int(shown.size()))
+      shown.push_back(PageShown(p.playback.texture2->pixels(), 120));
+    return shown.size() >= 7;
+  }));
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
+  StopPlay(*ed);
+  EXPECT_FALSE(p.playback.playCanvas->activeSelf());
+  for (auto* r : p.ctx.rawImageList) EXPECT_TRUE(r->gameObject().activeSelf());
+  EXPECT_EQ(p.ctx.cur_p, 2);
+  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+  ed->driver->Frame();
+  EXPECT_EQ(ed->LayerPixel(0, 60, 120), kPageColours[2].ToColor32());
+  // A second play begins at page 0 again.
+  StartPlay(*ed);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return p.playback.picturesShown >= 1; }));
+  EXPECT_EQ(PageShown(p.playback.texture2->pixels(), 120), 0);
+  StopPlay(*ed);
+}
+
+TEST(Playback, AOnePagePlayShowsItsPictureAtEveryInterval) {
+  auto ed = WithPages(1);
+  Painter& p = ed->painter();
+  StartPlay(*ed);
+  int lastShown = 0, ticksAtLast = 0, frames = 0;
+  std::vector<int> gaps;
+  ASSERT_TRUE(RunUntil(*ed, [&] {
+    ++frames;
+    if (p.playback.picturesShown > lastShown) {
+      EXPECT_EQ(PageShown(p.playback.texture2->pixels(), 120), 0);
+      if (lastShown > 0) gaps.push_back(frames - ticksAtLast);
+      lastShown = p.playback.picturesShown;
+      ticksAtLast = frames;
+    }
+    return gaps.size() >= 3;
+  }));
+  // One picture every 100 ms, that is every tenth frame, unless the workers were late.
+  for (int g : gaps) EXPECT_GE(g, 10);
+  StopPlay(*ed);
+}
+
+TEST(Playback, TheTimerFollowsTheSpeedTable) {
+  struct Case {
+    float value;
+    int interval;
+    const char* label;
+  } cases[] = {{0, 2000, "0.5"},   {0.1f, 1000, "1"}, {0.34f, 250, "4"}, {0.5f, 100, "10"},
+               {0.7f, 70, "14.2"}, {1, 40, "25"},     {1.2f, 120, ""},   {-0.3f, -20, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    playback::PlaySpeed s = playback::PlaySpeedOf(playback::PlaySpeedStep(c.value));
+    EXPECT_EQ(s.interval, c.interval);
+    EXPECT_STREQ(s.label, c.label);
+  }
+  // Ticks with a play running: a picture is due whenever the counter is a multiple of
+  // interval / 10; a change of speed counts from the next tick.
+  Editor ed;
+  playback::Playback& pb = ed.painter().playback;
+  ed.painter().ctx.play_flag = true;
+  auto dueTicks = [&](int ticks) {
+    std::vector<int> due;
+    for (int t = 0; t < ticks; ++t) {
+      pb.UpdateFrame();
+      if (pb.idx_update == 1) due.push_back(t);
+    }
+    return due;
+  };
+  pb.idx_update = 0;
+  pb.interval = 40;
+  EXPECT_EQ(dueTicks(9), (std::vector<int>{0, 4, 8}));
+  pb.interval = 2000;
+  auto slow = dueTicks(401);
+  EXPECT_EQ(slow, (std::vector<int>{199, 399}));
+  ed.painter().ctx.play_flag = false;
+  pb.idx_update = 5;
+  EXPECT_TRUE(dueTicks(50).empty());  // the counter runs, nothing is due without a play
+  EXPECT_EQ(pb.idx_update, 55);
+}
+
+TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
+  auto ed = WithPages(1);
+  Painter& p = ed->painter();
+  auto shown = [&](const char* n) {
+    auto* o = ed->engine->scene().FindAny(n);
+    return o && o->activeInHierarchy();
+  };
+  ASSERT_TRUE(ed->driver->Tap("Btn_Play"));
+  ASSERT_TRUE(RunUntil(*ed, [&] { return ed->state() == State::play; }));
+  ed->driver->Frame();
+  EXPECT_FALSE(shown("Btn_Undo"));
+  EXPECT_FALSE(shown("Btn_PenColor"));
+  EXPECT_TRUE(shown("Btn_PlaySpeed"));
+  EXPECT_TRUE(shown("Btn_Play"));
+  auto* icon = ed->engine->scene().FindAny("Btn_Play")->Find("Icon")->GetComponent<engine::Image>();
+  EXPECT_EQ(icon->resourcePath(), "Img/UI/stop");
+  // The speed window, its scroll bar and the record button.
+  ASSERT_TRUE(ed->driver->Tap("Btn_PlaySpeed"));
+  EXPECT_TRUE(shown("Win_PlaySpeed"));
+  auto* bar = ed->engine->scene().FindAny("Scrollbar_PlaySpeed")->GetComponent<engine::Slider>();
+  auto* label = ed->engine->scene().FindAny("Text_Frame")->GetComponent<engine::Text>();
+  EXPECT_EQ(label->text(), "10");
+  bar->set_value(1);
+  EXPECT_EQ(p.playback.interval, 40);
+  EXPECT_EQ(label->text(), "25");
+  auto* rec = ed->engine->scene().FindAny("Text_Btn_Rec")->GetComponent<engine::Text>();
+  EXPECT_EQ(rec->text(), "录制");
+  ASSERT_TRUE(ed->driver->Tap("Btn_Rec"));
+  EXPECT_EQ(rec->text(), "停止");
+  ASSERT_TRUE(ed->driver->Tap("Btn_Rec"));
+  EXPECT_EQ(rec->text(), "录制");
+
+  engine::Input& in = ed->engine->input();
+  in.FeedKey(engine::Key::Space, true);
+  ed->driver->Frame();
+  in.FeedKey(engine::Key::Space, false);
+  EXPECT_EQ(ed->state(), State::stop);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return !p.playback.busy(); }));
+  ed->driver->Frame();
+  EXPECT_TRUE(shown("Btn_Undo"));
+  EXPECT_TRUE(shown("Btn_PenColor"));
+  EXPECT_FALSE(shown("Btn_PlaySpeed"));
+  EXPECT_FALSE(shown("Win_PlaySpeed"));
+  EXPECT_EQ(icon->resourcePath(), "Img/UI/play");
+  // Outside a play the speed button does not open its window.
+  p.ctx.gameState.state = State::stop;
+  EXPECT_FALSE(ed->driver->Tap("Btn_PlaySpeed"));  // hidden: nothing to tap
+}
+
+// ----- export ----------------------------------------------------------------------------------
+
+bool Export(Editor& ed) {
+  Painter& p = ed.painter();
+  p.OnBtnExportClick();
+  if (ed.state() != State::export_) return false;
+  return RunUntil(ed, [&] { return !p.exporter.busy(); });
+}
+
+gif::GifImage ReadGif(const fs::path& path) {
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(engine::ReadWholeFile(path, bytes, 1u << 28));
+  gif::GifImage image;
+  gif::GifDecoder().DecodeImage(bytes, image);
+  return image;
+}
+
+Color32 At(const gif::GifFrame& f, int x, int y) {
+  return f.pixels[size_t(y) * f.width + x];
+}
+
+TEST(GifExportScene, EveryPageBecomesAFullSizeFrameOnWhitePaper) {
+  auto ed = WithPages(3);
+  Painter& p = ed->painter();
+  p.playback.interval = 250;
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_EQ(p.exporter.lastError, "");
+  EXPECT_FALSE(p.exporter.EncodingFlag);
+  EXPECT_FALSE(p.ctx.play_flag);
+  const fs::path file = ed->root.path() / (p.ctx.projectFileName + ".gif");
+  ASSERT_EQ(p.exporter.ExportPath(), file.string());
+  gif::GifImage image = ReadGif(file);
+  ASSERT_EQ(image.frames().size(), 3u);
+  EXPECT_EQ(image.timePerFrame, 25.0f);
+  for (int i = 0; i < 3; ++i) {
+    const gif::GifFrame& f = image.frames()[size_t(i)];
+    ASSERT_EQ(f.width, 120);
+    ASSERT_EQ(f.height, 240);
+    Color32 ink = At(f, 60, 120), want = kPageColours[i].ToColor32();
+    EXPECT_NEAR(ink.r, want.r, 24) << "page " << i;
+    EXPECT_NEAR(ink.g, want.g, 24) << "page " << i;
+    EXPECT_NEAR(ink.b, want.b, 24) << "page " << i;
+    EXPECT_GE(At(f, 60, 30).r, 240);  // paper
+    EXPECT_GE(At(f, 60, 30).b, 240);
+  }
+  // giflib reads the same file: three frames, local tables after the first.
+  int err = 0;
+  GifFileType* g = DGifOpenFileName(file.c_str(), &err);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(DGifSlurp(g), GIF_OK);
+  EXPECT_EQ(g->ImageCount, 3);
+  EXPECT_EQ(g->SavedImages[0].ImageDesc.ColorMap, nullptr);
+  EXPECT_NE(g->SavedImages[2].ImageDesc.ColorMap, nullptr);
+  DGifCloseFile(g, &err);
+  // The scanner heard of the file, the user was told, the current page is back.
+  auto* scanner = dynamic_cast<engine::DesktopMediaScanner*>(p.exporter.mediaScanner.get());
+  ASSERT_NE(scanner, nullptr);
+  EXPECT_EQ(scanner->scanned(), std::vector<std::string>{file.string()});
+  EXPECT_EQ(ed->scene.ui->Text_tip->text(), "导出完成");
+  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+  // A following play starts cleanly with page 0.
+  StartPlay(*ed);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return p.playback.picturesShown >= 1; }));
+  EXPECT_EQ(PageShown(p.playback.texture2->pixels(), 120), 0);
+  StopPlay(*ed);
+}
+
+TEST(GifExportScene, ADamagedPageExportsBlankAndAnUnwritableFileFailsCleanly) {
+  auto ed = WithPages(3);
+  Painter& p = ed->painter();
+  ASSERT_TRUE(Export(*ed));
+  // Page 1's composite loses a quarter; the pages are unchanged, so the export reads it again.
+  fs::path folder = p.store.ProjectFolder();
+  fs::remove(folder / QuarterFileName(p.ctx.PageList[1]->picName, 3));
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_EQ(p.exporter.lastError, "");
+  gif::GifImage image = ReadGif(ed->root.path() / (p.ctx.projectFileName + ".gif"));
+  ASSERT_EQ(image.frames().size(), 3u);
+  EXPECT_GE(At(image.frames()[1], 60, 120).g, 240);  // white: the whole page is blank
+  EXPECT_LE(At(image.frames()[2], 60, 120).g, 40);   // the blue page is whole
+
+  // A folder where the file should go: the encoder cannot create it.
+  fs::path gifPath = ed->root.path() / (p.ctx.projectFileName + ".gif");
+  fs::remove(gifPath);
+  fs::create_directory(gifPath);
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_NE(p.exporter.lastError, "");
+  EXPECT_FALSE(p.exporter.EncodingFlag);
+  EXPECT_FALSE(p.ctx.play_flag);
+  EXPECT_EQ(ed->scene.ui->Text_tip->text(), playback::GifExport::kFailedTip);
+  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+}
+
+TEST(GifExportScene, PlayAndExportKeepOutOfEachOther) {
+  auto ed = WithPages(1);
+  Painter& p = ed->painter();
+  // Export during a play: nothing.
+  StartPlay(*ed);
+  p.OnBtnExportClick();
+  EXPECT_EQ(ed->state(), State::play);
+  StopPlay(*ed);
+  // Play during an export (before its encoding has begun and while it runs): nothing.
+  p.OnBtnExportClick();
+  ASSERT_EQ(ed->state(), State::export_);
+  ed->driver->Frame();
+  p.OnBtnPlayClick();
+  ed->driver->Frame();
+  EXPECT_EQ(ed->state(), State::export_);
+  EXPECT_FALSE(p.playback.playShown);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return p.exporter.EncodingFlag.load() || p.exporter.firstIn; }));
+  p.OnBtnPlayClick();
+  ed->driver->Frame();
+  EXPECT_FALSE(p.playback.playShown);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return !p.exporter.busy(); }));
+  EXPECT_EQ(ed->state(), State::stop);
+  // The loading indicator counted the frames meanwhile; now it is empty again.
+  EXPECT_EQ(p.exporter.ProgressText(), "");
+}
+
+}  // namespace
+}  // namespace pomelu

@@ -1,0 +1,230 @@
+// The play and export controls; see play_controls.h. Main thread only.
+#include "ui/play_controls.h"
+
+#include <cairo.h>
+
+#include "model/localization.h"
+#include "ui/model_views.h"
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+namespace {
+
+constexpr float kTopPitch = 130, kTopFirst = 75;  // the top bar's places, from the right edge
+constexpr int kTopRightPlay = 0;
+constexpr int kSlotTool = 0;          // the bottom bar's tool slot
+constexpr int kMoreExport = 4;        // the "More" panel's export place
+constexpr float kSpeedSlider = 0.5f;  // step 5: 100 ms, "10"
+
+void Triangle(cairo_t* cr, const engine::Color&) {
+  cairo_move_to(cr, 8, 5);
+  cairo_line_to(cr, 19, 12);
+  cairo_line_to(cr, 8, 19);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+void Square(cairo_t* cr, const engine::Color&) {
+  cairo_rectangle(cr, 7, 7, 10, 10);
+  cairo_fill(cr);
+}
+
+void Gauge(cairo_t* cr, const engine::Color&) {
+  // A speedometer: an arc and its needle.
+  cairo_arc(cr, 12, 10, 8, 0, 3.14159265358979323846);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 12, 10);
+  cairo_line_to(cr, 16.5, 15.5);
+  cairo_stroke(cr);
+}
+
+void ExportArrow(cairo_t* cr, const engine::Color&) {
+  // An arrow up out of a tray.
+  cairo_move_to(cr, 12, 8);
+  cairo_line_to(cr, 12, 20);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 7.5, 15.5);
+  cairo_line_to(cr, 12, 20);
+  cairo_line_to(cr, 16.5, 15.5);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 4, 9);
+  cairo_line_to(cr, 4, 4);
+  cairo_line_to(cr, 20, 4);
+  cairo_line_to(cr, 20, 9);
+  cairo_stroke(cr);
+}
+
+// An icon on the 24-unit grid of the other interface icons, in the image's colour.
+engine::VectorPicture Icon(void (*glyph)(cairo_t*, const engine::Color&)) {
+  return [glyph](cairo_t* cr, const engine::Box& rect, const engine::Color& color) {
+    if (rect.empty() || color.a <= 0) return;
+    double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * 0.55, s = side / 24;
+    cairo_save(cr);
+    cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
+    cairo_scale(cr, s, s);
+    cairo_set_line_width(cr, 1.9);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    glyph(cr, color);
+    cairo_restore(cr);
+  };
+}
+
+void RegisterPlayIcons(engine::Resources& r) {
+  r.RegisterPicture("Img/UI/play", Icon(Triangle));
+  r.RegisterPicture("Img/UI/stop", Icon(Square));
+  r.RegisterPicture("Img/UI/play_speed", Icon(Gauge));
+  r.RegisterPicture("Img/UI/export", Icon(ExportArrow));
+}
+
+void SetShown(SceneObject* o, bool shown) {
+  if (o && o->activeSelf() != shown) o->SetActive(shown);
+}
+
+}  // namespace
+
+void PlaySpeedCtrl::OnPlaySpeedChanged() {
+  if (!painter || !scrollbar) return;
+  std::string label = painter->OnPlaySpeedChanged(scrollbar->value());
+  if (text_frame && !label.empty()) text_frame->set_text(label);
+}
+
+void PlayView::Update() {
+  if (!painter) return;
+  const engine::Input& in = engine().input();
+  const State s = painter->ctx.gameState.state;
+  if (!in.ctrl() && in.GetKeyDown(engine::Key::Space) && (s == State::stop || s == State::play))
+    painter->OnBtnPlayClick();
+}
+
+void PlayView::LateUpdate() {
+  if (!painter || !uimanager) return;
+  const playback::Playback& pb = painter->playback;
+  if (pb.playShown != hidden_) {
+    hidden_ = pb.playShown;
+    uimanager->ShowPlayCanHideUI(!hidden_);
+    if (hidden_) uimanager->CloseAllWindows();
+  }
+  const bool inPlay = painter->ctx.gameState.state == State::play;
+  if (inPlay != inPlay_) {
+    inPlay_ = inPlay;
+    // The speed button takes the tool slot for the play and gives it back after.
+    if (inPlay)
+      uimanager->ShowBtn("Btn_PlaySpeed");
+    else
+      uimanager->ShowLastBtn();
+    if (!inPlay) SetShown(speedWindow, false);
+  }
+  if (playIcon) {
+    const char* want = pb.playShown ? "Img/UI/stop" : "Img/UI/play";
+    if (playIcon->resourcePath() != want) playIcon->SetResource(want);
+  }
+  if (recLabel && recLabel->text() != pb.recLabel) recLabel->set_text(pb.recLabel);
+  if (progress) {
+    std::string t = painter->exporter.ProgressText();
+    if (progress->text() != t) progress->set_text(t);
+  }
+}
+
+PlayControls BuildPlayControls(const InterfaceBuild& b) {
+  const UiScale s = b.s;
+  Painter* p = &b.painter;
+  engine::Scene& scene = b.engine.scene();
+  RegisterPlayIcons(b.engine.resources());
+  auto closeMore = b.CloseMore();
+  PlayControls out;
+
+  // The play canvas lies on the paper, beneath the layer views: those hide while it shows.
+  if (SceneObject* paper = b.canvas ? b.canvas->Find("Paper") : nullptr) {
+    SceneObject* playCanvas = MakeUI(scene, "playCanvas", paper);
+    playCanvas->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+    SceneObject* raw = MakeUI(scene, "rawImagePlayPage", playCanvas);
+    raw->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+    p->ctx.rawImagePlayPage = raw->AddComponent<engine::RawImage>();
+    p->playback.playCanvas = playCanvas;
+    playCanvas->SetActive(false);
+  }
+
+  SceneObject* top = b.container ? b.container->Find("TopBar") : nullptr;
+  IconButton play;
+  if (top) {
+    play = MakeIconButton(top, "Btn_Play", "Img/UI/play", {1, 1},
+                          {-(kTopFirst + kTopRightPlay * kTopPitch), -style::kTopBarHeight / 2}, s);
+    OnClick(play.button, b.managerObj, [p, closeMore] {
+      closeMore();
+      p->OnBtnPlayClick();
+    });
+    play.look->isActive = [p] { return p->playback.playShown; };
+    out.play = play.object;
+  }
+
+  // The speed window: the scroll bar, its label, and the record button.
+  Sheet win =
+      MakeBottomSheet(b.container, "Win_PlaySpeed",
+                      Localized(b.engine, "titlePlaySpeed", "Play speed"), 260, kSheetBottom, s);
+  engine::Slider* bar = MakeSlider(win.content, "Scrollbar_PlaySpeed", 70, 40, 110, s);
+  bar->set_value(kSpeedSlider, false);
+  engine::Text* label = MakeLabel(win.content, "Text_Frame", "10", 44, style::kInk,
+                                  engine::TextAnchor::MiddleCenter, s);
+  label->rectTransform()->Place({0.5f, 0}, {0.5f, 0}, {-s(200), s(60)}, {s(260), s(100)});
+  auto* ctrl = win.window->AddComponent<PlaySpeedCtrl>();
+  ctrl->scrollbar = bar;
+  ctrl->text_frame = label;
+  ctrl->painter = p;
+  bar->AddListener([ctrl](float) { ctrl->OnPlaySpeedChanged(); });
+  IconButton rec = MakeIconButton(win.content, "Btn_Rec", "Img/UI/stop", {0.5f, 0}, {200, 60}, s);
+  rec.icon->gameObject().SetActive(false);
+  engine::Text* recText = MakeLabel(rec.object, "Text_Btn_Rec", playback::Playback::kRecord, 40,
+                                    style::kInk, engine::TextAnchor::MiddleCenter, s);
+  recText->rectTransform()->Stretch({0, 0}, {1, 1});
+  OnClick(rec.button, b.managerObj, [p] { p->OnBtnRecClick(); });
+  out.speedWindow = win.window;
+
+  // The speed button shares the tool slot; it opens its window only during a play.
+  if (SceneObject* bottom = b.container ? b.container->Find("BottomBar") : nullptr) {
+    IconButton speed = MakeIconButton(bottom, "Btn_PlaySpeed", "Img/UI/play_speed",
+                                      {(kSlotTool + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, s);
+    OnClick(speed.button, b.managerObj, [p, ui = b.ui, w = win.window] {
+      if (p->ctx.gameState.state != State::play) return;
+      if (w->activeSelf())
+        ui->HideWindow("Win_PlaySpeed");
+      else
+        ui->ShowWindow("Win_PlaySpeed");
+    });
+    speed.look->isActive = [w = win.window] { return w->activeSelf(); };
+    speed.object->SetActive(false);
+    out.playSpeed = speed.object;
+  }
+
+  if (SceneObject* more = b.container ? b.container->Find("Panel_botom_container") : nullptr) {
+    IconButton exp = MakeIconButton(more, "Btn_Export", "Img/UI/export",
+                                    {(kMoreExport + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, s);
+    OnClick(exp.button, b.managerObj, [p, closeMore] {
+      closeMore();
+      p->OnBtnExportClick();
+    });
+    out.exportBtn = exp.object;
+  }
+
+  // The frame count of an export under the spinner.
+  engine::Text* progress = nullptr;
+  if (SceneObject* loading = b.canvas ? b.canvas->Find("ImageLoading") : nullptr) {
+    progress = MakeLabel(loading, "Text_LoadingProgress", "", 48, style::kOnDark,
+                         engine::TextAnchor::MiddleCenter, s);
+    progress->rectTransform()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -s(170)}, {s(600), s(90)});
+  }
+
+  auto* view = b.managerObj->AddComponent<PlayView>();
+  view->painter = p;
+  view->uimanager = b.ui;
+  view->playIcon = play.icon;
+  view->recLabel = recText;
+  view->progress = progress;
+  view->speedWindow = win.window;
+  return out;
+}
+
+}  // namespace pomelu
