@@ -102,9 +102,11 @@ TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   EXPECT_EQ(ed->scene.pageLabel->text(), "3");
   EXPECT_NE(Inode(file(4)), page4);  // changed: written
   EXPECT_EQ(Inode(file(3)), page3);  // unchanged: put away without a write
-  // Page 0 was never loaded on the way: it holds no pixels.
+  // Page 0 was never loaded on the way: it is still stored. Page 1 is live again (its layers,
+  // read all clear, hold no picture).
+  EXPECT_TRUE(p.ctx.PageList[0]->isEmpty);
   EXPECT_FALSE(p.ctx.PageList[0]->layers[0].hasPicture());
-  EXPECT_TRUE(p.ctx.PageList[1]->layers[0].hasPicture());
+  EXPECT_FALSE(p.ctx.PageList[1]->isEmpty);
   // Stored pages keep no scene objects.
   for (int i : {0, 3, 4}) EXPECT_EQ(p.ctx.PageList[i]->container(), nullptr) << i;
 
@@ -166,6 +168,57 @@ TEST(PageWindow, TurnedPagesAreShownFromTheirKeptPicturesAsAFullDrawShowsThem) {
         EXPECT_TRUE(fullDraw(cam)) << cam->gameObject().name();
     }
   }
+}
+
+// A view of a page read back and not drawn on shows the page's picture itself, holding no picture
+// of its own; a view with nothing to show holds nothing; drawing gives the view its own picture
+// again. Every step shows exactly what drawing everything shows.
+TEST(PageWindow, ViewsOfPagesReadBackShowTheirPicturesThemselves) {
+  Editor ed;
+  Painter& p = ed.painter();
+  auto fullDraw = [&](engine::Camera* cam) {
+    const auto shown = cam->targetTexture()->ReadPixels();
+    cam->cacheFinishedElements = false;
+    cam->RenderWhole();
+    cam->cacheFinishedElements = true;
+    return shown == cam->targetTexture()->ReadPixels();
+  };
+  AddStroke(ed, {10, 120}, {110, 60});
+  p.OnBtnInsertClick();
+  ed.driver->Frame();
+  AddStroke(ed, {20, 20}, {100, 150});
+  p.OnBtnInsertClick();
+  p.OnBtnInsertClick();
+  ed.driver->Frame();
+  // Pages 0 and 1 were stored; they are read back as the previous and the current page.
+  p.OnBtnPreviousClick();
+  p.OnBtnPreviousClick();
+  ed.driver->Frame(2);
+  ASSERT_EQ(p.ctx.cur_p, 1);
+  engine::Camera* current0 = p.ctx.cameraList[0];  // layer 0 of the current page
+  engine::Camera* last0 = p.ctx.cameraList[1];     // layer 0 of the previous page
+  engine::Camera* current1 = p.ctx.cameraList[2];  // layer 1, never drawn on: no picture at all
+  EXPECT_TRUE(current0->targetTexture()->showsOther());
+  EXPECT_TRUE(last0->targetTexture()->showsOther());
+  EXPECT_TRUE(current1->targetTexture()->showsNothing());
+  EXPECT_EQ(ed.LayerPixel(0, 60, 85).a, 255);  // the stroke of page 1, from its picture
+  for (engine::Camera* cam : {current0, last0}) {
+    EXPECT_TRUE(fullDraw(cam)) << cam->gameObject().name();
+    cam->RenderWhole();  // as it was: showing the picture again
+  }
+
+  // A stroke over the picture: the view draws into a picture of its own.
+  AddStroke(ed, {10, 30}, {100, 30});
+  AddAddLineCommand(p.scene(), *p.ctx.currentPage);
+  ed.driver->Frame();
+  EXPECT_FALSE(current0->targetTexture()->showsOther());
+  EXPECT_TRUE(last0->targetTexture()->showsOther());
+  EXPECT_TRUE(fullDraw(current0));
+  // Undone, the view shows the picture itself again.
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_TRUE(current0->targetTexture()->showsOther());
+  EXPECT_TRUE(fullDraw(current0));
 }
 
 TEST(PageWindow, TurningIsClampedAtBothEnds) {

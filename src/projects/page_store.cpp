@@ -9,7 +9,11 @@
 // result slot.
 #include "projects/page_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/engine.h"
@@ -20,6 +24,7 @@
 #include "engine/platform/threads.h"
 #include "engine/render/compose.h"
 #include "engine/render/pixels.h"
+#include "engine/render/render_system.h"
 #include "format/picture_bytes.h"
 #include "format/thumbnail.h"
 
@@ -35,15 +40,58 @@ std::error_code FirstError(const Errors& errors) {
   return {};
 }
 
-// A render target's premultiplied pixels as the quarter threads read them: plain memory, taken
-// on the main thread after cairo has finished drawing, and not drawn into until they are joined.
+// A picture's premultiplied pixels as the quarter threads read them: plain memory (a render
+// target's or a kept picture of the renderer), taken on the main thread after cairo has finished
+// drawing, and not drawn into until they are joined. With `over`, the picture is that second one
+// composed over the first, as the screen stacks the layers (the page composite); the threads
+// compose the rows they need.
 struct SurfacePixels {
   const uint8_t* data = nullptr;
   int stride = 0, width = 0, height = 0;
+  const uint8_t* over = nullptr;
+  int overStride = 0;
 };
 
 SurfacePixels PixelsOf(const engine::RenderTarget& rt) {
   return {rt.FlushedArgb(), rt.stride(), rt.width(), rt.height()};
+}
+
+// True when every byte of `bytes` is zero; the whole memory pages inside it are then given back
+// (they read as zero again). Any thread, for memory that thread alone writes.
+bool ForgetIfClear(std::span<uint8_t> bytes) {
+  const uint8_t* p = bytes.data();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w) return false;
+  }
+  for (; i < bytes.size(); ++i)
+    if (p[i]) return false;
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(p) + page - 1) & ~(page - 1);
+  const uintptr_t to = (uintptr_t(p) + bytes.size()) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  return true;
+}
+
+// Straight pixels of the n rows from bottom-left row r on, bottom row first.
+void ReadStraightRows(const SurfacePixels& src, int r, int n, engine::Color32* out,
+                      std::vector<uint32_t>& scratch) {
+  if (!src.over) {
+    engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r, src.width, n, out);
+    return;
+  }
+  // The rows composed top first, then read as a picture n rows high.
+  scratch.resize(size_t(src.width) * n);
+  const int top = src.height - r - n;
+  for (int i = 0; i < n; ++i)
+    engine::ComposeOverRow(
+        reinterpret_cast<const uint32_t*>(src.data + size_t(top + i) * src.stride),
+        reinterpret_cast<const uint32_t*>(src.over + size_t(top + i) * src.overStride),
+        src.width, scratch.data() + size_t(i) * src.width);
+  engine::ArgbRectToStraightBottomUp(reinterpret_cast<const uint8_t*>(scratch.data()),
+                                     src.width * 4, n, 0, 0, src.width, n, out);
 }
 
 // Quarter k of a picture, on its own thread: turns only the rows that hold the quarter into
@@ -62,11 +110,11 @@ std::error_code StageQuarterFromSurface(const SurfacePixels& src, const fs::path
   // thread never holds a quarter-sized buffer.
   constexpr int kBandRows = 32;
   std::vector<engine::Color32> band(size_t(kBandRows) * src.width);
+  std::vector<uint32_t> scratch;
   CompressHelper::Stream deflater;
   for (int r = r0; r < r1; r += kBandRows) {
     const int n = std::min(kBandRows, r1 - r);
-    engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r, src.width, n,
-                                       band.data());
+    ReadStraightRows(src, r, n, band.data(), scratch);
     // The part of the band that lies inside the quarter (the cut is by bytes, not rows).
     const size_t first = size_t(r) * rowBytes, last = first + size_t(n) * rowBytes;
     const size_t from = std::max(first, b0), to = std::min(last, b1);
@@ -81,9 +129,9 @@ std::error_code StageQuarterFromSurface(const SurfacePixels& src, const fs::path
   return engine::StageFile(folder / QuarterFileName(picName, k), compressed, staged);
 }
 
-// One picture to write: the target it was rendered into and its picture name.
+// One picture to write: its pixels and its picture name.
 struct PictureToWrite {
-  const engine::RenderTarget* target;
+  SurfacePixels pixels;
   const std::string* picName;
 };
 
@@ -113,7 +161,7 @@ class QuarterWriters {
       }
     }
     for (const auto& pic : pictures) {
-      sources_.push_back(PixelsOf(*pic.target));
+      sources_.push_back(pic.pixels);
       names_.push_back(pic.picName);
     }
     const size_t n = sources_.size() * kQuarterCount;
@@ -154,12 +202,12 @@ class QuarterWriters {
 std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
   std::vector<engine::Color32> pixels(size_t(src.width) * src.height);
   std::vector<bool> converted(src.height, false);
+  std::vector<uint32_t> scratch;
   for (int y = 0; y < kThumbnailHeight; ++y) {
     const int y0 = int(double(y) * src.height / kThumbnailHeight);
     for (int r = std::max(y0 - 1, 0); r <= std::min(y0 + 2, src.height - 1); ++r) {
       if (converted[r]) continue;
-      engine::ArgbRectToStraightBottomUp(src.data, src.stride, src.height, 0, r, src.width, 1,
-                                         pixels.data() + size_t(r) * src.width);
+      ReadStraightRows(src, r, 1, pixels.data() + size_t(r) * src.width, scratch);
       converted[r] = true;
     }
   }
@@ -207,7 +255,7 @@ std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& r
   if (!IsPlainFileName(ctx_.projectFileName))
     return std::make_error_code(std::errc::invalid_argument);
   savingFileName = picName;
-  const PictureToWrite picture{&renderTexture, &picName};
+  const PictureToWrite picture{PixelsOf(renderTexture), &picName};
   QuarterWriters writers;
   writers.Start(ProjectFolder(), std::span(&picture, 1));
   std::error_code ec = writers.Join();
@@ -217,16 +265,6 @@ std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& r
   }
   savingFileName.clear();
   return ec;
-}
-
-void PageStore::RenderAllLayersComposite() {
-  // No camera of ours sees two layers that stand 1000 units apart, so the composite is made
-  // from the save cameras' renders: layer 1 over layer 0, as the layer views stack on screen.
-  if (!ctx_.cameraSaveAllLayers || !ctx_.cameraSaveAllLayers->targetTexture()) return;
-  std::vector<const engine::RenderTarget*> layers;
-  for (engine::Camera* cam : ctx_.cameraSaves)
-    if (cam && cam->targetTexture()) layers.push_back(cam->targetTexture().get());
-  engine::ComposeLayers(*ctx_.cameraSaveAllLayers->targetTexture(), layers);
 }
 
 std::error_code PageStore::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
@@ -266,25 +304,39 @@ engine::Routine PageStore::SavePage(int pageNum) {
   if (!ec && !IsPlainFileName(ctx_.projectFileName))
     ec = std::make_error_code(std::errc::invalid_argument);
   // Every layer is rendered, changed or not, since the composite needs them all; then the
-  // changed layers and the composite are written together, four threads per picture.
-  std::vector<PictureToWrite> pictures;
-  std::vector<LayerObj*> written;
+  // changed layers and the composite are written together, four threads per picture. A save
+  // camera that sees nothing but its layer reads the layer's kept picture (what the page showed,
+  // drawn once), with the strokes not in it yet drawn in; otherwise it renders into its target.
+  engine::RenderSystem& render = ctx_.engine().render();
+  std::vector<SurfacePixels> layerPixels;
   for (int k = 0; k < int(page.layers.size()) && k < int(ctx_.cameraSaves.size()); ++k) {
     engine::Camera& cam = *ctx_.cameraSaves[k];
-    // The whole picture, not only what changed since this camera last looked.
-    cam.RenderWhole();
-    LayerObj& layer = page.layers[k];
-    if (layer.is_update) {
-      pictures.push_back({cam.targetTexture().get(), &layer.picName});
-      written.push_back(&layer);
+    int stride = 0;
+    if (const uint8_t* whole = render.WholePicture(cam, stride)) {
+      layerPixels.push_back({whole, stride, cam.pixelWidth(), cam.pixelHeight()});
+    } else {
+      cam.RenderWhole();  // the whole picture, not only what changed since the camera looked
+      layerPixels.push_back(PixelsOf(*cam.targetTexture()));
     }
   }
-  RenderAllLayersComposite();
-  const engine::RenderTarget& all = *ctx_.cameraSaveAllLayers->targetTexture();
-  pictures.push_back({&all, &page.picName});
+  std::vector<PictureToWrite> pictures;
+  std::vector<LayerObj*> written;
+  for (size_t k = 0; k < layerPixels.size(); ++k) {
+    LayerObj& layer = page.layers[k];
+    if (!layer.is_update) continue;
+    pictures.push_back({layerPixels[k], &layer.picName});
+    written.push_back(&layer);
+  }
+  // The composite: layer 1 over layer 0, as the layer views stack on screen.
+  SurfacePixels allPixels = layerPixels.empty() ? SurfacePixels{} : layerPixels[0];
+  if (layerPixels.size() > 1) {
+    allPixels.over = layerPixels[1].data;
+    allPixels.overStride = layerPixels[1].stride;
+  }
+  pictures.push_back({allPixels, &page.picName});
+  if (!ec && !allPixels.data) ec = std::make_error_code(std::errc::invalid_argument);
   if (!ec) {
     savingFileName = page.picName;
-    const SurfacePixels allPixels = PixelsOf(all);
     QuarterWriters writers;
     writers.Start(ProjectFolder(), pictures);
     // The thumbnail is made meanwhile (it only reads the composite) and written only once the
@@ -375,10 +427,17 @@ bool PageStore::LoadPage(int pageNum) {
   const size_t n = page.layers.size() * kQuarterCount;
   std::vector<std::error_code> errors(n, std::make_error_code(std::errc::invalid_argument));
   std::vector<InflateResult> results(n, InflateResult::kCorrupt);
+  // Quarters that read all clear (an empty layer, the empty part of a drawing) give their memory
+  // back at once: the pages go back to the system's zero page.
+  std::vector<char> clear(n, 1);
   auto deCompressColor = [&](size_t t) {
     const size_t layer = t / kQuarterCount;
+    const int k = int(t % kQuarterCount);
     errors[t] = ReadQuarterFile(folder, page.layers[layer].picName, deCompressTextureBytes[layer],
-                                int(t % kQuarterCount), &results[t]);
+                                k, &results[t]);
+    const auto bytes = deCompressTextureBytes[layer];
+    const auto quarter = bytes.subspan(bytes.size() / kQuarterCount * k, bytes.size() / kQuarterCount);
+    clear[t] = ForgetIfClear(quarter);
   };
   // Without a usable folder the pictures stay as they were taken: all clear.
   if (folderOk) engine::RunThreads(int(n), [&](int t) { deCompressColor(size_t(t)); });
@@ -394,9 +453,15 @@ bool PageStore::LoadPage(int pageNum) {
     else
       engine::Log("page %d: %s is damaged", pageNum, quarter.c_str());
   }
-  for (LayerObj& layer : page.layers) {
-    layer.texture->filterMode = engine::FilterMode::Point;
-    layer.texture->FinishRawFill();
+  for (size_t k = 0; k < page.layers.size(); ++k) {
+    engine::Texture& tex = *page.layers[k].texture;
+    tex.filterMode = engine::FilterMode::Point;
+    // A layer that reads all clear holds no picture at all.
+    if (std::all_of(clear.begin() + long(k * kQuarterCount),
+                    clear.begin() + long((k + 1) * kQuarterCount), [](char c) { return c; }))
+      tex.ReleasePixels();
+    else
+      tex.FinishRawFill();
   }
   page.SetUpdate(false, -1);
   page.container()->SetActive(false);

@@ -101,5 +101,27 @@ TEST(ComposeLayers, FirstLayerReplacesTheRestGoOver) {
   }
 }
 
+// Every pair of alphas and a spread of colour values, including the ones where the rounding of
+// "over" matters: composing a row by hand gives the bytes cairo's compositor gives.
+TEST(Compose, ARowComposedByHandIsTheRowComposeLayersMakes) {
+  const int w = 256 * 9;
+  std::vector<Color32> under(w), over(w);
+  for (int i = 0; i < w; ++i) {
+    const int a = i % 256, b = (i / 256) * 31 % 256;
+    under[i] = {uint8_t(i * 7), uint8_t(i * 13), uint8_t(255 - i % 256), uint8_t(b)};
+    over[i] = {uint8_t(i * 5), uint8_t(200 - i % 200), uint8_t(i * 11), uint8_t(a)};
+  }
+  auto lower = TargetOf({under}), upper = TargetOf({over});
+  RenderTarget dst(w, 1);
+  const RenderTarget* layers[] = {lower.get(), upper.get()};
+  ComposeLayers(dst, layers);
+  auto row = [](const RenderTarget& t) {
+    return reinterpret_cast<const uint32_t*>(t.FlushedArgb());
+  };
+  std::vector<uint32_t> byHand(w);
+  ComposeOverRow(row(*lower), row(*upper), w, byHand.data());
+  for (int i = 0; i < w; ++i) ASSERT_EQ(byHand[i], row(dst)[i]) << i;
+}
+
 }  // namespace
 }  // namespace engine

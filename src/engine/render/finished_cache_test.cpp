@@ -192,6 +192,45 @@ TEST(FinishedElementCache, AGroupMovedToAnotherCameraWithTheSameViewIsNotDrawnAg
   EXPECT_EQ(w.engine.render().keptGroupPictures(), 0);
 }
 
+// A store reads what a camera sees from the kept picture, without drawing into the camera's
+// target: the same bytes as rendering the camera whole; nothing when it sees more than one group.
+TEST(FinishedElementCache, TheWholePictureOfOneGroupIsItsKeptPictureWithEveryMemberIn) {
+  World cached(true), plain(false);
+  for (int i = 0; i < 30; ++i)
+    Both(cached, plain, i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
+  cached.Frame();
+  plain.Frame();
+  // The newest strokes change, so that they stand outside the picture.
+  for (int i = 0; i < 3; ++i) {
+    Both(cached, plain, 100 + i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
+    cached.Frame();
+    plain.Frame();
+  }
+  plain.camera->RenderWhole();
+  const int drawnBefore = int(cached.target->version());
+  int stride = 0;
+  const uint8_t* whole = cached.engine.render().WholePicture(*cached.camera, stride);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(stride, cached.target->stride());
+  EXPECT_TRUE(std::vector<uint8_t>(whole, whole + size_t(stride) * kSize) == plain.Bytes());
+  EXPECT_EQ(int(cached.target->version()), drawnBefore) << "the target is not drawn into";
+  // Asked again, with nothing changed: the same picture, nothing drawn.
+  cached.engine.render().ResetStats();
+  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera, stride), whole);
+  EXPECT_EQ(cached.engine.render().stats().renderersDrawn, 0);
+
+  // A renderer outside any group in view, or a second group: the camera must be rendered.
+  std::mt19937 r(1);
+  SceneObject* loose = cached.engine.scene().CreateObject("loose");
+  auto* lr = loose->AddComponent<PolylineRenderer>();
+  lr->SetPositions({{-0.2f, 0, 1}, {0.2f, 0, 1}});
+  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera, stride), nullptr);
+  loose->AddComponent<RenderGroup>();
+  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera, stride), nullptr);
+  cached.engine.scene().Destroy(loose);
+  EXPECT_NE(cached.engine.render().WholePicture(*cached.camera, stride), nullptr);
+}
+
 // After a zoom has rested, the pictures of the new view are drawn a band of rows a frame while the
 // old picture is shown moved and scaled; the view then shows exactly a full draw of the new view.
 TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnABandAFrame) {

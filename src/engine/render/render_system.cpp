@@ -510,6 +510,65 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int max
   cairo_surface_flush(v.picture);
 }
 
+RenderSystem::Sight RenderSystem::WhatIsSeen(Camera& cam, cairo_surface_t** plain) {
+  const Color& bg = cam.backgroundColor;
+  if (bg.r != 0 || bg.g != 0 || bg.b != 0 || bg.a != 0) return Sight::Other;
+  SortIfNeeded();
+  const Box view = BoxOf({0, 0, cam.pixelWidth(), cam.pixelHeight()});
+  Renderer* only = nullptr;
+  Affine2 w2d, onlyToDevice;
+  for (Renderer* r : sorted_) {
+    if (!Sees(cam, *r, view, 2, w2d) || r->PaintsNothing()) continue;
+    if (only) return Sight::Other;
+    only = r;
+    onlyToDevice = w2d * r->gameObject().worldMatrix();
+  }
+  if (!only) return Sight::Nothing;
+  *plain = only->PlainPicture(onlyToDevice, cam.pixelWidth(), cam.pixelHeight());
+  return *plain ? Sight::Plain : Sight::Other;
+}
+
+const uint8_t* RenderSystem::WholePicture(Camera& cam, int& stride) {
+  if (!cam.cacheFinishedElements) return nullptr;
+  ProcessChanges();
+  SortIfNeeded();
+  cairo_surface_t* plain = nullptr;
+  if (WhatIsSeen(cam, &plain) == Sight::Plain) {
+    cairo_surface_flush(plain);
+    stride = cairo_image_surface_get_stride(plain);
+    return cairo_image_surface_get_data(plain);
+  }
+  const IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
+  const Box view = BoxOf(all);
+  // Everything the camera would draw must belong to one group, at one depth.
+  Renderer* first = nullptr;
+  Affine2 w2d;
+  for (Renderer* r : sorted_) {
+    if (!Sees(cam, *r, view, 2, w2d)) continue;
+    if (!r->drawn.group) return nullptr;
+    if (!first)
+      first = r;
+    else if (r->drawn.group != first->drawn.group || r->drawn.z != first->drawn.z)
+      return nullptr;
+  }
+  if (!first) return nullptr;
+  GroupView* v = ViewFor(cam, *first);
+  if (!v || !v->complete()) return nullptr;
+  // The members from the boundary on join the picture, drawn unclipped as in a full draw.
+  const size_t from = FirstAtOrAfter(v->boundary);
+  if (from < sorted_.size()) {
+    cairo_t* cr = cairo_create(v->picture);
+    bool painted = false;
+    DrawRange(cr, cam, all, from, sorted_.size(), first->drawn.group, v->z, &painted);
+    cairo_destroy(cr);
+    if (painted) v->blank = false;
+    v->boundary = SortKey::Highest();
+  }
+  cairo_surface_flush(v->picture);
+  stride = cairo_image_surface_get_stride(v->picture);
+  return cairo_image_surface_get_data(v->picture);
+}
+
 void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {
   const Box deviceRect = BoxOf(rect);
   bool drewAny = false;
@@ -574,6 +633,33 @@ void RenderSystem::RenderCamera(Camera& cam) {
   // While the view moves the old picture is shown transformed; changes wait for the redraw.
   if (!target || cam.dirty.empty() || cam.viewPending) return;
   SortIfNeeded();
+  if (cam.cacheFinishedElements) {
+    // Nothing to draw, or nothing but a picture as it is: the target shows nothing or that
+    // picture itself, and its own memory goes until something is drawn.
+    cairo_surface_t* plain = nullptr;
+    const Sight sight = WhatIsSeen(cam, &plain);
+    if (sight != Sight::Other) {
+      const bool wasClear = target->showsNothing();
+      if (sight == Sight::Plain)
+        target->ShowInstead(plain);
+      else
+        target->ShowNothing();
+      if (sight == Sight::Plain || !wasClear) {
+        target->damage().AddAll();
+        target->Touch();
+      }
+      cam.dirty.Clear();
+      ++stats_.camerasRendered;
+      RunPostRender(cam);
+      return;
+    }
+    // Drawn into from now on: a picture of its own again, drawn whole when it was new.
+    if (target->showsOther() || target->showsNothing()) cam.dirty.AddAll();
+    target->PrepareToDraw();
+  } else if (target->showsOther()) {
+    target->DrawOwn();
+    cam.dirty.AddAll();
+  }
   cairo_t* cr = cairo_create(target->surface());
   for (const IRect& rect : cam.dirty.rects()) {
     cairo_save(cr);
@@ -596,6 +682,10 @@ void RenderSystem::RenderCamera(Camera& cam) {
   target->Touch();
   cam.dirty.Clear();
   ++stats_.camerasRendered;
+  RunPostRender(cam);
+}
+
+void RenderSystem::RunPostRender(Camera& cam) {
   for (auto& c : cam.gameObject().components())
     if (auto* b = dynamic_cast<Behaviour*>(c.get()))
       if (b->isActiveAndEnabled()) b->OnPostRender(cam);

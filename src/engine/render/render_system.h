@@ -43,6 +43,13 @@ class RenderSystem {
   void ResetStats() { stats_ = {}; }
   // Pictures of render groups kept now, for tests and memory figures.
   int keptGroupPictures() const;
+  // The whole of what `cam` (a camera that keeps finished elements) sees now, for its present
+  // view, without drawing into its target: when it sees nothing but the members of one render
+  // group, that group's kept picture for the view with every member drawn in. Premultiplied
+  // ARGB32 rows, top first, `stride` bytes apart, of the camera's pixel size; the same bytes as
+  // rendering the camera whole. Null when the camera sees anything else (or nothing): render it
+  // instead. The memory may be read on any thread until the scene changes.
+  const uint8_t* WholePicture(Camera& cam, int& stride);
 
   // At most this many views of one group keep a picture (the camera drawn on, and one more, such
   // as the start-up view a page is stored from while the canvas is zoomed).
@@ -117,6 +124,12 @@ class RenderSystem {
                  uint64_t group = 0, float z = 0, bool* painted = nullptr);
   // One member of each group that `cam` sees, the first in drawing order.
   std::vector<Renderer*> GroupsSeenBy(const Camera& cam);
+  // What `cam` would draw over a clear background: nothing at all, exactly one renderer's
+  // whole picture pixel for pixel (a page read back and not drawn on yet; then `plain` is it),
+  // or anything else.
+  enum class Sight { Nothing, Plain, Other };
+  Sight WhatIsSeen(Camera& cam, cairo_surface_t** plain);
+  void RunPostRender(Camera& cam);
   // The camera's rectangle with groups drawn from their pictures.
   void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
   // The first index of sorted_ at or after `key`.

@@ -211,6 +211,36 @@ Box SpriteRenderer::LocalBounds() const {
   return b;
 }
 
+namespace {
+// Sprite pixel space (cairo rows, top first) to local units: x right, y up, pivot at origin.
+Affine2 SpritePixelsToLocal(const Sprite& s) {
+  const IRect& r = s.rect;
+  const float ppu = s.pixelsPerUnit;
+  return Affine2::Translate(-s.pivot.x * r.w / ppu, (1 - s.pivot.y) * r.h / ppu) *
+         Affine2::Scale(1 / ppu, -1 / ppu);
+}
+}  // namespace
+
+cairo_surface_t* SpriteRenderer::PlainPicture(const Affine2& m, int width, int height) {
+  if (!sprite_.texture || !(color_ == Color{1, 1, 1, 1})) return nullptr;
+  Texture& tex = *sprite_.texture;
+  const IRect& r = sprite_.rect;
+  if (tex.width() != width || tex.height() != height || r.x != 0 || r.y != 0 || r.w != width ||
+      r.h != height)
+    return nullptr;
+  // Pixel for pixel: the sprite's pixels land on the device pixels of the same place. Offsets
+  // far below cairo's 1/256 pixel resolution count as none.
+  const Affine2 full = m * SpritePixelsToLocal(sprite_);
+  constexpr double kScale = 1e-7, kShift = 1e-3;
+  if (std::fabs(full.xx - 1) > kScale || std::fabs(full.yy - 1) > kScale ||
+      std::fabs(full.xy) > kScale || std::fabs(full.yx) > kScale || std::fabs(full.x0) > kShift ||
+      std::fabs(full.y0) > kShift)
+    return nullptr;
+  cairo_surface_t* surf = tex.CairoSurface();
+  drawnTextureVersion = tex.version();
+  return surf;
+}
+
 void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
   if (!sprite_.texture) return;
   Texture& tex = *sprite_.texture;
@@ -218,12 +248,7 @@ void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
   drawnTextureVersion = tex.version();
   if (!surf || color_.a <= 0) return;
   const IRect& r = sprite_.rect;
-  float ppu = sprite_.pixelsPerUnit;
-  // Sprite pixel space (cairo rows, top first) to local units: x right, y up, pivot at origin.
-  Affine2 toLocal =
-      Affine2::Translate(-sprite_.pivot.x * r.w / ppu, (1 - sprite_.pivot.y) * r.h / ppu) *
-      Affine2::Scale(1 / ppu, -1 / ppu);
-  Affine2 full = m * toLocal;
+  Affine2 full = m * SpritePixelsToLocal(sprite_);
   cairo_save(cr);
   cairo_matrix_t cm{full.xx, full.yx, full.xy, full.yy, full.x0, full.y0};
   cairo_set_matrix(cr, &cm);

@@ -49,6 +49,11 @@ class Renderer : public Component {
   virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
   // Drawing would put no pixel down (a picture with no pixels yet, a line of one point).
   virtual bool PaintsNothing() const { return false; }
+  // When drawing with `objectToDevice` into a clear picture of width × height would give exactly
+  // one whole picture of the renderer's (a sprite shown pixel for pixel), that picture; else null.
+  virtual cairo_surface_t* PlainPicture(const Affine2& objectToDevice, int width, int height) {
+    return nullptr;
+  }
   Box WorldBounds() const { return LocalBounds().Transformed(gameObject().worldMatrix()); }
   // The z of the drawn content in the object's local space (a flat drawing at one depth).
   virtual float LocalZ() const { return 0; }
@@ -162,6 +167,7 @@ class SpriteRenderer : public Renderer {
   bool PaintsNothing() const override {
     return !sprite_.texture || !sprite_.texture->hasPixels() || color_.a <= 0;
   }
+  cairo_surface_t* PlainPicture(const Affine2& objectToDevice, int width, int height) override;
 
  private:
   Sprite sprite_;

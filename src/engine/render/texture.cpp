@@ -3,6 +3,8 @@
 
 #include <sys/mman.h>
 
+#include <thread>
+
 #include "engine/render/pixels.h"
 
 namespace engine {
@@ -115,31 +117,74 @@ struct Mapping {
 const cairo_user_data_key_t kMappingKey{};
 }  // namespace
 
-cairo_surface_t* NewMappedSurface(int width, int height) {
+cairo_surface_t* NewMappedSurface(int width, int height, bool populate) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   const size_t bytes = size_t(stride) * size_t(height);
-  void* data =
-      bytes ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-            : MAP_FAILED;
+  const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
+  void* data = bytes ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0) : MAP_FAILED;
   if (data == MAP_FAILED) return NewSurface(width, height);
   cairo_surface_t* s = cairo_image_surface_create_for_data(
       static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
   auto* m = new Mapping{data, bytes};
   cairo_surface_set_user_data(s, &kMappingKey, m, [](void* p) {
+    // Giving a picture's worth of pages back takes the system a while: not on the thread that
+    // lets the picture go (the main thread, in the middle of a frame).
     auto* mapping = static_cast<Mapping*>(p);
-    munmap(mapping->data, mapping->bytes);
-    delete mapping;
+    std::thread([mapping] {
+      munmap(mapping->data, mapping->bytes);
+      delete mapping;
+    }).detach();
   });
   cairo_surface_mark_dirty(s);
   return s;
 }
 
-RenderTarget::RenderTarget(int w, int h) : width_(w), height_(h), surface_(NewSurface(w, h)) {
+RenderTarget::RenderTarget(int w, int h) : width_(w), height_(h) {
   damage_.SetBounds({0, 0, w, h});
 }
 
 RenderTarget::~RenderTarget() {
-  cairo_surface_destroy(surface_);
+  if (surface_) cairo_surface_destroy(surface_);
+  if (shown_) cairo_surface_destroy(shown_);
+}
+
+cairo_surface_t* RenderTarget::surface() const {
+  if (shown_) return shown_;
+  if (!surface_) surface_ = NewDrawingSurface(width_, height_);
+  return surface_;
+}
+
+void RenderTarget::PrepareToDraw() {
+  DrawOwn();
+  if (surface_) return;
+  // About to be drawn into: the memory is taken at once, faster than page by page.
+  surface_ = size_t(width_) * height_ * 4 >= kMappedFromBytes
+                 ? NewMappedSurface(width_, height_, true)
+                 : NewSurface(width_, height_);
+  blank = true;
+}
+
+void RenderTarget::ShowNothing() {
+  DrawOwn();
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  blank = true;
+}
+
+void RenderTarget::ShowInstead(cairo_surface_t* picture) {
+  cairo_surface_reference(picture);
+  if (shown_) cairo_surface_destroy(shown_);
+  shown_ = picture;
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  blank = true;
+}
+
+void RenderTarget::DrawOwn() {
+  if (!shown_) return;
+  cairo_surface_destroy(shown_);
+  shown_ = nullptr;
+  blank = true;
 }
 
 std::vector<Color32> RenderTarget::ReadPixels(int x, int y, int w, int h) const {
@@ -148,11 +193,11 @@ std::vector<Color32> RenderTarget::ReadPixels(int x, int y, int w, int h) const 
   if (r.empty() || r != IRect{x, y, w, h}) {
     if (r.empty()) return out;
   }
-  cairo_surface_flush(surface_);
+  cairo_surface_t* s = surface();
+  cairo_surface_flush(s);
   std::vector<Color32> part(size_t(r.w) * r.h);
-  ArgbRectToStraightBottomUp(cairo_image_surface_get_data(surface_),
-                             cairo_image_surface_get_stride(surface_), height_, r.x, r.y, r.w, r.h,
-                             part.data());
+  ArgbRectToStraightBottomUp(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s),
+                             height_, r.x, r.y, r.w, r.h, part.data());
   for (int j = 0; j < r.h; ++j)
     std::copy(part.begin() + size_t(j) * r.w, part.begin() + size_t(j + 1) * r.w,
               out.begin() + size_t(j + r.y - y) * w + (r.x - x));
@@ -160,16 +205,18 @@ std::vector<Color32> RenderTarget::ReadPixels(int x, int y, int w, int h) const 
 }
 
 const uint8_t* RenderTarget::FlushedArgb() const {
-  cairo_surface_flush(surface_);
-  return cairo_image_surface_get_data(surface_);
+  cairo_surface_t* s = surface();
+  cairo_surface_flush(s);
+  return cairo_image_surface_get_data(s);
 }
 
 Color32 RenderTarget::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
-  cairo_surface_flush(surface_);
-  auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface_) +
+  cairo_surface_t* s = surface();
+  cairo_surface_flush(s);
+  auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
                                                 size_t(height_ - 1 - y) *
-                                                    cairo_image_surface_get_stride(surface_));
+                                                    cairo_image_surface_get_stride(s));
   return UnpremultiplyArgb(row[x]);
 }
 

@@ -72,7 +72,8 @@ class Texture {
 cairo_surface_t* NewSurface(int width, int height);
 // The same, with its memory mapped from the system on its own and given back when the surface
 // goes: for pictures that come and go with the pages, which the heap would keep resident.
-cairo_surface_t* NewMappedSurface(int width, int height);
+// With `populate`, the memory is taken at once rather than page by page as it is first written.
+cairo_surface_t* NewMappedSurface(int width, int height, bool populate = false);
 
 class RenderTarget {
  public:
@@ -83,13 +84,27 @@ class RenderTarget {
 
   int width() const { return width_; }
   int height() const { return height_; }
-  cairo_surface_t* surface() const { return surface_; }
+  // The picture the target shows: its own, or the one it shows instead of drawing.
+  cairo_surface_t* surface() const;
+  // Shows `picture` (premultiplied, the target's size; referenced, not copied) as what the
+  // camera drew, when drawing would only copy it: the target's own memory goes meanwhile.
+  void ShowInstead(cairo_surface_t* picture);
+  bool showsOther() const { return shown_ != nullptr; }
+  // Every pixel it shows is clear: nothing was drawn into its own picture, and it shows no other.
+  bool showsNothing() const { return !shown_ && blank; }
+  // Back to a picture of its own, to be drawn into from now on (new memory, blank) when it showed
+  // another; nothing otherwise.
+  void DrawOwn();
+  // The same, with its own memory taken now, as it is about to be drawn into.
+  void PrepareToDraw();
+  // All clear: neither another picture nor memory of its own.
+  void ShowNothing();
   // The premultiplied ARGB32 pixels (native-endian words, top row first) with every drawing
   // flushed into them, and the byte length of a row: for reading a whole picture without cairo.
   // Taken on the main thread; the memory may then be read on any thread until the target is
   // drawn into again.
   const uint8_t* FlushedArgb() const;
-  int stride() const { return cairo_image_surface_get_stride(surface_); }
+  int stride() const { return cairo_image_surface_get_stride(surface()); }
   FilterMode filterMode = FilterMode::Point;
 
   // Straight pixels, bottom row first, of the rectangle (x, y, w, h) in bottom-left coordinates.
@@ -113,7 +128,8 @@ class RenderTarget {
 
  private:
   int width_, height_;
-  cairo_surface_t* surface_;
+  mutable cairo_surface_t* surface_ = nullptr;  // made when first needed
+  cairo_surface_t* shown_ = nullptr;
   DirtyRegion damage_;
   uint64_t version_ = 1;
 };

@@ -191,6 +191,8 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   int tw = 0, th = 0;
   FilterMode filter = FilterMode::Point;
   if (target_) {
+    // A target nothing was drawn into adds nothing (and its memory is never touched).
+    if (target_->showsNothing()) return;
     surf = target_->surface(), tw = target_->width(), th = target_->height();
     filter = target_->filterMode;
   } else if (texture_) {
