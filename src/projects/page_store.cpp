@@ -267,6 +267,16 @@ std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& r
   return ec;
 }
 
+void PageStore::RenderAllLayersComposite() {
+  // No camera of ours sees two layers that stand 1000 units apart, so the composite is made
+  // from the save cameras' renders: layer 1 over layer 0, as the layer views stack on screen.
+  if (!ctx_.cameraSaveAllLayers || !ctx_.cameraSaveAllLayers->targetTexture()) return;
+  std::vector<const engine::RenderTarget*> layers;
+  for (engine::Camera* cam : ctx_.cameraSaves)
+    if (cam && cam->targetTexture()) layers.push_back(cam->targetTexture().get());
+  engine::ComposeLayers(*ctx_.cameraSaveAllLayers->targetTexture(), layers);
+}
+
 std::error_code PageStore::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
   const std::vector<uint8_t> png = ThumbnailPng(PixelsOf(rt));
   if (png.empty()) return std::make_error_code(std::errc::invalid_argument);

@@ -51,6 +51,9 @@ class PageStore {
   // compression thread per quarter, all joined before it returns.
   std::error_code SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
                                           const std::string& picName);
+  // Composes layer 1 over layer 0, as the save cameras rendered them, into the target of
+  // cameraSaveAllLayers (a page store composes the rows it writes itself).
+  void RenderAllLayersComposite();
   // The 150 × 75 PNG thumbnail of the picture in `rt`, written to `path`.
   std::error_code CreateThumbnail(const engine::RenderTarget& rt,
                                   const std::filesystem::path& path);
