@@ -39,9 +39,9 @@ pomelu_build() {
 # pomelu_build_targets DIR "cmake options" target...
 pomelu_build_targets() {
   local dir=$1 opts=$2; shift 2
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    # shellcheck disable=SC2086
-    cmake -S . -B "$dir" $opts >/dev/null
-  fi
+  # Configured every time: a target added since the folder was configured is then known (make
+  # refuses an unknown target before it would look at the CMake files again).
+  # shellcheck disable=SC2086
+  cmake -S . -B "$dir" $opts >/dev/null
   cmake --build "$dir" -j "$(pomelu_jobs)" --target "$@"
 }
