@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "engine/platform/atomic_file.h"
@@ -26,43 +27,69 @@ struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// The largest quarter file we agree to read: far above any real quarter (a 4K screen's quarter
-// inflates to 8 MB and deflate never grows data by more than a few bytes per 64 KB).
-constexpr size_t kMaxQuarterFileBytes = size_t{256} << 20;
+// Where zlib's streaming inflate takes its input from: the next piece, empty at the end, or an
+// error.
+using InflateSource = std::function<std::error_code(std::span<const uint8_t>& piece)>;
 
-InflateResult InflateWithZlib(std::span<const uint8_t> str, std::span<uint8_t> out) {
+// zlib's streaming inflate into `out` under the exact length rule (see InflateResult). Input is
+// taken piece by piece, so a stream is never held whole. `*readError` gets a failure of the
+// source (then the result is kCorrupt).
+InflateResult InflateWithZlib(const InflateSource& next, std::span<uint8_t> out,
+                              std::error_code* readError = nullptr) {
   std::fill(out.begin(), out.end(), uint8_t{0});
   z_stream zs{};
   if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return InflateResult::kCorrupt;
   InflateResult result = InflateResult::kCorrupt;
-  zs.next_in = const_cast<Bytef*>(str.data());
-  zs.avail_in = static_cast<uInt>(str.size());
   zs.next_out = out.data();
   zs.avail_out = static_cast<uInt>(out.size());
+  uint8_t probe;
+  bool probing = false;  // `out` is full: does the stream end here, or does it hold more?
+  bool atEnd = false;
   for (;;) {
-    const int ret = inflate(&zs, Z_SYNC_FLUSH);
+    if (zs.avail_in == 0 && !atEnd) {
+      std::span<const uint8_t> piece;
+      if (auto ec = next(piece)) {
+        if (readError) *readError = ec;
+        break;
+      }
+      atEnd = piece.empty();
+      zs.next_in = const_cast<Bytef*>(piece.data());
+      zs.avail_in = static_cast<uInt>(piece.size());
+    }
+    const int ret = inflate(&zs, Z_NO_FLUSH);
     if (ret == Z_STREAM_END) {
-      result = zs.avail_out == 0 ? InflateResult::kExact : InflateResult::kShort;
+      result = !probing ? (zs.avail_out == 0 ? InflateResult::kExact : InflateResult::kShort)
+                        : (zs.avail_out == 1 ? InflateResult::kExact : InflateResult::kCut);
       break;
     }
-    if (ret == Z_OK && zs.avail_out == 0) {
-      // Full: does the stream end right here, or does it hold more?
-      uint8_t probe;
+    if (ret != Z_OK && ret != Z_BUF_ERROR) break;  // a damaged stream
+    if (zs.avail_out == 0) {
+      if (probing) {
+        result = InflateResult::kCut;
+        break;
+      }
+      probing = true;
       zs.next_out = &probe;
       zs.avail_out = 1;
-      const int next = inflate(&zs, Z_SYNC_FLUSH);
-      result = (next == Z_STREAM_END && zs.avail_out == 1) ? InflateResult::kExact
-               : (next == Z_OK || next == Z_STREAM_END) && zs.avail_out == 0
-                   ? InflateResult::kCut
-                   : InflateResult::kCorrupt;
-      break;
+      continue;
     }
-    // Z_BUF_ERROR with input left over cannot happen with output room; without input left it
-    // means the stream was cut off. Either way, and for data errors, the stream is damaged.
-    if (ret != Z_OK || zs.avail_in == 0) break;
+    // No output room was lacking, so inflate wants input: a stream that ends without its end
+    // block was cut off.
+    if (zs.avail_in == 0 && atEnd) break;
   }
   inflateEnd(&zs);
   return result;
+}
+
+InflateResult InflateWithZlib(std::span<const uint8_t> str, std::span<uint8_t> out) {
+  bool given = false;
+  return InflateWithZlib(
+      [&](std::span<const uint8_t>& piece) {
+        piece = given ? std::span<const uint8_t>() : str;
+        given = true;
+        return std::error_code();
+      },
+      out);
 }
 
 }  // namespace
@@ -198,22 +225,54 @@ std::error_code StageQuarterFile(const std::filesystem::path& folder, std::strin
   return engine::StageFile(folder / QuarterFileName(picName, k), compressed, staged);
 }
 
+size_t QuarterFileBound(size_t quarterBytes) {
+  const size_t n = quarterBytes;
+  return n + (n >> 3) + (n >> 8) + (n >> 9) + 64;
+}
+
 std::error_code ReadQuarterFile(const std::filesystem::path& folder, std::string_view picName,
                                 std::span<uint8_t> raw, int k, InflateResult* result) {
   auto quarter = QuarterOf(raw, k);
-  if (!IsPlainFileName(picName) || k < 0 || k >= kQuarterCount) {
-    std::fill(quarter.begin(), quarter.end(), uint8_t{0});
-    return std::make_error_code(std::errc::invalid_argument);
-  }
-  std::vector<uint8_t> file;
-  const auto ec =
-      engine::ReadWholeFile(folder / QuarterFileName(picName, k), file, kMaxQuarterFileBytes);
-  if (ec) {
+  auto fail = [&](std::error_code ec) {
     std::fill(quarter.begin(), quarter.end(), uint8_t{0});
     if (result) *result = InflateResult::kCorrupt;
     return ec;
+  };
+  if (!IsPlainFileName(picName) || k < 0 || k >= kQuarterCount)
+    return fail(std::make_error_code(std::errc::invalid_argument));
+  // A file larger than any stream of the quarter's bytes cannot be one; it is refused by its
+  // size, unread.
+  engine::InputFile file;
+  if (auto ec = file.Open(folder / QuarterFileName(picName, k), QuarterFileBound(quarter.size())))
+    return fail(ec);
+  InflateResult r;
+  if (file.size() <= kQuarterWholeReadBytes) {
+    // The usual case by far: read whole, inflated at libdeflate's speed.
+    // What the file held when it was opened; should it grow meanwhile, the rest is not ours.
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.size()));
+    size_t have = 0;
+    while (have < bytes.size()) {
+      size_t got = 0;
+      if (auto ec = file.Read(std::span(bytes).subspan(have), got)) return fail(ec);
+      if (got == 0) break;
+      have += got;
+    }
+    bytes.resize(have);
+    r = CompressHelper::InflateInto(bytes, quarter);
+  } else {
+    // Dense content: streamed in pieces, never held whole.
+    std::vector<uint8_t> piece(64 << 10);
+    std::error_code readError;
+    r = InflateWithZlib(
+        [&](std::span<const uint8_t>& next) {
+          size_t got = 0;
+          const auto ec = file.Read(piece, got);
+          next = std::span<const uint8_t>(piece).first(got);
+          return ec;
+        },
+        quarter, &readError);
+    if (readError) return fail(readError);
   }
-  const auto r = CompressHelper::InflateInto(file, quarter);
   if (result) *result = r;
   return {};
 }

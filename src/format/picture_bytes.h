@@ -89,9 +89,19 @@ class CompressHelper {
 // name.
 std::error_code StageQuarterFile(const std::filesystem::path& folder, std::string_view picName,
                                  std::span<const uint8_t> raw, int k, engine::StagedFile& staged);
+// The largest raw deflate stream an encoder makes of `quarterBytes` bytes: every byte a 9-bit
+// fixed-code literal, with room for block headers (stored blocks and zlib's own output stay far
+// below). A larger quarter file cannot be a quarter of this screen.
+size_t QuarterFileBound(size_t quarterBytes);
+// Quarter files up to this size (all real drawings: they deflate some fifty times) are read
+// whole and inflated at once; larger ones are inflated as they are read, in small pieces.
+inline constexpr size_t kQuarterWholeReadBytes = size_t{1} << 20;
+
 // Reads folder / QuarterFileName(picName, k) and inflates it into quarter k of `raw` (every byte
-// of that quarter is written). A missing or unreadable file leaves the quarter zero and returns
-// the error; `result` (if given) tells how the stream matched the quarter's length.
+// of that quarter is written). A file larger than QuarterFileBound of the quarter is refused by
+// its size without being read (std::errc::file_too_large). A missing or unreadable file leaves the
+// quarter zero and returns the error; `result` (if given) tells how the stream matched the
+// quarter's length.
 std::error_code ReadQuarterFile(const std::filesystem::path& folder, std::string_view picName,
                                 std::span<uint8_t> raw, int k, InflateResult* result = nullptr);
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,57 @@ TEST_F(PictureFilesTest, MissingOrDamagedQuarterReadsAsTransparent) {
   }
   // A name that would leave the folder is refused before any file is touched.
   EXPECT_EQ(WritePicture(dir_, "../l1.png", px), std::errc::invalid_argument);
+}
+
+// A quarter file larger than any stream of the quarter's bytes is refused by its size, unread;
+// below that bound, large (dense) quarter files are inflated as they are read, under the same
+// length rule as small ones.
+TEST_F(PictureFilesTest, OversizedQuarterFilesAreRefusedAndLargeOnesStream) {
+  constexpr size_t kPixels = 1200 * 1000;  // quarters of 1.2 MB: noise deflates to more than 1 MB
+  std::vector<Color32> noise(kPixels);
+  uint32_t x = 99;
+  for (auto& c : noise) {
+    x = x * 1103515245u + 12345u;
+    c = {uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x >> 4)};
+  }
+  ASSERT_FALSE(WritePicture(dir_, "l1.png", noise));
+  ASSERT_GT(fs::file_size(dir_ / "l1.png_0"), kQuarterWholeReadBytes);
+  auto back = ReadPicture(dir_, "l1.png", kPixels);
+  EXPECT_FALSE(back.damaged);
+  EXPECT_TRUE(back.pixels == noise);
+
+  // The same picture read on a smaller screen: each stream holds more than its quarter and is
+  // cut, as a whole read cuts it.
+  std::vector<uint8_t> raw(kPixels * 4 - 40000);
+  for (int k = 0; k < 4; ++k) {
+    InflateResult r = InflateResult::kExact;
+    ASSERT_FALSE(ReadQuarterFile(dir_, "l1.png", raw, k, &r));
+    EXPECT_EQ(r, InflateResult::kCut);
+    const auto q = QuarterOf(std::span<const uint8_t>(raw), k);
+    EXPECT_TRUE(std::equal(q.begin(), q.end(),
+                           RawBytesOf(std::span<const Color32>(noise)).begin() + kPixels * k));
+  }
+
+  // Cut off half way: what inflated is kept, the rest is zero.
+  fs::resize_file(dir_ / "l1.png_2", fs::file_size(dir_ / "l1.png_2") / 2);
+  back = ReadPicture(dir_, "l1.png", kPixels);
+  EXPECT_TRUE(back.damaged);
+  EXPECT_EQ(back.pixels[kPixels / 2 + 1000], noise[kPixels / 2 + 1000]);
+  EXPECT_EQ(back.pixels[kPixels * 3 / 4 - 1], Color32{});
+
+  // Far beyond the bound (a sparse file, so the test costs no disk): refused, nothing read.
+  fs::resize_file(dir_ / "l1.png_1", 250u << 20);
+  std::vector<uint8_t> small(4 * 100 * 100, 0xAA);
+  InflateResult r = InflateResult::kExact;
+  EXPECT_EQ(ReadQuarterFile(dir_, "l1.png", small, 1, &r), std::errc::file_too_large);
+  EXPECT_EQ(r, InflateResult::kCorrupt);
+  EXPECT_TRUE(
+      std::all_of(small.begin() + 10000, small.begin() + 20000, [](uint8_t b) { return b == 0; }));
+  // Just past the bound is too much as well; at the bound a file is read.
+  fs::resize_file(dir_ / "l1.png_1", QuarterFileBound(10000) + 1);
+  EXPECT_EQ(ReadQuarterFile(dir_, "l1.png", small, 1, &r), std::errc::file_too_large);
+  fs::resize_file(dir_ / "l1.png_1", QuarterFileBound(10000));
+  EXPECT_FALSE(ReadQuarterFile(dir_, "l1.png", small, 1, &r));
 }
 
 // A real kill -9 of a process that stores one picture over and over: whatever moment it dies,

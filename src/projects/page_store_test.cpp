@@ -13,6 +13,7 @@
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/file_set.h"
+#include "engine/platform/process_memory.h"
 #include "engine/render/render_system.h"
 #include "format/picture_bytes.h"
 #include "format/project_table.h"
@@ -493,6 +494,32 @@ TEST(PageStorage, AStoreThatRunsOutOfSpaceChangesNoFile) {
   EXPECT_EQ(p.store.lastPageStoreError, std::errc::file_too_large);
   EXPECT_TRUE(ReadStoredPage(p, page) == before) << "a failed store changed the last one";
   EXPECT_EQ(Snapshot(p.store.ProjectFolder()), filesBefore) << "a file was touched or left";
+}
+
+// Oversized quarter files (sparse, so they cost no disk) are refused by their size: loading the
+// page reads none of them, on none of its eight threads, and shows those quarters transparent.
+TEST(PageStorage, OversizedQuarterFilesAreRefusedUnread) {
+  Editor ed;
+  Painter& p = ed.painter();
+  PageObj& page = ed.page();
+  page.layers[0].texture->Fill({10, 200, 30, 255});
+  page.layers[0].texture->Apply();
+  p.store.MovePageToHardware(0);
+  ASSERT_TRUE(page.isEmpty);
+  for (auto& layer : page.layers)
+    for (auto& q : QuarterNames(layer.picName))
+      fs::resize_file(p.store.ProjectFolder() / q, 40u << 20);
+
+  const bool peakReset = engine::ResetPeakResident();
+  const auto before = engine::ReadProcessMemory();
+  EXPECT_FALSE(p.store.LoadPage(0));
+  const auto after = engine::ReadProcessMemory();
+  for (auto& layer : page.layers)
+    for (const Color32& c : layer.texture->pixels()) ASSERT_EQ(c, Color32{});
+  if (peakReset) {
+    EXPECT_LT(after.peakResidentBytes, before.residentBytes + (64u << 20))
+        << "the oversized files were read";
+  }
 }
 
 }  // namespace

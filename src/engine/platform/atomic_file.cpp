@@ -40,9 +40,16 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<con
   return {};
 }
 
-std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
-                              size_t max_bytes) {
-  out.clear();
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code InputFile::Open(const std::filesystem::path& path, size_t max_bytes) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  max_ = max_bytes;
+  read_ = 0;
   // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever; a device file may
   // block or never end. Only regular files are read; anything else is unreadable.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -59,26 +66,48 @@ std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uin
     ec = LastError();
   } else if (static_cast<uint64_t>(st.st_size) > max_bytes) {
     ec = std::make_error_code(std::errc::file_too_large);
-  } else {
-    out.reserve(static_cast<size_t>(st.st_size));
-    // Read to the end rather than trusting the size: the file may change meanwhile.
-    uint8_t chunk[64 * 1024];
-    for (;;) {
-      const ssize_t r = ::read(fd, chunk, sizeof chunk);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        ec = LastError();
-        break;
-      }
-      if (r == 0) break;
-      if (out.size() + static_cast<size_t>(r) > max_bytes) {
-        ec = std::make_error_code(std::errc::file_too_large);
-        break;
-      }
-      out.insert(out.end(), chunk, chunk + r);
-    }
   }
-  ::close(fd);
+  if (ec) {
+    ::close(fd);
+    return ec;
+  }
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+  return {};
+}
+
+std::error_code InputFile::Read(std::span<uint8_t> out, size_t& got) {
+  got = 0;
+  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  for (;;) {
+    const ssize_t r = ::read(fd_, out.data(), out.size());
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    // The file may have grown since it was opened: the bound holds for what is read, too.
+    if (read_ + static_cast<size_t>(r) > max_)
+      return std::make_error_code(std::errc::file_too_large);
+    read_ += static_cast<size_t>(r);
+    got = static_cast<size_t>(r);
+    return {};
+  }
+}
+
+std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                              size_t max_bytes) {
+  out.clear();
+  InputFile file;
+  std::error_code ec = file.Open(path, max_bytes);
+  if (ec) return ec;
+  out.reserve(static_cast<size_t>(file.size()));
+  // Read to the end rather than trusting the size: the file may change meanwhile.
+  uint8_t chunk[64 * 1024];
+  for (;;) {
+    size_t got = 0;
+    if ((ec = file.Read(chunk, got)) || got == 0) break;
+    out.insert(out.end(), chunk, chunk + got);
+  }
   if (ec) out.clear();
   return ec;
 }

@@ -30,6 +30,28 @@ void SyncFolder(const std::filesystem::path& dir);
 std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
                               size_t max_bytes = size_t{1} << 30);
 
+// A file opened for reading in pieces, with the rules of ReadWholeFile: it never waits on a
+// named pipe, reads only regular files and refuses, by its size and unread, a file larger than
+// `max_bytes` (reading also stops there, should the file grow). One object per thread.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::error_code Open(const std::filesystem::path& path, size_t max_bytes);
+  // The size when it was opened.
+  uint64_t size() const { return size_; }
+  // The next bytes, at most out.size(); got == 0 at the end of the file.
+  std::error_code Read(std::span<uint8_t> out, size_t& got);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  size_t max_ = 0, read_ = 0;
+};
+
 // mkdir -p. A component that another thread or process creates meanwhile counts as success; a
 // component that exists but is not a folder is an error (std::errc::not_a_directory).
 std::error_code CreateDirectories(const std::filesystem::path& dir);
