@@ -2,9 +2,11 @@
 #include "format/save_file_list.h"
 
 #include <array>
+#include <cstdio>
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
+#include "engine/platform/log.h"
 #include "format/nrbf.h"
 #include "format/project_files.h"
 
@@ -21,7 +23,7 @@ constexpr int32_t kFirstEntryId = 5;
 
 // A list file is a few hundred bytes per project; anything this large is damage.
 constexpr size_t kMaxListFileBytes = size_t{64} << 20;
-constexpr char kDamagedSuffix[] = ".damaged";
+constexpr char kDamagedSuffix[] = ".damaged-";
 
 nrbf::MemberType Primitive(nrbf::PrimitiveType p) {
   nrbf::MemberType t;
@@ -215,7 +217,27 @@ std::error_code WriteSaveFileList(const fs::path& path, const SaveFile& list) {
   return engine::WriteFileAtomic(path, SerializeSaveFile(list));
 }
 
-RegisterStatus RegisterProject(const fs::path& root, std::string_view folderName) {
+namespace {
+
+// A free name beside the list for keeping a damaged one: saveFileList.save.damaged-<time>,
+// then -2, -3, … An existing entry of any kind takes the name.
+fs::path DamagedListName(const fs::path& list, const LocalDateTime& t) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  const std::string base = list.filename().string() + kDamagedSuffix + stamp;
+  for (int n = 1;; ++n) {
+    const fs::path candidate =
+        list.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+  }
+}
+
+}  // namespace
+
+RegisterStatus RegisterProject(const fs::path& root, std::string_view folderName,
+                               std::string* keptAs, const LocalDateTime& now) {
   if (!IsPlainFileName(folderName)) return RegisterStatus::kRefused;
   const fs::path path = root / kSaveFileListFileName;
   const FileInfo entry = MakeCurrentFileInfo(folderName);
@@ -237,11 +259,13 @@ RegisterStatus RegisterProject(const fs::path& root, std::string_view folderName
     case ListStatus::kCorrupt: {
       // Writing over an unreadable list would destroy whatever it still holds; keep its bytes
       // beside it for recovery and start a new list, so saving keeps working.
-      fs::path damaged = path;
-      damaged += kDamagedSuffix;
+      const fs::path damaged = DamagedListName(path, now);
       std::error_code ec;
       fs::rename(path, damaged, ec);
       if (ec) return RegisterStatus::kIoError;
+      engine::Log("the project list is damaged (%s); it is kept as %s", read.error.c_str(),
+                  damaged.c_str());
+      if (keptAs) *keptAs = damaged.filename().string();
       status = RegisterStatus::kRecovered;
       break;
     }

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include "format/project_files.h"
+
 namespace pomelu {
 
 inline constexpr char kSaveFileListFileName[] = "saveFileList.save";
@@ -78,8 +80,9 @@ std::error_code WriteSaveFileList(const std::filesystem::path& path, const SaveF
 enum class RegisterStatus {
   kAppended,       // the entry was added (or a new list was made with it)
   kAlreadyListed,  // an entry of this release with that folder name exists; list unchanged
-  kRecovered,      // the old list could not be read: it was kept as saveFileList.save.damaged
-                   // and a new list holding only this entry was written
+  kRecovered,      // the old list could not be read: it was kept beside it as
+                   // saveFileList.save.damaged-<time> and a new list holding only this entry
+                   // was written
   kRefused,        // folderName is not a plain file name; nothing touched
   kIoError,        // the list could not be read or written; the old file is untouched
 };
@@ -87,6 +90,15 @@ enum class RegisterStatus {
 // release's entry unless an entry with that fileName and release 5 exists, and writes the list
 // back in either case; without a list file, writes a new list with just that entry. An entry of
 // an older release with the same folder name stays, and the new one is appended beside it.
-RegisterStatus RegisterProject(const std::filesystem::path& root, std::string_view folderName);
+//
+// A list that exists but is damaged (not a list, or one the reader refuses) would lose every
+// other project's entry if it were written over: its bytes are kept as
+// "saveFileList.save.damaged-" + the local date and time `now` as YYYYMMDD-HHMMSS (with "-2",
+// "-3", … when that name is taken: an earlier copy is never replaced), *keptAs (if given) gets
+// that file name, and a new list is started. A list that cannot be read at all (an I/O error,
+// not a regular file) is left as it is and the registration fails.
+RegisterStatus RegisterProject(const std::filesystem::path& root, std::string_view folderName,
+                               std::string* keptAs = nullptr,
+                               const LocalDateTime& now = CurrentLocalDateTime());
 
 }  // namespace pomelu

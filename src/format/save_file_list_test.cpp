@@ -368,11 +368,24 @@ TEST_F(RegisterProjectTest, DamagedListIsKeptAsideAndUnsafeNamesRefused) {
   const Bytes junk = {0x00, 1, 2, 3};
   ASSERT_FALSE(engine::WriteFileAtomic(path_, junk));
   EXPECT_EQ(ReadSaveFileList(path_).status, ListStatus::kCorrupt);
-  EXPECT_EQ(RegisterProject(root_, "File1"), RegisterStatus::kRecovered);
+  const LocalDateTime at{2024, 7, 3, 9, 5, 7};
+  std::string keptAs;
+  EXPECT_EQ(RegisterProject(root_, "File1", &keptAs, at), RegisterStatus::kRecovered);
+  EXPECT_EQ(keptAs, "saveFileList.save.damaged-20240703-090507");
   EXPECT_EQ(Read().fileList, std::vector<FileInfo>{MakeCurrentFileInfo("File1")});
   Bytes kept;
-  ASSERT_FALSE(engine::ReadWholeFile(root_ / "saveFileList.save.damaged", kept));
+  ASSERT_FALSE(engine::ReadWholeFile(root_ / keptAs, kept));
   EXPECT_EQ(kept, junk);
+  // Damaged again within the same second: the earlier copy stays, the new one goes beside it.
+  const Bytes junk2 = {0x00, 9, 9};
+  ASSERT_FALSE(engine::WriteFileAtomic(path_, junk2));
+  EXPECT_EQ(RegisterProject(root_, "File2", &keptAs, at), RegisterStatus::kRecovered);
+  EXPECT_EQ(keptAs, "saveFileList.save.damaged-20240703-090507-2");
+  ASSERT_FALSE(engine::ReadWholeFile(root_ / "saveFileList.save.damaged-20240703-090507", kept));
+  EXPECT_EQ(kept, junk);
+  ASSERT_FALSE(engine::ReadWholeFile(root_ / keptAs, kept));
+  EXPECT_EQ(kept, junk2);
+  EXPECT_EQ(Read().fileList, std::vector<FileInfo>{MakeCurrentFileInfo("File2")});
 
   const Bytes before = SerializeSaveFile(Read());
   for (std::string_view bad : {"..", "a/b", "", "/abs"}) {

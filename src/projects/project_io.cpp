@@ -19,6 +19,7 @@ constexpr const char* kSaveStartTip = "开始保存";
 constexpr const char* kSaveDoneTip = "保存完成";
 constexpr const char* kSaveFailedTip = "保存失败：无法写入项目文件";
 constexpr const char* kBadNameTip = "无法打开：项目名称无效";
+constexpr const char* kListKeptTip = "；作品列表已损坏，已另存为 ";
 constexpr const char* kLinkOpenTip = "无法打开：项目文件夹是一个链接，指向存储目录以外";
 constexpr const char* kLinkSaveTip = "保存失败：项目文件夹是一个链接，指向存储目录以外";
 constexpr const char* kDamagedTip = "项目文件已损坏，无法打开";
@@ -77,12 +78,16 @@ engine::Routine ProjectIo::SaveProjectFunc() {
     auto bytes = WriteProjectTable(table);
     ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
   }
+  std::string keptList;
   if (ok) {
-    RegisterStatus st = RegisterProject(root, ctx_.projectFileName);
+    RegisterStatus st = RegisterProject(root, ctx_.projectFileName, &keptList);
     ok = st != RegisterStatus::kIoError && st != RegisterStatus::kRefused;
   }
   ctx_.notices->ShowLoading(false);
-  if (ok)
+  if (ok && !keptList.empty())
+    // The other projects' entries can be recovered from the kept copy.
+    ShowTip(kSaveDoneTip + std::string(kListKeptTip) + keptList);
+  else if (ok)
     ShowTip(kSaveDoneTip);
   else
     ShowTip(linked ? kLinkSaveTip : kSaveFailedTip);

@@ -337,5 +337,29 @@ TEST(Project, AProjectFolderThatIsALinkIsNeitherOpenedNorSaved) {
   EXPECT_FALSE(ed.page().isEmpty);  // what was drawn stays live
 }
 
+// Saving over a list that cannot be read keeps the damaged list beside the new one, under a
+// name of its own, and says so, so that the other projects' entries can be recovered.
+TEST(Project, SavingOverADamagedListKeepsItAndSaysSo) {
+  Editor ed;
+  const fs::path list = ed.root.path() / "saveFileList.save";
+  const std::vector<uint8_t> junk = {0x00, 0x01, 'o', 't', 'h', 'e', 'r', 's'};
+  ASSERT_FALSE(engine::WriteFileAtomic(list, junk));
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  Save(ed);
+  std::vector<std::string> kept;
+  for (auto& e : fs::directory_iterator(ed.root.path()))
+    if (e.path().filename().string().starts_with("saveFileList.save.damaged-"))
+      kept.push_back(e.path().filename().string());
+  ASSERT_EQ(kept.size(), 1u);
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(engine::ReadWholeFile(ed.root.path() / kept[0], bytes));
+  EXPECT_EQ(bytes, junk);
+  std::string tip = ed.scene.ui->Text_tip->text();
+  std::erase(tip, '\n');
+  EXPECT_NE(tip.find(kept[0]), std::string::npos) << tip;
+  ASSERT_EQ(ListEntries(ed).size(), 1u);
+  EXPECT_EQ(ListEntries(ed)[0].fileName, ed.painter().ctx.projectFileName);
+}
+
 }  // namespace
 }  // namespace pomelu
