@@ -23,6 +23,6 @@ build-tsan/src/fill/fill_test --gtest_brief=1
 echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*:OldProjects*:PaintBucket.*'
-echo "ThreadSanitizer: play and export on the decode workers"
+echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*'
+  --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'

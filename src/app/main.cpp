@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/demo.h"
+#include "app/export_command.h"
 #include "app/options.h"
 #include "app/scene_setup.h"
 #include "engine/frontend/frame_times.h"
@@ -29,6 +30,9 @@ std::string DefaultPrefsPath() {
 
 int main(int argc, char** argv) {
   engine::LimitHeapPools();
+  if (argc >= 2 && std::string(argv[1]) == "export")
+    return pomelu::ExportMain(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                              std::cerr);
   std::string error;
   auto opts = pomelu::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!opts) {

@@ -10,6 +10,8 @@ const char* UsageText() {
          "       pomelu --headless --script FILE [--screen WxH] [--root DIR]\n"
          "              [--frame-times FILE] [--first-start]\n"
          "       pomelu --demo DIR [--screen WxH]\n"
+         "       pomelu export --root DIR --project NAME [--out FILE.gif] [--fps N]\n"
+         "              [--png-dir DIR] [--screen WxH]   (pomelu export --help)\n"
          "\n"
          "  --screen WxH       logical screen size in pixels (default 1080x2160)\n"
          "  --root DIR         storage root for projects (default $POMELU_ROOT or\n"

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "engine/engine.h"
+#include "engine/platform/atomic_file.h"
 #include "engine/platform/log.h"
+#include "engine/platform/png.h"
 #include "format/project_files.h"
 #include "gif/gif_encoder.h"
 
@@ -128,29 +130,48 @@ engine::Routine GifExport::ExportGifFunc() {
   running_ = false;
 }
 
-void GifExport::_Encode(std::string path, int pages, int interval) {
+void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int intervalMs,
+                 const std::string& gifPath, const std::string& pngDir,
+                 const std::function<void(int)>& onFrame) {
   try {
     gif::GifEncoder encoder;
-    encoder.SetDelay(interval);
-    encoder.Start(path);
+    encoder.SetDelay(intervalMs);
+    encoder.Start(gifPath);
     Picture picture;
     for (int i = 0; i < pages; ++i) {
-      if (!pipeline_.Take(picture)) throw std::runtime_error("the page pictures stopped coming");
+      if (!pipeline.Take(picture)) throw std::runtime_error("the page pictures stopped coming");
       FlattenOnPaper(picture);
+      if (!pngDir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page_%04d.png", i + 1);
+        const std::filesystem::path p = std::filesystem::path(pngDir) / name;
+        std::vector<uint8_t> png = engine::EncodePng(picture, w, h);
+        if (png.empty() || engine::WriteFileAtomic(p, png))
+          throw std::runtime_error("cannot write '" + p.string() + "'");
+      }
       gif::GifFrame frame;
-      frame.width = ctx_.ScreenWidth;
-      frame.height = ctx_.ScreenHeight;
+      frame.width = w;
+      frame.height = h;
       frame.pixels = std::move(picture);
       encoder.AddFrame(&frame);
-      pipeline_.Recycle(std::move(frame.pixels));
+      pipeline.Recycle(std::move(frame.pixels));
       picture.clear();
-      ++framesDone_;
+      if (onFrame) onFrame(i + 1);
     }
     // Pictures decoded past the last page (page 0 again) are dropped with the queue.
-    pipeline_.Stop();
+    pipeline.Stop();
     encoder.Finish();
+  } catch (...) {
+    pipeline.Stop();
+    throw;
+  }
+}
+
+void GifExport::_Encode(std::string path, int pages, int interval) {
+  try {
+    EncodePages(pipeline_, pages, ctx_.ScreenWidth, ctx_.ScreenHeight, interval, path, {},
+                [this](int) { ++framesDone_; });
   } catch (const std::exception& e) {
-    pipeline_.Stop();
     encodeError_ = e.what();
   }
   EncodingFlag = false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,14 @@ namespace pomelu::playback {
 // Pictures are stored with the paper left transparent; a GIF has no alpha, so a frame shows the
 // page as the editor does, on white paper.
 void FlattenOnPaper(Picture& picture);
+
+// Encodes `pages` pictures taken from the running `pipeline` (page order) into the GIF `gifPath`,
+// each frame w × h on white paper with the delay of `intervalMs`, and with `pngDir` set also
+// writes them as pngDir/page_0001.png, …; `onFrame(i)` after frame i (from 1). Stops the pipeline
+// at the end. Throws std::exception with a message on any failure (after stopping the pipeline).
+void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int intervalMs,
+                 const std::string& gifPath, const std::string& pngDir,
+                 const std::function<void(int)>& onFrame);
 
 class GifExport : public ToolState {
  public:

@@ -20,6 +20,7 @@
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/png.h"
 #include "format/project_files.h"
+#include "ui/gif_thumbnail.h"
 #include "ui/icons.h"
 #include "ui/localization.h"
 #include "ui/msg_box.h"
@@ -226,6 +227,9 @@ SceneObject* WinOpen::AddItem(const FileInfo& fileInfo) {
   bool shown = false;
   if (IsPlainFileName(fileInfo.fileName) && IsPlainFileName(fileInfo.picName))
     shown = LoadByIO(image, storeRoot / fileInfo.fileName / fileInfo.picName);
+  // An exported project plays its GIF in the row instead.
+  if (IsPlainFileName(fileInfo.fileName))
+    shown = ShowExportedGif(image, storeRoot / (fileInfo.fileName + ".gif")) || shown;
   if (st) {
     if (shown) {
       // "File" names: the label shows the date and time digits.

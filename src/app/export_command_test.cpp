@@ -1,0 +1,156 @@
+// Tests of `pomelu export` on a project saved by the editor: a valid GIF and one PNG per page,
+// the progress line, and each error with its message and status.
+#include "app/export_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/test_support.h"
+#include "engine/platform/atomic_file.h"
+#include "engine/platform/png.h"
+#include "engine/render/renderer.h"
+#include "gif/gif_decoder.h"
+
+namespace pomelu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Editor;
+
+void AddStroke(Editor& ed, engine::Color c, float y) {
+  Painter& p = ed.painter();
+  PageObj& page = *p.ctx.currentPage;
+  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
+  auto* lr = o->GetComponent<engine::PolylineRenderer>();
+  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({10, y, 1}),
+                    p.ctx.canvasCamera->ScreenToWorldPoint({110, y, 1})});
+  lr->set_startWidth(0.1f);
+  lr->set_endWidth(0.1f);
+  lr->set_startColor(c);
+  lr->set_endColor(c);
+  lr->set_sortingOrder(page.sortingOrder++);
+  page.AddElements(o->ref(), page.currLayerId);
+}
+
+// A saved project of three pages at 120 × 240: page i has a dark stroke at height 60 + 60 i.
+struct SavedProject {
+  SavedProject() {
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) ed.painter().OnBtnInsertClick();
+      ed.driver->Frame();
+      AddStroke(ed, {0.1f, 0.1f, 0.1f, 1}, 60.0f + 60 * i);
+      ed.driver->Frame();
+    }
+    ed.painter().OnBtnSaveClick();
+    for (int i = 0; i < 5000 && (ed.state() == State::save || !ed.painter().io.save_firstIn); ++i)
+      ed.driver->Frame();
+    name = ed.painter().ctx.projectFileName;
+  }
+  Editor ed;
+  std::string name;
+  fs::path root() const { return ed.root.path(); }
+};
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+Result Export(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = ExportMain(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(ExportCommand, ASavedProjectGivesAGifAndAPngPerPage) {
+  SavedProject proj;
+  const fs::path pngs = proj.root() / "pngs";
+  Result r = Export({"--root", proj.root().string(), "--project", proj.name, "--screen", "120x240",
+                     "--fps", "25", "--png-dir", pngs.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("frame 3/3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\rframe 1/3"), std::string::npos);  // one line, rewritten
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(engine::ReadWholeFile(proj.root() / (proj.name + ".gif"), bytes, 1 << 24));
+  gif::GifImage image;
+  gif::GifDecoder().DecodeImage(bytes, image);
+  ASSERT_EQ(image.frames().size(), 3u);
+  EXPECT_EQ(image.timePerFrame, 4.0f);
+  for (int i = 0; i < 3; ++i) {
+    const gif::GifFrame& f = image.frames()[size_t(i)];
+    ASSERT_EQ(f.width, 120);
+    ASSERT_EQ(f.height, 240);
+    for (int k = 0; k < 3; ++k) {
+      const engine::Color32 c = f.pixels[size_t(60 + 60 * k) * 120 + 60];
+      if (k == i)
+        EXPECT_LT(c.r, 80) << "page " << i;
+      else
+        EXPECT_GT(c.r, 200) << "page " << i << " row " << k;
+    }
+    std::vector<uint8_t> png;
+    char file[32];
+    std::snprintf(file, sizeof file, "page_%04d.png", i + 1);
+    ASSERT_FALSE(engine::ReadWholeFile(pngs / file, png, 1 << 24)) << file;
+    auto pic = engine::DecodePng(png);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width, 120);
+    EXPECT_EQ(pic->height, 240);
+    EXPECT_LT(pic->pixels[size_t(60 + 60 * i) * 120 + 60].r, 80);
+    EXPECT_EQ(pic->pixels[size_t(10) * 120 + 60], (engine::Color32{255, 255, 255, 255}));
+  }
+  // --out puts the GIF elsewhere.
+  const fs::path other = proj.root() / "elsewhere.gif";
+  r = Export({"--root", proj.root().string(), "--project", proj.name, "--screen", "120x240",
+              "--out", other.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(other));
+}
+
+TEST(ExportCommand, EachErrorHasItsMessageAndStatus) {
+  SavedProject proj;
+  const std::string root = proj.root().string();
+  // A second project whose table is damaged.
+  fs::copy(proj.root() / proj.name, proj.root() / "Damaged", fs::copy_options::recursive);
+  fs::resize_file(proj.root() / "Damaged" / "projectInfo.data", 5);
+  fs::create_directory(proj.root() / "a-folder.gif");
+  std::ofstream(proj.root() / "a-file") << "x";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{"--root", root, "--project", "NoSuchProject", "--screen", "120x240"},
+       1,
+       "no saved project"},
+      {{"--root", root, "--project", "..", "--screen", "120x240"}, 1, "not a project name"},
+      {{"--root", root, "--project", "Damaged", "--screen", "120x240"}, 1, "is damaged"},
+      {{"--root", root, "--project", proj.name, "--screen", "120x240", "--out",
+        (proj.root() / "a-folder.gif").string()},
+       1,
+       "cannot create"},
+      {{"--root", root, "--project", proj.name, "--screen", "120x240", "--out",
+        (proj.root() / "missing" / "x.gif").string()},
+       1,
+       "cannot create"},
+      {{"--root", root, "--project", proj.name, "--screen", "120x240", "--png-dir",
+        (proj.root() / "a-file").string()},
+       1,
+       "cannot make the PNG folder"},
+      {{"--root", root, "--project", proj.name}, 1, "were not drawn at 1080x2160"},
+      {{"--root", root, "--project", proj.name, "--fps", "0"}, 2, "--fps takes"},
+      {{"--root", root}, 2, "--root and --project are needed"},
+      {{"--root", root, "--project", proj.name, "--bogus"}, 2, "unknown argument"},
+  };
+  for (const Case& c : cases) {
+    Result r = Export(c.args);
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Export({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace pomelu

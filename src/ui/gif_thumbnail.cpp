@@ -1,0 +1,25 @@
+// The open window's playing thumbnails; see gif_thumbnail.h.
+#include "ui/gif_thumbnail.h"
+
+#include <cmath>
+
+#include "playback/gif_renderer.h"
+
+namespace pomelu {
+
+bool ShowExportedGif(engine::RawImage* image, const std::filesystem::path& gifFile) {
+  std::error_code ec;
+  if (!image || !std::filesystem::is_regular_file(gifFile, ec)) return false;
+  auto* r = image->gameObject().AddComponent<playback::GifUIRenderer>();
+  r->m_RawImage = image;
+  r->m_NativeSize = false;
+  if (engine::RectTransform* rt = image->rectTransform()) {
+    r->fitWidth = std::max(1, int(std::lround(rt->sizeDelta().x)));
+    r->fitHeight = std::max(1, int(std::lround(rt->sizeDelta().y)));
+  }
+  // Decoding starts with the row's first frame on screen.
+  r->m_GifFilePath = gifFile.string();
+  return true;
+}
+
+}  // namespace pomelu
