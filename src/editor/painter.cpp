@@ -72,6 +72,9 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnDrawCircleClick", [this] { OnBtnDrawCircleClick(); });
   RegisterOperation("OnBtnEraseClick", [this] { OnBtnEraseClick(); });
   RegisterOperation("OnBtnPaintBucketClick", [this] { OnBtnPaintBucketClick(); });
+  RegisterOperation("SetIsDraging", [this](const Args& a) {
+    SetIsDraging(selection::DragParames::FromArgs(a));
+  });
   // "SetCurrentColor" R G B A (0..255); without an alpha the colour is opaque.
   RegisterOperation("SetCurrentColor", [this](const Args& a) {
     SetCurrentColor({ByteArg(a, 0, 0), ByteArg(a, 1, 0), ByteArg(a, 2, 0), ByteArg(a, 3, 255)});
@@ -250,6 +253,11 @@ void Painter::ChooseShape(drawing::Shape shape) {
 
 void Painter::OnBtnEraseClick() {
   if (pen.OnBtnEraseClick(ctx.gameState.state)) ctx.states.Change(State::stop);
+}
+
+void Painter::SetIsDraging(const selection::DragParames& d) {
+  ctx.isOpPicIng = d.isPressed;
+  if (d.isPressed) ctx.doubleFigure = true;
 }
 
 void Painter::OnBtnPaintBucketClick() {

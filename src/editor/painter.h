@@ -16,6 +16,7 @@
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
+#include "selection/object_opt.h"
 #include "model/editor_context.h"
 #include "playback/decode_pipeline.h"
 #include "playback/gif_export.h"
@@ -40,6 +41,8 @@ class Painter : public engine::Behaviour {
   drawing::ShapeTool shapes{ctx, pen};
   view::CanvasView view{ctx};
   fill::PaintBucket bucket{ctx, pen.paintBucket_color};
+  // The picture handles' frame, built by the interface (null in a bare scene).
+  selection::ObjectOpt* objectOpt = nullptr;
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
@@ -70,6 +73,8 @@ class Painter : public engine::Behaviour {
   void OnBtnEraseClick();
   void OnBtnPaintBucketClick();
   void PaintBucket() { bucket.PaintBucketFrame(); }
+  // A handle is held (or let go): canvas touches are not the tools' meanwhile.
+  void SetIsDraging(const selection::DragParames& d);
   void SetCurrentColor(engine::Color32 color32);
   std::stack<engine::Color32> GetCustomColor32Stack() const { return pen.GetCustomColor32Stack(); }
   void ReadCustomColors();

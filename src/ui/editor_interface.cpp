@@ -9,6 +9,7 @@
 #include "ui/layer_window.h"
 #include "ui/menu_window.h"
 #include "ui/more_panel.h"
+#include "ui/handle_frame.h"
 #include "ui/msg_box.h"
 #include "ui/notices_widgets.h"
 #include "ui/open_window.h"
@@ -49,6 +50,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   TopBar top = BuildTopBar(b, roots.pageLabel);
   BottomBar bottom = BuildBottomBar(b);
   ToolButtons tools = BuildToolButtons(b, bottom.more.object->parent());
+  painter.objectOpt = BuildHandleFrame(b);
   SceneObject* morePanel = BuildMorePanel(b, bottom.more);
   SceneObject* winMenu = BuildMenuWindow(b);
   PenWindows pen = BuildPenWindows(b);

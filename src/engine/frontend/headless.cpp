@@ -102,6 +102,22 @@ std::optional<Vec2> HeadlessDriver::CenterOf(const std::string& name, std::strin
   return Vec2{float((b.x0 + b.x1) / 2), float((b.y0 + b.y1) / 2)};
 }
 
+bool HeadlessDriver::DragUI(const std::string& name, Vec2 d, int steps, std::string* error) {
+  auto c = CenterOf(name, error);
+  if (!c) return false;
+  constexpr int kDragFinger = 9;  // as a tap's
+  Down(kDragFinger, *c);
+  Frame();
+  for (int i = 1; i <= steps; ++i) {
+    const float t = float(i) / float(steps);
+    Move(kDragFinger, {c->x + d.x * t, c->y + d.y * t});
+    Frame();
+  }
+  Up(kDragFinger);
+  Frame();
+  return true;
+}
+
 bool HeadlessDriver::Tap(const std::string& name, std::string* error) {
   auto c = CenterOf(name, error);
   if (!c) return false;
@@ -212,6 +228,14 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
       if (w.size() != 2) return fail("'tap' takes one object name or path");
       std::string why;
       if (!Tap(w[1], &why)) return fail(why);
+    } else if (cmd == "dragui") {
+      int n;
+      float dx, dy;
+      if (w.size() != 5) return fail("'dragui' takes NAME DX DY N");
+      if (!num(2, dx) || !num(3, dy)) return fail("bad number in '" + line + "'");
+      if (!integer(4, n) || n < 1) return fail("bad step count '" + w[4] + "'");
+      std::string why;
+      if (!DragUI(w[1], {dx, dy}, n, &why)) return fail(why);
     } else if (cmd == "call") {
       if (w.size() < 2) return fail("'call' takes an operation name");
       Args args;

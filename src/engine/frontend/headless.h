@@ -12,6 +12,8 @@
 //                                          the interface object NAME, or of the object a path
 //                                          names: B anywhere under the object named A, C
 //                                          anywhere under that B (see FindInterfaceObject)
+//   dragui NAME DX DY N                    press at the centre of the interface object NAME
+//                                          (or path), move by (DX, DY) over N frames, release
 //   call OPERATION [ARG ...]               an operation by name on "Main Camera"
 //   screenshot PATH                        the composed screen as a PNG, top row first
 // Coordinates are logical screen pixels with the origin at the bottom left. A script that starts
@@ -43,6 +45,9 @@ class HeadlessDriver {
   // False when there is no active interface object of that name or path; `error` (may be null)
   // then says why.
   bool Tap(const std::string& nameOrPath, std::string* error = nullptr);
+  // Presses at the centre of the object, moves by `delta` in `steps` frames and releases (one
+  // frame each): how a script drags a handle. False, as Tap, when there is no such object.
+  bool DragUI(const std::string& nameOrPath, Vec2 delta, int steps, std::string* error = nullptr);
   std::optional<Vec2> CenterOf(const std::string& nameOrPath, std::string* error = nullptr) const;
   // The object a name or a path names. A plain name is the first active object of that name. In
   // a path "A/B/C" every step must name exactly one active object: A in the whole scene, B among
