@@ -3,6 +3,7 @@
 #include "ui/editor_interface.h"
 
 #include "ui/bottom_bar.h"
+#include "ui/color_picker_window.h"
 #include "ui/icons.h"
 #include "ui/interface_build.h"
 #include "ui/keyboard_shortcuts.h"
@@ -56,6 +57,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   PenWindows pen = BuildPenWindows(b);
   SceneObject* winShape = BuildShapeWindow(b);
   SceneObject* winLayer = BuildLayerWindow(b);
+  SceneObject* winColorPanel = BuildColorPickerWindow(b);
   IconButton layerButton = BuildLayerButton(b, top.menu.object->parent());
   BuildHelpButton(b, morePanel);
   BuildTutorial(b);
@@ -70,6 +72,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->windows = {winMenu, pen.penColor, pen.eraseSize, winShape, winOpen};
   ui->windows.push_back(winLayer);
   ui->windows.push_back(play.speedWindow);
+  ui->windows.push_back(winColorPanel);
   // The tool slot's button group: showing one of them hides the others.
   ui->buttons = {bottom.penColor.object, bottom.eraseSize.object};
   if (play.playSpeed) ui->buttons.push_back(play.playSpeed);

@@ -1,14 +1,24 @@
-// The pen-colour and eraser-size windows. Main thread only.
+// The pen-colour and eraser-size windows:
+//
+//   pen colour:   [preset swatches × 8] [colour picker]
+//                 [custom colours × 9, newest first]
+//                 (preview)  [size slider ..................]
+//   eraser size:  (preview)  [size slider ..................]
+//
+// Main thread only.
 #include "ui/pen_windows.h"
 
 #include <string>
 
+#include "drawing/pen_state.h"
 #include "model/localization.h"
+#include "ui/pen_color.h"
 
 namespace pomelu {
 
 using engine::Color;
 using engine::Color32;
+using engine::SceneObject;
 
 namespace {
 
@@ -16,9 +26,72 @@ constexpr Color32 kSwatches[] = {
     {26, 26, 31, 255},   {128, 131, 138, 255}, {214, 56, 64, 255},  {240, 136, 48, 255},
     {242, 196, 48, 255}, {52, 156, 92, 255},   {44, 110, 214, 255}, {138, 84, 196, 255},
 };
+constexpr float kPitch = 112;  // nine places across the sheet
+constexpr float kRowHeight = 130;
+constexpr float kPreviewSize = 170;
+// Custom swatches without a colour yet show this, and cannot be pressed.
+constexpr Color kNoColor{0.93f, 0.93f, 0.94f, 1};
 
 bool SameColor(const Color& a, Color32 b) {
   return a.ToColor32() == b;
+}
+
+float Across(int i) {
+  return kPitch * (i - 4);  // place i of nine, from the centre
+}
+
+// A custom swatch can be pressed once the history holds its colour.
+class CustomSwatchLook : public engine::Behaviour {
+ public:
+  const Painter* painter = nullptr;
+  engine::Button* button = nullptr;
+  size_t index = 0;
+  // On showing too, so that the button's look is right in the frame the window shows.
+  void OnEnable() override { Follow(); }
+  void LateUpdate() override { Follow(); }
+
+ private:
+  void Follow() {
+    if (painter && button) {
+      const bool has = index < painter->pen.custom_color_queue.size();
+      if (button->interactable() != has) button->set_interactable(has);
+    }
+  }
+};
+
+// A dot in the image's colour with a faint ring, so that white shows on the light sheet.
+engine::Image::Painter DotPicture() {
+  return [](cairo_t* cr, const engine::Box& r, const Color& c) {
+    const double cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
+    const double rad = std::min(r.x1 - r.x0, r.y1 - r.y0) / 2;
+    cairo_arc(cr, cx, cy, rad, 0, 6.283185307179586);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, std::max(1.0, rad * 0.04));
+    cairo_set_source_rgba(cr, 0.16, 0.17, 0.19, 0.25);
+    cairo_stroke(cr);
+  };
+}
+
+// The preview dot at the left of a size row, and the size slider beside it.
+struct SizeRow {
+  SceneObject* preview;
+  engine::Slider* slider;
+};
+SizeRow MakeSizeRow(SceneObject* content, const std::string& sliderName, float yRef, UiScale s) {
+  SceneObject* preview = MakeUI(content->scene(), "Image_Preview", content);
+  preview->GetComponent<engine::RectTransform>()->Place(
+      {0, 0.5f}, {0.5f, 0.5f}, {s(40 + kPreviewSize / 2), s(yRef)},
+      {s(kPreviewSize), s(kPreviewSize)});
+  auto* dot = preview->AddComponent<engine::Image>();
+  dot->set_painter(DotPicture());
+  dot->raycastTarget = false;
+  engine::Slider* slider = MakeSlider(content, sliderName, 0, yRef, 110, s);
+  auto* rt = slider->rectTransform();
+  const float left = s(80 + kPreviewSize), right = s(70);
+  rt->set_sizeDelta({-(left + right), s(110)});
+  rt->set_anchoredPosition({(left - right) / 2, s(yRef)});
+  return {preview, slider};
 }
 
 }  // namespace
@@ -26,38 +99,71 @@ bool SameColor(const Color& a, Color32 b) {
 PenWindows BuildPenWindows(const InterfaceBuild& b) {
   const UiScale s = b.s;
   Painter* p = &b.painter;
+  const float rows = 3 * kRowHeight + 60;
   Sheet winPen =
       MakeBottomSheet(b.container, "Win_PenColor",
-                      Localized(b.engine, "titlePenColor", "Pen colour"), 300, kSheetBottom, s);
-  {
-    const float pitch = 126, first = -pitch * (std::size(kSwatches) - 1) / 2;
-    for (size_t i = 0; i < std::size(kSwatches); ++i) {
-      Color32 c32 = kSwatches[i];
-      IconButton sw =
-          MakeIconButton(winPen.content, "Btn_Swatch" + std::to_string(i), "Img/UI/pen_color",
-                         {0.5f, 1}, {first + pitch * i, -style::kButtonSize / 2 - 10}, s);
-      sw.look->tintIcon = false;
-      sw.icon->set_color(Color::FromColor32(c32));
-      sw.look->isActive = [p, c32] {
-        return SameColor(p->pen.ChosenColor(p->ctx.gameState.state), c32);
-      };
-      OnClick(sw.button, b.managerObj, [p, c32] {
-        // A swatch sets the colour directly; only the colour wheel adds to the custom colours.
-        p->pen.SetChosenColor(p->ctx.gameState.state, Color::FromColor32(c32));
-      });
-    }
-    engine::Slider* size = MakeSlider(winPen.content, "Slider_PenSize", 70, -80, 110, s);
-    size->set_value(p->pen.scrollbar_value, false);
-    size->AddListener([p](float v) { p->OnPenSizeChanged(v); });
+                      Localized(b.engine, "titlePenColor", "Pen colour"), rows, kSheetBottom, s);
+  SceneObject* content = winPen.content;
+  content->set_name("container");
+  auto* penColor = content->AddComponent<PenColor>();
+  penColor->painter = p;
+  penColor->SizeScale = 0.9f;
+  const float row0 = -kRowHeight / 2 - 10, row1 = row0 - kRowHeight;
+  for (size_t i = 0; i < std::size(kSwatches); ++i) {
+    Color32 c32 = kSwatches[i];
+    IconButton sw = MakeIconButton(content, "Btn_Swatch" + std::to_string(i), "Img/UI/pen_color",
+                                   {0.5f, 1}, {Across(int(i)), row0}, s);
+    sw.look->tintIcon = false;
+    sw.icon->set_color(Color::FromColor32(c32));
+    sw.look->isActive = [p, c32] {
+      return SameColor(p->pen.ChosenColor(p->ctx.gameState.state), c32);
+    };
+    // A swatch sets the colour directly; only the picker adds to the custom colours.
+    sw.object->AddComponent<SelectedColor>()->penColor = penColor;
   }
+  IconButton wheel =
+      MakeIconButton(content, "Btn_ColorPanel", "Img/UI/color_wheel", {0.5f, 1}, {Across(8), row0}, s);
+  wheel.look->tintIcon = false;
+  wheel.icon->set_color({1, 1, 1, 1});
+  auto* openPicker = wheel.object->AddComponent<ColorPanelBtn>();
+  openPicker->uIManager = b.ui;
+  OnClick(wheel.button, b.managerObj, [openPicker] { openPicker->OpenColorPanel(); });
+  for (size_t i = 0; i < drawing::PenState::kMaxCustomColors; ++i) {
+    IconButton sw =
+        MakeIconButton(content, "Btn_CustomColor" + std::to_string(i), "Img/UI/pen_color",
+                       {0.5f, 1}, {Across(int(i)), row1}, s);
+    sw.look->tintIcon = false;
+    sw.icon->set_color(kNoColor);
+    sw.object->AddComponent<SelectedColor>()->penColor = penColor;
+    auto* look = sw.object->AddComponent<CustomSwatchLook>();
+    look->painter = p;
+    look->button = sw.button;
+    look->index = i;
+    penColor->images.push_back(sw.icon);
+  }
+  SizeRow pen = MakeSizeRow(content, "Slider_PenSize", -(rows / 2 - 20 - kRowHeight / 2), s);
+  penColor->previewPenColorAndSize = pen.preview;
+  penColor->scrollbar = pen.slider;
+  pen.slider->set_value(p->pen.scrollbar_value, false);
+  pen.slider->AddListener([penColor](float) { penColor->OnPenSizeChanged(); });
+  penColor->OnPenSizeChanged();
 
   Sheet winErase =
       MakeBottomSheet(b.container, "Win_EraseSize",
-                      Localized(b.engine, "titleEraseSize", "Eraser size"), 160, kSheetBottom, s);
+                      Localized(b.engine, "titleEraseSize", "Eraser size"), 200, kSheetBottom, s);
   {
-    engine::Slider* size = MakeSlider(winErase.content, "Slider_EraseSize", 70, 0, 110, s);
-    size->set_value(drawing::SliderValueOfWidth(p->pen.eraser_width), false);
-    size->AddListener([p](float v) { p->OnEraseSizeChanged(v); });
+    winErase.content->set_name("container");
+    auto* eraseColor = winErase.content->AddComponent<PenColor>();
+    eraseColor->painter = p;
+    eraseColor->SizeScale = 0.9f;
+    SizeRow erase = MakeSizeRow(winErase.content, "Slider_EraseSize", 0, s);
+    eraseColor->previewPenColorAndSize = erase.preview;
+    eraseColor->scrollbar = erase.slider;
+    erase.slider->set_value(drawing::SliderValueOfWidth(p->pen.eraser_width), false);
+    erase.slider->AddListener([eraseColor](float) { eraseColor->OnEraserSizeChanged(); });
+    // Only the preview follows the start position: the widths stay as the pen starts them.
+    const float k = eraseColor->SizeScale * erase.slider->value() + 0.1f;
+    erase.preview->set_localScale({k, k, 1});
   }
   return {winPen.window, winErase.window};
 }

@@ -67,7 +67,7 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
   EXPECT_EQ(Obj(ed, "Text_PageNum")->parent(), Obj(ed, "TopBar"));
   EXPECT_EQ(Obj(ed, "TopBar")->parent(), &ed.scene.container->gameObject());
   EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/erase");
-  EXPECT_EQ(Ui(ed).windowsDic.size(), 7u);
+  EXPECT_EQ(Ui(ed).windowsDic.size(), 8u);
   EXPECT_TRUE(Ui(ed).MsgIsClosed());
 }
 

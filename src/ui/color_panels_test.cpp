@@ -1,0 +1,206 @@
+// The pen-colour, eraser-size and colour-picker windows through the real frame loop: sizes and
+// previews, the custom swatches, the bucket's colour, the marker dragged against each edge, and
+// what closing the picker commits.
+#include <gtest/gtest.h>
+
+#include "app/test_support.h"
+#include "drawing/color_picker.h"
+#include "ui/color_picker_window.h"
+#include "ui/pen_color.h"
+
+namespace pomelu {
+namespace {
+
+using engine::Color32;
+using engine::SceneObject;
+using engine::Vec2;
+using testing::Editor;
+
+SceneObject* Obj(Editor& ed, const std::string& name) {
+  SceneObject* o = ed.engine->scene().FindAny(name);
+  EXPECT_NE(o, nullptr) << name;
+  return o;
+}
+bool Tap(Editor& ed, const std::string& path) {
+  std::string why;
+  bool ok = ed.driver->Tap(path, &why);
+  EXPECT_TRUE(ok) << path << ": " << why;
+  return ok;
+}
+Vec2 Centre(Editor& ed, const std::string& path) {
+  auto c = ed.driver->CenterOf(path);
+  EXPECT_TRUE(c) << path;
+  return c ? *c : Vec2{};
+}
+
+TEST(PenPanels, SizeBarsSetWidthsAndPreviews) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  auto* pen = Obj(ed, "Win_PenColor")->Find("container")->GetComponent<PenColor>();
+  ASSERT_NE(pen, nullptr);
+  for (float v : {0.0f, 1.0f}) {
+    pen->scrollbar->set_value(v);
+    EXPECT_FLOAT_EQ(p.pen.line_width, v == 0 ? 0.005f : 0.1f) << v;
+    EXPECT_FLOAT_EQ(pen->previewPenColorAndSize->localScale().x, pen->SizeScale * v + 0.1f);
+  }
+  // The eraser's bar sets both widths.
+  auto* erase = Obj(ed, "Win_EraseSize")->Find("container")->GetComponent<PenColor>();
+  erase->scrollbar->set_value(0);
+  EXPECT_FLOAT_EQ(p.pen.eraser_width, 0.005f);
+  EXPECT_FLOAT_EQ(p.pen.line_width, 0.005f);
+  EXPECT_FLOAT_EQ(erase->previewPenColorAndSize->localScale().y, 0.1f);
+}
+
+TEST(PenPanels, CustomSwatchesShowTheNewestFirstAndSwatchesFollowTheTool) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.SetCurrentColor({10, 20, 30, 255});
+  p.SetCurrentColor({200, 100, 50, 255});
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  auto* pen = Obj(ed, "Win_PenColor")->Find("container")->GetComponent<PenColor>();
+  EXPECT_EQ(pen->images[0]->color().ToColor32(), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(pen->images[1]->color().ToColor32(), (Color32{10, 20, 30, 255}));
+  // The preview shows the pen's colour; the older custom colour sets it again, history unchanged.
+  auto preview = [&] {
+    return pen->previewPenColorAndSize->GetComponent<engine::Image>()->color().ToColor32();
+  };
+  EXPECT_EQ(preview(), (Color32{200, 100, 50, 255}));
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_CustomColor1"));
+  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
+  EXPECT_EQ(preview(), (Color32{10, 20, 30, 255}));
+  EXPECT_EQ(p.pen.custom_color_queue.size(), 2u);
+  // An empty custom swatch cannot be pressed.
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_CustomColor5"));
+  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
+  // With the bucket as the tool the swatches colour the bucket, and the preview shows its colour.
+  p.ctx.gameState.state = State::paintBucket;
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_HideParent"));
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  EXPECT_EQ(preview(), p.pen.paintBucket_color.ToColor32());
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_CustomColor0"));
+  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
+}
+
+class Picker : public ::testing::Test {
+ protected:
+  Editor ed{360, 720};
+  Painter& p = ed.painter();
+  ColorManager* manager = nullptr;
+  ColorPanel* square = nullptr;
+  engine::RectTransform* marker = nullptr;
+
+  void SetUp() override {
+    ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+    ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
+    SceneObject* win = ed.engine->scene().Find("Win_ColorPanel");
+    ASSERT_NE(win, nullptr);
+    EXPECT_FALSE(ed.engine->scene().Find("Win_PenColor")) << "windows are exclusive";
+    manager = win->GetComponent<ColorManager>();
+    square = manager->CP;
+    ASSERT_NE(square, nullptr);
+    marker = square->circleRect;
+  }
+  Vec2 MarkerPos() { return marker->anchoredPosition(); }
+  Color32 Shown() { return manager->colorShow->color().ToColor32(); }
+  void Close() {
+    ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
+    EXPECT_FALSE(ed.engine->scene().Find("Win_ColorPanel"));
+  }
+};
+
+TEST_F(Picker, ADraggedMarkerIsClampedAtEachEdge) {
+  const engine::Box box = square->rt->ScreenBox();
+  const float cx = float(box.x0 + box.x1) / 2, cy = float(box.y0 + box.y1) / 2;
+  struct Case {
+    const char* edge;
+    Vec2 to;  // far past the edge
+    bool xClamped;
+    float want;
+  } const cases[] = {
+      {"left", {float(box.x0) - 80, cy}, true, 0},
+      {"bottom", {cx, float(box.y0) - 80}, false, 0},
+      {"right", {float(box.x1) + 80, cy}, true, 255},
+      {"top", {cx, float(box.y1) + 80}, false, 255},
+  };
+  for (bool onMarker : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.edge) + (onMarker ? " (marker)" : " (square)"));
+      // From the marker itself, or from a point of the square away from it.
+      Vec2 from = onMarker ? Centre(ed, "Win_ColorPanel/ColorCircle") : Vec2{cx, cy};
+      ed.driver->Drag(1, from, c.to, 8);
+      Vec2 at = MarkerPos();
+      EXPECT_FLOAT_EQ(c.xClamped ? at.x : at.y, c.want);
+      const float other = c.xClamped ? at.y : at.x;
+      EXPECT_GT(other, 0);
+      EXPECT_LT(other, 255);
+      EXPECT_EQ(Shown(), square->GetColorByPosition(at));
+    }
+  }
+  // A press that is no drag puts the marker where it is pressed, unclamped.
+  ed.driver->Down(1, {cx, cy});
+  ed.driver->Frame();
+  ed.driver->Up(1);
+  ed.driver->Frame();
+  EXPECT_NEAR(MarkerPos().x, 127.5f, 1.5f);
+  EXPECT_NEAR(MarkerPos().y, 127.5f, 1.5f);
+}
+
+TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
+  // Untouched, closing changes nothing.
+  const Color32 before = p.pen.line_color.ToColor32();
+  Close();
+  EXPECT_EQ(p.pen.line_color.ToColor32(), before);
+  EXPECT_TRUE(p.pen.custom_color_queue.empty());
+
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
+  const engine::Box box = square->rt->ScreenBox();
+  const Vec2 at{float(box.x0 + (box.x1 - box.x0) * 0.75), float(box.y0 + (box.y1 - box.y0) * 0.6)};
+  ed.driver->Down(1, at);
+  ed.driver->Frame();
+  ed.driver->Up(1);
+  ed.driver->Frame();
+  const Color32 picked = square->GetColorByPosition(MarkerPos());
+  EXPECT_EQ(Shown(), picked);
+  EXPECT_NE(picked, before);
+  Close();
+  EXPECT_EQ(p.pen.line_color.ToColor32(), picked);
+  ASSERT_EQ(p.pen.custom_color_queue.size(), 1u);
+  EXPECT_EQ(p.pen.custom_color_queue.back(), picked);
+  // Shown again, the pen window's first custom swatch is the new colour.
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  auto* pen = Obj(ed, "Win_PenColor")->Find("container")->GetComponent<PenColor>();
+  EXPECT_EQ(pen->images[0]->color().ToColor32(), picked);
+  // Opening and closing the picker again adds nothing.
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
+  Close();
+  EXPECT_EQ(p.pen.custom_color_queue.size(), 1u);
+}
+
+TEST_F(Picker, TheHueAloneCommitsTheColourUnderTheMarkerAndTheBucketTakesIt) {
+  // The marker starts at the top-right corner: the pure hue.
+  EXPECT_EQ(MarkerPos().x, 255);
+  EXPECT_EQ(MarkerPos().y, 255);
+  p.ctx.gameState.state = State::paintBucket;
+  const Color32 pen = p.pen.line_color.ToColor32();
+  manager->sliderCRGB->set_value(0.5f);  // as a drag of the hue slider sets it
+  EXPECT_EQ(Shown(), (Color32{0, 255, 252, 255}));
+  Close();
+  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
+  EXPECT_EQ(p.pen.line_color.ToColor32(), pen);
+  EXPECT_EQ(p.pen.custom_color_queue.size(), 1u);
+}
+
+TEST_F(Picker, TheHueSliderFollowsADrag) {
+  engine::Box b = manager->sliderCRGB->rectTransform()->ScreenBox();
+  const float x = float(b.x0 + b.x1) / 2;
+  // Upright, the slider's value 0 is at the top.
+  ed.driver->Drag(1, {x, float(b.y0) + 30}, {x, float(b.y1) + 40}, 8);
+  EXPECT_FLOAT_EQ(manager->sliderCRGB->value(), 0);
+  EXPECT_EQ(Shown(), (Color32{255, 0, 3, 255}));
+}
+
+}  // namespace
+}  // namespace pomelu

@@ -1,0 +1,67 @@
+// The pen-colour and eraser-size windows' behaviours; see pen_color.h. Main thread only.
+#include "ui/pen_color.h"
+
+#include <stack>
+
+namespace pomelu {
+
+using engine::Color;
+
+void PenColor::OnEnable() {
+  if (!painter) return;
+  if (previewPenColorAndSize)
+    if (auto* img = previewPenColorAndSize->GetComponent<engine::Image>())
+      img->set_color(painter->pen.ChosenColor(painter->ctx.gameState.state));
+  std::stack<engine::Color32> custom = painter->GetCustomColor32Stack();
+  for (engine::Image* img : images) {
+    if (custom.empty()) break;
+    if (img) img->set_color(Color::FromColor32(custom.top()));
+    custom.pop();
+  }
+}
+
+void PenColor::PreviewScale(float v) {
+  if (!previewPenColorAndSize) return;
+  const float k = SizeScale * v + 0.1f;
+  previewPenColorAndSize->set_localScale({k, k, 1});
+}
+
+void PenColor::OnPenSizeChanged() {
+  const float v = scrollbar ? scrollbar->value() : 0;
+  PreviewScale(v);
+  if (painter) painter->OnPenSizeChanged(v);
+}
+
+void PenColor::OnEraserSizeChanged() {
+  const float v = scrollbar ? scrollbar->value() : 0;
+  PreviewScale(v);
+  if (painter) painter->OnEraseSizeChanged(v);
+}
+
+void PenColor::ChangeColor(Color cl) {
+  if (previewPenColorAndSize)
+    if (auto* img = previewPenColorAndSize->GetComponent<engine::Image>()) img->set_color(cl);
+  if (painter) painter->pen.SetChosenColor(painter->ctx.gameState.state, cl);
+}
+
+void SelectedColor::Start() {
+  if (added_) return;
+  added_ = true;
+  if (auto* b = gameObject().GetComponent<engine::Button>())
+    b->AddListener([r = gameObject().ref(), this] {
+      if (r) changeColor();
+    });
+}
+
+void SelectedColor::changeColor() {
+  // The swatch's own image shows the colour it stands for (its "Icon" child on our buttons).
+  engine::SceneObject* icon = gameObject().Find("Icon");
+  auto* img = icon ? icon->GetComponent<engine::Image>() : gameObject().GetComponent<engine::Image>();
+  if (penColor && img) penColor->ChangeColor(img->color());
+}
+
+void ColorPanelBtn::OpenColorPanel() {
+  if (uIManager) uIManager->ShowWindow("Win_ColorPanel");
+}
+
+}  // namespace pomelu
