@@ -1,0 +1,268 @@
+// GIF benchmarks at the reference screen of 1080x2160:
+//   BM_DecodeFourWorkers  pictures per second that the decode pipeline's four workers deliver
+//                         from stored pages (and BM_DecodeOneThread, the same pages read one
+//                         quarter after the other on one thread, for the ratio);
+//   BM_Encode/<peer>      GIF encoding of the same antialiased drawings, per frame, side by side:
+//                         ours (NeuQuant at quality 100, giflib's LZW), ImageMagick `convert`,
+//                         ffmpeg `palettegen`/`paletteuse` and `gifsicle`, each with the file's
+//                         size and the mean colour error of its frames against the drawings
+//                         (per channel, 0-255, after decoding the file with our decoder).
+// The peers are Debian packages installed by hand for the measurement (imagemagick, ffmpeg,
+// gifsicle); the program never uses them, and a missing one is skipped with a message. Peers
+// read the frames from PNG files written beforehand; gifsicle reads GIF only, so it is given
+// per-frame GIFs made by ImageMagick beforehand and its figure is the time of its own colour
+// reduction and optimisation (`-O3 --colors 256`) on top of that quantisation.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/platform/atomic_file.h"
+#include "engine/platform/png.h"
+#include "engine/testing/temp_dir.h"
+#include "format/picture_bytes.h"
+#include "gif/gif_decoder.h"
+#include "gif/gif_encoder.h"
+#include "playback/decode_pipeline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Color32;
+
+constexpr int kW = 1080, kH = 2160;
+constexpr int kFrames = 8;
+constexpr int kStoredPages = 24;
+
+// Frame i of an animation of antialiased strokes on white paper: a few dozen curves of several
+// colours and widths, some moving from frame to frame, as pages of a drawing look.
+std::vector<Color32> Drawing(int frame) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  const double colours[][3] = {{0.1, 0.1, 0.12},  {0.84, 0.22, 0.25}, {0.17, 0.43, 0.84},
+                               {0.2, 0.61, 0.36}, {0.95, 0.53, 0.19}, {0.54, 0.33, 0.77}};
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (int k = 0; k < 40; ++k) {
+    const double* c = colours[k % 6];
+    const double shift = (k % 3 == 0) ? frame * 18.0 : 0;
+    cairo_set_source_rgba(cr, c[0], c[1], c[2], k % 5 == 4 ? 0.6 : 1);
+    cairo_set_line_width(cr, 4 + 40 * u(rng) * u(rng));
+    double x = u(rng) * kW + shift, y = u(rng) * kH;
+    cairo_move_to(cr, x, y);
+    for (int seg = 0; seg < 4; ++seg) {
+      double x1 = x + (u(rng) - 0.5) * 500, y1 = y + (u(rng) - 0.5) * 500;
+      double x2 = x1 + (u(rng) - 0.5) * 500, y2 = y1 + (u(rng) - 0.5) * 500;
+      x = x2 + (u(rng) - 0.5) * 400, y = y2 + (u(rng) - 0.5) * 400;
+      cairo_curve_to(cr, x1, y1, x2, y2, x, y);
+    }
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  std::vector<Color32> px(size_t(kW) * kH);
+  for (int y = 0; y < kH; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(kH - 1 - y) * stride);
+    for (int x = 0; x < kW; ++x) {
+      uint32_t v = row[x];  // opaque: premultiplied equals straight
+      px[size_t(y) * kW + x] = {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255};
+    }
+  }
+  cairo_surface_destroy(s);
+  return px;
+}
+
+struct Fixture {
+  Fixture() {
+    for (int i = 0; i < kFrames; ++i) {
+      frames.push_back(Drawing(i));
+      char name[32];
+      std::snprintf(name, sizeof name, "f%03d.png", i);
+      engine::WriteFileAtomic(dir.path() / name, engine::EncodePng(frames.back(), kW, kH));
+    }
+    folder = dir.path() / "File1";
+    for (int i = 0; i < kStoredPages; ++i) {
+      names.push_back("p" + std::to_string(i) + ".png");
+      pomelu::WritePicture(folder, names.back(), frames[size_t(i % kFrames)]);
+    }
+  }
+  engine::testing::TempDir dir;
+  std::vector<std::vector<Color32>> frames;
+  fs::path folder;
+  std::vector<std::string> names;
+};
+
+Fixture& F() {
+  static Fixture f;
+  return f;
+}
+
+void BM_DecodeFourWorkers(benchmark::State& state) {
+  Fixture& f = F();
+  pomelu::playback::DecodePipeline pipe;
+  pipe.Start(f.folder, f.names, kW * kH);
+  pomelu::playback::Picture p;
+  for (auto _ : state) {
+    if (!pipe.Take(p)) state.SkipWithError("the pipeline stopped");
+    benchmark::DoNotOptimize(p.data());
+    pipe.Recycle(std::move(p));
+  }
+  pipe.Stop();
+  pipe.Join();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_DecodeOneThread(benchmark::State& state) {
+  Fixture& f = F();
+  size_t i = 0;
+  for (auto _ : state) {
+    auto r = pomelu::ReadPicture(f.folder, f.names[i++ % f.names.size()], size_t(kW) * kH);
+    benchmark::DoNotOptimize(r.pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Mean absolute difference per channel between the GIF's frames and the drawings; -1 when the
+// file does not hold every frame at full size.
+double MeanError(const fs::path& gif, size_t* bytesOut) {
+  std::vector<uint8_t> bytes;
+  if (engine::ReadWholeFile(gif, bytes, size_t{1} << 31)) return -1;
+  *bytesOut = bytes.size();
+  gif::GifImage image;
+  gif::GifDecoder().DecodeImage(bytes, image);
+  const auto& frames = F().frames;
+  if (image.frames().size() != frames.size()) return -1;
+  double sum = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const auto& g = image.frames()[i];
+    if (g.width != kW || g.height != kH) return -1;
+    for (size_t k = 0; k < frames[i].size(); ++k) {
+      const Color32 a = g.pixels[k], b = frames[i][k];
+      sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+  }
+  return sum / (3.0 * double(frames.size()) * double(kW) * kH);
+}
+
+void Report(benchmark::State& state, const fs::path& gif, double seconds) {
+  size_t bytes = 0;
+  double err = MeanError(gif, &bytes);
+  state.counters["ms_per_frame"] = 1000 * seconds / double(state.iterations()) / kFrames;
+  state.counters["file_MB"] = double(bytes) / 1e6;
+  state.counters["mean_error"] = err;
+  if (err < 0) state.SkipWithError("the file does not hold every frame at full size");
+}
+
+void BM_Encode_Ours(benchmark::State& state) {
+  Fixture& f = F();
+  const fs::path out = f.dir.path() / "ours.gif";
+  double seconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    gif::GifEncoder enc;
+    enc.SetDelay(100);
+    enc.Start(out.string());
+    gif::GifFrame frame;
+    frame.width = kW;
+    frame.height = kH;
+    for (const auto& px : f.frames) {
+      frame.pixels = px;  // the copy is the export's hand-over; small beside the encoding
+      enc.AddFrame(&frame);
+    }
+    enc.Finish();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += s;
+    state.SetIterationTime(s);
+  }
+  Report(state, out, seconds);
+}
+BENCHMARK(BM_Encode_Ours)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+bool Has(const std::string& probe) {
+  return std::system((probe + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs `command` once per iteration (in the frames' folder), timing it.
+void RunPeer(benchmark::State& state, const std::string& probe, const std::string& missing,
+             const std::string& command, const fs::path& out) {
+  if (!Has(probe)) {
+    state.SkipWithError(missing.c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
+  double seconds = 0;
+  const std::string cd = "cd '" + F().dir.path().string() + "' && ";
+  for (auto _ : state) {
+    fs::remove(out);
+    auto t0 = std::chrono::steady_clock::now();
+    int rc = std::system((cd + command + " >/dev/null 2>&1").c_str());
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (rc != 0) state.SkipWithError(("failed: " + command).c_str());
+    seconds += s;
+    state.SetIterationTime(s);
+  }
+  Report(state, out, seconds);
+}
+
+// ImageMagick's own program, not a stand-in of the same name: it answers -version with its name.
+const char* kConvert = "/usr/bin/convert";
+
+void BM_Encode_ImageMagick(benchmark::State& state) {
+  RunPeer(state, std::string(kConvert) + " -version | grep -q ImageMagick",
+          "ImageMagick convert is not installed (apt-get install imagemagick); skipped",
+          std::string(kConvert) + " -delay 10 -loop 0 f*.png im.gif", F().dir.path() / "im.gif");
+}
+BENCHMARK(BM_Encode_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_Encode_FfmpegPalette(benchmark::State& state) {
+  RunPeer(state, "ffmpeg -version", "ffmpeg is not installed (apt-get install ffmpeg); skipped",
+          "ffmpeg -y -framerate 10 -i f%03d.png -vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse'"
+          " -loop 0 ff.gif",
+          F().dir.path() / "ff.gif");
+}
+BENCHMARK(BM_Encode_FfmpegPalette)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_Encode_Gifsicle(benchmark::State& state) {
+  // Per-frame GIFs for gifsicle to read, made once by ImageMagick (not timed).
+  static bool made = [] {
+    if (!Has(std::string(kConvert) + " -version | grep -q ImageMagick")) return false;
+    const std::string cd = "cd '" + F().dir.path().string() + "' && ";
+    for (int i = 0; i < kFrames; ++i) {
+      char cmd[128];
+      std::snprintf(cmd, sizeof cmd, "%s f%03d.png g%03d.gif >/dev/null 2>&1", kConvert, i, i);
+      if (std::system((cd + cmd).c_str()) != 0) return false;
+    }
+    return true;
+  }();
+  if (!made) {
+    state.SkipWithError("gifsicle's input frames need ImageMagick (apt-get install imagemagick)");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  RunPeer(state, "gifsicle --version",
+          "gifsicle is not installed (apt-get install gifsicle); skipped",
+          "gifsicle -O3 --colors 256 --loopcount=0 --delay=10 g*.gif -o gs.gif",
+          F().dir.path() / "gs.gif");
+}
+BENCHMARK(BM_Encode_Gifsicle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
