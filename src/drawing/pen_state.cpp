@@ -90,6 +90,11 @@ void PenState::KeepPenForBucket() {
   paintBucket_flag = true;
 }
 
+void PenState::RestorePenForSelection() {
+  if (erase_flag) RestorePen();
+  paintBucket_flag = false;
+}
+
 bool PenState::EraserInUse(State tool) const {
   return erase_flag && IsFreehand(tool);
 }

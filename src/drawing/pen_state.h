@@ -47,6 +47,8 @@ class PenState {
   // The bucket keeps the pen as the eraser does (its colour and width go into the pen) and
   // becomes the chosen tool.
   void KeepPenForBucket();
+  // The selection tool takes the pen back from the eraser (and from the bucket).
+  void RestorePenForSelection();
   // The colour the swatches and the colour wheel set: the fill colour while the bucket is the
   // tool, the line colour otherwise.
   engine::Color ChosenColor(State tool) const;

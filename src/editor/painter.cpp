@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/log.h"
+#include "fill/read_back.h"
 #include "model/localization.h"
 
 namespace pomelu {
@@ -22,6 +23,11 @@ uint8_t ByteArg(const engine::Args& a, size_t i, int fallback) {
 Painter::Painter() {
   ctx.host = this;
   ctx.resetView = [this] { view.ResetScaleAndMove(); };
+  // The selection and the clipboard read layers as the bucket does.
+  select.renderForReadBack = [](engine::Camera& cam) { fill::RenderForReadBack(cam); };
+  select.readPixels = [](const engine::RenderTarget& rt, int x, int y, int w, int h) {
+    return fill::ReadPixelsWithShader(rt, x, y, w, h);
+  };
   playHooks.save = [this] { io.OnBtnSaveClick(); };
   playHooks.movePageToHardware = [this](int i) { store.MovePageToHardware(i); };
   playHooks.pageStoreFailures = [this] { return store.pageStoreFailures; };
@@ -56,6 +62,7 @@ void Painter::RegisterStates() {
   s.Register(State::drawRectangle, &rectangleState_);
   s.Register(State::drawCircle, &circleState_);
   s.Register(State::paintBucket, &bucketState_);
+  s.Register(State::select, &selectState_);
   // play, erase and beginSave have no handler; the other tools bring their own states.
 }
 
@@ -72,6 +79,14 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnDrawCircleClick", [this] { OnBtnDrawCircleClick(); });
   RegisterOperation("OnBtnEraseClick", [this] { OnBtnEraseClick(); });
   RegisterOperation("OnBtnPaintBucketClick", [this] { OnBtnPaintBucketClick(); });
+  // Selection and clipboard.
+  RegisterOperation("OnBtnSelectClick", [this] { OnBtnSelectClick(); });
+  RegisterOperation("OnBtnCutPicClick", [this] { OnBtnCutPicClick(); });
+  RegisterOperation("OnBtnCopyPicClick", [this] { OnBtnCopyPicClick(); });
+  RegisterOperation("OnBtnSelectOkClick", [this] { OnBtnSelectOkClick(); });
+  RegisterOperation("OnBtnSelectCancelClick", [this] { OnBtnSelectCancelClick(); });
+  RegisterOperation("CancelSelectedPic", [this] { CancelSelectedPic(); });
+  RegisterOperation("OnBtnCpyClick", [this] { OnBtnCpyClick(); });
   RegisterOperation("SetIsDraging", [this](const Args& a) {
     SetIsDraging(selection::DragParames::FromArgs(a));
   });
@@ -258,6 +273,11 @@ void Painter::OnBtnEraseClick() {
 void Painter::SetIsDraging(const selection::DragParames& d) {
   ctx.isOpPicIng = d.isPressed;
   if (d.isPressed) ctx.doubleFigure = true;
+}
+
+void Painter::OnBtnSelectClick() {
+  pen.RestorePenForSelection();
+  select.OnBtnSelectClick();
 }
 
 void Painter::OnBtnPaintBucketClick() {

@@ -17,6 +17,7 @@
 #include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
 #include "selection/object_opt.h"
+#include "selection/select_tool.h"
 #include "model/editor_context.h"
 #include "playback/decode_pipeline.h"
 #include "playback/gif_export.h"
@@ -43,6 +44,7 @@ class Painter : public engine::Behaviour {
   fill::PaintBucket bucket{ctx, pen.paintBucket_color};
   // The picture handles' frame, built by the interface (null in a bare scene).
   selection::ObjectOpt* objectOpt = nullptr;
+  selection::SelectTool select{ctx, pen.eraser_color};
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
@@ -75,6 +77,14 @@ class Painter : public engine::Behaviour {
   void PaintBucket() { bucket.PaintBucketFrame(); }
   // A handle is held (or let go): canvas touches are not the tools' meanwhile.
   void SetIsDraging(const selection::DragParames& d);
+  void OnBtnSelectClick();
+  void SelectLines() { select.SelectLines(); }
+  void OnBtnCutPicClick() { select.OnBtnCutPicClick(); }
+  void OnBtnCopyPicClick() { select.OnBtnCopyPicClick(); }
+  void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
+  void OnBtnSelectCancelClick() { select.OnBtnSelectCancelClick(); }
+  void CancelSelectedPic() { select.CancelSelectedPic(); }
+  void OnBtnCpyClick() { select.OnBtnCpyClick(); }
   void SetCurrentColor(engine::Color32 color32);
   std::stack<engine::Color32> GetCustomColor32Stack() const { return pen.GetCustomColor32Stack(); }
   void ReadCustomColors();
@@ -135,6 +145,7 @@ class Painter : public engine::Behaviour {
   drawing::ShapeState rectangleState_{shapes, drawing::Shape::rectangle};
   drawing::ShapeState circleState_{shapes, drawing::Shape::circle};
   fill::PaintBucketState bucketState_{bucket};
+  selection::SelectState selectState_{select};
 };
 
 }  // namespace pomelu

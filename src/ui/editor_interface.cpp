@@ -17,6 +17,7 @@
 #include "ui/panel_icons.h"
 #include "ui/pen_windows.h"
 #include "ui/play_controls.h"
+#include "ui/selection_ui.h"
 #include "ui/shape_window.h"
 #include "ui/tool_buttons.h"
 #include "ui/top_bar.h"
@@ -51,7 +52,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   TopBar top = BuildTopBar(b, roots.pageLabel);
   BottomBar bottom = BuildBottomBar(b);
   ToolButtons tools = BuildToolButtons(b, bottom.more.object->parent());
-  painter.objectOpt = BuildHandleFrame(b);
+  painter.objectOpt = painter.select.objectOpt = BuildHandleFrame(b);
   SceneObject* morePanel = BuildMorePanel(b, bottom.more);
   SceneObject* winMenu = BuildMenuWindow(b);
   PenWindows pen = BuildPenWindows(b);
@@ -60,6 +61,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   SceneObject* winColorPanel = BuildColorPickerWindow(b);
   IconButton layerButton = BuildLayerButton(b, top.menu.object->parent());
   BuildHelpButton(b, morePanel);
+  BuildSelectionUi(b, morePanel);
   BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
   PlayControls play = BuildPlayControls(b);
@@ -79,7 +81,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   // Everything but the tool slot goes away during a play.
   ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,
-                      bottom.insert.object, bottom.remove.object, tools.bucket.object};
+                      bottom.insert.object, bottom.remove.object, tools.bucket.object, tools.select.object};
   ui->playCanHides.push_back(layerButton.object);
   if (roots.pageLabel) ui->playCanHides.push_back(&roots.pageLabel->gameObject());
   ui->ImageLoading = notices.loading;

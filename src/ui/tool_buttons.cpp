@@ -177,6 +177,12 @@ ToolButtons BuildToolButtons(const InterfaceBuild& b, SceneObject* bar) {
     closeMore();
     p->OnBtnPaintBucketClick();
   });
+  t.select = slot("Btn_Select", "Img/UI/select", kSlotSelect);
+  t.select.look->isActive = [p] { return p->ctx.states.Tool() == State::select; };
+  OnClick(t.select.button, b.managerObj, [p, closeMore] {
+    closeMore();
+    p->OnBtnSelectClick();
+  });
   return t;
 }
 

@@ -1,0 +1,181 @@
+// The rectangle selection and the clipboard through the real frame loop: buttons tapped by
+// name, handles dragged by name, the layer's pixels and the page's history afterwards.
+#include <gtest/gtest.h>
+
+#include "app/test_support.h"
+
+namespace pomelu {
+namespace {
+
+using engine::Color32;
+using testing::Editor;
+
+constexpr Color32 kPen{26, 26, 31, 255};  // the start-up pen colour of the scene
+constexpr Color32 kClear{0, 0, 0, 0};
+constexpr Color32 kEraser{255, 255, 255, 255};
+
+// A short horizontal stroke through (20..50, 60), then a selection dragged around it.
+void StrokeAndSelect(Editor& ed) {
+  ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
+  ASSERT_EQ(ed.LayerPixel(0, 35, 60), kPen);
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  ASSERT_EQ(ed.state(), State::select);
+  ed.driver->Drag(0, {10, 40}, {64, 84}, 6);
+  ASSERT_TRUE(ed.painter().select.isSelected);
+  ASSERT_NE(ed.engine->scene().Find("Win_CopyOrCut"), nullptr);  // the question is shown
+}
+
+TEST(Selection, SelectCopyMoveOkLeavesTheSourceAndOneUndoableCopy) {
+  Editor ed;
+  StrokeAndSelect(ed);
+  const int steps = ed.page().commandPool->ToUndoCommandCount();
+  ASSERT_TRUE(ed.driver->Tap("Btn_CopyPic"));
+  EXPECT_EQ(ed.engine->scene().Find("Win_CopyOrCut"), nullptr);
+  ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
+  EXPECT_EQ(ed.state(), State::stop);
+  EXPECT_FALSE(ed.painter().select.isSelected);
+  EXPECT_FALSE(ed.painter().ctx.doubleFigure);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps + 1);
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);   // the source stays
+  EXPECT_EQ(ed.LayerPixel(0, 85, 160), kPen);  // the copy, moved
+  EXPECT_EQ(ed.LayerPixel(0, 85, 150), kClear);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kClear);  // no patch: a copy
+  ed.painter().OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 85, 160), kClear);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
+}
+
+TEST(Selection, SelectCutOkUndoRedo) {
+  Editor ed;
+  StrokeAndSelect(ed);
+  ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
+  ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kEraser);  // the source place is covered
+  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 85, 160), kPen);
+  ed.painter().OnBtnUndoClick();  // patch and picture go together
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kClear);
+  EXPECT_EQ(ed.LayerPixel(0, 85, 160), kClear);
+  ed.painter().OnBtnRedoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 85, 160), kPen);
+}
+
+TEST(Selection, CutThenCancelLeavesTheSourceAndGivesTheDrawingOrderBack) {
+  Editor ed;
+  ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
+  const int order = ed.page().sortingOrder;
+  const size_t elements = ed.page().elements.size();
+  const int steps = ed.page().commandPool->ToUndoCommandCount();
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  ed.driver->Drag(0, {10, 40}, {64, 84}, 6);
+  ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
+  ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
+  EXPECT_EQ(ed.page().sortingOrder, order + 2);
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectCancel"));
+  EXPECT_EQ(ed.state(), State::stop);
+  EXPECT_EQ(ed.page().sortingOrder, order);
+  EXPECT_EQ(ed.page().elements.size(), elements);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps);
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
+  EXPECT_EQ(ed.LayerPixel(0, 85, 160), kClear);
+  // The handles let go of the destroyed picture: a later drag reaches nothing.
+  EXPECT_EQ(ed.painter().objectOpt->target(), nullptr);
+  ed.painter().objectOpt->Show();
+  ed.driver->Frame();
+  EXPECT_TRUE(ed.driver->DragUI("Btn_ScaleWidth", {20, 0}, 4));
+}
+
+TEST(Selection, ATapSelectsNothingAndOkWithoutASelectionRegistersNothing) {
+  Editor ed;
+  ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
+  const int steps = ed.page().commandPool->ToUndoCommandCount();
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  ed.driver->Drag(0, {30, 60}, {40, 70}, 3);  // within 25 pixels: a tap
+  EXPECT_FALSE(ed.painter().select.isSelected);
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
+  EXPECT_EQ(ed.state(), State::stop);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps);
+  ed.painter().OnBtnUndoClick();  // still takes the stroke, not something else
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);
+}
+
+TEST(Selection, ASelectionWhileZoomedCoversTheStrokesUnderTheRectangle) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
+  p.view.distance = 40;
+  ed.driver->Frame(12);
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  // Around the stroke as the zoomed view shows it: the corners of the start-up view's
+  // (10, 40)..(64, 84) where the zoomed view shows them.
+  engine::Camera* cam = p.ctx.currentCamera_();
+  engine::Camera* fixed = p.ctx.current_fixed_camera();
+  const engine::Vec3 a = cam->WorldToScreenPoint(fixed->ScreenToWorldPoint({10, 40, 1}));
+  const engine::Vec3 b = cam->WorldToScreenPoint(fixed->ScreenToWorldPoint({64, 84, 1}));
+  ASSERT_GT(b.x - a.x, 60);  // zoomed in
+  ed.driver->Drag(0, {a.x, a.y}, {b.x, b.y}, 6);
+  ASSERT_TRUE(p.select.isSelected);
+  ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
+  p.ResetScaleAndMove();
+  ed.driver->Frame(12);
+  // The picture lies exactly over the stroke: the patch under it does not show through.
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kEraser);
+}
+
+TEST(Clipboard, CopyALayerPasteItOnAnotherPageAndUndo) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
+  ASSERT_TRUE(ed.driver->Tap("Btn_More"));
+  ASSERT_TRUE(ed.driver->Tap("Btn_Cpy"));
+  EXPECT_TRUE(p.select.cpy_flag);
+  p.OnBtnInsertClick();
+  ed.driver->Frame(10);
+  ASSERT_EQ(p.ctx.cur_p, 1);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);
+  ASSERT_TRUE(ed.driver->Tap("Btn_More"));
+  ASSERT_TRUE(ed.driver->Tap("Btn_Cpy"));
+  EXPECT_FALSE(p.select.cpy_flag);
+  EXPECT_TRUE(p.select.clipBoard.empty());
+  ASSERT_EQ(ed.page().elements.size(), 1u);
+  EXPECT_EQ(ed.page().elements[0]->name(), "paintBucketPaint");
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);
+  // A copy pressed again on its own page pastes nothing and drops the copy.
+  p.OnBtnCpyClick();
+  ASSERT_TRUE(p.select.cpy_flag);
+  p.OnBtnCpyClick();
+  EXPECT_FALSE(p.select.cpy_flag);
+  EXPECT_EQ(ed.page().elements.size(), 0u);
+}
+
+TEST(Clipboard, BytesThatDoNotDecodePasteNothing) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.select.clipBoard = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  p.select.cpy_flag = true;
+  p.select.sourcePage = 5;
+  p.OnBtnCpyClick();
+  EXPECT_TRUE(ed.page().elements.empty());
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
+  EXPECT_FALSE(p.select.cpy_flag);
+  EXPECT_TRUE(p.select.clipBoard.empty());
+}
+
+}  // namespace
+}  // namespace pomelu

@@ -1,0 +1,91 @@
+// The rectangle selection and the clipboard. In the `select` state a drag over the canvas marks
+// a rectangle; on release its pixels of the current layer become a picture ("sp") placed exactly
+// over where they came from, with an eraser-coloured patch ("sp_eraser") under the source place,
+// both in one container ("selectedPic") that is an element of the page. Copy keeps the source,
+// cut shows the patch; the handles then move, scale and turn the picture; OK keeps the container
+// as one history step, Cancel removes it. The copy/paste button copies the whole current layer
+// as PNG bytes and pastes them as a picture on another page. SelectState is the `select` state.
+// Main thread only.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/base/color.h"
+#include "engine/render/camera.h"
+#include "model/editor_context.h"
+#include "model/tool_state.h"
+#include "selection/object_opt.h"
+
+namespace pomelu::selection {
+
+class SelectTool {
+ public:
+  // Drags of this many screen pixels or less are taps: they select nothing.
+  static constexpr float kTapDistance = 25;
+  // `eraser_color` covers the source place of a cut.
+  SelectTool(EditorContext& ctx, const engine::Color& eraser_color)
+      : eraser_color(eraser_color), ctx_(ctx) {}
+
+  // How layers are read: a camera of the start-up view is drawn for reading, and a rectangle
+  // (bottom-left origin) of its target is read through the read-back passes. Given by the
+  // editor (the read-back belongs to the paint bucket).
+  std::function<void(engine::Camera&)> renderForReadBack;
+  std::function<std::vector<engine::Color32>(const engine::RenderTarget&, int, int, int, int)>
+      readPixels;
+  // The handles' frame (set by the interface; may stay null).
+  ObjectOpt* objectOpt = nullptr;
+
+  // The selection button: the tool becomes `select`.
+  void OnBtnSelectClick();
+  void SelectLines();
+  void BeginSelect();
+  void SelectRect(engine::Vec2 begin, engine::Vec2 end);
+  void DoSelectRect(int x, int y, int width, int height, engine::Vec3 targetWorldPoint);
+  void OnBtnCutPicClick();
+  void OnBtnCopyPicClick();
+  void OnBtnSelectOkClick();
+  void OnBtnSelectCancelClick();
+  void CancelSelectedPic();
+  // The copy/paste button and its copy.
+  void OnBtnCpyClick();
+  void GetRenderTexturePngToClipBoard();
+
+  const engine::Color& eraser_color;
+  engine::Color rectColor{0, 1, 0, 1};
+  engine::Vec2 SelectStartScreenPosition;
+  bool beginDrawLine = false;
+  bool drawRectangle = false;  // the translucent rectangle shows (the interface draws it)
+  bool isSelected = false;
+  // The copy-or-cut question is open (from the selection until copy, cut, OK or Cancel).
+  bool copyOrCutAsked = false;
+  engine::ObjectRef selectedPic, currentSelectedPic, currentSp, sp_eraser;
+  std::vector<uint8_t> clipBoard;
+  bool cpy_flag = false;
+  int sourcePage = 0;
+  // Where the finger is now (the far corner of the translucent rectangle).
+  engine::Vec2 PointerPosition() const;
+
+ private:
+  bool PointerOverUI() const;
+  bool ActsNow() const;  // OK and Cancel act for a press on the interface or a held handle
+  // The page the open selection was made on, while it is live.
+  PageObj* SelectionPage() const;
+  // A sprite object named `name` under `parent` with a picture of `tex`, the page's next
+  // drawing order and the scale at which a screen pixel is a pixel.
+  engine::SceneObject* MakePicture(const char* name, engine::SceneObject* parent,
+                                   std::shared_ptr<engine::Texture> tex, PageObj& page);
+  EditorContext& ctx_;
+  PageObj* page_ = nullptr;
+};
+
+class SelectState : public ToolState {
+ public:
+  explicit SelectState(SelectTool& tool) : tool_(tool) {}
+  void Frame() override { tool_.SelectLines(); }
+
+ private:
+  SelectTool& tool_;
+};
+
+}  // namespace pomelu::selection

@@ -1,0 +1,112 @@
+// The selection's interface; see selection_ui.h. Main thread only.
+#include "ui/selection_ui.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+namespace {
+
+constexpr int kSlotCpy = 3;  // in the "More" panel, after reset, save and open
+
+// Shows and hides the selection's pieces, places the drag rectangle and picks the copy/paste
+// button's picture, after the frame's tools have run.
+class SelectionViews : public engine::Behaviour {
+ public:
+  const Painter* painter = nullptr;
+  SceneObject* panel = nullptr;
+  SceneObject* question = nullptr;
+  SceneObject* rectangle = nullptr;
+  engine::Image* cpyIcon = nullptr;
+  void LateUpdate() override {
+    const selection::SelectTool& t = painter->select;
+    const bool open = painter->ctx.gameState.state == State::select || t.isSelected;
+    if (panel->activeSelf() != open) panel->SetActive(open);
+    if (question->activeSelf() != t.copyOrCutAsked) question->SetActive(t.copyOrCutAsked);
+    if (rectangle->activeSelf() != t.drawRectangle) rectangle->SetActive(t.drawRectangle);
+    if (t.drawRectangle) {
+      const engine::Vec2 s = t.SelectStartScreenPosition, e = t.PointerPosition();
+      auto* rt = rectangle->GetComponent<engine::RectTransform>();
+      const engine::Vec2 at{std::min(s.x, e.x), std::min(s.y, e.y)};
+      const engine::Vec2 size{std::fabs(e.x - s.x), std::fabs(e.y - s.y)};
+      if (rt->anchoredPosition() != at) rt->set_anchoredPosition(at);
+      if (rt->sizeDelta() != size) rt->set_sizeDelta(size);
+    }
+    if (cpyIcon) {
+      const char* want = t.cpy_flag ? "Img/UI/paste" : "Img/UI/copy";
+      if (cpyIcon->resourcePath() != want) cpyIcon->SetResource(want);
+    }
+  }
+};
+
+}  // namespace
+
+void BuildSelectionUi(const InterfaceBuild& b, SceneObject* morePanel) {
+  engine::Scene& scene = b.engine.scene();
+  const UiScale s = b.s;
+  Painter* p = &b.painter;
+  auto* views = b.managerObj->AddComponent<SelectionViews>();
+  views->painter = p;
+
+  // The translucent rectangle: the tool's colour at a tenth, its edges in full.
+  SceneObject* rect = MakeUI(scene, "SelectRectangle", b.canvas);
+  rect->GetComponent<engine::RectTransform>()->Place({0, 0}, {0, 0}, {0, 0}, {0, 0});
+  auto* img = rect->AddComponent<engine::Image>();
+  img->raycastTarget = false;
+  const engine::Color c = p->select.rectColor;
+  img->set_painter([c](cairo_t* cr, const engine::Box& r, const engine::Color&) {
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.1);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  });
+  rect->SetActive(false);
+  views->rectangle = rect;
+
+  // OK and Cancel, in a small bar under the top bar.
+  SceneObject* panel = MakeUI(scene, "PanelSelectBtn", b.container);
+  panel->GetComponent<engine::RectTransform>()->Place(
+      {0.5f, 1}, {0.5f, 1}, {0, -s(style::kTopBarHeight + 20)}, {s(300), s(140)});
+  auto* bg = panel->AddComponent<engine::Image>();
+  bg->set_color(style::kBar);
+  bg->set_painter(CardPicture(s(style::kCornerRadius), std::max(1.0f, s(2))));
+  IconButton ok = MakeIconButton(panel, "Btn_SelectOk", "Img/UI/ok", {0.25f, 0.5f}, {0, 0}, s);
+  OnClick(ok.button, b.managerObj, [p] { p->OnBtnSelectOkClick(); });
+  IconButton cancel =
+      MakeIconButton(panel, "Btn_SelectCancel", "Img/UI/close", {0.75f, 0.5f}, {0, 0}, s);
+  OnClick(cancel.button, b.managerObj, [p] { p->OnBtnSelectCancelClick(); });
+  panel->SetActive(false);
+  views->panel = panel;
+
+  // Copy or cut.
+  Dialog win = MakeDialog(b.canvas, "Win_CopyOrCut", {460, 240}, s);
+  IconButton copy = MakeIconButton(win.card, "Btn_CopyPic", "Img/UI/copy", {0.3f, 0.5f}, {0, 0}, s);
+  OnClick(copy.button, b.managerObj, [p] { p->OnBtnCopyPicClick(); });
+  IconButton cut = MakeIconButton(win.card, "Btn_CutPic", "Img/UI/cut", {0.7f, 0.5f}, {0, 0}, s);
+  OnClick(cut.button, b.managerObj, [p] { p->OnBtnCutPicClick(); });
+  win.root->SetActive(false);
+  views->question = win.root;
+
+  // Copy and paste a whole layer.
+  if (morePanel) {
+    IconButton cpy = MakeIconButton(morePanel, "Btn_Cpy", "Img/UI/copy",
+                                    {(kSlotCpy + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, s);
+    auto closeMore = b.CloseMore();
+    OnClick(cpy.button, b.managerObj, [p, closeMore] {
+      closeMore();
+      p->OnBtnCpyClick();
+    });
+    views->cpyIcon = cpy.icon;
+  }
+}
+
+}  // namespace pomelu

@@ -1,0 +1,14 @@
+// The selection's interface: the panel "PanelSelectBtn" with "Btn_SelectOk" and
+// "Btn_SelectCancel", the question "Win_CopyOrCut" with "Btn_CopyPic" and "Btn_CutPic", the
+// translucent rectangle that follows a selection drag, and the copy/paste button "Btn_Cpy" in the
+// "More" panel. Each follows the selection tool's state. Main thread only.
+#pragma once
+
+#include "ui/interface_build.h"
+
+namespace pomelu {
+
+// `morePanel` is "Panel_botom_container".
+void BuildSelectionUi(const InterfaceBuild& b, engine::SceneObject* morePanel);
+
+}  // namespace pomelu
