@@ -99,10 +99,15 @@ void GifUIRenderer::Render(const std::shared_ptr<engine::Texture>& texture) {
     if (rt->sizeDelta().x != own.x || rt->sizeDelta().y != own.y) rt->set_sizeDelta(own);
     return;
   }
-  if (box_.x < 0) box_ = rt->sizeDelta();
+  if (box_.x < 0) box_ = rt->sizeDelta(), boxPosition_ = rt->anchoredPosition();
   const float k = std::min(box_.x / own.x, box_.y / own.y);
   const engine::Vec2 fit{own.x * k, own.y * k};
-  if (rt->sizeDelta().x != fit.x || rt->sizeDelta().y != fit.y) rt->set_sizeDelta(fit);
+  if (rt->sizeDelta().x == fit.x && rt->sizeDelta().y == fit.y) return;
+  rt->set_sizeDelta(fit);
+  // Centred in the box, whatever the pivot.
+  const engine::Vec2 pivot = rt->pivot();
+  rt->set_anchoredPosition({boxPosition_.x + (box_.x - fit.x) * (0.5f - pivot.x),
+                            boxPosition_.y + (box_.y - fit.y) * (0.5f - pivot.y)});
 }
 
 void GifMeshRenderer::Awake() {

@@ -68,7 +68,7 @@ class GifUIRenderer : public GifRenderer {
   void Render(const std::shared_ptr<engine::Texture>& texture) override;
 
  private:
-  engine::Vec2 box_{-1, -1};
+  engine::Vec2 box_{-1, -1}, boxPosition_;
 };
 
 class GifMeshRenderer : public GifRenderer {

@@ -117,8 +117,13 @@ TEST(GifRenderer, TheOpenWindowRowOfAnExportedProjectPlaysItsGif) {
   const auto& t = *r->m_Textures[0];
   EXPECT_LE(t.width(), 300);
   EXPECT_EQ(t.width() * 2, t.height());
-  engine::Vec2 size = r->m_RawImage->rectTransform()->sizeDelta();
+  engine::RectTransform* rt = r->m_RawImage->rectTransform();
+  engine::Vec2 size = rt->sizeDelta();
   EXPECT_NEAR(size.x * 2, size.y, 1);
+  // Centred where the still thumbnail was.
+  engine::Box box = rt->ScreenBox();
+  engine::Box frame = item->Find("Image_frame")->GetComponent<engine::RectTransform>()->ScreenBox();
+  EXPECT_NEAR((box.x0 + box.x1) / 2, (frame.x0 + frame.x1) / 2, 1);
   EXPECT_EQ(r->m_RawImage->texture(), r->m_Textures[0]);
 }
 

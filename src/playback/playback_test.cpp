@@ -182,6 +182,7 @@ TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
   ASSERT_TRUE(RunUntil(*ed, [&] { return ed->state() == State::play; }));
   ed->driver->Frame();
   EXPECT_FALSE(shown("Btn_Undo"));
+  EXPECT_FALSE(shown("Btn_Previous"));
   EXPECT_FALSE(shown("Btn_PenColor"));
   EXPECT_TRUE(shown("Btn_PlaySpeed"));
   EXPECT_TRUE(shown("Btn_Play"));

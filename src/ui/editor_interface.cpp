@@ -4,13 +4,13 @@
 
 #include "ui/bottom_bar.h"
 #include "ui/color_picker_window.h"
+#include "ui/handle_frame.h"
 #include "ui/icons.h"
 #include "ui/interface_build.h"
 #include "ui/keyboard_shortcuts.h"
 #include "ui/layer_window.h"
 #include "ui/menu_window.h"
 #include "ui/more_panel.h"
-#include "ui/handle_frame.h"
 #include "ui/msg_box.h"
 #include "ui/notices_widgets.h"
 #include "ui/open_window.h"
@@ -83,6 +83,9 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,
                       bottom.insert.object, bottom.remove.object, tools.bucket.object, tools.select.object};
   ui->playCanHides.push_back(layerButton.object);
+  // Page turning goes too (pages do not turn during a play).
+  for (const char* n : {"Btn_Previous", "Btn_Next"})
+    if (SceneObject* o = container->Find("TopBar/" + std::string(n))) ui->playCanHides.push_back(o);
   if (roots.pageLabel) ui->playCanHides.push_back(&roots.pageLabel->gameObject());
   ui->ImageLoading = notices.loading;
   ui->Text_tip = notices.tip;
