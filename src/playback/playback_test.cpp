@@ -221,6 +221,38 @@ TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
   EXPECT_FALSE(ed->driver->Tap("Btn_PlaySpeed"));  // hidden: nothing to tap
 }
 
+// An interstitial that has loaded and counts how often it was shown.
+class LoadedAd : public engine::InterstitialAd {
+ public:
+  explicit LoadedAd(int* shows) : shows_(shows) {}
+  void LoadAd() override {}
+  bool IsLoaded() const override { return true; }
+  void Show() override { ++*shows_; }
+  const std::string& adUnitId() const override { return id_; }
+
+ private:
+  int* shows_;
+  std::string id_ = "test";
+};
+
+TEST(Playback, TheInterstitialShowsOnceAtTheFirstStopAfterItLoaded) {
+  auto ed = WithPages(1);
+  Painter& p = ed->painter();
+  // The desktop stand-in never loads: a stop shows nothing.
+  StartPlay(*ed);
+  StopPlay(*ed);
+  EXPECT_FALSE(p.ads.isAdShowed);
+  int shows = 0;
+  p.ads.interstitial = std::make_unique<LoadedAd>(&shows);
+  for (int play = 0; play < 2; ++play) {
+    StartPlay(*ed);
+    EXPECT_EQ(shows, play);  // never at the start
+    StopPlay(*ed);
+    EXPECT_EQ(shows, 1);
+  }
+  EXPECT_TRUE(p.ads.isAdShowed);
+}
+
 // ----- export ----------------------------------------------------------------------------------
 
 bool Export(Editor& ed) {
