@@ -81,6 +81,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnPaintBucketClick", [this] { OnBtnPaintBucketClick(); });
   // Selection and clipboard.
   RegisterOperation("OnBtnSelectClick", [this] { OnBtnSelectClick(); });
+  RegisterOperation("OnBtnInsertTextClick", [this] { OnBtnInsertTextClick(); });
+  RegisterOperation("OnBtnInsertTextOkClick", [this] { OnBtnInsertTextOkClick(); });
   RegisterOperation("OnBtnCutPicClick", [this] { OnBtnCutPicClick(); });
   RegisterOperation("OnBtnCopyPicClick", [this] { OnBtnCopyPicClick(); });
   RegisterOperation("OnBtnSelectOkClick", [this] { OnBtnSelectOkClick(); });
@@ -273,6 +275,14 @@ void Painter::OnBtnEraseClick() {
 void Painter::SetIsDraging(const selection::DragParames& d) {
   ctx.isOpPicIng = d.isPressed;
   if (d.isPressed) ctx.doubleFigure = true;
+}
+
+void Painter::OnBtnInsertTextOkClick() {
+  engine::SceneObject* placed = text.OnBtnInsertTextOkClick();
+  if (placed && objectOpt) {
+    objectOpt->Attach(placed, ctx.currentCamera_());
+    objectOpt->Show();
+  }
 }
 
 void Painter::OnBtnSelectClick() {

@@ -12,6 +12,7 @@
 #include "drawing/pen_state.h"
 #include "drawing/shape_tool.h"
 #include "drawing/stroke_tool.h"
+#include "drawing/text_tool.h"
 #include "editor/interstitial.h"
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
@@ -40,6 +41,7 @@ class Painter : public engine::Behaviour {
   drawing::StrokeTool stroke{ctx, pen};
   drawing::PenIdle idle{ctx, stroke};
   drawing::ShapeTool shapes{ctx, pen};
+  drawing::TextTool text{ctx, pen};
   view::CanvasView view{ctx};
   fill::PaintBucket bucket{ctx, pen.paintBucket_color};
   // The picture handles' frame, built by the interface (null in a bare scene).
@@ -78,6 +80,9 @@ class Painter : public engine::Behaviour {
   // A handle is held (or let go): canvas touches are not the tools' meanwhile.
   void SetIsDraging(const selection::DragParames& d);
   void OnBtnSelectClick();
+  void OnBtnInsertTextClick() { text.OnBtnInsertTextClick(); }
+  // Places the typed text and puts the handles around it.
+  void OnBtnInsertTextOkClick();
   void SelectLines() { select.SelectLines(); }
   void OnBtnCutPicClick() { select.OnBtnCutPicClick(); }
   void OnBtnCopyPicClick() { select.OnBtnCopyPicClick(); }

@@ -19,6 +19,7 @@
 #include "ui/play_controls.h"
 #include "ui/selection_ui.h"
 #include "ui/shape_window.h"
+#include "ui/text_window.h"
 #include "ui/tool_buttons.h"
 #include "ui/top_bar.h"
 #include "ui/tutorial_window.h"
@@ -62,6 +63,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   IconButton layerButton = BuildLayerButton(b, top.menu.object->parent());
   BuildHelpButton(b, morePanel);
   BuildSelectionUi(b, morePanel);
+  SceneObject* winText = BuildTextWindow(b);
   BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
   PlayControls play = BuildPlayControls(b);
@@ -81,7 +83,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   // Everything but the tool slot goes away during a play.
   ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,
-                      bottom.insert.object, bottom.remove.object, tools.bucket.object, tools.select.object};
+                      bottom.insert.object, bottom.remove.object, tools.bucket.object, tools.select.object,
+                      tools.text.object};
   ui->playCanHides.push_back(layerButton.object);
   // Page turning goes too (pages do not turn during a play).
   for (const char* n : {"Btn_Previous", "Btn_Next"})
@@ -94,6 +97,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   btn->win_pen_panel = pen.penColor;
   btn->win_erase_panel = pen.eraseSize;
   ui->panels = {morePanel};
+  ui->windows.push_back(winText);
   managerObj->SetActive(true);
 
   painter.ctx.notices = ui;

@@ -183,6 +183,11 @@ ToolButtons BuildToolButtons(const InterfaceBuild& b, SceneObject* bar) {
     closeMore();
     p->OnBtnSelectClick();
   });
+  t.text = slot("Btn_InsertText", "Img/UI/text", kSlotText);
+  OnClick(t.text.button, b.managerObj, [p, closeMore] {
+    closeMore();
+    p->OnBtnInsertTextClick();
+  });
   return t;
 }
 

@@ -228,6 +228,11 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
       if (w.size() != 2) return fail("'tap' takes one object name or path");
       std::string why;
       if (!Tap(w[1], &why)) return fail(why);
+    } else if (cmd == "type") {
+      // The text as written after the command and one space; "\\n" breaks the line.
+      std::string text = line.substr(std::min(line.find(cmd) + cmd.size() + 1, line.size()));
+      for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "\n");
+      engine_.input().FeedText(text);
     } else if (cmd == "dragui") {
       int n;
       float dx, dy;

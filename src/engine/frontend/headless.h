@@ -14,6 +14,8 @@
 //                                          anywhere under that B (see FindInterfaceObject)
 //   dragui NAME DX DY N                    press at the centre of the interface object NAME
 //                                          (or path), move by (DX, DY) over N frames, release
+//   type TEXT...                           the rest of the line as text input for the focused
+//                                          field ("\\n" is a line break)
 //   call OPERATION [ARG ...]               an operation by name on "Main Camera"
 //   screenshot PATH                        the composed screen as a PNG, top row first
 // Coordinates are logical screen pixels with the origin at the bottom left. A script that starts

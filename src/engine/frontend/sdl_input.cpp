@@ -159,6 +159,9 @@ bool SdlInputTranslator::Translate(const SDL_Event& e) {
       if (e.key.repeat) return false;
       OnKey(e.key, e.type == SDL_KEYDOWN);
       return true;
+    case SDL_TEXTINPUT:  // typed text, and what an input method commits
+      input_.FeedText(e.text.text);
+      return true;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         ReleaseAll();

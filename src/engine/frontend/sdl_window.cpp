@@ -201,6 +201,9 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     firstFrame = false;
     previous = now;
     engine.Step(std::clamp(dt, 0.0, kMaxStepSeconds));
+    // Text input only while a text field has the focus.
+    if (engine.input().textInputActive != bool(SDL_IsTextInputActive()))
+      SetTextInputActive(engine.input().textInputActive);
     ++frames;
 
     if (engine.neverSleep != neverSleep) ApplyScreenSaver(neverSleep = engine.neverSleep);

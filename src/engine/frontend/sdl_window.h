@@ -14,10 +14,11 @@
 //   - accelerated renderer when there is one, the software renderer otherwise
 //   - frame pacing to Engine::targetFrameRate, or vsync when it is 0 or less
 //   - screen saver inhibited while Engine::neverSleep is set
-//   - text input off unless a text field asks for it (SetTextInputActive)
+//   - text input off unless a text field has the focus (Input::textInputActive); typed and
+//     input-method text arrives as Input::FeedText
 //   - frame times: each frame's events, step, upload and present, without the waits that pace
 //     the loop (the sleep to the frame-rate target, or the vsync present)
-// Not supported (yet): text entry events, pen pressure, gamepads, several windows.
+// Not supported (yet): showing an input method's text while it is composed, pen pressure, gamepads, several windows.
 #pragma once
 
 #include <string>

@@ -40,6 +40,8 @@ bool Input::Quiet() const {
 }
 
 void Input::BeginFrame() {
+  text_ = std::move(pending_text_);
+  pending_text_.clear();
   // Fingers lifted in the previous frame are gone now.
   std::erase_if(touches_, [](const Touch& t) {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/base/math.h"
@@ -51,6 +52,8 @@ class Input {
   void FeedMouseWheel(float delta);
   void FeedKey(Key key, bool down);
   void SetModifiers(bool ctrl, bool shift) { ctrl_ = ctrl, shift_ = shift; }
+  // Typed or composed (input method) text, UTF-8; "\n" is a line break.
+  void FeedText(const std::string& text) { pending_text_ += text; }
 
   // Applies the queued events: called once at the start of every frame.
   void BeginFrame();
@@ -71,6 +74,11 @@ class Input {
   bool GetKeyDown(Key k) const { return keys_pressed_[int(k)]; }
   bool ctrl() const { return ctrl_; }
   bool shift() const { return shift_; }
+  // The text that arrived for this frame.
+  const std::string& textInput() const { return text_; }
+  // A text field has the focus: the front end delivers text input (and a phone shows its
+  // keyboard) only meanwhile.
+  bool textInputActive = false;
   // True when nothing is queued, no finger is down and no button held: the frame loop may idle.
   bool Quiet() const;
 
@@ -91,6 +99,7 @@ class Input {
   float wheel_ = 0;
   bool keys_[int(Key::Count)] = {}, keys_pressed_[int(Key::Count)] = {};
   bool ctrl_ = false, shift_ = false;
+  std::string pending_text_, text_;
 };
 
 }  // namespace engine

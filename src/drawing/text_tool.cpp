@@ -1,0 +1,99 @@
+// Text insertion; see text_tool.h. Main thread only.
+#include "drawing/text_tool.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "engine/platform/log.h"
+#include "engine/render/pixels.h"
+#include "engine/ui/font.h"
+#include "engine/ui/input_field.h"
+#include "model/page_history.h"
+
+namespace pomelu::drawing {
+
+void TextSprite::Set(std::string text, engine::Color color, float pictureScale) {
+  text_ = std::move(text);
+  color_ = color;
+  auto* sr = gameObject().GetComponent<engine::SpriteRenderer>();
+  if (!sr) sr = gameObject().AddComponent<engine::SpriteRenderer>();
+  auto font = engine::Font::Default();
+  std::vector<std::string> lines;
+  std::stringstream ss(text_);
+  for (std::string line; std::getline(ss, line);) lines.push_back(line);
+  if (!text_.empty() && text_.back() == '\n') lines.push_back("");
+  // Measure, then draw each line left-aligned, one font height apart.
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(probe);
+  if (font->ok()) cairo_set_font_face(cr, font->face());
+  cairo_set_font_size(cr, fontSize);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  double widest = 0;
+  for (const std::string& l : lines) {
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, l.c_str(), &te);
+    widest = std::max(widest, te.x_advance);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(probe);
+  const int w = std::max(1, int(std::ceil(widest)));
+  const int h = std::max(1, int(std::ceil(fe.height * double(std::max<size_t>(lines.size(), 1)))));
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cr = cairo_create(surf);
+  if (font->ok() && !lines.empty()) {
+    cairo_set_font_face(cr, font->face());
+    cairo_set_font_size(cr, fontSize);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      cairo_move_to(cr, 0, fe.height * double(i) + fe.ascent);
+      cairo_show_text(cr, lines[i].c_str());
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surf);
+  auto tex = std::make_shared<engine::Texture>(w, h);
+  tex->filterMode = engine::FilterMode::Bilinear;  // text keeps smooth when scaled
+  tex->pixels().resize(size_t(w) * h);
+  engine::ArgbToStraightBottomUp(cairo_image_surface_get_data(surf),
+                                 cairo_image_surface_get_stride(surf), w, h, tex->pixels().data());
+  cairo_surface_destroy(surf);
+  tex->Apply();
+  sr->set_sprite(engine::Sprite::Create(tex, {0, 0, w, h}, {0.5f, 0.5f}, 100));
+  gameObject().set_localScale({pictureScale, pictureScale, 1});
+}
+
+void TextTool::OnBtnInsertTextClick() {
+  ctx_.notices->ShowWindow("Win_TextInput");
+}
+
+engine::SceneObject* TextTool::OnBtnInsertTextOkClick() {
+  std::string text;
+  if (text_inserted) {
+    text = text_inserted->text();
+    text_inserted->set_text("");
+  }
+  PageObj* page = ctx_.currentPage;
+  if (!page) return nullptr;
+  engine::Scene& scene = ctx_.scene();
+  engine::SceneObject* canvas = scene.CreateObject("Canvas_text", page->page());
+  engine::SceneObject* child = scene.CreateObject("Text", canvas);
+  auto* sr = child->AddComponent<engine::SpriteRenderer>();
+  child->AddComponent<TextSprite>()->Set(text, pen_.line_color, ctx_.PictureScale());
+  sr->set_sortingOrder(page->sortingOrder++);
+  page->AddElements(canvas->ref(), page->currLayerId);
+  AddAddLineCommand(scene, *page);
+  // In the middle of the view the layer's camera shows now.
+  if (engine::Camera* cam = ctx_.currentCamera_())
+    canvas->set_position(cam->ViewportToWorldPoint({0.5f, 0.5f, 1}));
+  engine::Log("%s", text_inserted ? text_inserted->text().c_str() : "");
+  ctx_.notices->HideWindow("Win_TextInput");
+  ctx_.notices->CloseAllWindows();
+  return child;
+}
+
+}  // namespace pomelu::drawing

@@ -1,0 +1,52 @@
+// Text insertion: the text typed in the window "Win_TextInput" becomes one element of the
+// current layer ("Canvas_text", its child "Text" a picture of the text in the pen colour) in the
+// middle of the view, one history step of the page, with the picture handles around it so that
+// it can be moved, scaled and turned at once. TextSprite draws a text into its picture. Main
+// thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "drawing/pen_state.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/behaviour.h"
+#include "model/editor_context.h"
+
+namespace engine {
+class InputField;
+}
+
+namespace pomelu::drawing {
+
+// The picture of a text: lines in one colour, drawn in the interface font at `fontSize` screen
+// pixels of the start-up view, into the sprite of the object's renderer.
+class TextSprite : public engine::Component {
+ public:
+  float fontSize = 48;
+  const std::string& text() const { return text_; }
+  engine::Color color() const { return color_; }
+  void Set(std::string text, engine::Color color, float pictureScale);
+
+ private:
+  std::string text_;
+  engine::Color color_;
+};
+
+class TextTool {
+ public:
+  TextTool(EditorContext& ctx, const PenState& pen) : ctx_(ctx), pen_(pen) {}
+
+  // The field of "Win_TextInput" (set by the interface).
+  engine::InputField* text_inserted = nullptr;
+
+  void OnBtnInsertTextClick();
+  // Places the typed text; returns its "Text" child for the handles (null without a page).
+  engine::SceneObject* OnBtnInsertTextOkClick();
+
+ private:
+  EditorContext& ctx_;
+  const PenState& pen_;
+};
+
+}  // namespace pomelu::drawing

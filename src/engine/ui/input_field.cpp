@@ -1,0 +1,42 @@
+// The text input field; see input_field.h. Main thread only.
+#include "engine/ui/input_field.h"
+
+#include "engine/engine.h"
+
+namespace engine {
+
+void InputField::set_text(std::string t) {
+  text_ = std::move(t);
+  if (textComponent) textComponent->set_text(text_);
+}
+
+void InputField::ActivateInputField() {
+  focused_ = true;
+  engine().input().textInputActive = true;
+}
+
+void InputField::DeactivateInputField() {
+  if (!focused_) return;
+  focused_ = false;
+  if (Scene* s = &scene(); s->engine()) s->engine()->input().textInputActive = false;
+}
+
+void InputField::Update() {
+  if (!focused_) return;
+  const Input& in = engine().input();
+  std::string t = text_;
+  for (char c : in.textInput()) {
+    if (c == '\n' && !multiLine) continue;
+    t.push_back(c);
+  }
+  if (multiLine && in.GetKeyDown(Key::Return)) t.push_back('\n');
+  if (in.GetKeyDown(Key::Backspace) && !t.empty()) {
+    // One character, not one byte: drop the continuation bytes of a UTF-8 sequence too.
+    size_t i = t.size() - 1;
+    while (i > 0 && (uint8_t(t[i]) & 0xC0) == 0x80) --i;
+    t.resize(i);
+  }
+  if (t != text_) set_text(std::move(t));
+}
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+// The text window; see text_window.h. Main thread only.
+#include "ui/text_window.h"
+
+#include "engine/ui/input_field.h"
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+SceneObject* BuildTextWindow(const InterfaceBuild& b) {
+  engine::Scene& scene = b.engine.scene();
+  const UiScale s = b.s;
+  Painter* p = &b.painter;
+  Dialog win = MakeDialog(b.canvas, "Win_TextInput", {900, 700}, s);
+  SceneObject* field = MakeUI(scene, "InputField_text", win.card);
+  field->GetComponent<engine::RectTransform>()->Place({0.5f, 1}, {0.5f, 1}, {0, -s(40)},
+                                                      {s(820), s(460)});
+  auto* bg = field->AddComponent<engine::Image>();
+  bg->set_color({1, 1, 1, 1});
+  bg->set_painter(CardPicture(s(18), std::max(1.0f, s(2))));
+  engine::Text* shown = MakeLabel(field, "Text", "", style::kBodyFontSize, style::kInk,
+                                  engine::TextAnchor::UpperLeft, s);
+  shown->gameObject().GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1}, {s(20), s(20)},
+                                                                     {-s(20), -s(20)});
+  auto* input = field->AddComponent<engine::InputField>();
+  input->textComponent = shown;
+  input->multiLine = true;  // Return starts a new line instead of ending the input
+  p->text.text_inserted = input;
+  IconButton ok = MakeIconButton(win.card, "Btn_InsertTextOk", "Img/UI/ok", {0.5f, 0}, {0, 110}, s);
+  OnClick(ok.button, b.managerObj, [p] { p->OnBtnInsertTextOkClick(); });
+  win.root->SetActive(false);
+  return win.root;
+}
+
+}  // namespace pomelu
