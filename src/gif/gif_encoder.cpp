@@ -3,6 +3,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -36,7 +37,9 @@ GifEncoder::~GifEncoder() {
 }
 
 void GifEncoder::SetDelay(int ms) {
-  delay_ = int(std::lround(ms / 10.0));
+  // The file holds an unsigned 16-bit delay: a negative interval (a speed step below the
+  // table) shows as 0, not as 655 seconds.
+  delay_ = int(std::clamp<long>(std::lround(ms / 10.0), 0, 65535));
 }
 
 void GifEncoder::Close() {

@@ -28,7 +28,7 @@ class GifEncoder {
   GifEncoder(const GifEncoder&) = delete;
   GifEncoder& operator=(const GifEncoder&) = delete;
 
-  // Every frame's delay becomes ms / 10 rounded to whole hundredths of a second.
+  // Every frame's delay becomes ms / 10 rounded to whole hundredths of a second (0 … 65535).
   void SetDelay(int ms);
   // -1: play once (no looping extension); 0: forever; n: n repeats.
   void SetRepeat(int repeat) { repeat_ = repeat; }

@@ -134,6 +134,17 @@ TEST(GifEncoder, ExportedFramesLoopWithOneDelayAndLocalTablesAfterTheFirst) {
   }
 }
 
+TEST(GifEncoder, DelaysRoundToHundredthsAndStayInTheFilesRange) {
+  struct Case {
+    int ms, delay;
+  } cases[] = {{100, 10}, {2000, 200}, {40, 4}, {45, 5}, {4, 0}, {-20, 0}, {1000000, 65535}};
+  for (const Case& c : cases) {
+    GifEncoder enc;
+    enc.SetDelay(c.ms);
+    EXPECT_EQ(enc.delayHundredths(), c.delay) << c.ms;
+  }
+}
+
 TEST(GifEncoder, ASecondExportReplacesTheFileWhole) {
   engine::testing::TempDir dir;
   fs::path file = dir.path() / "a.gif";

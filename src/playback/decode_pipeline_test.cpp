@@ -98,7 +98,9 @@ TEST(PlaybackPipeline, StoppingEndsEveryWorkerWhereverItWaits) {
     DecodePipeline pipe;
     pipe.Start(proj.folder, proj.names, kW * kH);
     EXPECT_TRUE(pipe.play_flag());
-    if (moment == 1) ASSERT_TRUE(WaitFor([&] { return pipe.QueueCount() == 4; }));
+    if (moment == 1) {
+      ASSERT_TRUE(WaitFor([&] { return pipe.QueueCount() == 4; }));
+    }
     if (moment == 2) {
       Picture p;
       for (int i = 0; i < 10; ++i) ASSERT_TRUE(pipe.Take(p, std::chrono::seconds(30)));

@@ -107,7 +107,9 @@ engine::Routine Playback::StartPlay() {
 
 void Playback::UpdateFrame() {
   const int every = interval / 10;
-  if (ctx_.play_flag && (every <= 0 || idx_update % every == 0)) {
+  // An interval under 10 ms (set directly; the speed table never gives one) would divide by
+  // zero: a picture is then due at every tick.
+  if (ctx_.play_flag && (every == 0 || idx_update % every == 0)) {
     idx_update = 0;
     LoadPageForPlay();
   }
