@@ -26,3 +26,24 @@ build-tsan/src/app/editor_test --gtest_brief=1 \
 echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'
+
+# The fuzz targets of the file readers, three seconds each on their seed corpus (a smoke run,
+# not a campaign). Only where clang with its libFuzzer runtime is installed.
+if command -v clang++ >/dev/null && echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+    clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
+  pomelu_build_targets build-fuzz "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPOMELU_FUZZ=ON -DPOMELU_TESTS=OFF -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+    fuzz_targets
+  echo "Fuzz smoke run: list, table, quarter, png, colors"
+  for t in list table quarter png colors; do
+    work=$(mktemp -d)
+    if ! build-fuzz/fuzz/fuzz_$t "$work" fuzz/corpus/$t -max_total_time=3 -rss_limit_mb=1024 \
+        -artifact_prefix="$work/" >"$work/log" 2>&1; then
+      tail -40 "$work/log"
+      echo "fuzz_$t failed; the input is kept in $work" >&2
+      exit 1
+    fi
+    rm -rf "$work"
+  done
+else
+  echo "Fuzz smoke run skipped: clang with libFuzzer is not installed"
+fi

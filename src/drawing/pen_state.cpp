@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/platform/atomic_file.h"
-#include "engine/platform/binary_io.h"
 #include "engine/platform/log.h"
+#include "format/custom_colors.h"
 
 namespace pomelu::drawing {
 
@@ -129,15 +129,8 @@ std::stack<engine::Color32> PenState::GetCustomColor32Stack() const {
 // file is replaced at once, so a failed write leaves the earlier file as it was.
 void PenState::WriteCustomColors(const std::filesystem::path& colorFile) const {
   if (colorFile.empty()) return;
-  engine::BinaryWriter w;
-  w.WriteInt32(int32_t(custom_color_queue.size()));
-  for (const engine::Color32& c : custom_color_queue) {
-    w.WriteUInt8(c.r);
-    w.WriteUInt8(c.g);
-    w.WriteUInt8(c.b);
-    w.WriteUInt8(c.a);
-  }
-  if (std::error_code ec = engine::WriteFileAtomic(colorFile, w.bytes()))
+  const std::vector<engine::Color32> colors(custom_color_queue.begin(), custom_color_queue.end());
+  if (std::error_code ec = engine::WriteFileAtomic(colorFile, CustomColorBytes(colors)))
     engine::Log("custom colours not stored (%s)", ec.message().c_str());
 }
 
@@ -147,15 +140,8 @@ void PenState::ReadCustomColors(const std::filesystem::path& colorFile) {
   std::vector<uint8_t> bytes;
   if (engine::ReadWholeFile(colorFile, bytes, kMaxCustomColorFileBytes))
     return;  // a first start has no file: no recent colours
-  engine::BinaryReader r(bytes);
-  const int32_t n = r.ReadInt32();
-  // Every colour the file holds, in file order; a count beyond the data is damage, and the
-  // colours before the missing bytes are kept.
-  for (int32_t i = 0; i < n && r.ok(); ++i) {
-    auto b = r.ReadBytes(4);
-    if (!r.ok()) break;
-    custom_color_queue.push_back({b[0], b[1], b[2], b[3]});
-  }
+  const std::vector<engine::Color32> colors = ParseCustomColors(bytes);
+  custom_color_queue.assign(colors.begin(), colors.end());
 }
 
 void PenState::OnPenSizeChanged(float v) {
