@@ -140,6 +140,7 @@ BENCHMARK(BM_OpenCvFloodFill)->Arg(0)->Arg(1);
 // the finger shows the fill colour.
 void BM_TapToScreen(benchmark::State& state) {
   pomelu::bench::BenchEditor ed;
+  ed.driver->Tap("Btn_Cancel");  // no tutorial: the first start's question goes
   ed.DrawStrokes(ed.currentPage(), 0, 300);
   ed.driver->Frame(2);
   pomelu::Painter& p = ed.painter();
@@ -154,11 +155,13 @@ void BM_TapToScreen(benchmark::State& state) {
     const Color32 want = pomelu::fill::FillColor32(p.pen.paintBucket_color);
     costs.Frame(*ed.driver, [&] { ed.driver->Down(0, at); });
     costs.Frame(*ed.driver, [&] { ed.driver->Up(0); });
-    for (int i = 0; i < 100; ++i) {
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
       auto px = ed.driver->ScreenPixels();  // the screen as the window would show it
-      if (px[size_t(at.y) * W + size_t(at.x)] == want) break;
-      costs.Frame(*ed.driver);
+      shown = px[size_t(at.y) * W + size_t(at.x)] == want;
+      if (!shown) costs.Frame(*ed.driver);
     }
+    if (!shown) state.SkipWithError("the fill did not reach the screen");
   }
   costs.Report(state);
 }

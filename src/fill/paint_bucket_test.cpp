@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "app/test_support.h"
 
@@ -203,6 +204,27 @@ TEST(PaintBucket, TheButtonKeepsThePenAndTheModeButtonLeadsBackToIt) {
   EXPECT_EQ(ed.state(), State::stop);
   EXPECT_FALSE(p.pen.paintBucket_flag);
   EXPECT_EQ(p.pen.line_color, pen);
+}
+
+TEST(PaintBucket, TheColourSlotShowsTheBucketColourAndAScriptFillsByTheButton) {
+  Editor ed;
+  std::ostringstream err;
+  ASSERT_EQ(ed.driver->RunScript("tap Btn_PaintBucket\n"
+                                 "call SetCurrentColor 200 10 10\n"
+                                 "tap Btn_PaintBucket\n"
+                                 "down 0 60 120\nframe\nup 0\nframe\n",
+                                 err),
+            0)
+      << err.str();
+  Painter& p = ed.painter();
+  EXPECT_EQ(p.pen.paintBucket_color, engine::Color::FromColor32({200, 10, 10, 255}));
+  engine::SceneObject* slot = ed.engine->scene().Find("Btn_PenColor");
+  ASSERT_NE(slot, nullptr);
+  const engine::Color shown = slot->Find("Icon")->GetComponent<engine::Image>()->color();
+  EXPECT_NEAR(shown.r, 200 / 255.0f, 1e-6);
+  EXPECT_NEAR(shown.g, 10 / 255.0f, 1e-6);
+  WaitForFill(ed);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{200, 10, 10, 255}));
 }
 
 TEST(PaintBucket, AFillLandsOnThePageItWasReadFromAlsoAfterLeavingTheTool) {
