@@ -95,7 +95,9 @@ struct Fixture {
     }
     folder = dir.path() / "File1";
     for (int i = 0; i < kStoredPages; ++i) {
-      names.push_back("p" + std::to_string(i) + ".png");
+      char name[32];
+      std::snprintf(name, sizeof name, "p%d.png", i);
+      names.push_back(name);
       pomelu::WritePicture(folder, names.back(), frames[size_t(i % kFrames)]);
     }
   }
