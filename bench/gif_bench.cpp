@@ -6,7 +6,9 @@
 //                         ours (NeuQuant at quality 100, giflib's LZW), ImageMagick `convert`,
 //                         ffmpeg `palettegen`/`paletteuse` and `gifsicle`, each with the file's
 //                         size and the mean colour error of its frames against the drawings
-//                         (per channel, 0-255, after decoding the file with our decoder).
+//                         (per channel, 0-255, after decoding the file with our decoder), over
+//                         the whole frames and over the drawn pixels alone (`ink_error`).
+// The peers' times include starting their program and reading the PNG frames.
 // The peers are Debian packages installed by hand for the measurement (imagemagick, ffmpeg,
 // gifsicle); the program never uses them, and a missing one is skipped with a message. Peers
 // read the frames from PNG files written beforehand; gifsicle reads GIF only, so it is given
@@ -139,9 +141,10 @@ void BM_DecodeOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Mean absolute difference per channel between the GIF's frames and the drawings; -1 when the
-// file does not hold every frame at full size.
-double MeanError(const fs::path& gif, size_t* bytesOut) {
+// Mean absolute difference per channel between the GIF's frames and the drawings, over all
+// pixels and (`inkError`) over the pixels that are not plain paper; -1 when the file does not
+// hold every frame at full size.
+double MeanError(const fs::path& gif, size_t* bytesOut, double* inkError) {
   std::vector<uint8_t> bytes;
   if (engine::ReadWholeFile(gif, bytes, size_t{1} << 31)) return -1;
   *bytesOut = bytes.size();
@@ -149,21 +152,27 @@ double MeanError(const fs::path& gif, size_t* bytesOut) {
   gif::GifDecoder().DecodeImage(bytes, image);
   const auto& frames = F().frames;
   if (image.frames().size() != frames.size()) return -1;
-  double sum = 0;
+  double sum = 0, inkSum = 0;
+  size_t ink = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const auto& g = image.frames()[i];
     if (g.width != kW || g.height != kH) return -1;
     for (size_t k = 0; k < frames[i].size(); ++k) {
       const Color32 a = g.pixels[k], b = frames[i][k];
-      sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      const double d = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      sum += d;
+      if (b.r != 255 || b.g != 255 || b.b != 255) inkSum += d, ++ink;
     }
   }
+  *inkError = ink ? inkSum / (3.0 * double(ink)) : 0;
   return sum / (3.0 * double(frames.size()) * double(kW) * kH);
 }
 
 void Report(benchmark::State& state, const fs::path& gif, double seconds) {
   size_t bytes = 0;
-  double err = MeanError(gif, &bytes);
+  double inkErr = 0;
+  double err = MeanError(gif, &bytes, &inkErr);
+  state.counters["ink_error"] = inkErr;
   state.counters["ms_per_frame"] = 1000 * seconds / double(state.iterations()) / kFrames;
   state.counters["file_MB"] = double(bytes) / 1e6;
   state.counters["mean_error"] = err;
