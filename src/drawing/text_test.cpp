@@ -76,6 +76,16 @@ TEST(Text, AnEmptyFieldStillPlacesAnElementInThePensColour) {
   EXPECT_TRUE(ed.page().elements.empty());
 }
 
+TEST(Text, TheWindowClosesWithoutPlacingAnything) {
+  Editor ed;
+  TypeText(ed, "type kept\n");
+  ASSERT_TRUE(ed.driver->Tap("Btn_Close_TextInput"));
+  EXPECT_EQ(ed.engine->scene().Find("Win_TextInput"), nullptr);
+  EXPECT_FALSE(ed.engine->input().textInputActive);
+  EXPECT_TRUE(ed.page().elements.empty());
+  EXPECT_EQ(ed.painter().text.text_inserted->text(), "kept");
+}
+
 TEST(Text, TypedTextGoesOnlyToAFocusedField) {
   Editor ed;
   Painter& p = ed.painter();

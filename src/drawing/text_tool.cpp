@@ -16,6 +16,11 @@
 
 namespace pomelu::drawing {
 
+namespace {
+constexpr float kFontSize = 64;          // screen pixels of the start-up view, at the width below
+constexpr float kReferenceWidth = 1080;  // the interface's reference screen
+}  // namespace
+
 void TextSprite::Set(std::string text, engine::Color color, float pictureScale) {
   text_ = std::move(text);
   color_ = color;
@@ -83,7 +88,9 @@ engine::SceneObject* TextTool::OnBtnInsertTextOkClick() {
   engine::SceneObject* canvas = scene.CreateObject("Canvas_text", page->page());
   engine::SceneObject* child = scene.CreateObject("Text", canvas);
   auto* sr = child->AddComponent<engine::SpriteRenderer>();
-  child->AddComponent<TextSprite>()->Set(text, pen_.line_color, ctx_.PictureScale());
+  auto* ts = child->AddComponent<TextSprite>();
+  ts->fontSize = kFontSize * float(ctx_.width) / kReferenceWidth;  // a size for the screen
+  ts->Set(text, pen_.line_color, ctx_.PictureScale());
   sr->set_sortingOrder(page->sortingOrder++);
   page->AddElements(canvas->ref(), page->currLayerId);
   AddAddLineCommand(scene, *page);

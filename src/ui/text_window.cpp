@@ -28,6 +28,11 @@ SceneObject* BuildTextWindow(const InterfaceBuild& b) {
   p->text.text_inserted = input;
   IconButton ok = MakeIconButton(win.card, "Btn_InsertTextOk", "Img/UI/ok", {0.5f, 0}, {0, 110}, s);
   OnClick(ok.button, b.managerObj, [p] { p->OnBtnInsertTextOkClick(); });
+  // Closing without placing anything; the typed text stays for the next time.
+  IconButton close =
+      MakeIconButton(win.card, "Btn_Close_TextInput", "Img/UI/close", {1, 0}, {-90, 110}, s);
+  UIManager* ui = b.ui;
+  OnClick(close.button, b.managerObj, [ui] { ui->HideWindow("Win_TextInput"); });
   win.root->SetActive(false);
   return win.root;
 }
