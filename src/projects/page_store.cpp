@@ -88,8 +88,8 @@ void ReadStraightRows(const SurfacePixels& src, int r, int n, engine::Color32* o
   for (int i = 0; i < n; ++i)
     engine::ComposeOverRow(
         reinterpret_cast<const uint32_t*>(src.data + size_t(top + i) * src.stride),
-        reinterpret_cast<const uint32_t*>(src.over + size_t(top + i) * src.overStride),
-        src.width, scratch.data() + size_t(i) * src.width);
+        reinterpret_cast<const uint32_t*>(src.over + size_t(top + i) * src.overStride), src.width,
+        scratch.data() + size_t(i) * src.width);
   engine::ArgbRectToStraightBottomUp(reinterpret_cast<const uint8_t*>(scratch.data()),
                                      src.width * 4, n, 0, 0, src.width, n, out);
 }
@@ -446,15 +446,18 @@ bool PageStore::LoadPage(int pageNum) {
     errors[t] = ReadQuarterFile(folder, page.layers[layer].picName, deCompressTextureBytes[layer],
                                 k, &results[t]);
     const auto bytes = deCompressTextureBytes[layer];
-    const auto quarter = bytes.subspan(bytes.size() / kQuarterCount * k, bytes.size() / kQuarterCount);
+    const auto quarter =
+        bytes.subspan(bytes.size() / kQuarterCount * k, bytes.size() / kQuarterCount);
     clear[t] = ForgetIfClear(quarter);
   };
   // Without a usable folder the pictures stay as they were taken: all clear.
   if (folderOk) engine::RunThreads(int(n), [&](int t) { deCompressColor(size_t(t)); });
   bool clean = true;
+  bool unreadable = false;  // a quarter missing, not a regular file, oversized or not deflate
   for (size_t t = 0; t < n; ++t) {
     if (!errors[t] && results[t] == InflateResult::kExact) continue;
     clean = false;
+    unreadable |= errors[t] || results[t] == InflateResult::kCorrupt;
     const std::string& name = page.layers[t / kQuarterCount].picName;
     const std::string quarter = QuarterFileName(name, int(t % kQuarterCount));
     if (errors[t])
@@ -473,6 +476,9 @@ bool PageStore::LoadPage(int pageNum) {
     else
       tex.FinishRawFill();
   }
+  // A page of another screen size reads garbled but whole, and says nothing; missing or damaged
+  // files are told (once per load), as the page shows transparent where they were.
+  if (unreadable && ctx_.notices) ctx_.notices->ShowTip(kPageDamagedTip);
   page.SetUpdate(false, -1);
   page.container()->SetActive(false);
   page.isEmpty = false;

@@ -26,6 +26,8 @@ class PageStore {
  public:
   // The tip shown when a page cannot be written.
   static constexpr const char* kPageStoreFailedTip = "页面保存失败：存储空间不足或没有写入权限";
+  // The tip shown when a page is loaded from files that are missing or cannot be read.
+  static constexpr const char* kPageDamagedTip = "页面文件已损坏：部分画面无法读取";
 
   explicit PageStore(EditorContext& ctx) : ctx_(ctx) {}
 
@@ -59,7 +61,7 @@ class PageStore {
                                   const std::filesystem::path& path);
   // Reads every layer picture of page `pageNum` from its quarter files (four inflation threads
   // per layer, joined before it returns), marks the page live and leaves its container hidden.
-  // Missing or damaged quarters read as transparent; false when any was.
+  // Missing or damaged quarters read as transparent, and a tip tells of them; false when any was.
   bool LoadPage(int pageNum);
   // One file of the open project (see project_files.h).
   std::error_code SaveBytesToProjectFile(std::span<const uint8_t> bytes, const std::string& fn);

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
@@ -18,6 +23,7 @@
 #include "format/picture_bytes.h"
 #include "format/project_table.h"
 #include "format/thumbnail.h"
+#include "ui/ui_manager.h"
 
 namespace pomelu {
 namespace {
@@ -343,8 +349,10 @@ TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
     const int damaged = 2;
     c.damage(p.store.ProjectFolder() / QuarterFileName(page.layers[0].picName, damaged));
 
+    ed.scene.ui->Text_tip->gameObject().SetActive(false);
     EXPECT_FALSE(p.store.LoadPage(0));
     EXPECT_FALSE(page.isEmpty);
+    EXPECT_TRUE(ed.scene.ui->Text_tip->gameObject().activeSelf()) << "the user is not told";
     const auto& px = page.layers[0].texture->pixels();
     const size_t q = px.size() / 4;
     for (size_t i = 0; i < px.size(); ++i) {
@@ -519,6 +527,92 @@ TEST(PageStorage, OversizedQuarterFilesAreRefusedUnread) {
   if (peakReset) {
     EXPECT_LT(after.peakResidentBytes, before.residentBytes + (64u << 20))
         << "the oversized files were read";
+  }
+}
+
+// A real kill -9 of an editor that stores its page over and over (both layers filled with the
+// colour of the store, so that a page of files from two stores shows): whenever it dies, opening
+// the project again finds every picture of the page whole and of one store, a readable table,
+// and nothing left beside the files.
+TEST(PageStorage, AnEditorKilledWhileStoringOpensWhole) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "fork under ThreadSanitizer";
+#endif
+  engine::testing::TempDir shared;
+  const std::string root = shared.path().string(), name = "Killed";
+  auto colour = [](int i) { return Color32{uint8_t(40 + i % 200), uint8_t(i / 200), 90, 255}; };
+  // Points an editor at the shared project, whose page 0 becomes current and live.
+  auto useShared = [&](Editor& ed) {
+    ed.painter().ctx.gameInfo->storeRootFile = root;
+    return ed.painter().io.LoadSaveFile105(name);
+  };
+  {
+    Editor ed;
+    Painter& p = ed.painter();
+    p.ctx.gameInfo->storeRootFile = root;
+    p.ctx.projectFileName = name;
+    for (auto& l : ed.page().layers) l.texture->Fill(colour(0));
+    p.store.MovePageToHardware(0);
+    ASSERT_TRUE(ed.page().isEmpty);
+    ProjectTable table;
+    table.layerCount = 2;
+    table.pages.push_back(
+        {ed.page().picName, {ed.page().layers[0].picName, ed.page().layers[1].picName}});
+    ASSERT_FALSE(engine::WriteFileAtomic(shared.path() / name / kProjectTableFileName,
+                                         WriteProjectTable(table)));
+  }
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Editor ed;
+      fs::remove_all(ed.root.path());  // a killed process removes nothing: use the shared root
+      if (!useShared(ed)) ::_exit(3);
+      ed.driver->Frame();
+      (void)!::write(ready[1], "r", 1);
+      for (int i = 1000 * (round + 1);; ++i) {
+        PageObj& page = ed.page();
+        for (auto& l : page.layers) l.texture->Fill(colour(i));
+        page.SetUpdate(true, -1);
+        ed.painter().store.MovePageToHardware(0);
+        ed.painter().store.LoadPage(0);
+      }
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the child could not open the project";
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // Spread over the first few stores, which take some milliseconds each (their files are
+    // flushed).
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + 2500 * round));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    Editor ed;
+    ASSERT_TRUE(useShared(ed));
+    Painter& p = ed.painter();
+    PageObj& page = ed.page();
+    const StoredPage now = ReadStoredPage(p, page);
+    ASSERT_FALSE(now.damaged);
+    const Color32 c0 = now.layer0.front();
+    auto all = [](const std::vector<Color32>& px, Color32 c) {
+      return std::all_of(px.begin(), px.end(), [c](Color32 x) { return x == c; });
+    };
+    EXPECT_TRUE(all(now.layer0, c0) && all(now.layer1, c0) && all(now.all, c0))
+        << "a page of files from two stores";
+    auto thumb = DecodePng(now.thumbnail);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->pixels.front(), c0);
+    std::set<std::string> files;
+    for (auto& [file, id] : Snapshot(shared.path() / name)) files.insert(file);
+    std::set<std::string> expected = {kProjectTableFileName, name + "_thumbnail.png"};
+    for (const std::string* n : {&page.layers[0].picName, &page.layers[1].picName, &page.picName})
+      for (auto& q : QuarterNames(*n)) expected.insert(q);
+    EXPECT_EQ(files, expected) << "leftovers of the killed store";
   }
 }
 
