@@ -2,6 +2,7 @@
 // page to its end and what the end does to the pages, the help button, and the page behaviours.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "app/test_support.h"
@@ -122,6 +123,20 @@ TEST(Tutorial, HelpRestartsARunningTutorialAndClosesTheWindow) {
   ed.driver->Frame(300);
   EXPECT_EQ(Seq(ed).cur_tutorial_p, 0);
   EXPECT_TRUE(Root(ed)->activeSelf());
+}
+
+TEST(Tutorial, PagesPointAtTheButtonsTheyTalkAbout) {
+  Editor ed;
+  std::map<std::string, int> targets;
+  for (SceneObject* page : Seq(ed).pages) {
+    auto* pop = page->Find("Card")->GetComponent<tutorial::Tutorial_Content_Scale>();
+    ASSERT_NE(pop, nullptr);
+    if (pop->Target_Btn) ++targets[pop->Target_Btn->name()];
+    SceneObject* ring = page->Find("Icon_Target");
+    EXPECT_EQ(ring->activeSelf(), pop->Target_Btn != nullptr);
+  }
+  for (const char* name : {"Btn_PenColor", "Btn_Undo", "Btn_Insert", "Btn_Play", "Btn_More"})
+    EXPECT_EQ(targets[name], 1) << name;
 }
 
 // The page behaviours on a bare page of their own, frame by frame.

@@ -204,3 +204,26 @@ TEST_F(Picker, TheHueSliderFollowsADrag) {
 
 }  // namespace
 }  // namespace pomelu
+
+namespace pomelu {
+namespace {
+
+// With the bucket chosen on the tool bar, the picker colours the bucket.
+TEST(PenPanels, ThePickerColoursTheBucketChosenOnTheToolBar) {
+  Editor ed{360, 720};
+  Painter& p = ed.painter();
+  ASSERT_TRUE(Tap(ed, "Btn_PaintBucket"));
+  ASSERT_EQ(ed.state(), State::paintBucket);
+  const Color32 pen = p.pen.line_color_old.ToColor32();  // kept aside while the bucket is on
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
+  auto* manager = ed.engine->scene().Find("Win_ColorPanel")->GetComponent<ColorManager>();
+  manager->sliderCRGB->set_value(0.5f);
+  ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
+  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
+  EXPECT_EQ(p.pen.line_color_old.ToColor32(), pen);
+  EXPECT_EQ(ed.state(), State::paintBucket);
+}
+
+}  // namespace
+}  // namespace pomelu

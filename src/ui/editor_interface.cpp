@@ -64,7 +64,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   BuildHelpButton(b, morePanel);
   BuildSelectionUi(b, morePanel);
   SceneObject* winText = BuildTextWindow(b);
-  BuildTutorial(b);
+  SceneObject* tutorialRoot = BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
   PlayControls play = BuildPlayControls(b);
 
@@ -98,6 +98,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   btn->win_erase_panel = pen.eraseSize;
   ui->panels = {morePanel};
   ui->windows.push_back(winText);
+  AimTutorial(b, tutorialRoot);
   managerObj->SetActive(true);
 
   painter.ctx.notices = ui;

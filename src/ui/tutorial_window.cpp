@@ -140,21 +140,22 @@ PageParts MakePage(const InterfaceBuild& b, SceneObject* root, int index, const 
   return {page, card, title, nextBtn};
 }
 
-// Pops the card in and lets `target` (may be null) pulse once, with a ring over it.
-void PointAt(const InterfaceBuild& b, const PageParts& p, const char* target) {
-  auto* pop = p.card->AddComponent<tutorial::Tutorial_Content_Scale>();
-  SceneObject* t = target ? b.engine.scene().FindAny(target) : nullptr;
-  pop->Target_Btn = t;
-  if (!t) return;
+// Pops the card in; a button the page talks about (named in kTargets) pulses once, with a ring
+// over it, once AimTutorial has found it.
+void PopIn(const InterfaceBuild& b, const PageParts& p) {
+  p.card->AddComponent<tutorial::Tutorial_Content_Scale>();
   SceneObject* ring = MakeUI(b.engine.scene(), "Icon_Target", p.page);
   auto* img = ring->AddComponent<engine::Image>();
   img->set_painter(RingPicture());
   img->set_color(style::kAccent);
   img->raycastTarget = false;
-  auto* place = ring->AddComponent<tutorial::Tutorial_Icon_Anim>();
-  place->target = t;
-  place->unitScale = b.s(1.6f);
+  ring->AddComponent<tutorial::Tutorial_Icon_Anim>()->unitScale = b.s(1.6f);
+  ring->SetActive(false);
 }
+
+// The button each page points at, by page.
+constexpr const char* kTargets[] = {nullptr,      "Btn_PenColor", "Btn_Undo", "Btn_Insert",
+                                    nullptr,      "Btn_Play",     "Btn_More"};
 
 }  // namespace
 
@@ -188,7 +189,7 @@ SceneObject* BuildTutorial(const InterfaceBuild& b) {
     seq->pages.push_back(p.page);
     switch (i) {
       case 0: {
-        PointAt(b, p, nullptr);
+        PopIn(b, p);
         auto* grow = p.title->gameObject().AddComponent<tutorial::FontAnim>();
         grow->text = p.title;
         grow->fontSizeEnd = int(style::kTitleFontSize + 8);
@@ -196,30 +197,30 @@ SceneObject* BuildTutorial(const InterfaceBuild& b) {
         break;
       }
       case 1: {
-        PointAt(b, p, "Btn_PenColor");
+        PopIn(b, p);
         p.page->AddComponent<tutorial::Tutorial_Draw1_Draw>()->linename = "Tutorial/draw";
         break;
       }
       case 2:
-        PointAt(b, p, "Btn_Undo");
+        PopIn(b, p);
         break;
       case 3:
-        PointAt(b, p, "Btn_Insert");
+        PopIn(b, p);
         break;
       case 4: {
-        PointAt(b, p, nullptr);
+        PopIn(b, p);
         p.page->AddComponent<tutorial::Tutorial_Insert>()->linename = "Tutorial/onion";
         break;
       }
       case 5: {
-        PointAt(b, p, "Btn_Play");
+        PopIn(b, p);
         auto* play = p.page->AddComponent<tutorial::Tutorial_Play>();
         play->linename1 = "Tutorial/play1";
         play->linename2 = "Tutorial/play2";
         break;
       }
       default: {
-        PointAt(b, p, "Btn_More");
+        PopIn(b, p);
         // The last page also ends by itself after a while; its button shows after a moment.
         auto* hide = p.page->AddComponent<DelayDestroy>();
         hide->delayTime = 80;
@@ -234,6 +235,22 @@ SceneObject* BuildTutorial(const InterfaceBuild& b) {
   }
   b.painter.tutorial = root;
   return root;
+}
+
+void AimTutorial(const InterfaceBuild& b, SceneObject* root) {
+  auto* seq = root ? root->GetComponent<tutorial::Tutorial>() : nullptr;
+  if (!seq) return;
+  for (size_t i = 0; i < seq->pages.size() && i < std::size(kTargets); ++i) {
+    SceneObject* target = kTargets[i] ? b.engine.scene().FindAny(kTargets[i]) : nullptr;
+    SceneObject* page = seq->pages[i];
+    if (auto* card = page->Find("Card"))
+      if (auto* pop = card->GetComponent<tutorial::Tutorial_Content_Scale>())
+        pop->Target_Btn = target;
+    if (SceneObject* ring = page->Find("Icon_Target")) {
+      if (auto* place = ring->GetComponent<tutorial::Tutorial_Icon_Anim>()) place->target = target;
+      ring->SetActive(target != nullptr);
+    }
+  }
 }
 
 IconButton BuildHelpButton(const InterfaceBuild& b, SceneObject* morePanel) {

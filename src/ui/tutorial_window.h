@@ -15,6 +15,8 @@ namespace pomelu {
 // ("TutorialPage_0", …, each ended by its "Btn_TutorialNext") under the canvas, and gives it to
 // the editor.
 engine::SceneObject* BuildTutorial(const InterfaceBuild& b);
+// Points the pages at the buttons they talk about, once every button is built.
+void AimTutorial(const InterfaceBuild& b, engine::SceneObject* root);
 // The help button in the "More" panel `morePanel`.
 IconButton BuildHelpButton(const InterfaceBuild& b, engine::SceneObject* morePanel);
 
