@@ -81,6 +81,7 @@ class BenchEditor {
     cfg.screenHeight = kScreenHeight;
     engine = std::make_unique<engine::Engine>(cfg);
     scene = BuildEditorScene(*engine, root.path().string());
+    scene.painter->store.writeInBackground = true;  // as the program runs it
     driver = std::make_unique<engine::HeadlessDriver>(*engine);
     driver->Frame();
   }
@@ -129,6 +130,15 @@ class BenchEditor {
       lr->SetPositions(pts);
       page.AddElements(go->ref(), layer);
       AddAddLineCommand(engine->scene(), page);
+    }
+  }
+
+  // The same strokes one at a time with a frame after each, as strokes come from a hand: a stroke
+  // is finished by the time the next one starts.
+  void DrawStrokesByHand(PageObj& page, int layer, int n) {
+    for (int s = 0; s < n; ++s) {
+      DrawStrokes(page, layer, 1);
+      driver->Frame();
     }
   }
 

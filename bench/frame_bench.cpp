@@ -29,7 +29,8 @@ using pomelu::bench::FrameCosts;
 
 constexpr int kStrokesPerPage = 600;
 
-// Pages 0, 1 and 2, made with the page buttons, each with kStrokesPerPage fat strokes on layer 0;
+// Pages 0, 1 and 2, made with the page buttons, each with kStrokesPerPage fat strokes on layer 0,
+// drawn one a frame;
 // page 2 is current, so pages 1 and 2 are live and page 0 is stored.
 void DrawThreePages(BenchEditor& ed) {
   Painter& p = ed.painter();
@@ -38,7 +39,7 @@ void DrawThreePages(BenchEditor& ed) {
       p.OnBtnInsertClick();
       ed.SettlePages();
     }
-    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.DrawStrokesByHand(ed.currentPage(), 0, kStrokesPerPage);
     ed.driver->Frame(2);
   }
 }
@@ -140,7 +141,7 @@ void BM_PageTurnBackAndForward(benchmark::State& state) {
     stores += ed.page(2).isEmpty;
     ed.ClickAndSettle(forward, [&] { p.OnBtnNextClick(); });
     state.PauseTiming();
-    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.DrawStrokesByHand(ed.currentPage(), 0, kStrokesPerPage);
     ed.driver->Frame(2);
     state.ResumeTiming();
   }

@@ -42,7 +42,7 @@ void BM_StoreDrawnPage(benchmark::State& state) {
       p.OnBtnInsertClick();
       ed.SettlePages();
     }
-    ed.DrawStrokes(ed.page(index), 0, kStrokesPerPage);
+    ed.DrawStrokesByHand(ed.page(index), 0, kStrokesPerPage);
     ed.driver->Frame(2);
     if (ed.ctx().cur_p != index || ed.page(index).isEmpty) state.SkipWithError("no fresh page");
     state.ResumeTiming();

@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
   // A scripted run starts with the first-start question answered (only in memory), so that no
   // question covers the screen, unless the script is about the first start.
   if (headless && !opts->firstStart) pomelu::AnswerFirstStart(engine);
-  pomelu::BuildEditorScene(engine, root);
+  pomelu::EditorScene scene = pomelu::BuildEditorScene(engine, root);
+  // Page turns never wait for the storage device: stored pages are written meanwhile.
+  scene.painter->store.writeInBackground = true;
 
   if (!headless) {
     engine::WindowOptions w;

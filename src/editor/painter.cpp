@@ -209,6 +209,7 @@ void Painter::Update() {
   ctx.states.Frame();
   // A finished fill lands on its page in whatever state the editor is now.
   bucket.Poll();
+  store.PollWrites();
 }
 
 void Painter::AskFirstStart() {

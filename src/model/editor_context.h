@@ -98,6 +98,9 @@ struct EditorContext {
   Notices* notices = &null_notices_;
   // Puts the view back to the start-up zoom and place (the view subsystem fills it in).
   std::function<void()> resetView;
+  // Returns once every page written in the background is in its files (the page store fills it
+  // in): whoever reads the project's pictures from the folder calls it first.
+  std::function<void()> finishPageWrites;
 
   // True when the point of a finger is over an interface element.
   bool TouchOverUI(const engine::Touch& t) const;

@@ -87,6 +87,7 @@ engine::Routine GifExport::ExportGifFunc() {
     // play_flag keeps the page operations, saving and the play button away meanwhile.
     ctx_.play_flag = true;
     EncodingFlag = true;
+    if (ctx_.finishPageWrites) ctx_.finishPageWrites();
     pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
                     std::move(names), ctx_.pixsCnt);
     if (encoder_.joinable()) encoder_.join();

@@ -100,6 +100,7 @@ engine::Routine Playback::StartPlay() {
   std::vector<std::string> names;
   for (const auto& page : ctx_.PageList) names.push_back(page->picName);
   picturesShown = 0;
+  if (ctx_.finishPageWrites) ctx_.finishPageWrites();
   pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
                   std::move(names), ctx_.pixsCnt);
   ctx_.host->InvokeRepeating("UpdateFrame", kFirstTick, kTickPeriod);

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "engine/engine.h"
@@ -216,9 +218,157 @@ std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
   return EncodePng(scaled, kThumbnailWidth, kThumbnailHeight);
 }
 
+// Writes a page's pictures into `folder`, four threads per picture, and (when `thumbnailPath` is
+// not empty) the thumbnail of `composite`, then replaces them all in one commit: after a failure,
+// a crash or a kill the folder holds the page as it was stored last time or as it is now, never
+// layers or quarters of both. Any thread; it reads only the pictures' memory.
+std::error_code WritePagePictures(const fs::path& folder, std::span<const PictureToWrite> pictures,
+                                  const SurfacePixels& composite,
+                                  const fs::path& thumbnailPath) {
+  QuarterWriters writers;
+  writers.Start(folder, pictures);
+  // The thumbnail is made meanwhile (it only reads the composite) and written only once the
+  // page's pictures are.
+  std::vector<uint8_t> thumbnail;
+  if (!thumbnailPath.empty()) thumbnail = ThumbnailPng(composite);
+  std::error_code ec = writers.Join();
+  std::vector<engine::StagedFile> staged = writers.TakeStaged();
+  if (!ec && !thumbnailPath.empty()) {
+    engine::StagedFile thumb;
+    ec = thumbnail.empty() ? std::make_error_code(std::errc::invalid_argument)
+                           : engine::StageFile(thumbnailPath, thumbnail, thumb);
+    if (!ec) staged.push_back(std::move(thumb));
+  }
+  if (ec)
+    engine::DiscardStaged(staged);
+  else
+    ec = engine::CommitFileSet(folder, staged);
+  return ec;
+}
+
 }  // namespace
 
+// A page's pictures on their way into the folder while the editor goes on: the page has left the
+// scene already. The write holds references to the pictures' memory and copies of the names, so
+// nothing it reads goes away or changes meanwhile; the layer pictures stay until the write is
+// over, to bring the page back if it fails.
+class PageStore::BackgroundWrite {
+ public:
+  // `kept[k]`: layer k's picture is one nothing draws into any more (not a save camera's target),
+  // so that a page brought back can take it as it is; `blank[k]`: it is known to be all clear.
+  BackgroundWrite(const PageObj* page, fs::path folder, std::vector<cairo_surface_t*> layers,
+                  std::vector<char> kept, std::vector<char> blank, std::vector<int> written,
+                  std::vector<std::string> names, fs::path thumbnailPath)
+      : page(page),
+        layers(std::move(layers)),
+        kept(std::move(kept)),
+        blank(std::move(blank)),
+        names_(std::move(names)) {
+    for (cairo_surface_t* s : this->layers) cairo_surface_reference(s);
+    std::vector<SurfacePixels> pixels;
+    for (cairo_surface_t* s : this->layers)
+      pixels.push_back({cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s),
+                        cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+    // The changed layers, then the composite: layer 1 over layer 0.
+    for (size_t i = 0; i < written.size(); ++i)
+      pictures_.push_back({pixels[size_t(written[i])], &names_[i]});
+    SurfacePixels all = pixels[0];
+    if (pixels.size() > 1) {
+      all.over = pixels[1].data;
+      all.overStride = pixels[1].stride;
+    }
+    pictures_.push_back({all, &names_.back()});
+    thread_ = std::thread([this, folder = std::move(folder), all,
+                           thumbnailPath = std::move(thumbnailPath)] {
+      ec_ = WritePagePictures(folder, pictures_, all, thumbnailPath);
+      done_.store(true, std::memory_order_release);
+    });
+  }
+  ~BackgroundWrite() {
+    Join();
+    for (cairo_surface_t* s : layers) cairo_surface_destroy(s);
+  }
+  bool done() const { return done_.load(std::memory_order_acquire); }
+  std::error_code Join() {
+    if (thread_.joinable()) thread_.join();
+    return ec_;
+  }
+
+  // The page's layer pictures into the layers of `page` as it comes back live.
+  void GiveLayers(PageObj& page) const {
+    for (size_t k = 0; k < page.layers.size() && k < layers.size(); ++k) {
+      engine::Texture& tex = *page.layers[k].texture;
+      tex.filterMode = engine::FilterMode::Point;
+      if (blank[k]) continue;  // all clear: no picture, as when read from its files
+      if (kept[k])
+        tex.AdoptDrawingSurface(layers[k]);
+      else
+        tex.SetDrawingPixels(cairo_image_surface_get_data(layers[k]),
+                             cairo_image_surface_get_stride(layers[k]));
+    }
+  }
+
+  const PageObj* page;                  // the page written, to bring back if it fails
+  std::vector<cairo_surface_t*> layers;  // its layer pictures, premultiplied
+  std::vector<char> kept, blank;
+
+ private:
+  std::vector<std::string> names_;  // the changed layers' picture names, then the page's
+  std::vector<PictureToWrite> pictures_;
+  std::error_code ec_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;  // last: it is started once everything it reads is in place
+};
+
+PageStore::PageStore(EditorContext& ctx) : ctx_(ctx) {
+  ctx_.finishPageWrites = [this] { FinishWrites(); };
+}
+
+PageStore::~PageStore() {
+  if (background_) background_->Join();
+  ctx_.finishPageWrites = nullptr;
+}
+
+void PageStore::PollWrites() {
+  if (background_ && background_->done()) FinishWrites();
+}
+
+void PageStore::FinishWrites() {
+  if (!background_) return;
+  const std::error_code ec = background_->Join();
+  std::unique_ptr<BackgroundWrite> write = std::move(background_);
+  if (!ec) return;
+  // Nothing is lost: no old file was replaced, and the page comes back live out of sight, its
+  // layers as they were written (its strokes now pixels of them), marked changed, so that a
+  // later store writes it again (also when it came back from the pictures meanwhile).
+  for (auto& entry : ctx_.PageList) {
+    PageObj& page = *entry;
+    if (&page != write->page) continue;
+    if (page.isEmpty) {
+      PageContext pc = ctx_.pageContext();
+      page.MakeObjects(pc);
+      write->GiveLayers(page);
+      page.isEmpty = false;
+    }
+    page.SetUpdate(true, -1);
+  }
+  StoreFailed(ec, -1);
+}
+
+void PageStore::StoreFailed(std::error_code ec, int pageNum) {
+  lastPageStoreError = ec;
+  ++pageStoreFailures;
+  engine::Log("cannot store page %d: %s", pageNum, ec.message().c_str());
+  // A long operation that was storing pages ends; a drawing tool stays chosen.
+  if (ctx_.gameState.state == State::save || ctx_.gameState.state == State::beginSave ||
+      ctx_.gameState.state == State::play || ctx_.gameState.state == State::export_)
+    ctx_.states.Change(State::stop);
+  ctx_.notices->ShowLoading(false);
+  ctx_.notices->ShowTip(kPageStoreFailedTip);
+}
+
 std::error_code PageStore::PrepareProjectFolder() {
+  FinishWrites();
   if (!saveFolder) saveFolder = std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
   std::error_code ec = saveFolder->InitSaveFolder(ctx_.projectFileName);
   if (ec)
@@ -254,6 +404,7 @@ std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& r
   // A folder name that is not a plain file name (it may come from a file) never becomes a path.
   if (!IsPlainFileName(ctx_.projectFileName))
     return std::make_error_code(std::errc::invalid_argument);
+  FinishWrites();
   savingFileName = picName;
   const PictureToWrite picture{PixelsOf(renderTexture), &picName};
   QuarterWriters writers;
@@ -300,6 +451,8 @@ void PageStore::MovePageToHardware(int idx_savePage) {
 }
 
 engine::Routine PageStore::SavePage(int pageNum) {
+  // The save cameras draw, and the files change, only once an earlier write is done.
+  FinishWrites();
   PageObj& page = *ctx_.PageList.at(pageNum);
   ctx_.isSaveingPage = true;
   cur_saveing_page = pageNum;
@@ -318,64 +471,44 @@ engine::Routine PageStore::SavePage(int pageNum) {
   // camera that sees nothing but its layer reads the layer's kept picture (what the page showed,
   // drawn once), with the strokes not in it yet drawn in; otherwise it renders into its target.
   engine::RenderSystem& render = ctx_.engine().render();
-  std::vector<SurfacePixels> layerPixels;
+  std::vector<cairo_surface_t*> layerPictures;
+  std::vector<char> kept, blank;
   for (int k = 0; k < int(page.layers.size()) && k < int(ctx_.cameraSaves.size()); ++k) {
     engine::Camera& cam = *ctx_.cameraSaves[k];
-    int stride = 0;
-    if (const uint8_t* whole = render.WholePicture(cam, stride)) {
-      layerPixels.push_back({whole, stride, cam.pixelWidth(), cam.pixelHeight()});
-    } else {
+    bool isBlank = false;
+    cairo_surface_t* whole = render.WholePicture(cam, &isBlank);
+    kept.push_back(whole != nullptr);
+    if (!whole) {
       cam.RenderWhole();  // the whole picture, not only what changed since the camera looked
-      layerPixels.push_back(PixelsOf(*cam.targetTexture()));
+      whole = cam.targetTexture()->surface();
+      cairo_surface_flush(whole);
+      isBlank = cam.targetTexture()->showsNothing();
     }
+    layerPictures.push_back(whole);
+    blank.push_back(isBlank);
   }
-  std::vector<PictureToWrite> pictures;
-  std::vector<LayerObj*> written;
-  for (size_t k = 0; k < layerPixels.size(); ++k) {
-    LayerObj& layer = page.layers[k];
-    if (!layer.is_update) continue;
-    pictures.push_back({layerPixels[k], &layer.picName});
-    written.push_back(&layer);
+  std::vector<int> written;
+  std::vector<std::string> names;
+  for (int k = 0; k < int(layerPictures.size()); ++k) {
+    if (!page.layers[size_t(k)].is_update) continue;
+    written.push_back(k);
+    names.push_back(page.layers[size_t(k)].picName);
   }
-  // The composite: layer 1 over layer 0, as the layer views stack on screen.
-  SurfacePixels allPixels = layerPixels.empty() ? SurfacePixels{} : layerPixels[0];
-  if (layerPixels.size() > 1) {
-    allPixels.over = layerPixels[1].data;
-    allPixels.overStride = layerPixels[1].stride;
-  }
-  pictures.push_back({allPixels, &page.picName});
-  if (!ec && !allPixels.data) ec = std::make_error_code(std::errc::invalid_argument);
+  names.push_back(page.picName);
+  if (!ec && layerPictures.empty()) ec = std::make_error_code(std::errc::invalid_argument);
+  const fs::path thumbnailPath =
+      pageNum == 0 ? ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png") : fs::path();
   if (!ec) {
     savingFileName = page.picName;
-    QuarterWriters writers;
-    writers.Start(ProjectFolder(), pictures);
-    // The thumbnail is made meanwhile (it only reads the composite) and written only once the
-    // page's pictures are.
-    std::vector<uint8_t> thumbnail;
-    if (pageNum == 0) thumbnail = ThumbnailPng(allPixels);
-    ec = writers.Join();
-    savingFileName.clear();
-    // Every picture of the page and the thumbnail are replaced together: after a failure, a
-    // crash or a kill the folder holds the page as it was stored last time or as it is now,
-    // never layers or quarters of both.
-    std::vector<engine::StagedFile> staged = writers.TakeStaged();
-    if (!ec && pageNum == 0) {
-      engine::StagedFile thumb;
-      ec = thumbnail.empty()
-               ? std::make_error_code(std::errc::invalid_argument)
-               : engine::StageFile(ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png"),
-                                   thumbnail, thumb);
-      if (!ec) staged.push_back(std::move(thumb));
+    background_ = std::make_unique<BackgroundWrite>(&page, ProjectFolder(), layerPictures, kept,
+                                                    blank, written, names, thumbnailPath);
+    // Written here and now unless the editor lets pages be written while it goes on.
+    if (!writeInBackground) {
+      ec = background_->Join();
+      background_.reset();
     }
-    if (ec)
-      engine::DiscardStaged(staged);
-    else
-      ec = engine::CommitFileSet(ProjectFolder(), staged);
+    savingFileName.clear();
   }
-  // A layer counts as written only when everything was; a failed store writes it again.
-  if (!ec)
-    for (LayerObj* layer : written) layer->is_update = false;
-
   if (ec) {
     // Nothing is lost: no old file was replaced, and the page stays live with every element,
     // marked changed, where it stood.
@@ -383,19 +516,13 @@ engine::Routine PageStore::SavePage(int pageNum) {
     page.container()->SetActive(wasActive);
     ctx_.isSaveingPage = false;
     cur_saveing_page = -1;
-    lastPageStoreError = ec;
-    ++pageStoreFailures;
-    engine::Log("cannot store page %d: %s", pageNum, ec.message().c_str());
-    // A long operation that was storing pages ends; a drawing tool stays chosen.
-    if (ctx_.gameState.state == State::save || ctx_.gameState.state == State::beginSave ||
-        ctx_.gameState.state == State::play || ctx_.gameState.state == State::export_)
-      ctx_.states.Change(State::stop);
-    ctx_.notices->ShowLoading(false);
-    ctx_.notices->ShowTip(kPageStoreFailedTip);
+    StoreFailed(ec, pageNum);
     co_await engine::NextFrame{};
     co_return;
   }
-
+  // A layer counts as written once everything was (a write that fails in the background brings
+  // the page back marked changed).
+  for (int k : written) page.layers[size_t(k)].is_update = false;
   for (int k = 0; k < int(page.layers.size()); ++k) ctx_.CleanLayer(pageNum, k);
   page.SetUpdate(false, -1);
   page.isEmpty = true;
@@ -418,8 +545,22 @@ engine::Routine PageStore::StorePageAndWait(int i, bool* stored) {
 }
 
 bool PageStore::LoadPage(int pageNum) {
+  PollWrites();
   if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return false;
   PageObj& page = *ctx_.PageList[pageNum];
+  // A page whose write failed in the background is live again already.
+  if (!page.isEmpty) return true;
+  // A page that comes back while its pictures are being written is taken from them: the same
+  // pixels its files will hold. The write goes on.
+  if (background_ && background_->page == &page) {
+    PageContext pc = ctx_.pageContext();
+    page.MakeObjects(pc);
+    background_->GiveLayers(page);
+    page.SetUpdate(false, -1);
+    page.container()->SetActive(false);
+    page.isEmpty = false;
+    return true;
+  }
   // A name that is not plain never becomes a path: the pictures then read as transparent.
   const bool folderOk = IsPlainFileName(ctx_.projectFileName);
   const fs::path folder = ProjectFolder();

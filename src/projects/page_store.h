@@ -29,7 +29,21 @@ class PageStore {
   // The tip shown when a page is loaded from files that are missing or cannot be read.
   static constexpr const char* kPageDamagedTip = "页面文件已损坏：部分画面无法读取";
 
-  explicit PageStore(EditorContext& ctx) : ctx_(ctx) {}
+  explicit PageStore(EditorContext& ctx);
+  ~PageStore();
+  PageStore(const PageStore&) = delete;
+  PageStore& operator=(const PageStore&) = delete;
+
+  // Whether a stored page's files are written while the editor goes on (the page leaves the
+  // scene at once either way): the editor's own setting, so that a page turn after drawing never
+  // waits for the storage device. Off, every store writes its files before it returns.
+  bool writeInBackground = false;
+  // Returns once the files of a page written in the background are in place; a write that failed
+  // brings its page back live (out of sight, marked changed) and tells the user. Every reader of
+  // the folder's pictures calls it first (through ctx.finishPageWrites elsewhere).
+  void FinishWrites();
+  // Once a frame: finishes a background write that is done.
+  void PollWrites();
 
   // Start-up: a fresh project folder under the storage root into projectFileName (logged).
   std::error_code PrepareProjectFolder();
@@ -62,6 +76,7 @@ class PageStore {
   // Reads every layer picture of page `pageNum` from its quarter files (four inflation threads
   // per layer, joined before it returns), marks the page live and leaves its container hidden.
   // Missing or damaged quarters read as transparent, and a tip tells of them; false when any was.
+  // A page whose pictures are being written in the background is taken from those pictures.
   bool LoadPage(int pageNum);
   // One file of the open project (see project_files.h).
   std::error_code SaveBytesToProjectFile(std::span<const uint8_t> bytes, const std::string& fn);
@@ -79,7 +94,12 @@ class PageStore {
   int pageStoreFailures = 0;
 
  private:
+  class BackgroundWrite;
+  // Counts and tells a failed store (of `pageNum`, -1 when written in the background).
+  void StoreFailed(std::error_code ec, int pageNum);
+
   EditorContext& ctx_;
+  std::unique_ptr<BackgroundWrite> background_;
 };
 
 }  // namespace pomelu::projects

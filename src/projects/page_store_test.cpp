@@ -322,6 +322,66 @@ TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
   }
 }
 
+// Written in the background, as the program does it: the page leaves the scene at once, its
+// files are in place once the write is finished (a load, a save or the next store waits for it),
+// and a write that fails brings the page back live with everything it showed.
+TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.store.writeInBackground = true;
+  PageObj& page = ed.page();
+  AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
+  ed.driver->Frame();
+  const auto view0 = ed.painter().ctx.cameraList[0]->targetTexture()->ReadPixels();
+  p.store.MovePageToHardware(0);
+  EXPECT_TRUE(page.isEmpty);
+  EXPECT_EQ(page.container(), nullptr);
+  EXPECT_FALSE(p.ctx.isSaveingPage);
+  // Loaded back at once, from the pictures being written: what the view showed.
+  ASSERT_TRUE(p.store.LoadPage(0));
+  EXPECT_EQ(page.layers[0].texture->pixels(), view0);
+  EXPECT_FALSE(page.layers[1].hasPicture());  // the empty layer
+  // The files hold the same once the write is done.
+  p.store.FinishWrites();
+  auto files = ReadPicture(p.store.ProjectFolder(), page.layers[0].picName, p.ctx.pixsCnt);
+  EXPECT_FALSE(files.damaged);
+  EXPECT_EQ(files.pixels, view0);
+  p.ShowPage();
+  ed.driver->Frame();
+
+  // A write that fails: the page comes back live, out of sight, with its picture, marked changed.
+  AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
+  ed.driver->Frame();
+  const int inked = ed.CountInked(0, 254);
+  const fs::path folder = p.store.ProjectFolder();
+  fs::rename(folder, folder.string() + ".aside");
+  std::ofstream(folder) << "not a folder";
+  const int failures = p.store.pageStoreFailures;
+  p.store.MovePageToHardware(0);
+  EXPECT_TRUE(page.isEmpty);
+  p.store.FinishWrites();
+  EXPECT_EQ(p.store.pageStoreFailures, failures + 1);
+  EXPECT_FALSE(page.isEmpty);
+  EXPECT_TRUE(page.isUpdate && page.layers[0].is_update && page.layers[1].is_update);
+  ASSERT_NE(page.container(), nullptr);
+  EXPECT_FALSE(page.container()->activeSelf());
+  // Shown again, every stroke is there as pixels of the layer's picture.
+  p.ShowPage();
+  ed.driver->Frame(2);
+  EXPECT_EQ(ed.CountInked(0, 254), inked);
+  // With the disk mended it stores, and the old files were never touched meanwhile.
+  fs::remove(folder);
+  fs::rename(folder.string() + ".aside", folder);
+  EXPECT_EQ(ReadPicture(folder, page.layers[0].picName, p.ctx.pixsCnt).pixels, files.pixels);
+  p.store.MovePageToHardware(0);
+  p.store.FinishWrites();
+  EXPECT_EQ(p.store.pageStoreFailures, failures + 1);
+  ASSERT_TRUE(p.store.LoadPage(0));
+  int opaque = 0;
+  for (auto& c32 : page.layers[0].texture->pixels()) opaque += c32.a == 255;
+  EXPECT_EQ(opaque, inked);
+}
+
 TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
   struct Case {
     const char* name;

@@ -74,6 +74,10 @@ engine::Routine ProjectIo::SaveProjectFunc() {
     rec.layerPicNames.resize(size_t(table.layerCount));
     table.pages.push_back(std::move(rec));
   }
+  // The table names only pictures that are in their files.
+  const int failuresBefore = store_.pageStoreFailures;
+  store_.FinishWrites();
+  if (store_.pageStoreFailures != failuresBefore) ok = false;
   if (ok) {
     auto bytes = WriteProjectTable(table);
     ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
@@ -99,6 +103,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
 void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int subVersion,
                              int releaseNum) {
   (void)mainVersion, (void)subVersion;  // only the release decides how a project opens
+  store_.FinishWrites();
   if (!IsPlainFileName(filename)) {
     ShowTip(kBadNameTip);
     return;

@@ -8,6 +8,7 @@
 #include "format/save_file_list.h"
 #include "format/utility.h"
 #include "model/localization.h"
+#include "projects/page_store.h"
 #include "projects/project_io.h"
 
 namespace pomelu::projects {
@@ -23,6 +24,7 @@ void Tip(EditorContext& ctx, const std::string& text) {
 }  // namespace
 
 void ProjectIo::OnBtnOpenClick() {
+  store_.FinishWrites();  // the thumbnail of the open project may be on its way
   const fs::path root = ctx_.gameInfo ? fs::path(ctx_.gameInfo->storeRootFile) : fs::path();
   ListReadResult list = ReadSaveFileList(root / kSaveFileListFileName);
   if (list.status == ListStatus::kCorrupt || list.status == ListStatus::kIoError) {
@@ -38,6 +40,7 @@ void ProjectIo::OnBtnOpenClick() {
 }
 
 bool ProjectIo::DeleteSaveFile(const std::string& filename) {
+  store_.FinishWrites();
   if (!ctx_.gameInfo || ctx_.gameInfo->storeRootFile.empty()) return false;
   const fs::path root = ctx_.gameInfo->storeRootFile;
   // The name comes from the list file: anything but one plain name could reach outside the

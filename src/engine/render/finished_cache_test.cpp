@@ -208,15 +208,16 @@ TEST(FinishedElementCache, TheWholePictureOfOneGroupIsItsKeptPictureWithEveryMem
   }
   plain.camera->RenderWhole();
   const int drawnBefore = int(cached.target->version());
-  int stride = 0;
-  const uint8_t* whole = cached.engine.render().WholePicture(*cached.camera, stride);
-  ASSERT_NE(whole, nullptr);
+  cairo_surface_t* picture = cached.engine.render().WholePicture(*cached.camera);
+  ASSERT_NE(picture, nullptr);
+  const int stride = cairo_image_surface_get_stride(picture);
+  const uint8_t* whole = cairo_image_surface_get_data(picture);
   EXPECT_EQ(stride, cached.target->stride());
   EXPECT_TRUE(std::vector<uint8_t>(whole, whole + size_t(stride) * kSize) == plain.Bytes());
   EXPECT_EQ(int(cached.target->version()), drawnBefore) << "the target is not drawn into";
   // Asked again, with nothing changed: the same picture, nothing drawn.
   cached.engine.render().ResetStats();
-  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera, stride), whole);
+  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera), picture);
   EXPECT_EQ(cached.engine.render().stats().renderersDrawn, 0);
 
   // A renderer outside any group in view, or a second group: the camera must be rendered.
@@ -224,11 +225,11 @@ TEST(FinishedElementCache, TheWholePictureOfOneGroupIsItsKeptPictureWithEveryMem
   SceneObject* loose = cached.engine.scene().CreateObject("loose");
   auto* lr = loose->AddComponent<PolylineRenderer>();
   lr->SetPositions({{-0.2f, 0, 1}, {0.2f, 0, 1}});
-  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera, stride), nullptr);
+  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera), nullptr);
   loose->AddComponent<RenderGroup>();
-  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera, stride), nullptr);
+  EXPECT_EQ(cached.engine.render().WholePicture(*cached.camera), nullptr);
   cached.engine.scene().Destroy(loose);
-  EXPECT_NE(cached.engine.render().WholePicture(*cached.camera, stride), nullptr);
+  EXPECT_NE(cached.engine.render().WholePicture(*cached.camera), nullptr);
 }
 
 // After a zoom has rested, the pictures of the new view are drawn a band of rows a frame while the

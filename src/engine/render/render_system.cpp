@@ -528,15 +528,15 @@ RenderSystem::Sight RenderSystem::WhatIsSeen(Camera& cam, cairo_surface_t** plai
   return *plain ? Sight::Plain : Sight::Other;
 }
 
-const uint8_t* RenderSystem::WholePicture(Camera& cam, int& stride) {
+cairo_surface_t* RenderSystem::WholePicture(Camera& cam, bool* blank) {
+  if (blank) *blank = false;
   if (!cam.cacheFinishedElements) return nullptr;
   ProcessChanges();
   SortIfNeeded();
   cairo_surface_t* plain = nullptr;
   if (WhatIsSeen(cam, &plain) == Sight::Plain) {
     cairo_surface_flush(plain);
-    stride = cairo_image_surface_get_stride(plain);
-    return cairo_image_surface_get_data(plain);
+    return plain;
   }
   const IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
   const Box view = BoxOf(all);
@@ -565,8 +565,8 @@ const uint8_t* RenderSystem::WholePicture(Camera& cam, int& stride) {
     v->boundary = SortKey::Highest();
   }
   cairo_surface_flush(v->picture);
-  stride = cairo_image_surface_get_stride(v->picture);
-  return cairo_image_surface_get_data(v->picture);
+  if (blank) *blank = v->blank;
+  return v->picture;
 }
 
 void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {

@@ -45,11 +45,13 @@ class RenderSystem {
   int keptGroupPictures() const;
   // The whole of what `cam` (a camera that keeps finished elements) sees now, for its present
   // view, without drawing into its target: when it sees nothing but the members of one render
-  // group, that group's kept picture for the view with every member drawn in. Premultiplied
-  // ARGB32 rows, top first, `stride` bytes apart, of the camera's pixel size; the same bytes as
-  // rendering the camera whole. Null when the camera sees anything else (or nothing): render it
-  // instead. The memory may be read on any thread until the scene changes.
-  const uint8_t* WholePicture(Camera& cam, int& stride);
+  // group, that group's kept picture for the view with every member drawn in (or the one picture
+  // it would copy). A premultiplied ARGB32 surface of the camera's pixel size, flushed: the same
+  // bytes as rendering the camera whole. Null when the camera sees anything else (or nothing):
+  // render it instead. Its memory may be read on any thread until the scene changes, or for as
+  // long as the reader holds a reference to the surface.
+  // `*blank` (may be null) tells whether the picture is known to be all clear.
+  cairo_surface_t* WholePicture(Camera& cam, bool* blank = nullptr);
 
   // At most this many views of one group keep a picture (the camera drawn on, and one more, such
   // as the start-up view a page is stored from while the canvas is zoomed).

@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <thread>
 
 #include "engine/render/pixels.h"
@@ -89,6 +90,23 @@ void Texture::ReleasePixels() {
   if (cairo_) cairo_surface_destroy(cairo_);
   cairo_ = nullptr;
   ++version_;
+}
+
+void Texture::SetDrawingPixels(const uint8_t* argb, int stride) {
+  uint8_t* dst = BeginRawFill();
+  const int dstStride = cairo_image_surface_get_stride(cairo_);
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(dst + size_t(y) * dstStride, argb + size_t(y) * stride, size_t(width_) * 4);
+  cairo_surface_mark_dirty(cairo_);
+  Apply();
+}
+
+void Texture::AdoptDrawingSurface(cairo_surface_t* picture) {
+  cairo_surface_reference(picture);
+  std::vector<Color32>().swap(pixels_);
+  if (cairo_) cairo_surface_destroy(cairo_);
+  cairo_ = picture;
+  Apply();
 }
 
 cairo_surface_t* Texture::CairoSurface() {

@@ -45,6 +45,12 @@ class Texture {
   // they are and publishes the picture. No second picture-sized buffer is taken.
   uint8_t* BeginRawFill();
   void FinishRawFill();
+  // A copy of a premultiplied ARGB32 picture of the texture's size (rows top first, `stride`
+  // bytes apart) becomes its drawing form, published at once.
+  void SetDrawingPixels(const uint8_t* argb, int stride);
+  // The same without a copy: `picture` (referenced) becomes the drawing form, for a picture that
+  // nothing draws into any more.
+  void AdoptDrawingSurface(cairo_surface_t* picture);
   void Fill(Color32 c);
   // Publishes pixel changes to the renderers.
   void Apply();
