@@ -138,13 +138,13 @@ void DecodePipeline::DeCompressColor(int k) {
 }
 
 bool DecodePipeline::FinishPage() {
-  const bool damaged =
-      std::any_of(quarterFailed_.begin(), quarterFailed_.end(), [](bool f) { return f; });
   Picture picture;
   int page;
   {
     std::lock_guard lock(_locker);
-    // A stop while the page was read: nothing more goes into the emptied queue.
+    // A stop while the page was read: nothing more goes into the emptied queue. The count may
+    // then have run out by the last signals of workers that left, while another still reads its
+    // quarter: its flag is not looked at.
     if (!play_flag_) return false;
     idx_readBuf = idx_writeBuf;
     idx_writeBuf = 1 - idx_writeBuf;
@@ -155,7 +155,10 @@ bool DecodePipeline::FinishPage() {
       spare_.pop_back();
     }
   }
-  // The read buffer is worker 0's alone until the others are released below.
+  // Every worker signalled this page's quarter: their flags and the read buffer are worker 0's
+  // alone until the others are released below.
+  const bool damaged =
+      std::any_of(quarterFailed_.begin(), quarterFailed_.end(), [](bool f) { return f; });
   picture.resize(pixsCnt_);
   if (damaged) {
     std::fill(picture.begin(), picture.end(), engine::Color32{});
