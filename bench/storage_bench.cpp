@@ -1,8 +1,10 @@
 // Page storage at the reference screen of 1080x2160:
 //
-//   BM_StoreDrawnPage/1  storing a page freshly drawn with 600 fat strokes, still live elements
-//                        (rendered through the save cameras, both layers and the composite
-//                        written); /0 is page 0, which also writes the thumbnail
+//   BM_StoreDrawnPage/1  storing a page freshly drawn with 600 fat strokes (one a frame), still
+//                        live elements: the time of the call, which is what a frame feels (the
+//                        program writes the files in the background); files_ms is the time until
+//                        the files are in place (both layers and the composite written, fsync
+//                        and commit included); /0 is page 0, which also writes the thumbnail
 //   BM_LoadPage          reading such a page back from its files
 //
 // and, printed before the benchmarks run, the memory of an editor whose 300 drawn pages are
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "bench_editor.h"
@@ -32,6 +35,7 @@ void BM_StoreDrawnPage(benchmark::State& state) {
     p.OnBtnInsertClick();
     ed.SettlePages();
   }
+  double filesMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // With one page, deleting it leaves a fresh page 0; otherwise the insert makes a fresh page
@@ -46,12 +50,17 @@ void BM_StoreDrawnPage(benchmark::State& state) {
     ed.driver->Frame(2);
     if (ed.ctx().cur_p != index || ed.page(index).isEmpty) state.SkipWithError("no fresh page");
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     p.store.MovePageToHardware(index);
     state.PauseTiming();
+    p.store.FinishWrites();
+    filesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count();
     if (!ed.page(index).isEmpty) state.SkipWithError("the store failed");
     ed.driver->Frame();
     state.ResumeTiming();
   }
+  if (state.iterations()) state.counters["files_ms"] = filesMs / double(state.iterations());
 }
 BENCHMARK(BM_StoreDrawnPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -102,10 +111,15 @@ void ReportMemoryOf300StoredPages() {
       p.OnBtnNextClick();
       ed.SettlePages();
     }
-    if (i == 1) twoPages = engine::ReadProcessMemory();
+    // Both figures with no page write under way, which holds the pictures it writes.
+    if (i == 1) {
+      p.store.FinishWrites();
+      twoPages = engine::ReadProcessMemory();
+    }
   }
   int live = 0;
   for (auto& page : ed.ctx().PageList) live += !page->isEmpty;
+  p.store.FinishWrites();
   const engine::ProcessMemory all = engine::ReadProcessMemory();
   std::printf(
       "memory (VmRSS, VmHWM peak): before the editor %.1f MB; fresh editor %.1f MB; with 2 live "
