@@ -45,6 +45,41 @@ std::string CommandPool::GetNextRedoCommandInfo() const {
   return toRedoStack.back()->ToString();
 }
 
+namespace {
+
+// A step whose subject is gone: it keeps its text and acts no more.
+class GoneCommand : public Command {
+ public:
+  explicit GoneCommand(std::string text) : text_(std::move(text)) {}
+  std::string ToString() const override { return text_; }
+  bool Excute() override { return false; }
+  bool Undo() override { return false; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+void CommandPool::ForgetActions() {
+  // One stand-in per text, shared by the steps that have it.
+  std::vector<std::shared_ptr<Command>> standIns;
+  auto standIn = [&standIns](const std::shared_ptr<Command>& c) {
+    const std::string text = c->ToString();
+    for (auto& s : standIns)
+      if (s->ToString() == text) return s;
+    standIns.push_back(std::make_shared<GoneCommand>(text));
+    return standIns.back();
+  };
+  Deque<std::shared_ptr<Command>> undo(toUndoDeque.Count());
+  for (const auto& c : toUndoDeque) undo.AddTail(standIn(c));
+  toUndoDeque = std::move(undo);
+  std::vector<std::shared_ptr<Command>> redo;
+  redo.reserve(toRedoStack.size());
+  for (const auto& c : toRedoStack) redo.push_back(standIn(c));
+  toRedoStack = std::move(redo);
+}
+
 std::string CommandPool::ToString() const {
   return "this pool has " + std::to_string(ToRedoCommandCount()) + " to redo command left and " +
          std::to_string(ToUndoCommandCount()) + " to undo command left";

@@ -44,6 +44,11 @@ class CommandPool {
 
   std::string ToString() const;
 
+  // Every step stays where it is, with its text, but can no longer act (its subject is gone:
+  // the page was put away), and the history keeps no room beyond what its steps take. A page in
+  // storage then costs a few bytes a step; room for new steps is made again as they come.
+  void ForgetActions();
+
  private:
   Deque<std::shared_ptr<Command>> toUndoDeque;        // oldest at the head, newest at the tail
   std::vector<std::shared_ptr<Command>> toRedoStack;  // most recently undone at the back

@@ -183,5 +183,34 @@ TEST(CommandPool, StepsThatCannotActAreDropped) {
   EXPECT_EQ(c.use_count(), 1);
 }
 
+TEST(CommandPool, ForgottenActionsKeepTheStepsAndTheirTextsButActNoMore) {
+  std::vector<std::string> log;
+  CommandPool pool(100);
+  auto a = std::make_shared<ScriptedCommand>("a", &log);
+  auto b = std::make_shared<ScriptedCommand>("b", &log);
+  pool.Register(a);
+  pool.Register(b);
+  pool.Register(std::make_shared<ScriptedCommand>("a", &log));
+  pool.Undo();  // the second "a" waits for redo
+  pool.ForgetActions();
+  EXPECT_EQ(pool.ToUndoCommandCount(), 2);
+  EXPECT_EQ(pool.ToRedoCommandCount(), 1);
+  EXPECT_EQ(pool.GetNextUndoCommandInfo(), "b");
+  EXPECT_EQ(pool.GetNextRedoCommandInfo(), "a");
+  EXPECT_EQ(a.use_count(), 1) << "the pool holds the steps no more";
+  log.clear();
+  // Asked to act, each finds nothing and is dropped, as a step whose element is gone.
+  pool.Redo();
+  pool.Undo();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(pool.ToRedoCommandCount(), 0);
+  EXPECT_EQ(pool.ToUndoCommandCount(), 1);
+  // New steps come as before, up to the limit.
+  for (int i = 0; i < 120; ++i) pool.Register(std::make_shared<ScriptedCommand>("n", &log));
+  EXPECT_EQ(pool.ToUndoCommandCount(), 100);
+  pool.Undo();
+  EXPECT_EQ(log, (std::vector<std::string>{"undo n"}));
+}
+
 }  // namespace
 }  // namespace pomelu

@@ -92,9 +92,12 @@ void PageObj::DropObjects(engine::Scene& scene) {
     l.texture.reset();
   }
   elements.clear();
+  // The steps of a page put away can no longer act; they stay, in a few bytes each.
   if (commandPool && commandPool->ToUndoCommandCount() == 0 &&
       commandPool->ToRedoCommandCount() == 0)
     commandPool.reset();
+  else if (commandPool)
+    commandPool->ForgetActions();
 }
 
 void PageObj::AddElements(const engine::ObjectRef& element) {
