@@ -136,9 +136,10 @@ std::error_code CompleteSet(const fs::path& folder, std::span<const StagedFile> 
     ++renamed;
     if (stopBase >= 0 && StopHere(stopBase + renamed)) return Interrupted();
   }
+  // The renames reach the device before the record goes. Its removal needs no flush of its own:
+  // a record that comes back after a power cut finds its temporaries gone and renames nothing.
   SyncFolder(folder);
   if (::unlink((folder / kCommitRecordName).c_str()) != 0 && errno != ENOENT) return LastError();
-  SyncFolder(folder);
   return {};
 }
 
