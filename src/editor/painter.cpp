@@ -226,6 +226,14 @@ void Painter::AskFirstStart() {
 void Painter::Tutorial() {
   if (!tutorial) return;
   hasTutorial = true;
+  // A page without anything on it (a fresh project's page) is the tutorial's to clear.
+  pagesBeforeTutorial_.clear();
+  for (auto& page : ctx.PageList) {
+    const bool blank = !page->isEmpty && page->elements.empty() &&
+                       std::none_of(page->layers.begin(), page->layers.end(),
+                                    [](const LayerObj& l) { return l.hasPicture(); });
+    if (!blank) pagesBeforeTutorial_.push_back(page.get());
+  }
   // Shown anew, the tutorial starts over at its first page.
   tutorial->SetActive(false);
   tutorial->SetActive(true);
@@ -239,8 +247,16 @@ void Painter::OnBtnHelpClick() {
 void Painter::EndTutorialIfDone() {
   if (!hasTutorial || !tutorial || tutorial->activeSelf()) return;
   hasTutorial = false;
-  OnBtnDeleteClick();
-  OnBtnDeleteClick();
+  // Deleting the current page twice clears the practice pages of a first start; a page with the
+  // user's own drawing from before (the tutorial started again from help) is never lost to it.
+  for (int i = 0; i < 2; ++i) {
+    const PageObj* current = ctx.currentPage;
+    if (std::find(pagesBeforeTutorial_.begin(), pagesBeforeTutorial_.end(), current) !=
+        pagesBeforeTutorial_.end())
+      break;
+    OnBtnDeleteClick();
+  }
+  pagesBeforeTutorial_.clear();
 }
 
 void Painter::LateUpdate() {

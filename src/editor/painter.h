@@ -140,8 +140,11 @@ class Painter : public engine::Behaviour {
   void RegisterPanelOperations();
   // The first start asks whether to show the tutorial, once per installation.
   void AskFirstStart();
-  // Once the tutorial has hidden itself: the end, handled once.
+  // Once the tutorial has hidden itself: the end, handled once. It takes away what the tutorial
+  // left, the current page twice, but never a page the user had drawn on before it began.
   void EndTutorialIfDone();
+  // The pages there were, with content, when the tutorial began.
+  std::vector<const PageObj*> pagesBeforeTutorial_;
   void RegisterStates();
   void ChooseShape(drawing::Shape shape);
   // The custom colour file of the storage root (empty without one).

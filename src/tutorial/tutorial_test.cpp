@@ -8,6 +8,7 @@
 #include "app/test_support.h"
 #include "engine/render/renderer.h"
 #include "tutorial/tutorial.h"
+#include "model/page_history.h"
 #include "tutorial/tutorial_pages.h"
 #include "ui/msg_box.h"
 #include "ui/ui_manager.h"
@@ -60,21 +61,32 @@ TEST(Tutorial, TheFirstStartAsksOnceAndYesStartsIt) {
   EXPECT_FALSE(Root(ed)->activeSelf());
 }
 
-// The tutorial runs page after page; its end deletes the current page twice: of three pages one
-// is left, and with fewer the last one left is emptied.
-TEST(Tutorial, RunsToItsEndThenDeletesThePageTwice) {
+// The tutorial runs page after page; its end deletes the current page twice, which takes away
+// the pages made during the tutorial and empties a page that was blank when it began, but never
+// deletes a page the user had drawn on before it (the tutorial started again from help).
+TEST(Tutorial, RunsToItsEndThenDeletesWhatItLeft) {
   struct Case {
-    int pages;
+    const char* name;
+    int drawnBefore;     // pages drawn on before the tutorial (0: one fresh page)
+    int insertedDuring;  // pages inserted while it runs
+    bool drawDuring;     // a stroke on the current page while it runs
     size_t left;
-  } const cases[] = {{3, 1}, {2, 1}, {1, 1}};
+    bool lastHasStroke;  // the current page at the end holds a stroke
+  } const cases[] = {
+      {"first start, practice stroke", 0, 0, true, 1, false},
+      {"first start, practice pages", 0, 2, true, 1, false},
+      {"help over three drawn pages", 3, 0, false, 3, true},
+      {"help, two pages added during it", 1, 2, false, 1, true},
+      {"help, one page added during it", 1, 1, true, 1, true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pages);
+    SCOPED_TRACE(c.name);
     Editor ed;
     Painter& p = ed.painter();
-    for (int i = 1; i < c.pages; ++i) p.OnBtnInsertClick(), ed.driver->Frame(3);
-    ed.driver->Drag(0, {20, 150}, {100, 150}, 8);  // on the last page
-    ASSERT_EQ(p.ctx.PageList.size(), size_t(c.pages));
-    PageObj* first = p.ctx.PageList[0].get();
+    for (int i = 0; i < c.drawnBefore; ++i) {
+      if (i > 0) p.OnBtnInsertClick(), ed.driver->Frame(3);
+      ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
+    }
     ASSERT_TRUE(Tap(ed, "Btn_More"));
     ASSERT_TRUE(Tap(ed, "Btn_Help"));
     ASSERT_TRUE(Root(ed)->activeSelf());
@@ -85,6 +97,14 @@ TEST(Tutorial, RunsToItsEndThenDeletesThePageTwice) {
       EXPECT_TRUE(Seq(ed).pages[size_t(i)]->activeSelf());
       for (int k = 0; k < n; ++k)
         if (k != i) EXPECT_FALSE(Seq(ed).pages[size_t(k)]->activeSelf()) << k;
+      if (i == 1) {
+        for (int k = 0; k < c.insertedDuring; ++k) p.OnBtnInsertClick(), ed.driver->Frame(3);
+        if (c.drawDuring) {
+          AddAddLineCommand(p.scene(), ed.page());
+          engine::SceneObject* o = p.scene().Instantiate("line", ed.page().page());
+          ed.page().AddElements(o->ref(), ed.page().currLayerId);
+        }
+      }
       if (i == n - 1) ed.driver->Frame(101);  // the last page's button shows after a moment
       NextPage(ed);
     }
@@ -93,11 +113,9 @@ TEST(Tutorial, RunsToItsEndThenDeletesThePageTwice) {
     EXPECT_TRUE(Seq(ed).end);
     EXPECT_FALSE(p.hasTutorial);
     ASSERT_EQ(p.ctx.PageList.size(), c.left);
-    if (c.pages == 3) {
-      EXPECT_EQ(p.ctx.PageList[0].get(), first) << "the first page stays";
-    } else {
-      EXPECT_TRUE(ed.page().elements.empty()) << "the only page left was emptied";
-    }
+    // Its stroke as an element, or as pixels of its picture once it was stored and read back.
+    const bool drawn = !ed.page().elements.empty() || ed.page().layers[0].hasPicture();
+    EXPECT_EQ(drawn, c.lastHasStroke);
     // Handled once: nothing more is deleted in later frames.
     ed.driver->Frame(5);
     EXPECT_EQ(p.ctx.PageList.size(), c.left);
