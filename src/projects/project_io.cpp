@@ -55,6 +55,8 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   // A folder that became a link would take every picture of the project outside the root.
   const bool linked = ProjectFolderIsLink(root, ctx_.projectFileName);
   bool ok = !linked && store_.PrepareProjectFolderFor(ctx_.projectFileName);
+  // Page writes still under way finish first: leftovers are looked for in a quiet folder.
+  store_.FinishWrites();
   if (ok) TidyProjectFolder(root, ctx_.projectFileName);
 
   // The table is built in memory and written whole once every page is stored, beside the old

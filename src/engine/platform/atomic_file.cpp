@@ -33,9 +33,10 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<con
   if (auto ec = StageFile(path, bytes, staged)) return ec;
   if (::rename(staged.temp.c_str(), path.c_str()) != 0) {
     const auto ec = LastError();
-    ::unlink(staged.temp.c_str());
+    DiscardStaged({&staged, 1});
     return ec;
   }
+  ForgetStaged({&staged, 1});
   SyncFolder(path.parent_path());
   return {};
 }

@@ -1,6 +1,6 @@
-// Replacing a set of files of one folder together; see file_set.h. StageFile and DiscardStaged
-// run on any thread (the only shared state is the counter that keeps temporary names apart and
-// the test stop); the rest on one thread per folder.
+// Replacing a set of files of one folder together; see file_set.h. Any thread: the shared state
+// (the counter that keeps temporary names apart, the temporaries in flight, the commit lock and
+// the test stop) is atomic or under its own mutex.
 #include "engine/platform/file_set.h"
 
 #include <fcntl.h>
@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
+#include <set>
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
@@ -29,6 +31,35 @@ constexpr uint32_t kMaxRecordPairs = 4096;
 
 std::atomic<uint64_t> g_temp_counter{0};
 std::atomic<int> g_stop_after{-1};
+
+// One commit or recovery at a time in this process: a page write in the background and a
+// recovery on the main thread must not complete the same record together.
+std::mutex g_commit_mutex;
+
+// The temporaries this process is writing or has staged and not yet committed or discarded:
+// never leftovers, whoever looks. A name is added before its file is created.
+std::mutex g_in_flight_mutex;
+std::set<std::string> g_in_flight;
+
+void AddInFlight(const fs::path& temp) {
+  std::lock_guard<std::mutex> lock(g_in_flight_mutex);
+  g_in_flight.insert(temp.string());
+}
+
+void DropInFlight(const fs::path& temp) {
+  std::lock_guard<std::mutex> lock(g_in_flight_mutex);
+  g_in_flight.erase(temp.string());
+}
+
+void DropInFlight(std::span<const StagedFile> staged) {
+  std::lock_guard<std::mutex> lock(g_in_flight_mutex);
+  for (const StagedFile& s : staged) g_in_flight.erase(s.temp.string());
+}
+
+bool InFlight(const fs::path& temp) {
+  std::lock_guard<std::mutex> lock(g_in_flight_mutex);
+  return g_in_flight.count(temp.string()) != 0;
+}
 
 std::error_code LastError() {
   return {errno, std::generic_category()};
@@ -126,6 +157,10 @@ std::error_code CompleteSet(const fs::path& folder, std::span<const StagedFile> 
                             int stopBase) {
   int renamed = 0;
   for (const StagedFile& p : pairs) {
+    // In a commit every temporary is there; one that went (removed by someone else) means its
+    // target would silently stay old.
+    if (stopBase >= 0 && !IsRegularFile(p.temp))
+      return std::make_error_code(std::errc::no_such_file_or_directory);
     if (IsRegularFile(p.temp)) {
       if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
         if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
@@ -140,6 +175,23 @@ std::error_code CompleteSet(const fs::path& folder, std::span<const StagedFile> 
   // a record that comes back after a power cut finds its temporaries gone and renames nothing.
   SyncFolder(folder);
   if (::unlink((folder / kCommitRecordName).c_str()) != 0 && errno != ENOENT) return LastError();
+  return {};
+}
+
+// RecoverFileSet with g_commit_mutex held.
+std::error_code RecoverLocked(const fs::path& folder, bool* completed) {
+  if (completed) *completed = false;
+  const fs::path recordPath = folder / kCommitRecordName;
+  if (!IsRegularFile(recordPath)) return {};
+  std::vector<uint8_t> bytes;
+  std::vector<StagedFile> pairs;
+  if (ReadWholeFile(recordPath, bytes, kMaxRecordBytes) || !ParseRecord(bytes, folder, pairs)) {
+    // Not a record we can trust: rename nothing. Its temporaries are leftovers now.
+    if (::unlink(recordPath.c_str()) != 0 && errno != ENOENT) return LastError();
+    return {};
+  }
+  if (auto ec = CompleteSet(folder, pairs, -1)) return ec;
+  if (completed) *completed = true;
   return {};
 }
 
@@ -183,8 +235,13 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = target.parent_path() / TemporaryNameFor(target.filename().string());
+    AddInFlight(temp);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) return LastError();
+    if (fd < 0) {
+      const int err = errno;
+      DropInFlight(temp);
+      if (err != EEXIST) return {err, std::generic_category()};
+    }
   }
   if (fd < 0) return std::make_error_code(std::errc::file_exists);
   std::error_code ec;
@@ -192,6 +249,7 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
   if (::close(fd) != 0 && !ec) ec = LastError();
   if (ec) {
     ::unlink(temp.c_str());
+    DropInFlight(temp);
     return ec;
   }
   staged = {std::move(temp), target};
@@ -201,6 +259,11 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
 void DiscardStaged(std::span<const StagedFile> staged) {
   for (const StagedFile& s : staged)
     if (!s.temp.empty()) ::unlink(s.temp.c_str());
+  DropInFlight(staged);
+}
+
+void ForgetStaged(std::span<const StagedFile> staged) {
+  DropInFlight(staged);
 }
 
 std::error_code CommitFileSet(const fs::path& folder, std::span<const StagedFile> staged) {
@@ -212,9 +275,16 @@ std::error_code CommitFileSet(const fs::path& folder, std::span<const StagedFile
       return std::make_error_code(std::errc::invalid_argument);
     }
   }
-  if (StopHere(0)) return Interrupted();
+  std::lock_guard<std::mutex> lock(g_commit_mutex);
+  // A killed process forgets what it was writing: its temporaries become leftovers.
+  auto interrupted = [&](std::span<const StagedFile> more) {
+    ForgetStaged(staged);
+    ForgetStaged(more);
+    return Interrupted();
+  };
+  if (StopHere(0)) return interrupted({});
   // A set an earlier run left half done goes first: its record has the one place there is.
-  if (auto ec = RecoverFileSet(folder)) {
+  if (auto ec = RecoverLocked(folder, nullptr)) {
     DiscardStaged(staged);
     return ec;
   }
@@ -224,36 +294,29 @@ std::error_code CommitFileSet(const fs::path& folder, std::span<const StagedFile
     DiscardStaged(staged);
     return ec;
   }
-  if (StopHere(1)) return Interrupted();
+  if (StopHere(1)) return interrupted({&record, 1});
   if (::rename(record.temp.c_str(), recordPath.c_str()) != 0) {
     const auto ec = LastError();
-    ::unlink(record.temp.c_str());
+    DiscardStaged({&record, 1});
     DiscardStaged(staged);
     return ec;
   }
+  ForgetStaged({&record, 1});
   // The record must be on the device before any target changes.
   SyncFolder(folder);
-  if (StopHere(2)) return Interrupted();
-  return CompleteSet(folder, staged, 2);
+  if (StopHere(2)) return interrupted({});
+  const auto ec = CompleteSet(folder, staged, 2);
+  ForgetStaged(staged);
+  return ec;
 }
 
 std::error_code RecoverFileSet(const fs::path& folder, bool* completed) {
-  if (completed) *completed = false;
-  const fs::path recordPath = folder / kCommitRecordName;
-  if (!IsRegularFile(recordPath)) return {};
-  std::vector<uint8_t> bytes;
-  std::vector<StagedFile> pairs;
-  if (ReadWholeFile(recordPath, bytes, kMaxRecordBytes) || !ParseRecord(bytes, folder, pairs)) {
-    // Not a record we can trust: rename nothing. Its temporaries are leftovers now.
-    if (::unlink(recordPath.c_str()) != 0 && errno != ENOENT) return LastError();
-    return {};
-  }
-  if (auto ec = CompleteSet(folder, pairs, -1)) return ec;
-  if (completed) *completed = true;
-  return {};
+  std::lock_guard<std::mutex> lock(g_commit_mutex);
+  return RecoverLocked(folder, completed);
 }
 
 size_t RemoveLeftoverTemporaries(const fs::path& folder) {
+  if (IsRegularFile(folder / kCommitRecordName)) return 0;
   size_t removed = 0;
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
@@ -261,7 +324,7 @@ size_t RemoveLeftoverTemporaries(const fs::path& folder) {
     const std::string name = it->path().filename().string();
     long pid = 0;
     if (!IsTemporaryName(name, nullptr, &pid)) continue;
-    if (pid != static_cast<long>(::getpid()) && ProcessRunning(pid)) continue;
+    if (pid == static_cast<long>(::getpid()) ? InFlight(it->path()) : ProcessRunning(pid)) continue;
     if (!IsRegularFile(it->path())) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }

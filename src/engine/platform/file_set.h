@@ -14,9 +14,9 @@
 // there, then removes the record. Renames within one folder need no space, so a full disk stops
 // a set only before step 2, and then nothing has changed.
 //
-// Threads: StageFile and DiscardStaged may run on many threads at once. CommitFileSet,
-// RecoverFileSet and RemoveLeftoverTemporaries are for one thread per folder at a time (the
-// main thread); one process commits into a folder at a time.
+// Threads: any function on any thread. Commits and recoveries of this process run one at a
+// time, and leftover removal never takes a temporary this process is still writing; two
+// processes must not commit into the same folder at once.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +53,9 @@ std::error_code StageFile(const std::filesystem::path& target, std::span<const u
                           StagedFile& staged);
 // Removes the temporary files of a set that will not be committed.
 void DiscardStaged(std::span<const StagedFile> staged);
+// For a caller that renamed staged files into place itself (WriteFileAtomic): they are no
+// longer this process's temporaries in flight.
+void ForgetStaged(std::span<const StagedFile> staged);
 
 // Steps 2 to 4 for files staged in `folder` (every target directly in it). A record left by an
 // earlier run is completed first (RecoverFileSet). When this fails before the record is in place
@@ -68,10 +71,11 @@ std::error_code CommitFileSet(const std::filesystem::path& folder,
 std::error_code RecoverFileSet(const std::filesystem::path& folder, bool* completed = nullptr);
 
 // Removes the regular files directly in `folder` whose names are our temporary pattern and
-// that no running process is still writing: those of this process (callers make sure that it
-// writes nothing into `folder` meanwhile) and those of processes that no longer run. Nothing
-// else is touched; subfolders are not entered and links are not followed. Run RecoverFileSet
-// first: a set whose record is in place still needs its temporaries. Returns how many went.
+// that no running process is still writing: those of this process that are not staged or being
+// written at the moment, and those of processes that no longer run. Nothing else is touched;
+// subfolders are not entered and links are not followed. While a commit record lies in the
+// folder (RecoverFileSet could not complete it yet) nothing is removed: the set still needs its
+// temporaries. Returns how many went.
 size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder);
 
 // For tests of crash safety: CommitFileSet stops after step `step` as a killed process would,

@@ -171,5 +171,32 @@ TEST_F(FileSetTest, LeftoversAreOnlyOurOwnTemporariesOfProcessesThatAreGone) {
   EXPECT_EQ(pid, long(::getpid()));
 }
 
+// What this process is still writing is never a leftover, and neither is what a record that
+// could not be completed still needs; a commit whose temporary someone removed says so instead
+// of leaving its target old.
+TEST_F(FileSetTest, TemporariesInUseAreNoLeftovers) {
+  auto staged = Stage({"l1.png_0", "l1.png_1"}, 'n');
+  EXPECT_EQ(RemoveLeftoverTemporaries(dir_), 0u);
+  for (const auto& s : staged) EXPECT_TRUE(fs::exists(s.temp));
+  ASSERT_FALSE(CommitFileSet(dir_, staged));
+  EXPECT_EQ(Contents().size(), 2u);
+
+  SetCommitStopForTesting(2);  // record in place, nothing renamed: as after a crash
+  staged = Stage({"l1.png_0", "l1.png_1"}, 'm');
+  ASSERT_TRUE(CommitFileSet(dir_, staged));
+  SetCommitStopForTesting(-1);
+  EXPECT_EQ(RemoveLeftoverTemporaries(dir_), 0u) << "the record still needs them";
+  ASSERT_FALSE(RecoverFileSet(dir_));
+  EXPECT_EQ(Contents().at("l1.png_1"), Bytes(11, 'm'));
+
+  staged = Stage({"l1.png_0", "l1.png_1"}, 'x');
+  fs::remove(staged[1].temp);
+  EXPECT_TRUE(CommitFileSet(dir_, staged));
+  ASSERT_FALSE(RecoverFileSet(dir_));
+  RemoveLeftoverTemporaries(dir_);
+  EXPECT_EQ(Contents().size(), 2u);
+  EXPECT_EQ(Contents().at("l1.png_1"), Bytes(11, 'm'));
+}
+
 }  // namespace
 }  // namespace engine
