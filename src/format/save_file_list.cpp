@@ -21,8 +21,9 @@ constexpr int32_t kListId = 3;
 constexpr int32_t kArrayId = 4;
 constexpr int32_t kFirstEntryId = 5;
 
-// A list file is a few hundred bytes per project; anything this large is damage.
-constexpr size_t kMaxListFileBytes = size_t{64} << 20;
+// A list file is under a hundred bytes per project: this is some 170,000 projects. Anything
+// larger is damage, and the reader's memory bound (16 bytes per input byte) stays modest.
+constexpr size_t kMaxListFileBytes = size_t{16} << 20;
 constexpr char kDamagedSuffix[] = ".damaged-";
 
 nrbf::MemberType Primitive(nrbf::PrimitiveType p) {
@@ -195,7 +196,7 @@ ListReadResult ReadSaveFileList(const fs::path& path) {
       out.status = ListStatus::kMissing;
     } else if (ec == std::errc::file_too_large) {
       out.status = ListStatus::kCorrupt;
-      out.error = "the list file is implausibly large";
+      out.error = "the list is damaged: the file is implausibly large";
     } else {
       out.status = ListStatus::kIoError;
       out.error = ec.message();

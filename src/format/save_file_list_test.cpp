@@ -306,6 +306,17 @@ TEST(SaveFileListTest, ListsThatWouldCostFarMoreThanTheirSizeAreRefused) {
       {"200,000 empty strings", strings(200000)},
       {"a million empty strings", strings(1000000)},
   };
+  // A 32 MB list is refused by its size, unread.
+  {
+    engine::testing::TempDir tmp;
+    const B start = Prologue(0);
+    std::ofstream(tmp.path() / kSaveFileListFileName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(start.b.data()), std::streamsize(start.b.size()));
+    fs::resize_file(tmp.path() / kSaveFileListFileName, size_t{32} << 20);  // sparse
+    const auto read = ReadSaveFileList(tmp.path() / kSaveFileListFileName);
+    EXPECT_EQ(read.status, ListStatus::kCorrupt);
+    EXPECT_NE(read.error.find("damaged"), std::string::npos) << read.error;
+  }
   for (const Case& c : hostile) {
     SCOPED_TRACE(c.what);
     const auto parsed = nrbf::Parse(c.bytes);
