@@ -80,6 +80,8 @@ class BenchEditor {
     cfg.screenWidth = kScreenWidth;
     cfg.screenHeight = kScreenHeight;
     engine = std::make_unique<engine::Engine>(cfg);
+    // As a scripted run: the first-start question is answered, so no question covers the canvas.
+    AnswerFirstStart(*engine);
     scene = BuildEditorScene(*engine, root.path().string());
     scene.painter->store.writeInBackground = true;  // as the program runs it
     driver = std::make_unique<engine::HeadlessDriver>(*engine);

@@ -57,6 +57,7 @@ struct OpenedProject {
     ed->DrawStrokes(drawn, 1, 30);
     ed->driver->Frame();
     p.store.MovePageToHardware(0);
+    p.store.FinishWrites();  // its files are copied below
     ed->driver->Frame();
     const fs::path from = p.store.ProjectFolder();
     std::vector<std::string> names = {drawn.picName};

@@ -70,6 +70,7 @@ void BM_LoadPage(benchmark::State& state) {
   ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
   ed.driver->Frame();
   p.store.MovePageToHardware(0);
+  p.store.FinishWrites();  // read back from its files, not from the write under way
   ed.driver->Frame();
   for (auto _ : state) {
     p.store.LoadPage(0);

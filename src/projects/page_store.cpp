@@ -329,6 +329,10 @@ PageStore::~PageStore() {
   ctx_.finishPageWrites = nullptr;
 }
 
+bool PageStore::writing() const {
+  return background_ && !background_->done();
+}
+
 void PageStore::PollWrites() {
   if (background_ && background_->done()) FinishWrites();
 }
@@ -534,6 +538,9 @@ engine::Routine PageStore::SavePage(int pageNum) {
 }
 
 engine::Routine PageStore::StorePageAndWait(int i, bool* stored) {
+  // An earlier page still being written: the frames go on until it is, instead of one frame
+  // waiting for the storage device.
+  if (writing()) co_await engine::WaitUntil{[this] { return !writing(); }};
   const int failuresBefore = pageStoreFailures;
   MovePageToHardware(i);
   auto settled = [&] {

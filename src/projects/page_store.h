@@ -44,6 +44,8 @@ class PageStore {
   void FinishWrites();
   // Once a frame: finishes a background write that is done.
   void PollWrites();
+  // A background write is under way (routines wait for it frame by frame instead of blocking).
+  bool writing() const;
 
   // Start-up: a fresh project folder under the storage root into projectFileName (logged).
   std::error_code PrepareProjectFolder();

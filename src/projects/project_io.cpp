@@ -56,6 +56,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   const bool linked = ProjectFolderIsLink(root, ctx_.projectFileName);
   bool ok = !linked && store_.PrepareProjectFolderFor(ctx_.projectFileName);
   // Page writes still under way finish first: leftovers are looked for in a quiet folder.
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
   if (ok) TidyProjectFolder(root, ctx_.projectFileName);
 
@@ -78,6 +79,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   }
   // The table names only pictures that are in their files.
   const int failuresBefore = store_.pageStoreFailures;
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
   if (store_.pageStoreFailures != failuresBefore) ok = false;
   if (ok) {
