@@ -8,11 +8,27 @@
 
 #include "app/test_support.h"
 #include "engine/platform/png.h"
+#include "engine/render/render_system.h"
 
 namespace pomelu {
 namespace {
 
 using testing::Editor;
+
+// Once everything shown is drawn, a frame with nothing to do draws nothing: no camera, not even
+// for a layer without a picture, and nothing of the screen is composed again.
+TEST(Startup, AnIdleFrameDrawsNothing) {
+  Editor ed;
+  ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
+  ed.painter().OnBtnInsertClick();  // a fresh page over the drawn one, which is read back later
+  ed.driver->Frame(3);
+  ed.painter().OnBtnPreviousClick();
+  ed.driver->Frame(3);
+  for (int i = 0; i < 3; ++i) {
+    ed.driver->Frame();
+    EXPECT_EQ(ed.engine->render().stats().camerasRendered, 0) << i;
+  }
+}
 
 TEST(Startup, FirstPageAndViews) {
   Editor ed;

@@ -203,9 +203,13 @@ void RenderSystem::ProcessChanges() {
   // Sprites whose texture was re-applied changed as a whole.
   for (Renderer* r : scene_.shownSprites()) {
     auto* s = static_cast<SpriteRenderer*>(r);
+    // Once per version: a sprite with nothing to paint is never drawn, so drawing cannot be
+    // what takes the version in.
     if (s->sprite().texture && s->sprite().texture->version() != s->drawnTextureVersion &&
-        s->visible())
+        s->visible()) {
+      s->drawnTextureVersion = s->sprite().texture->version();
       s->MarkChanged();
+    }
   }
 
   std::vector<Box> partial;
