@@ -538,9 +538,11 @@ engine::Routine PageStore::SavePage(int pageNum) {
 }
 
 engine::Routine PageStore::StorePageAndWait(int i, bool* stored) {
-  // An earlier page still being written: the frames go on until it is, instead of one frame
-  // waiting for the storage device.
-  if (writing()) co_await engine::WaitUntil{[this] { return !writing(); }};
+  // A page to be written while an earlier one still is: the frames go on until it is, instead
+  // of one frame waiting for the storage device. A page without changes writes nothing.
+  const bool writes =
+      i >= 0 && i < int(ctx_.PageList.size()) && !ctx_.PageList[i]->isEmpty && ctx_.PageList[i]->isUpdate;
+  if (writes && writing()) co_await engine::WaitUntil{[this] { return !writing(); }};
   const int failuresBefore = pageStoreFailures;
   MovePageToHardware(i);
   auto settled = [&] {

@@ -204,9 +204,26 @@ void UISystem::Compose() {
     cairo_save(cr);
     cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
     cairo_clip(cr);
-    cairo_set_source_rgb(cr, clearColor.r, clearColor.g, clearColor.b);
-    cairo_paint(cr);
-    for (Graphic* g : ordered_) {
+    // The graphics drawn over the whole rectangle start at the last opaque one that covers it
+    // (the paper under the canvas): nothing before it shows.
+    size_t first = ordered_.size();
+    for (size_t i = ordered_.size(); i-- > 0;) {
+      const Graphic* g = ordered_[i];
+      // The box in device pixels, exactly (y down): it covers the rectangle's pixels whole.
+      const Box& b = g->drawnBox;
+      if (g->drawnVisible && g->Opaque() && !b.empty() && b.x0 <= rect.x && b.x1 >= rect.right() &&
+          h_ - b.y1 <= rect.y && h_ - b.y0 >= rect.bottom()) {
+        first = i;
+        break;
+      }
+    }
+    if (first == ordered_.size()) {
+      first = 0;
+      cairo_set_source_rgb(cr, clearColor.r, clearColor.g, clearColor.b);
+      cairo_paint(cr);
+    }
+    for (size_t i = first; i < ordered_.size(); ++i) {
+      Graphic* g = ordered_[i];
       if (!g->drawnVisible) continue;
       if (!ToDevice(g->drawnBox).Intersects(rect)) continue;
       RectTransform* rt = g->rectTransform();

@@ -115,6 +115,8 @@ class Graphic : public Component {
   bool raycastTarget = true;
   // Draws in local units: `rect` is RectTransform::rect(), `toDevice` maps local to device.
   virtual void Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) = 0;
+  // Every pixel of its drawn box is painted fully opaque (what lies under it does not show).
+  virtual bool Opaque() const { return false; }
   RectTransform* rectTransform() const;
   // The graphic's look changed: redraw its area.
   void SetDirty();
@@ -144,6 +146,10 @@ class Image : public Graphic {
   bool SetResource(const std::string& path);
   const std::string& resourcePath() const { return resource_path_; }
   void Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) override;
+  // A plain square-cornered fill of an opaque colour.
+  bool Opaque() const override {
+    return !painter_ && !texture_ && corner_radius_ <= 0 && color_.a >= 1;
+  }
 
  private:
   float corner_radius_ = 0;
