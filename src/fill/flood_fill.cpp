@@ -1,10 +1,15 @@
-// The flood-fill kernel; see flood_fill.h. Workers touch the shared picture only through atomic
-// loads and compare-and-exchanges of whole 32-bit pixels.
+// The flood-fill kernel; see flood_fill.h. While the workers claim, the picture is only read;
+// each pixel's claim is its bit in the claim bitmap, set by one atomic fetch_or.
 #include "fill/flood_fill.h"
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pomelu::fill {
 
@@ -20,9 +25,50 @@ engine::Color32 ToColor(uint32_t w) {
   return std::bit_cast<engine::Color32>(w);
 }
 
+constexpr uint64_t kAll = ~0ull;
+
+// Bits lo..hi of a bitmap word (0 <= lo <= hi <= 63).
+inline uint64_t Bits(int lo, int hi) {
+  return (kAll >> (63 - hi)) & (kAll << lo);
+}
+
+// One bit for each of the n (1..64) pixels from p: set where the pixel equals `value`.
+inline uint64_t EqualBits(const Word* p, int n, uint32_t value) {
+  uint64_t m = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(int(value));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    m |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, v))))) << i;
+  }
+#endif
+  for (; i < n; ++i) m |= uint64_t(p[i] == value) << i;
+  return m;
+}
+
+// Spins until `ready` holds or about two milliseconds have passed.
+template <typename Ready>
+void SpinAWhile(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+  for (int i = 1; !ready(); ++i) {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+  }
+}
+
 }  // namespace
 
 engine::Color32 Over(engine::Color32 top, engine::Color32 bottom) {
+  if (bottom.a == 255) {
+    // The same sums with the bottom's share 255 - ta and alpha 255, dividing by a constant (the
+    // fill's underlay, one division per channel for thousands of edge pixels).
+    const uint32_t ta = top.a, ba = 255 - ta;
+    auto mix = [&](uint32_t t, uint32_t b) { return uint8_t((t * ta + b * ba + 127) / 255); };
+    return {mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), 255};
+  }
   const uint32_t ta = top.a, ba = bottom.a * (255 - ta) / 255;  // bottom's share, 0..255
   const uint32_t a = ta + ba;
   if (a == 0) return {0, 0, 0, 0};
@@ -40,25 +86,33 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
   oldValue = (x >= 0 && y >= 0 && x < w && y < h) ? color32s[size_t(y) * w + x] : value;
   old_ = ToWord(oldValue);
   new_ = ToWord(newValue);
+  // The bitmaps are kept from fill to fill; the workers clear the claims of their rows.
+  wordsPerRow_ = (w + 63) / 64;
+  const size_t words = size_t(wordsPerRow_) * size_t(h);
+  if (bitmapWords_ != words) {
+    oldBits_ = std::make_unique_for_overwrite<uint64_t[]>(words);
+    claims_ = std::make_unique_for_overwrite<uint64_t[]>(words);
+    bitmapWords_ = words;
+  }
   busy_ = true;
+  markedDone_.store(0, std::memory_order_relaxed);
   claimsDone_.store(0, std::memory_order_relaxed);
+  markNext_.store(0, std::memory_order_relaxed);
+  recolourNext_.store(0, std::memory_order_relaxed);
   for (auto& f : tEnd_) f.store(false, std::memory_order_relaxed);
-  for (auto& u : underlay_) u.clear();
   int started = 0;
   try {
     for (; started < kWorkers; ++started)
       threads_[started] = std::thread([this, started] { Worker(started); });
   } catch (const std::system_error&) {
-    // No more threads: the remaining workers' claims run here, and each worker's wait for the
-    // others then ends as soon as these are counted.
+    // No more threads: the remaining workers' steps run here, each step of all of them before
+    // the next, so that the started workers' waits at the end of each step end.
+    for (int k = started; k < kWorkers; ++k) MarkOld(), Arrive(markedDone_);
+    WaitFor(markedDone_);
+    for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
+    WaitFor(claimsDone_);
     for (int k = started; k < kWorkers; ++k) {
-      Claims(k);
-      claimsDone_.fetch_add(1, std::memory_order_acq_rel);
-      claimsDone_.notify_all();
-    }
-    for (int k = started; k < kWorkers; ++k) {
-      WaitForClaims();
-      Underlay(k);
+      Recolour();
       tEnd_[k].store(true, std::memory_order_release);
     }
   }
@@ -87,183 +141,206 @@ void FloodFill::Run(std::vector<engine::Color32>& pixels, int w, int h, int x, i
                     engine::Color32 value) {
   FloodFill f;
   f.Start(std::move(pixels), w, h, x, y, value);
+  // The fill is short: watching the flags a while ends the wait sooner than sleeping in the join.
+  SpinAWhile([&] { return f.Done(); });
   f.Join();
   pixels = f.TakePicture();
 }
 
-// Claims: a pixel is claimed by one atomic compare-and-exchange of the aligned 64-bit word that
-// holds it and its neighbour in memory, from the colours just seen to the same with the old
-// colour replaced by the new one. The exchange succeeds only while those pixels are unchanged,
-// so exactly one worker claims each pixel, and a run of a row is claimed two pixels a step.
-
-namespace {
-typedef uint64_t __attribute__((may_alias)) Pair;
-constexpr uint64_t kLow = 0xffffffffull;
-}  // namespace
-
-// Claims pixel g (a global index, inside the picture) when it has the old colour.
-inline bool FloodFill::ClaimPixel(size_t g) {
-  Pair* w = reinterpret_cast<Pair*>(color32s.data()) + (g >> 1);
-  const int shift = int(g & 1) * 32;
-  uint64_t v = __atomic_load_n(w, __ATOMIC_RELAXED);
-  while (uint32_t(v >> shift) == old_) {
-    const uint64_t d = (v & ~(kLow << shift)) | (uint64_t(new_) << shift);
-    if (__atomic_compare_exchange_n(w, &v, d, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
-      return true;
-  }
-  return false;
+void FloodFill::Arrive(std::atomic<int>& step) {
+  step.fetch_add(1, std::memory_order_acq_rel);
+  step.notify_all();
 }
 
-// Claims the pixels of row y from x toward `dir` (+1 or -1) while they have the old colour, up
-// to column `end` (inside the row); returns the last one claimed (x - dir when none).
-int FloodFill::ClaimRun(int y, int x, int dir, int end) {
-  const size_t row = size_t(y) * width;
-  Pair* words = reinterpret_cast<Pair*>(color32s.data());
-  while (dir > 0 ? x <= end : x >= end) {
-    const size_t g = row + x;
-    // The other pixel of the word, when it is the next one this way and not beyond the end.
-    const size_t g2 = (g & 1) == (dir > 0 ? 0u : 1u) ? g + dir : g;
-    const bool two = g2 != g && x != end;
-    Pair* w = words + (g >> 1);
-    const int s1 = int(g & 1) * 32, s2 = int(g2 & 1) * 32;
-    uint64_t v = __atomic_load_n(w, __ATOMIC_RELAXED);
-    for (;;) {
-      if (uint32_t(v >> s1) != old_) return x - dir;
-      uint64_t d = (v & ~(kLow << s1)) | (uint64_t(new_) << s1);
-      const bool both = two && uint32_t(v >> s2) == old_;
-      if (both) d = (d & ~(kLow << s2)) | (uint64_t(new_) << s2);
-      if (__atomic_compare_exchange_n(w, &v, d, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-        if (two && !both) return x;  // the next pixel is not of the old colour
-        x += two ? 2 * dir : dir;
-        break;
-      }
-    }
-  }
-  return x - dir;
-}
-
-void FloodFill::Claims(int k) {
-  // The pixels still to visit, with the run of the row they were found from (dir: that row is
-  // y - dir; none for a seed), whose pixels need no second look. Each worker first keeps to its
-  // own quarter of the picture around the tap (the quarter its seed lies in), so that the four
-  // work apart; what lies beyond waits on its second stack, which it walks once its quarter is
-  // done. By then another worker has mostly claimed those pixels, and their claims fail at a
-  // glance.
-  struct Seed {
-    int32_t x, y, dir, pl, pr;
-  };
-  std::vector<Seed> stack, later;
-  std::vector<uint32_t>& edges = underlay_[k];
-  const Word* px = reinterpret_cast<const Word*>(color32s.data());
-  const bool opaqueFill = newValue.a == 255;
-  auto load = [&](int x, int y) {
-    return __atomic_load_n(px + (size_t(y) * width + x), __ATOMIC_RELAXED);
-  };
-  // A partly transparent pixel beside the filled area gets the fill colour under it later.
-  auto edge = [&](int x, int y, uint32_t v) {
-    const uint32_t a = v >> 24;  // Color32 is r, g, b, a in memory: alpha is the high byte
-    if (opaqueFill && a > 0 && a < 255) edges.push_back(uint32_t(size_t(y) * width + x));
-  };
-  if (old_ == new_) return;  // nothing to recolour: every claim would fail
-  const bool left = kSeedDx[k] < 0, below = kSeedDy[k] < 0;
-  // The quarter: columns left of the tapped one or from it on, rows below it or from it on.
-  bool ownQuarter = true;
-  auto inQuarter = [&](int x, int y) {
-    return !ownQuarter || ((x < gx) == left && (y < gy) == below);
-  };
-  // Seeds in row ny for the runs of the old colour over [from, to] (within [L, R]); pixels of
-  // another colour there, diagonal corners included, are edge pixels.
-  auto scan = [&](int ny, int from, int to, int L, int R, int dir, int y) {
-    bool inRun = false;
-    for (int cx = from; cx <= to; ++cx) {
-      const uint32_t v = load(cx, ny);
-      const bool isOld = v == old_ && cx >= L && cx <= R;
-      if (isOld && !inRun) stack.push_back({cx, ny, dir, L, R});
-      inRun = isOld;
-      if (v != old_ && v != new_) edge(cx, ny, v);
-    }
-    (void)y;
-  };
-  stack.push_back({gx + kSeedDx[k], gy + kSeedDy[k], 0, 0, -1});
-  for (;;) {
-    if (stack.empty()) {
-      if (later.empty()) break;
-      ownQuarter = false;
-      stack.swap(later);
-    }
-    const Seed s = stack.back();
-    stack.pop_back();
-    const int x = s.x, y = s.y;
-    if (x < 0 || y < 0 || x >= width || y >= height) continue;
-    if (!inQuarter(x, y)) {
-      later.push_back(s);
-      continue;
-    }
-    if (!ClaimPixel(size_t(y) * width + x)) continue;
-    // The run of the row through (x, y), within the quarter while the worker keeps to it.
-    const int lo = ownQuarter && !left ? gx : 0, hi = ownQuarter && left ? gx - 1 : width - 1;
-    const int L = ClaimRun(y, x - 1, -1, lo), R = ClaimRun(y, x + 1, +1, hi);
-    if (L > 0) {
-      const uint32_t v = load(L - 1, y);
-      if (L == lo && v == old_)  // the run goes on beyond the quarter
-        later.push_back({L - 1, y, 0, 0, -1});
-      else
-        edge(L - 1, y, v);
-    }
-    if (R + 1 < width) {
-      const uint32_t v = load(R + 1, y);
-      if (R == hi && v == old_)
-        later.push_back({R + 1, y, 0, 0, -1});
-      else
-        edge(R + 1, y, v);
-    }
-    const int from = L > 0 ? L - 1 : L, to = R + 1 < width ? R + 1 : R;
-    // Onward first (pushed last): the row beyond, away from where the run was found; for a
-    // seed, the row toward the worker's side. Then the row it was found from, only beyond the
-    // run it was found from.
-    const int dir = s.dir != 0 ? s.dir : (below ? -1 : +1);
-    const int back = y - dir, ahead = y + dir;
-    if (back >= 0 && back < height) {
-      if (s.dir == 0) {
-        scan(back, from, to, L, R, -dir, y);
-      } else {
-        if (from < s.pl) scan(back, from, std::min(to, s.pl - 1), L, R, -dir, y);
-        if (to > s.pr) scan(back, std::max(from, s.pr + 1), to, L, R, -dir, y);
-      }
-    }
-    if (ahead >= 0 && ahead < height) scan(ahead, from, to, L, R, dir, y);
-  }
-}
-
-void FloodFill::WaitForClaims() {
-  int n = claimsDone_.load(std::memory_order_acquire);
+// The steps are short (a fraction of a millisecond) and a worker woken from sleep may wait long
+// for a core, so a worker first spins a while before it sleeps.
+void FloodFill::WaitFor(const std::atomic<int>& step) {
+  SpinAWhile([&] { return step.load(std::memory_order_acquire) >= kWorkers; });
+  int n = step.load(std::memory_order_acquire);
   while (n < kWorkers) {
-    claimsDone_.wait(n, std::memory_order_acquire);
-    n = claimsDone_.load(std::memory_order_acquire);
-  }
-}
-
-// After every claim: the edge pixels become themselves drawn over the fill colour, so the
-// outline's antialiasing blends into the fill instead of into the paper. A pixel listed by two
-// workers is blended once: the exchange only succeeds from its unblended value.
-void FloodFill::Underlay(int k) {
-  Word* px = reinterpret_cast<Word*>(color32s.data());
-  for (uint32_t i : underlay_[k]) {
-    uint32_t v = __atomic_load_n(px + i, __ATOMIC_RELAXED);
-    const uint32_t a = v >> 24;
-    if (a == 0 || a == 255) continue;
-    __atomic_compare_exchange_n(px + i, &v, ToWord(Over(ToColor(v), newValue)), false,
-                                __ATOMIC_RELAXED, __ATOMIC_RELAXED);
+    step.wait(n, std::memory_order_acquire);
+    n = step.load(std::memory_order_acquire);
   }
 }
 
 void FloodFill::Worker(int k) {
+  MarkOld();
+  Arrive(markedDone_);
+  WaitFor(markedDone_);
   Claims(k);
-  claimsDone_.fetch_add(1, std::memory_order_acq_rel);
-  claimsDone_.notify_all();
-  WaitForClaims();
-  Underlay(k);
+  Arrive(claimsDone_);
+  WaitFor(claimsDone_);
+  Recolour();
   tEnd_[k].store(true, std::memory_order_release);
+}
+
+template <typename RowStep>
+void FloodFill::ForEachBlock(std::atomic<int>& next, RowStep step) {
+  for (;;) {
+    const int y0 = next.fetch_add(1, std::memory_order_relaxed) * kBlockRows;
+    if (y0 >= height) return;
+    for (int y = y0; y < std::min(height, y0 + kBlockRows); ++y) step(y);
+  }
+}
+
+// Step 1: which pixels have the old colour; no claims yet.
+void FloodFill::MarkOld() {
+  if (old_ == new_) return;  // nothing to recolour: every claim would fail
+  const Word* px = reinterpret_cast<const Word*>(color32s.data());
+  const int wpr = wordsPerRow_;
+  ForEachBlock(markNext_, [&](int y) {
+    const Word* line = px + size_t(y) * width;
+    uint64_t* bits = oldBits_.get() + size_t(y) * wpr;
+    uint64_t* claims = claims_.get() + size_t(y) * wpr;
+    for (int i = 0; i < wpr; ++i) {
+      bits[i] = EqualBits(line + i * 64, std::min(64, width - i * 64), old_);
+      claims[i] = 0;
+    }
+  });
+}
+
+// Step 2: worker k's claims from its seed. A run is a stretch of a row whose pixels have the old
+// colour and belong to the area (each lies beside a claimed pixel, or is the seed). The worker
+// widens it over the unclaimed pixels of the old colour beside it, claims it word by word, and
+// looks for unclaimed pixels of the old colour above and below the pixels it won: those are the
+// runs it visits next, depth first, onward in the direction the run was found in first. Pixels
+// of the run that another worker won are that worker's to look beyond; so are the claimed pixels
+// that end the widening.
+void FloodFill::Claims(int k) {
+  if (old_ == new_) return;
+  const int sx = gx + kSeedDx[k], sy = gy + kSeedDy[k];
+  if (sx < 0 || sy < 0 || sx >= width || sy >= height) return;  // the seed is refused
+  const int wpr = wordsPerRow_;
+  const uint64_t* old = oldBits_.get();
+  uint64_t* claims = claims_.get();
+  // Unclaimed pixels of the old colour, as seen now (claims only ever get added).
+  auto unclaimed = [&](size_t w) {
+    return old[w] & ~std::atomic_ref(claims[w]).load(std::memory_order_relaxed);
+  };
+  if (((old[size_t(sy) * wpr + sx / 64] >> (sx % 64)) & 1) == 0) return;  // another colour
+
+  struct Run {
+    int32_t y, a, b, dir;  // row, first and last pixel, the way from the row it was found from
+  };
+  std::vector<Run> stack;
+  std::vector<uint64_t> won(static_cast<size_t>(wpr));
+  stack.push_back({sy, sx, sx, kSeedDy[k]});
+  while (!stack.empty()) {
+    const Run r = stack.back();
+    stack.pop_back();
+    const size_t row = size_t(r.y) * wpr;
+    // Widen to the left of a and to the right of b over unclaimed pixels of the old colour.
+    int wl = r.a >> 6;
+    uint64_t stop = ~unclaimed(row + wl) & ((1ull << (r.a & 63)) - 1);
+    while (stop == 0 && wl > 0) stop = ~unclaimed(row + --wl);
+    const int L = stop == 0 ? 0 : wl * 64 + 64 - std::countl_zero(stop);
+    int wr = r.b >> 6;
+    stop = ~unclaimed(row + wr) & ~((2ull << (r.b & 63)) - 1);
+    while (stop == 0 && wr + 1 < wpr) stop = ~unclaimed(row + ++wr);
+    const int R = stop == 0 ? wr * 64 + 63 : wr * 64 + std::countr_zero(stop) - 1;
+    // Claim L..R: one fetch_or per word; the pixels whose bits it newly set are this worker's.
+    wl = L >> 6, wr = R >> 6;
+    bool any = false;
+    for (int i = wl; i <= wr; ++i) {
+      const uint64_t want = Bits(i == wl ? L & 63 : 0, i == wr ? R & 63 : 63);
+      std::atomic_ref c(claims[row + i]);
+      uint64_t got = 0;
+      if (want & ~c.load(std::memory_order_relaxed))
+        got = want & ~c.fetch_or(want, std::memory_order_relaxed);
+      won[size_t(i - wl)] = got;
+      any = any || got != 0;
+    }
+    if (!any) continue;
+    // The runs beside the won pixels in row ny, merged across words.
+    auto look = [&](int ny, int dir) {
+      if (ny < 0 || ny >= height) return;
+      const size_t nrow = size_t(ny) * wpr;
+      int s = -1, e = -2;
+      for (int i = wl; i <= wr; ++i) {
+        uint64_t c = won[size_t(i - wl)];
+        if (c != 0) c &= unclaimed(nrow + i);
+        while (c != 0) {
+          const int b0 = std::countr_zero(c);
+          const uint64_t rest = ~c & (kAll << b0);
+          const int b1 = rest != 0 ? std::countr_zero(rest) : 64;  // the run is bits b0..b1-1
+          const int rs = i * 64 + b0, re = i * 64 + b1 - 1;
+          if (rs == e + 1) {
+            e = re;
+          } else {
+            if (s >= 0) stack.push_back({ny, s, e, dir});
+            s = rs, e = re;
+          }
+          c = b1 == 64 ? 0 : c & (kAll << b1);
+        }
+      }
+      if (s >= 0) stack.push_back({ny, s, e, dir});
+    };
+    look(r.y - r.dir, -r.dir);
+    look(r.y + r.dir, r.dir);  // pushed last: visited first
+  }
+}
+
+// Step 3: every claimed pixel gets the new colour; each partly transparent pixel that touches
+// the area (corners included) and is not of the old colour becomes itself drawn over the new
+// colour, so the outline's antialiasing blends into the fill instead of into the paper. A
+// translucent fill colour puts nothing under the edges.
+void FloodFill::Recolour() {
+  if (old_ == new_) return;
+  Word* px = reinterpret_cast<Word*>(color32s.data());
+  const int wpr = wordsPerRow_;
+  const uint64_t* old = oldBits_.get();
+  uint64_t* claims = claims_.get();
+  const bool opaqueFill = newValue.a == 255;
+  const uint64_t lastWord = Bits(0, (width - 1) & 63);  // the columns of a row's last word
+  auto claimed = [&](size_t w) {
+    return std::atomic_ref(claims[w]).load(std::memory_order_relaxed);
+  };
+  // Per word of the row: the claims in it and in the rows above and below, with a clear word on
+  // either side.
+  std::vector<uint64_t> nearBuf(static_cast<size_t>(wpr) + 2);
+  uint64_t* near = nearBuf.data() + 1;
+  ForEachBlock(recolourNext_, [&](int y) {
+    const size_t row = size_t(y) * wpr;
+    Word* line = px + size_t(y) * width;
+    bool any = false;
+    for (int i = 0; i < wpr; ++i) {
+      const uint64_t f = claimed(row + i);
+      any = any || f != 0;
+      Word* p = line + i * 64;
+      if (f == kAll) {
+        std::fill_n(p, 64, new_);
+        continue;
+      }
+      for (uint64_t c = f; c != 0;) {
+        const int b0 = std::countr_zero(c);
+        const uint64_t rest = ~c & (kAll << b0);
+        const int b1 = rest != 0 ? std::countr_zero(rest) : 64;
+        std::fill(p + b0, p + b1, new_);
+        c = b1 == 64 ? 0 : c & (kAll << b1);
+      }
+    }
+    if (!opaqueFill) return;
+    for (int i = 0; i < wpr; ++i) {
+      uint64_t c = claimed(row + i);
+      if (y > 0) c |= claimed(row - wpr + i);
+      if (y + 1 < height) c |= claimed(row + wpr + i);
+      near[i] = c;
+      any = any || c != 0;
+    }
+    if (!any) return;
+    for (int i = 0; i < wpr; ++i) {
+      const uint64_t d = near[i];
+      uint64_t edges = d | (d << 1) | (d >> 1) | (near[i - 1] >> 63) | (near[i + 1] << 63);
+      if (edges == 0) continue;
+      edges &= ~claimed(row + i) & ~old[row + i];
+      if (i == wpr - 1) edges &= lastWord;
+      for (Word* p = line + i * 64; edges != 0; edges &= edges - 1) {
+        Word& q = p[std::countr_zero(edges)];
+        const engine::Color32 v = ToColor(q);
+        if (v.a > 0 && v.a < 255) q = ToWord(Over(v, newValue));
+      }
+    }
+  });
 }
 
 }  // namespace pomelu::fill

@@ -1,11 +1,20 @@
 // The flood-fill kernel: recolours, in one shared picture, every pixel of exactly the old colour
 // that is 4-connected through pixels of that colour to one of the four diagonal neighbours of
-// the tapped pixel. Four workers, one per diagonal seed, share the picture; each pixel is claimed
-// by one atomic compare-and-exchange (old colour -> new colour, on the 64-bit word that holds it
-// and its neighbour), so exactly one worker takes it. A worker walks its pixels a scanline at a
-// time: it claims a whole run of a row, then looks for runs in the rows above and below. After the
-// claims, the workers put the new colour under the partly transparent edge pixels that touch the
-// filled area, so that an antialiased outline meets the fill without a pale seam.
+// the tapped pixel. Four workers, one per diagonal seed, share the picture and a claim bitmap of
+// one bit per pixel; a pixel belongs to the area once its bit is set, and it is claimed by one
+// atomic fetch_or on the bitmap word that holds it, so exactly one worker takes it (the one whose
+// fetch_or newly set the bit). A worker walks its pixels a scanline at a time: it claims a whole
+// run of a row with one fetch_or per word of 64 pixels, then looks for unclaimed pixels of the old
+// colour in the rows above and below the pixels it won.
+//
+// A fill goes in three steps, with every worker at the same step: the workers mark which pixels
+// have the old colour (a second bitmap, so that the walk compares bits instead of pixels) and
+// clear the claims; they claim the area from their seeds; then they recolour the claimed pixels
+// and put the new colour under the partly transparent edge pixels that touch the area, so that an
+// antialiased outline meets the fill without a pale seam. In the first two steps the picture is
+// only read; in the last each row is written by the one worker that took it, so no pixel is read
+// and written at once. The first and last steps share the rows out in blocks that each worker
+// takes as it gets free, so that a worker that started late does less.
 //
 // Threads: Start() and the accessors run on the owner's thread; the four workers run between
 // Start() and the moment Done() first reads true (each sets its flag last, with release order;
@@ -15,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -59,22 +69,33 @@ class FloodFill {
 
  private:
   void Worker(int k);
-  // Worker k's claims from its seed; then it waits until every worker's claims are done.
+  // The three steps (see above); each ends with a wait until every worker is done with it.
+  void MarkOld();
   void Claims(int k);
-  void WaitForClaims();
-  bool ClaimPixel(size_t g);
-  int ClaimRun(int y, int x, int dir, int end);
-  // Worker k's edge pixels get the fill colour under them.
-  void Underlay(int k);
+  void Recolour();
+  // The first and last steps share the rows out in blocks of kBlockRows rows: a worker takes the
+  // next block not yet taken from `next` until none is left.
+  static constexpr int kBlockRows = 16;
+  template <typename RowStep>
+  void ForEachBlock(std::atomic<int>& next, RowStep step);
+  // Counts a worker's arrival at a step's end; WaitFor waits until all have arrived there.
+  static void Arrive(std::atomic<int>& step);
+  static void WaitFor(const std::atomic<int>& step);
 
   std::vector<engine::Color32> color32s;
   uint32_t old_ = 0, new_ = 0;
   bool busy_ = false;
   std::array<std::thread, kWorkers> threads_;
   std::array<std::atomic<bool>, kWorkers> tEnd_{};
-  std::atomic<int> claimsDone_{0};
-  // Per worker: the partly transparent pixels it found beside the area it claimed.
-  std::array<std::vector<uint32_t>, kWorkers> underlay_;
+  std::atomic<int> markedDone_{0}, claimsDone_{0};
+  std::atomic<int> markNext_{0}, recolourNext_{0};
+  // One bit per pixel, rows of wordsPerRow_ 64-bit words (bit x % 64 of word x / 64; the bits
+  // beyond the width stay clear), kept from fill to fill. oldBits_: the pixel has the old colour;
+  // written in the first step, only read afterwards. claims_: the pixel is claimed; cleared in
+  // the first step, then touched only through atomic_ref.
+  int wordsPerRow_ = 0;
+  size_t bitmapWords_ = 0;
+  std::unique_ptr<uint64_t[]> oldBits_, claims_;
 };
 
 // Straight-alpha "over": `top` drawn over `bottom`.

@@ -130,6 +130,46 @@ TEST(FloodFill, GivesThePixelsOfThePlainWalkOnRandomPictures) {
   }
 }
 
+// Pictures as wide as one or two 64-pixel words of the claim bitmap, or a pixel more or less,
+// with half-covered ink: the fill and the edge pixels it blends must be the plain walk's, with
+// areas that run across words and touch every side of the picture.
+TEST(FloodFill, FillsAndBlendsAcrossBitmapWordsAndUpToEverySide) {
+  std::mt19937 rng(11);
+  const Color32 half{26, 26, 31, 128};
+  const Color32 colours[] = {kClear, kInk, half};
+  int round = 0;
+  for (int w : {63, 64, 65, 127, 128, 129})
+    for (int density : {10, 35}) {
+      const int h = 10 + int(rng() % 30);
+      std::vector<Color32> px(size_t(w) * h, kClear);
+      for (auto& c : px)
+        if (int(rng() % 100) < density) c = colours[1 + rng() % 2];
+      const int gx = int(rng() % w), gy = int(rng() % h);
+      std::vector<Color32> want = ReferenceFill(px, w, h, gx, gy, kNew);
+      // Every partly covered pixel beside the filled area, corners included, gets the fill
+      // colour under it.
+      const Color32 old = px[size_t(gy) * w + gx];
+      auto filled = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && want[size_t(y) * w + x] == kNew &&
+               px[size_t(y) * w + x] == old;
+      };
+      std::vector<Color32> blended = want;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const Color32 c = px[size_t(y) * w + x];
+          if (c.a == 0 || c.a == 255 || c == old) continue;
+          bool touches = false;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) touches = touches || filled(x + dx, y + dy);
+          if (touches) blended[size_t(y) * w + x] = Over(c, kNew);
+        }
+      FloodFill::Run(px, w, h, gx, gy, kNew);
+      ASSERT_EQ(px, blended) << "round " << round << " (" << w << "x" << h << " at " << gx << ","
+                             << gy << ")";
+      ++round;
+    }
+}
+
 TEST(FloodFill, PutsTheFillColourUnderTheAntialiasedEdgeItMeets) {
   // One row: clear area, then a half-covered edge pixel, the ink, and a half-covered pixel on
   // the far side that the fill does not reach.
