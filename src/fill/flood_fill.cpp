@@ -37,11 +37,17 @@ inline uint64_t EqualBits(const Word* p, int n, uint32_t value) {
   uint64_t m = 0;
   int i = 0;
 #if defined(__SSE2__)
+  // Sixteen pixels a step: four compares packed down to one byte mask.
   const __m128i v = _mm_set1_epi32(int(value));
-  for (; i + 4 <= n; i += 4) {
-    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    m |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, v))))) << i;
+  auto eq = [&](int j) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), v);
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i lo = _mm_packs_epi32(eq(i), eq(i + 4)),
+                  hi = _mm_packs_epi32(eq(i + 8), eq(i + 12));
+    m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)))) << i;
   }
+  for (; i + 4 <= n; i += 4) m |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(eq(i))))) << i;
 #endif
   for (; i < n; ++i) m |= uint64_t(p[i] == value) << i;
   return m;
