@@ -104,7 +104,7 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
   markedDone_.store(0, std::memory_order_relaxed);
   claimsDone_.store(0, std::memory_order_relaxed);
   markNext_.store(0, std::memory_order_relaxed);
-  recolourNext_.store(0, std::memory_order_relaxed);
+  blockOwner_.resize(size_t((h + kBlockRows - 1) / kBlockRows));
   for (auto& f : tEnd_) f.store(false, std::memory_order_relaxed);
   int started = 0;
   try {
@@ -113,12 +113,12 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
   } catch (const std::system_error&) {
     // No more threads: the remaining workers' steps run here, each step of all of them before
     // the next, so that the started workers' waits at the end of each step end.
-    for (int k = started; k < kWorkers; ++k) MarkOld(), Arrive(markedDone_);
+    for (int k = started; k < kWorkers; ++k) MarkOld(k), Arrive(markedDone_);
     WaitFor(markedDone_);
     for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
     WaitFor(claimsDone_);
     for (int k = started; k < kWorkers; ++k) {
-      Recolour();
+      Recolour(k);
       tEnd_[k].store(true, std::memory_order_release);
     }
   }
@@ -170,39 +170,54 @@ void FloodFill::WaitFor(const std::atomic<int>& step) {
 }
 
 void FloodFill::Worker(int k) {
-  MarkOld();
+  MarkOld(k);
   Arrive(markedDone_);
   WaitFor(markedDone_);
   Claims(k);
   Arrive(claimsDone_);
   WaitFor(claimsDone_);
-  Recolour();
+  Recolour(k);
   tEnd_[k].store(true, std::memory_order_release);
 }
 
+int FloodFill::NearBlock(int m) const {
+  const int blocks = int(blockOwner_.size());
+  const int g = std::clamp(gy / kBlockRows, 0, blocks - 1);
+  const int up = blocks - 1 - g, down = g, both = std::min(up, down);
+  if (m <= 2 * both) return m % 2 == 1 ? g + (m + 1) / 2 : g - m / 2;
+  return up > down ? g + m - both : g - (m - both);
+}
+
 template <typename RowStep>
-void FloodFill::ForEachBlock(std::atomic<int>& next, RowStep step) {
-  for (;;) {
-    const int y0 = next.fetch_add(1, std::memory_order_relaxed) * kBlockRows;
-    if (y0 >= height) return;
-    for (int y = y0; y < std::min(height, y0 + kBlockRows); ++y) step(y);
+void FloodFill::ForEachOwnBlock(int k, RowStep step) {
+  for (int m = 0; m < int(blockOwner_.size()); ++m) {
+    const int b = NearBlock(m);
+    if (blockOwner_[size_t(b)] != k) continue;
+    for (int y = b * kBlockRows; y < std::min(height, (b + 1) * kBlockRows); ++y) step(y);
   }
 }
 
-// Step 1: which pixels have the old colour; no claims yet.
-void FloodFill::MarkOld() {
+// Step 1: which pixels have the old colour; no claims yet. The workers take the blocks of rows
+// furthest from the tap first, so that those nearest it, where the area most likely lies, are
+// still in their caches when they recolour them.
+void FloodFill::MarkOld(int k) {
   if (old_ == new_) return;  // nothing to recolour: every claim would fail
   const Word* px = reinterpret_cast<const Word*>(color32s.data());
   const int wpr = wordsPerRow_;
-  ForEachBlock(markNext_, [&](int y) {
-    const Word* line = px + size_t(y) * width;
-    uint64_t* bits = oldBits_.get() + size_t(y) * wpr;
-    uint64_t* claims = claims_.get() + size_t(y) * wpr;
-    for (int i = 0; i < wpr; ++i) {
-      bits[i] = EqualBits(line + i * 64, std::min(64, width - i * 64), old_);
-      claims[i] = 0;
+  const int blocks = int(blockOwner_.size());
+  for (int n; (n = markNext_.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+    const int b = NearBlock(blocks - 1 - n);
+    blockOwner_[size_t(b)] = uint8_t(k);
+    for (int y = b * kBlockRows; y < std::min(height, (b + 1) * kBlockRows); ++y) {
+      const Word* line = px + size_t(y) * width;
+      uint64_t* bits = oldBits_.get() + size_t(y) * wpr;
+      uint64_t* claims = claims_.get() + size_t(y) * wpr;
+      for (int i = 0; i < wpr; ++i) {
+        bits[i] = EqualBits(line + i * 64, std::min(64, width - i * 64), old_);
+        claims[i] = 0;
+      }
     }
-  });
+  }
 }
 
 // Step 2: worker k's claims from its seed. A run is a stretch of a row whose pixels have the old
@@ -290,7 +305,7 @@ void FloodFill::Claims(int k) {
 // the area (corners included) and is not of the old colour becomes itself drawn over the new
 // colour, so the outline's antialiasing blends into the fill instead of into the paper. A
 // translucent fill colour puts nothing under the edges.
-void FloodFill::Recolour() {
+void FloodFill::Recolour(int k) {
   if (old_ == new_) return;
   Word* px = reinterpret_cast<Word*>(color32s.data());
   const int wpr = wordsPerRow_;
@@ -305,7 +320,7 @@ void FloodFill::Recolour() {
   // either side.
   std::vector<uint64_t> nearBuf(static_cast<size_t>(wpr) + 2);
   uint64_t* near = nearBuf.data() + 1;
-  ForEachBlock(recolourNext_, [&](int y) {
+  ForEachOwnBlock(k, [&](int y) {
     const size_t row = size_t(y) * wpr;
     Word* line = px + size_t(y) * width;
     bool any = false;

@@ -70,14 +70,17 @@ class FloodFill {
  private:
   void Worker(int k);
   // The three steps (see above); each ends with a wait until every worker is done with it.
-  void MarkOld();
+  void MarkOld(int k);
   void Claims(int k);
-  void Recolour();
-  // The first and last steps share the rows out in blocks of kBlockRows rows: a worker takes the
-  // next block not yet taken from `next` until none is left.
+  void Recolour(int k);
+  // The first and last steps share the rows out in blocks of kBlockRows rows: in the first a
+  // worker takes the next block not yet taken until none is left; in the last it recolours the
+  // blocks it took, nearest the tap first.
   static constexpr int kBlockRows = 16;
+  // The m-th block of rows counted from the tap's outward, alternately above and below.
+  int NearBlock(int m) const;
   template <typename RowStep>
-  void ForEachBlock(std::atomic<int>& next, RowStep step);
+  void ForEachOwnBlock(int k, RowStep step);
   // Counts a worker's arrival at a step's end; WaitFor waits until all have arrived there.
   static void Arrive(std::atomic<int>& step);
   static void WaitFor(const std::atomic<int>& step);
@@ -88,7 +91,8 @@ class FloodFill {
   std::array<std::thread, kWorkers> threads_;
   std::array<std::atomic<bool>, kWorkers> tEnd_{};
   std::atomic<int> markedDone_{0}, claimsDone_{0};
-  std::atomic<int> markNext_{0}, recolourNext_{0};
+  std::atomic<int> markNext_{0};
+  std::vector<uint8_t> blockOwner_;  // the worker that marked each block of rows
   // One bit per pixel, rows of wordsPerRow_ 64-bit words (bit x % 64 of word x / 64; the bits
   // beyond the width stay clear), kept from fill to fill. oldBits_: the pixel has the old colour;
   // written in the first step, only read afterwards. claims_: the pixel is claimed; cleared in
