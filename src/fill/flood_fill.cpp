@@ -53,9 +53,13 @@ inline uint64_t EqualBits(const Word* p, int n, uint32_t value) {
   return m;
 }
 
-// Spins until `ready` holds or about two milliseconds have passed.
+// Spins until `ready` holds or about two milliseconds have passed: the steps are far shorter
+// than the time a thread woken from sleep may wait for a core. Only with a core to spare for
+// every worker and the owner; with fewer, the spinning would keep the one waited for from running.
 template <typename Ready>
 void SpinAWhile(Ready ready) {
+  static const bool spareCores = std::thread::hardware_concurrency() > FloodFill::kWorkers;
+  if (!spareCores) return;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
   for (int i = 1; !ready(); ++i) {
 #if defined(__SSE2__)
@@ -158,8 +162,6 @@ void FloodFill::Arrive(std::atomic<int>& step) {
   step.notify_all();
 }
 
-// The steps are short (a fraction of a millisecond) and a worker woken from sleep may wait long
-// for a core, so a worker first spins a while before it sleeps.
 void FloodFill::WaitFor(const std::atomic<int>& step) {
   SpinAWhile([&] { return step.load(std::memory_order_acquire) >= kWorkers; });
   int n = step.load(std::memory_order_acquire);
