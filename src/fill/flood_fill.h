@@ -12,9 +12,11 @@
 // clear the claims; they claim the area from their seeds; then they recolour the claimed pixels
 // and put the new colour under the partly transparent edge pixels that touch the area, so that an
 // antialiased outline meets the fill without a pale seam. In the first two steps the picture is
-// only read; in the last each row is written by the one worker that took it, so no pixel is read
-// and written at once. The first and last steps share the rows out in blocks that each worker
-// takes as it gets free, so that a worker that started late does less.
+// only read; in the last each row is written by the one worker that marked it, so no pixel is
+// read and written at once. In the first step each worker takes the next block of rows as it gets
+// free (a worker that started late does less), from the rows furthest from the tap inward; in
+// the last it recolours the rows it marked, nearest the tap first, while they are still in its
+// cache.
 //
 // Threads: Start() and the accessors run on the owner's thread; the four workers run between
 // Start() and the moment Done() first reads true (each sets its flag last, with release order;
@@ -77,7 +79,7 @@ class FloodFill {
   // worker takes the next block not yet taken until none is left; in the last it recolours the
   // blocks it took, nearest the tap first.
   static constexpr int kBlockRows = 16;
-  // The m-th block of rows counted from the tap's outward, alternately above and below.
+  // The m-th block of rows counted outward from the tap's, alternately above and below.
   int NearBlock(int m) const;
   template <typename RowStep>
   void ForEachOwnBlock(int k, RowStep step);
