@@ -1,6 +1,7 @@
 // Page storage at the reference screen of 1080x2160:
 //
-//   BM_StoreDrawnPage/1  storing a page freshly drawn with 600 fat strokes (one a frame), still
+//   BM_StoreDrawnPage/1  storing a page freshly drawn with 600 fat strokes (one a frame; a few
+//                        iterations, since each draws its page anew), still
 //                        live elements: the time of the call, which is what a frame feels (the
 //                        program writes the files in the background); files_ms is the time until
 //                        the files are in place (both layers and the composite written, fsync
@@ -62,7 +63,7 @@ void BM_StoreDrawnPage(benchmark::State& state) {
   }
   if (state.iterations()) state.counters["files_ms"] = filesMs / double(state.iterations());
 }
-BENCHMARK(BM_StoreDrawnPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreDrawnPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 void BM_LoadPage(benchmark::State& state) {
   BenchEditor ed;
