@@ -105,10 +105,11 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
     bitmapWords_ = words;
   }
   busy_ = true;
-  markedDone_.store(0, std::memory_order_relaxed);
   claimsDone_.store(0, std::memory_order_relaxed);
+  markedDone_.store(0, std::memory_order_relaxed);
   markNext_.store(0, std::memory_order_relaxed);
   blockOwner_.resize(size_t((h + kBlockRows - 1) / kBlockRows));
+  blockState_.assign(blockOwner_.size(), kUnmarked);
   for (auto& f : tEnd_) f.store(false, std::memory_order_relaxed);
   int started = 0;
   try {
@@ -117,10 +118,9 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
   } catch (const std::system_error&) {
     // No more threads: the remaining workers' steps run here, each step of all of them before
     // the next, so that the started workers' waits at the end of each step end.
-    for (int k = started; k < kWorkers; ++k) MarkOld(k), Arrive(markedDone_);
-    WaitFor(markedDone_);
     for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
-    WaitFor(claimsDone_);
+    for (int k = started; k < kWorkers; ++k) Arrive(markedDone_);
+    WaitFor(markedDone_);
     for (int k = started; k < kWorkers; ++k) {
       Recolour(k);
       tEnd_[k].store(true, std::memory_order_release);
@@ -172,12 +172,11 @@ void FloodFill::WaitFor(const std::atomic<int>& step) {
 }
 
 void FloodFill::Worker(int k) {
-  MarkOld(k);
-  Arrive(markedDone_);
-  WaitFor(markedDone_);
   Claims(k);
   Arrive(claimsDone_);
-  WaitFor(claimsDone_);
+  MarkAhead(k);
+  Arrive(markedDone_);
+  WaitFor(markedDone_);
   Recolour(k);
   tEnd_[k].store(true, std::memory_order_release);
 }
@@ -194,35 +193,69 @@ template <typename RowStep>
 void FloodFill::ForEachOwnBlock(int k, RowStep step) {
   for (int m = 0; m < int(blockOwner_.size()); ++m) {
     const int b = NearBlock(m);
-    if (blockOwner_[size_t(b)] != k) continue;
+    if (blockState_[size_t(b)] != kMarked || blockOwner_[size_t(b)] != k) continue;
     for (int y = b * kBlockRows; y < std::min(height, (b + 1) * kBlockRows); ++y) step(y);
   }
 }
 
-// Step 1: which pixels have the old colour; no claims yet. The workers take the blocks of rows
-// furthest from the tap first, so that those nearest it, where the area most likely lies, are
-// still in their caches when they recolour them.
-void FloodFill::MarkOld(int k) {
-  if (old_ == new_) return;  // nothing to recolour: every claim would fail
+// Marks block b (rows b * kBlockRows on) as worker k's: which of its pixels have the old colour,
+// and no claims yet.
+void FloodFill::MarkBlock(int b, int k) {
   const Word* px = reinterpret_cast<const Word*>(color32s.data());
   const int wpr = wordsPerRow_;
-  const int blocks = int(blockOwner_.size());
-  for (int n; (n = markNext_.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-    const int b = NearBlock(blocks - 1 - n);
-    blockOwner_[size_t(b)] = uint8_t(k);
-    for (int y = b * kBlockRows; y < std::min(height, (b + 1) * kBlockRows); ++y) {
-      const Word* line = px + size_t(y) * width;
-      uint64_t* bits = oldBits_.get() + size_t(y) * wpr;
-      uint64_t* claims = claims_.get() + size_t(y) * wpr;
-      for (int i = 0; i < wpr; ++i) {
-        bits[i] = EqualBits(line + i * 64, std::min(64, width - i * 64), old_);
-        claims[i] = 0;
-      }
+  blockOwner_[size_t(b)] = uint8_t(k);
+  for (int y = b * kBlockRows; y < std::min(height, (b + 1) * kBlockRows); ++y) {
+    const Word* line = px + size_t(y) * width;
+    uint64_t* bits = oldBits_.get() + size_t(y) * wpr;
+    uint64_t* claims = claims_.get() + size_t(y) * wpr;
+    for (int i = 0; i < wpr; ++i) {
+      bits[i] = EqualBits(line + i * 64, std::min(64, width - i * 64), old_);
+      claims[i] = 0;
     }
   }
 }
 
-// Step 2: worker k's claims from its seed. A run is a stretch of a row whose pixels have the old
+// Takes block b to mark when no one has; false when someone has.
+bool FloodFill::TakeBlock(int b) {
+  uint8_t state = kUnmarked;
+  return std::atomic_ref(blockState_[size_t(b)])
+      .compare_exchange_strong(state, kMarking, std::memory_order_acquire);
+}
+
+void FloodFill::EnsureMarked(int y, int k) {
+  const int b = y / kBlockRows;
+  std::atomic_ref state(blockState_[size_t(b)]);
+  if (state.load(std::memory_order_acquire) == kMarked) return;
+  if (TakeBlock(b)) {
+    MarkBlock(b, k);
+    state.store(kMarked, std::memory_order_release);
+    return;
+  }
+  // Another worker is marking it: a matter of microseconds.
+  for (int i = 1; state.load(std::memory_order_acquire) != kMarked; ++i) {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+    if (i % 256 == 0) std::this_thread::yield();
+  }
+}
+
+// A worker whose walk has ended marks the blocks nearest the tap that no one has marked yet,
+// ahead of the walks still going, until every walk has ended.
+void FloodFill::MarkAhead(int k) {
+  if (old_ == new_) return;
+  const int blocks = int(blockOwner_.size());
+  while (claimsDone_.load(std::memory_order_acquire) < kWorkers) {
+    const int n = markNext_.fetch_add(1, std::memory_order_relaxed);
+    if (n >= blocks) return;
+    const int b = NearBlock(n);
+    if (!TakeBlock(b)) continue;
+    MarkBlock(b, k);
+    std::atomic_ref(blockState_[size_t(b)]).store(kMarked, std::memory_order_release);
+  }
+}
+
+// Step 1: worker k's claims from its seed. A run is a stretch of a row whose pixels have the old
 // colour and belong to the area (each lies beside a claimed pixel, or is the seed). The worker
 // widens it over the unclaimed pixels of the old colour beside it, claims it word by word, and
 // looks for unclaimed pixels of the old colour above and below the pixels it won: those are the
@@ -233,6 +266,7 @@ void FloodFill::Claims(int k) {
   if (old_ == new_) return;
   const int sx = gx + kSeedDx[k], sy = gy + kSeedDy[k];
   if (sx < 0 || sy < 0 || sx >= width || sy >= height) return;  // the seed is refused
+  EnsureMarked(sy, k);
   const int wpr = wordsPerRow_;
   const uint64_t* old = oldBits_.get();
   uint64_t* claims = claims_.get();
@@ -277,6 +311,7 @@ void FloodFill::Claims(int k) {
     // The runs beside the won pixels in row ny, merged across words.
     auto look = [&](int ny, int dir) {
       if (ny < 0 || ny >= height) return;
+      EnsureMarked(ny, k);
       const size_t nrow = size_t(ny) * wpr;
       int s = -1, e = -2;
       for (int i = wl; i <= wr; ++i) {
@@ -303,10 +338,10 @@ void FloodFill::Claims(int k) {
   }
 }
 
-// Step 3: every claimed pixel gets the new colour; each partly transparent pixel that touches
-// the area (corners included) and is not of the old colour becomes itself drawn over the new
-// colour, so the outline's antialiasing blends into the fill instead of into the paper. A
-// translucent fill colour puts nothing under the edges.
+// Step 2, on the blocks worker k marked: every claimed pixel gets the new colour; each partly
+// transparent pixel that touches the area (corners included) and is not of the old colour becomes
+// itself drawn over the new colour, so the outline's antialiasing blends into the fill instead of
+// into the paper. A translucent fill colour puts nothing under the edges.
 void FloodFill::Recolour(int k) {
   if (old_ == new_) return;
   Word* px = reinterpret_cast<Word*>(color32s.data());
@@ -318,6 +353,8 @@ void FloodFill::Recolour(int k) {
   auto claimed = [&](size_t w) {
     return std::atomic_ref(claims[w]).load(std::memory_order_relaxed);
   };
+  // Rows no walk reached were never marked: no claims there.
+  auto marked = [&](int y) { return blockState_[size_t(y / kBlockRows)] == kMarked; };
   // Per word of the row: the claims in it and in the rows above and below, with a clear word on
   // either side.
   std::vector<uint64_t> nearBuf(static_cast<size_t>(wpr) + 2);
@@ -345,8 +382,8 @@ void FloodFill::Recolour(int k) {
     if (!opaqueFill) return;
     for (int i = 0; i < wpr; ++i) {
       uint64_t c = claimed(row + i);
-      if (y > 0) c |= claimed(row - wpr + i);
-      if (y + 1 < height) c |= claimed(row + wpr + i);
+      if (y > 0 && marked(y - 1)) c |= claimed(row - wpr + i);
+      if (y + 1 < height && marked(y + 1)) c |= claimed(row + wpr + i);
       near[i] = c;
       any = any || c != 0;
     }

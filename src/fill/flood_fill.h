@@ -7,16 +7,16 @@
 // run of a row with one fetch_or per word of 64 pixels, then looks for unclaimed pixels of the old
 // colour in the rows above and below the pixels it won.
 //
-// A fill goes in three steps, with every worker at the same step: the workers mark which pixels
-// have the old colour (a second bitmap, so that the walk compares bits instead of pixels) and
-// clear the claims; they claim the area from their seeds; then they recolour the claimed pixels
-// and put the new colour under the partly transparent edge pixels that touch the area, so that an
-// antialiased outline meets the fill without a pale seam. In the first two steps the picture is
-// only read; in the last each row is written by the one worker that marked it, so no pixel is
-// read and written at once. In the first step each worker takes the next block of rows as it gets
-// free (a worker that started late does less), from the rows furthest from the tap inward; in
-// the last it recolours the rows it marked, nearest the tap first, while they are still in its
-// cache.
+// A fill goes in two steps, with every worker at the same step. First the workers claim the
+// area from their seeds; the walk compares bits, not pixels: before it reads a block of rows, the
+// block is marked (which pixels have the old colour, in a second bitmap, and no claims yet) by
+// the first worker that needs it, and a worker whose walk has ended marks the blocks nearest the
+// tap ahead of the walks still going. Rows no walk reaches need no marks. Then each worker
+// recolours the claimed pixels of the blocks it marked, nearest the tap first, while they are
+// still in its cache, and puts the new colour under the partly transparent edge pixels that
+// touch the area, so that an antialiased outline meets the fill without a pale seam. While the
+// workers claim, the picture is only read; afterwards each row is written by the one worker that
+// marked it, so no pixel is read and written at once.
 //
 // Threads: Start() and the accessors run on the owner's thread; the four workers run between
 // Start() and the moment Done() first reads true (each sets its flag last, with release order;
@@ -71,13 +71,10 @@ class FloodFill {
 
  private:
   void Worker(int k);
-  // The three steps (see above); each ends with a wait until every worker is done with it.
-  void MarkOld(int k);
+  // The steps (see above); each ends with a wait until every worker is done with it.
   void Claims(int k);
   void Recolour(int k);
-  // The first and last steps share the rows out in blocks of kBlockRows rows: in the first a
-  // worker takes the next block not yet taken until none is left; in the last it recolours the
-  // blocks it took, nearest the tap first.
+  // Rows are marked and recoloured in blocks of kBlockRows rows.
   static constexpr int kBlockRows = 16;
   // The m-th block of rows counted outward from the tap's, alternately above and below.
   int NearBlock(int m) const;
@@ -92,13 +89,25 @@ class FloodFill {
   bool busy_ = false;
   std::array<std::thread, kWorkers> threads_;
   std::array<std::atomic<bool>, kWorkers> tEnd_{};
-  std::atomic<int> markedDone_{0}, claimsDone_{0};
-  std::atomic<int> markNext_{0};
+  // claimsDone_ counts the walks that have ended (marking ahead stops when all have),
+  // markedDone_ the workers that have also stopped marking: the end of the first step.
+  std::atomic<int> claimsDone_{0}, markedDone_{0};
+  std::atomic<int> markNext_{0};     // the next block, counted from the tap's, to mark ahead
   std::vector<uint8_t> blockOwner_;  // the worker that marked each block of rows
+  // Per block of rows: kUnmarked, kMarking (a worker marks it now), kMarked (through atomic_ref
+  // while the workers walk; read plainly in the second step).
+  static constexpr uint8_t kUnmarked = 0, kMarking = 1, kMarked = 2;
+  std::vector<uint8_t> blockState_;
+  void MarkBlock(int b, int k);
+  bool TakeBlock(int b);
+  // Row y's block is marked (by worker k, when no one else has begun it).
+  void EnsureMarked(int y, int k);
+  void MarkAhead(int k);
   // One bit per pixel, rows of wordsPerRow_ 64-bit words (bit x % 64 of word x / 64; the bits
-  // beyond the width stay clear), kept from fill to fill. oldBits_: the pixel has the old colour;
-  // written in the first step, only read afterwards. claims_: the pixel is claimed; cleared in
-  // the first step, then touched only through atomic_ref.
+  // beyond the width stay clear), kept from fill to fill and valid only in marked blocks.
+  // oldBits_: the pixel has the old colour; written when its block is marked, only read
+  // afterwards. claims_: the pixel is claimed; cleared when its block is marked, then touched
+  // only through atomic_ref.
   int wordsPerRow_ = 0;
   size_t bitmapWords_ = 0;
   std::unique_ptr<uint64_t[]> oldBits_, claims_;

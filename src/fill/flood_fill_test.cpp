@@ -132,15 +132,16 @@ TEST(FloodFill, GivesThePixelsOfThePlainWalkOnRandomPictures) {
 
 // Pictures as wide as one or two 64-pixel words of the claim bitmap, or a pixel more or less,
 // with half-covered ink: the fill and the edge pixels it blends must be the plain walk's, with
-// areas that run across words and touch every side of the picture.
+// areas that run across words and touch every side of the picture, and (with dense ink) small
+// areas in tall pictures, whose walks never reach most rows.
 TEST(FloodFill, FillsAndBlendsAcrossBitmapWordsAndUpToEverySide) {
   std::mt19937 rng(11);
   const Color32 half{26, 26, 31, 128};
   const Color32 colours[] = {kClear, kInk, half};
   int round = 0;
   for (int w : {63, 64, 65, 127, 128, 129})
-    for (int density : {10, 35}) {
-      const int h = 10 + int(rng() % 30);
+    for (int density : {10, 35, 55}) {
+      const int h = density < 50 ? 10 + int(rng() % 30) : 60 + int(rng() % 60);
       std::vector<Color32> px(size_t(w) * h, kClear);
       for (auto& c : px)
         if (int(rng() % 100) < density) c = colours[1 + rng() % 2];
@@ -168,6 +169,29 @@ TEST(FloodFill, FillsAndBlendsAcrossBitmapWordsAndUpToEverySide) {
                              << gy << ")";
       ++round;
     }
+}
+
+// The bucket keeps one kernel from fill to fill: nothing of a fill that covered the whole
+// picture may show in a small fill after it, neither claims nor blended edges far from it.
+TEST(FloodFill, ASecondFillOfTheSameKernelSeesNothingOfTheFirst) {
+  const int w = 40, h = 64;
+  FloodFill f;
+  ASSERT_TRUE(f.Start(std::vector<Color32>(size_t(w) * h, kClear), w, h, 20, 30, kNew));
+  f.Join();
+  ASSERT_EQ(f.TakePicture(), std::vector<Color32>(size_t(w) * h, kNew));
+  // A small closed box at the bottom; half-covered pixels in every row from the ninth up.
+  const Color32 half{26, 26, 31, 128};
+  std::vector<Color32> px(size_t(w) * h, kClear);
+  for (int y = 8; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = half;
+  for (int x = 0; x <= 6; ++x) px[size_t(5) * w + x] = px[x] = kInk;
+  for (int y = 0; y <= 5; ++y) px[size_t(y) * w] = px[size_t(y) * w + 6] = kInk;
+  std::vector<Color32> want = px;
+  for (int y = 1; y <= 4; ++y)
+    for (int x = 1; x <= 5; ++x) want[size_t(y) * w + x] = kNew;
+  ASSERT_TRUE(f.Start(std::move(px), w, h, 3, 2, kNew));
+  f.Join();
+  EXPECT_EQ(f.TakePicture(), want);
 }
 
 TEST(FloodFill, PutsTheFillColourUnderTheAntialiasedEdgeItMeets) {
