@@ -25,6 +25,7 @@
 #include "playback/playback.h"
 #include "projects/page_navigation.h"
 #include "projects/page_store.h"
+#include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
 #include "view/canvas_view.h"
 
@@ -50,6 +51,7 @@ class Painter : public engine::Behaviour {
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
+  projects::PageThumbnails thumbnails{ctx, store};
   InterstitialRequest ads;
   layers::LayerControl layerPanel{ctx};
   // Play and export share the decode pipeline; it outlives both.
@@ -99,6 +101,7 @@ class Painter : public engine::Behaviour {
   void OnBtnNextClick() { pages.OnBtnNextClick(); }
   void OnBtnInsertClick() { pages.OnBtnInsertClick(); }
   void OnBtnDeleteClick() { pages.OnBtnDeleteClick(); }
+  void JumpToPage(int i) { pages.JumpToPage(i); }
   void ShowPage() { pages.ShowPage(); }
   void StartTurnPage(int dir) { pages.StartTurnPage(dir); }
   void EndTurnPage(int dir) { pages.EndTurnPage(dir); }

@@ -29,6 +29,13 @@ void PageNavigator::OnBtnNextClick() {
   ShowPage();
 }
 
+void PageNavigator::JumpToPage(int i) {
+  if (PageOperationsRefused()) return;
+  if (i < 0 || i >= int(ctx_.PageList.size()) || i == ctx_.cur_p) return;
+  ctx_.cur_p = i;
+  ShowPage();
+}
+
 void PageNavigator::OnBtnInsertClick() {
   if (PageOperationsRefused()) return;
   ctx_.cur_p = std::clamp(ctx_.cur_p + 1, 0, int(ctx_.PageList.size()));

@@ -25,6 +25,8 @@ class PageNavigator {
   void OnBtnNextClick();
   void OnBtnInsertClick();
   void OnBtnDeleteClick();
+  // Makes page `i` the current one through the page window (the page strip's tap).
+  void JumpToPage(int i);
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
   void ClearAllPages();
   // Starts the page window; returns at once.

@@ -14,6 +14,7 @@
 #include "ui/msg_box.h"
 #include "ui/notices_widgets.h"
 #include "ui/open_window.h"
+#include "ui/page_strip.h"
 #include "ui/panel_icons.h"
 #include "ui/pen_windows.h"
 #include "ui/play_controls.h"
@@ -54,7 +55,9 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   BottomBar bottom = BuildBottomBar(b);
   ToolButtons tools = BuildToolButtons(b, bottom.more.object->parent());
   painter.objectOpt = painter.select.objectOpt = BuildHandleFrame(b);
+  PageStrip* pageStrip = BuildPageStrip(b);
   SceneObject* morePanel = BuildMorePanel(b, bottom.more);
+  BuildPageStripButton(b, pageStrip, morePanel);
   SceneObject* winMenu = BuildMenuWindow(b);
   PenWindows pen = BuildPenWindows(b);
   SceneObject* winShape = BuildShapeWindow(b);

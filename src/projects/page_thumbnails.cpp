@@ -1,0 +1,102 @@
+#include "projects/page_thumbnails.h"
+
+#include <algorithm>
+
+#include "format/picture_bytes.h"
+#include "projects/page_store.h"
+
+namespace pomelu::projects {
+
+int PageThumbnails::width() const { return std::max(1, ctx_.width / kShrink); }
+int PageThumbnails::height() const { return std::max(1, ctx_.height / kShrink); }
+
+std::shared_ptr<engine::Texture> PageThumbnails::Find(int i) const {
+  if (i < 0 || i >= int(ctx_.PageList.size())) return nullptr;
+  if (project_ != ctx_.projectFileName) return nullptr;
+  auto it = cache_.find(ctx_.PageList[i]->picName);
+  return it == cache_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<engine::Texture> PageThumbnails::Make(int i) {
+  if (i < 0 || i >= int(ctx_.PageList.size())) return nullptr;
+  // Another project's pages may have the same picture names.
+  if (project_ != ctx_.projectFileName) cache_.clear(), project_ = ctx_.projectFileName;
+  const PageObj& page = *ctx_.PageList[i];
+  if (auto it = cache_.find(page.picName); it != cache_.end()) return it->second;
+  std::shared_ptr<engine::Texture> made = FromViews(i);
+  if (!made) {
+    if (store_.writing() || ctx_.isSaveingPage) return nullptr;
+    made = FromFiles(page);
+  }
+  return cache_[page.picName] = made;
+}
+
+void PageThumbnails::Forget(int i) {
+  if (i >= 0 && i < int(ctx_.PageList.size())) cache_.erase(ctx_.PageList[i]->picName);
+}
+
+// The live current page shows in the views [2k], the page before it in [2k+1]; both layers are
+// laid over each other as on screen.
+std::shared_ptr<engine::Texture> PageThumbnails::FromViews(int i) const {
+  const PageObj& page = *ctx_.PageList[i];
+  if (!page.container()) return nullptr;
+  int view;
+  if (i == ctx_.cur_p) view = 0;
+  else if (i == ctx_.cur_p - 1) view = 1;
+  else return nullptr;
+  const int w = width(), h = height();
+  cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(small);
+  for (int k = 0; 2 * k + view < int(ctx_.cameraList.size()); ++k) {
+    engine::Camera* cam = ctx_.cameraList[2 * k + view];
+    std::shared_ptr<engine::RenderTarget> rt = cam ? cam->targetTexture() : nullptr;
+    if (!rt || rt->showsNothing() || rt->width() <= 0 || rt->height() <= 0) continue;
+    cairo_save(cr);
+    cairo_scale(cr, double(w) / rt->width(), double(h) / rt->height());
+    cairo_set_source_surface(cr, rt->surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(small);
+  auto tex = std::make_shared<engine::Texture>(w, h);
+  tex->filterMode = engine::FilterMode::Bilinear;
+  tex->SetDrawingPixels(cairo_image_surface_get_data(small), cairo_image_surface_get_stride(small));
+  cairo_surface_destroy(small);
+  return tex;
+}
+
+// Each thumbnail pixel is the mean of the kShrink × kShrink block of page pixels it covers
+// (colours weighted by their alpha, so that clear pixels do not darken the edges). A page with
+// no files yet (never stored) is blank.
+std::shared_ptr<engine::Texture> PageThumbnails::FromFiles(const PageObj& page) const {
+  const int w = width(), h = height();
+  auto tex = std::make_shared<engine::Texture>(w, h);
+  tex->filterMode = engine::FilterMode::Bilinear;
+  std::vector<engine::Color32> out(size_t(w) * h);
+  const int pw = ctx_.width, ph = ctx_.height;
+  if (pw > 0 && ph > 0 && !ctx_.projectFileName.empty()) {
+    PictureReadResult read = ReadPicture(store_.ProjectFolder(), page.picName, size_t(pw) * ph);
+    if (read.pixels.size() == size_t(pw) * ph) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
+          const int y1 = std::min(ph, (y + 1) * ph / h), x1 = std::min(pw, (x + 1) * pw / w);
+          for (int sy = y * ph / h; sy < y1; ++sy)
+            for (int sx = x * pw / w; sx < x1; ++sx) {
+              const engine::Color32 c = read.pixels[size_t(sy) * pw + sx];
+              r += uint64_t(c.r) * c.a, g += uint64_t(c.g) * c.a, b += uint64_t(c.b) * c.a;
+              a += c.a, ++n;
+            }
+          if (!n || !a) continue;
+          out[size_t(y) * w + x] = engine::Color32{uint8_t(r / a), uint8_t(g / a), uint8_t(b / a),
+                                                   uint8_t(a / n)};
+        }
+    }
+  }
+  tex->SetPixels(out);
+  return tex;
+}
+
+}  // namespace pomelu::projects

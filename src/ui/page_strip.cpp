@@ -1,0 +1,218 @@
+#include "ui/page_strip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pomelu {
+
+using engine::SceneObject;
+using engine::Vec2;
+
+namespace {
+
+constexpr float kStripHeight = 150;  // reference pixels
+constexpr float kThumbHeight = 120;
+constexpr float kGap = 14;
+constexpr float kFrame = 4;  // the highlight's width around the current page's picture
+
+// The bar's touches: a tap jumps, a drag scrolls. A drag that ends over the bar is no tap.
+class PageStripTouch : public engine::Component,
+                       public engine::IPointerClickHandler,
+                       public engine::IDragHandler {
+ public:
+  PageStrip* strip = nullptr;
+  void OnPointerClick(engine::PointerEventData& e) override {
+    if (e.dragging || !strip) return;
+    auto* rt = gameObject().GetComponent<engine::RectTransform>();
+    strip->TapAt(rt->ScreenToLocalPoint(e.position).x - rt->rect().x0);
+  }
+  void OnBeginDrag(engine::PointerEventData& e) override { last_ = e.pressPosition.x; }
+  void OnDrag(engine::PointerEventData& e) override {
+    if (strip) strip->DragBy(e.position.x - last_);
+    last_ = e.position.x;
+  }
+
+ private:
+  float last_ = 0;
+};
+
+// Three pages side by side, the middle one marked.
+void StripIcon(cairo_t* cr, const engine::Box& rect, const engine::Color& c) {
+  if (rect.empty() || c.a <= 0) return;
+  const double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * 0.5;
+  const double cx = (rect.x0 + rect.x1) / 2, cy = (rect.y0 + rect.y1) / 2;
+  const double w = side / 3.6, h = side * 0.8, gap = side / 9;
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+  cairo_set_line_width(cr, std::max(1.0, side / 14));
+  for (int k = -1; k <= 1; ++k) {
+    cairo_rectangle(cr, cx + k * (w + gap) - w / 2, cy - h / 2, w, h);
+    if (k == 0) cairo_fill_preserve(cr);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+float PageStripLayout::MaxOffset() const { return std::max(0.0f, pages * slot - view); }
+
+void PageStripLayout::Clamp() { offset = std::clamp(offset, 0.0f, MaxOffset()); }
+
+void PageStripLayout::ScrollBy(float dx) {
+  offset -= dx;
+  Clamp();
+}
+
+void PageStripLayout::Reveal(int i) {
+  if (i < 0 || i >= pages) return;
+  if (i * slot < offset) offset = i * slot;
+  if ((i + 1) * slot > offset + view) offset = (i + 1) * slot - view;
+  Clamp();
+}
+
+int PageStripLayout::FirstVisible() const {
+  return std::clamp(int(std::floor(offset / slot)), 0, std::max(pages - 1, 0));
+}
+
+int PageStripLayout::Capacity() const { return int(std::ceil(view / slot)) + 1; }
+
+int PageStripLayout::PageAt(float x) const {
+  if (x < 0 || x > view) return -1;
+  const int i = int(std::floor((x + offset) / slot));
+  return i >= 0 && i < pages ? i : -1;
+}
+
+bool PageStrip::enabled() const {
+  return painter && painter->engine().preferences().GetInt(kPreference, 0) != 0;
+}
+
+void PageStrip::SetEnabled(bool on) {
+  if (!painter) return;
+  engine::Preferences& prefs = painter->engine().preferences();
+  prefs.SetInt(kPreference, on ? 1 : 0);
+  prefs.Save();
+}
+
+void PageStrip::TapAt(float x) {
+  if (!painter || !shown()) return;
+  const int i = layout.PageAt(x);
+  if (i >= 0) painter->JumpToPage(i);  // refused like every page operation during a write
+}
+
+void PageStrip::LateUpdate() {
+  if (!painter || !bar) return;
+  EditorContext& ctx = painter->ctx;
+  const bool show = enabled() && !ctx.play_flag;
+  if (bar->activeSelf() != show) bar->SetActive(show);
+  if (!show) {
+    lastPage_ = -1;  // shown again, the current page comes into view
+    return;
+  }
+  projects::PageThumbnails& thumbs = painter->thumbnails;
+  const size_t pages = ctx.PageList.size();
+  layout.pages = int(pages);
+  const engine::Box r = bar->GetComponent<engine::RectTransform>()->rect();
+  layout.view = float(r.x1 - r.x0);
+  // The live pages' thumbnails come from their views: made anew when the page window moved or
+  // the current page got a new element.
+  const size_t elements = ctx.currentPage ? ctx.currentPage->elements.size() : 0;
+  if (ctx.cur_p != lastPage_ || pages != lastPages_) {
+    for (int i : {lastPage_, lastPage_ - 1, ctx.cur_p, ctx.cur_p - 1}) thumbs.Forget(i);
+    layout.Reveal(ctx.cur_p);
+  } else if (ctx.currentPage != lastPagePtr_ || elements != lastElements_) {
+    thumbs.Forget(ctx.cur_p);
+  }
+  lastPage_ = ctx.cur_p, lastPages_ = pages;
+  lastPagePtr_ = ctx.currentPage, lastElements_ = elements;
+  layout.Clamp();
+  Place();
+}
+
+void PageStrip::Place() {
+  projects::PageThumbnails& thumbs = painter->thumbnails;
+  const int first = layout.FirstVisible();
+  bool madeOne = false;  // making a thumbnail reads a page: one a frame
+  for (int k = 0; k < int(slots.size()); ++k) {
+    Slot& s = slots[k];
+    const int page = first + k < layout.pages ? first + k : -1;
+    const bool visible = page >= 0 && (first + k) * layout.slot - layout.offset < layout.view;
+    if (s.object->activeSelf() != visible) s.object->SetActive(visible);
+    if (!visible) {
+      s.page = -1;
+      continue;
+    }
+    auto* rt = s.object->GetComponent<engine::RectTransform>();
+    const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, 0};
+    if (rt->anchoredPosition().x != at.x || rt->anchoredPosition().y != at.y)
+      rt->set_anchoredPosition(at);
+    std::shared_ptr<engine::Texture> tex = thumbs.Find(page);
+    if (!tex && !madeOne && !painter->store.writing() && !painter->ctx.isSaveingPage) {
+      tex = thumbs.Make(page);
+      madeOne = true;
+    }
+    if (s.picture->texture() != tex) s.picture->set_texture(tex);
+    const bool current = page == painter->ctx.cur_p;
+    if (s.page != page || s.current != current) {
+      s.frame->set_color(current ? style::kAccent : style::kBorder);
+      s.page = page, s.current = current;
+    }
+  }
+}
+
+PageStrip* BuildPageStrip(const InterfaceBuild& b) {
+  const UiScale s = b.s;
+  engine::Scene& scene = b.engine.scene();
+  SceneObject* host = MakeUI(scene, "PageStrip", b.container);
+  host->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+  SceneObject* bar = MakeBar(host, "Panel_PageStrip", Edge::Bottom, kStripHeight, s);
+  bar->GetComponent<engine::RectTransform>()->set_anchoredPosition({0, s(style::kBottomBarHeight)});
+  auto* strip = host->AddComponent<PageStrip>();
+  strip->painter = &b.painter;
+  strip->bar = bar;
+  bar->AddComponent<PageStripTouch>()->strip = strip;
+
+  const EditorContext& ctx = b.painter.ctx;
+  const float aspect = ctx.height > 0 ? float(ctx.width) / ctx.height : 0.5f;
+  const float thumbH = s(kThumbHeight), thumbW = std::max(1.0f, thumbH * aspect);
+  strip->slotGap = s(kGap);
+  strip->layout.slot = thumbW + strip->slotGap;
+  const float screenW = float(b.engine.screenWidth());
+  strip->layout.view = screenW;
+  const int pool = strip->layout.Capacity();
+  for (int k = 0; k < pool; ++k) {
+    PageStrip::Slot slot;
+    slot.object = MakeUI(scene, "Slot", bar);
+    slot.object->GetComponent<engine::RectTransform>()->Place({0, 0.5f}, {0, 0.5f}, {0, 0},
+                                                             {thumbW, thumbH});
+    slot.frame = slot.object->AddComponent<engine::Image>();
+    slot.frame->set_color(style::kBorder);
+    slot.frame->raycastTarget = false;
+    SceneObject* pic = MakeUI(scene, "Picture", slot.object);
+    const float f = std::max(1.0f, s(kFrame));
+    pic->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1}, {f, f}, {-f, -f});
+    // White under the picture: a page's clear pixels show as paper.
+    pic->AddComponent<engine::Image>()->raycastTarget = false;
+    SceneObject* thumb = MakeUI(scene, "Thumbnail", pic);
+    thumb->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+    slot.picture = thumb->AddComponent<engine::RawImage>();
+    strip->slots.push_back(slot);
+  }
+  bar->SetActive(false);
+  return strip;
+}
+
+IconButton BuildPageStripButton(const InterfaceBuild& b, PageStrip* strip, SceneObject* morePanel) {
+  const UiScale s = b.s;
+  b.engine.resources().RegisterPicture("Img/UI/page_strip", StripIcon);
+  IconButton toggle = MakeIconButton(morePanel, "Btn_PageStrip", "Img/UI/page_strip",
+                                     {(kBottomSlots - 1.5f) / kBottomSlots, 0.5f}, {0, 0}, s);
+  OnClick(toggle.button, b.managerObj, [strip, closeMore = b.CloseMore()] {
+    closeMore();
+    strip->SetEnabled(!strip->enabled());
+  });
+  toggle.look->isActive = [strip] { return strip->enabled(); };
+  return toggle;
+}
+
+}  // namespace pomelu
