@@ -46,11 +46,12 @@ const char* TableErrorText(TableError e) {
 
 const char* ExportUsageText() {
   return "usage: pomelu export --root DIR --project NAME [--out FILE.gif] [--fps N]\n"
-         "                     [--png-dir DIR] [--screen WxH]\n"
+         "                     [--mp4 FILE.mp4] [--png-dir DIR] [--screen WxH]\n"
          "\n"
          "  --root DIR      the storage root that holds the project folder\n"
          "  --project NAME  the project folder's name\n"
          "  --out FILE.gif  where the GIF goes (default DIR/NAME.gif)\n"
+         "  --mp4 FILE.mp4  write an H.264 video there instead of the GIF (both with --out)\n"
          "  --fps N         pictures per second, above 0 and up to 100 (default 10)\n"
          "  --png-dir DIR   also write one PNG per page there: page_0001.png, ...\n"
          "  --screen WxH    the screen size the project was drawn at (default 1080x2160)\n";
@@ -78,6 +79,8 @@ std::optional<ExportOptions> ParseExportOptions(const std::vector<std::string>& 
       if (!value(o.project)) return std::nullopt;
     } else if (a == "--out") {
       if (!value(o.out)) return std::nullopt;
+    } else if (a == "--mp4") {
+      if (!value(o.mp4)) return std::nullopt;
     } else if (a == "--png-dir") {
       if (!value(o.pngDir)) return std::nullopt;
     } else if (a == "--fps") {
@@ -148,8 +151,9 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
                   std::to_string(h) + " (give the size with --screen WxH)");
   }
 
-  const std::string gifPath =
-      o.out.empty() ? (fs::path(o.root) / (o.project + ".gif")).string() : o.out;
+  const std::string gifPath = !o.out.empty() ? o.out
+                              : o.mp4.empty() ? (fs::path(o.root) / (o.project + ".gif")).string()
+                                              : std::string();
   if (!o.pngDir.empty()) {
     fs::create_directories(o.pngDir, ec);
     if (!fs::is_directory(o.pngDir))
@@ -160,7 +164,8 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
   pipeline.Start(folder, names, int(pixels));
   const int n = int(names.size());
   try {
-    playback::EncodePages(pipeline, n, w, h, int(std::lround(1000.0 / o.fps)), gifPath, o.pngDir,
+    playback::EncodePages(pipeline, n, w, h, int(std::lround(1000.0 / o.fps)),
+                          playback::ExportTargets{gifPath, o.pngDir, o.mp4},
                           [&](int i) { out << "\rframe " << i << "/" << n << std::flush; });
   } catch (const std::exception& e) {
     out << "\n";
@@ -170,7 +175,8 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
   if (pipeline.damagedPages() > 0)
     err << "pomelu export: " << pipeline.damagedPages()
         << " page(s) could not be read whole and were written blank\n";
-  out << "pomelu export: wrote " << gifPath << " (" << n << " frames)\n";
+  for (const std::string& written : {gifPath, o.mp4})
+    if (!written.empty()) out << "pomelu export: wrote " << written << " (" << n << " frames)\n";
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "engine/platform/png.h"
 #include "engine/render/renderer.h"
 #include "gif/gif_decoder.h"
+#include "video/mp4_reader.h"
 
 namespace pomelu {
 namespace {
@@ -108,6 +110,48 @@ TEST(ExportCommand, ASavedProjectGivesAGifAndAPngPerPage) {
   EXPECT_TRUE(fs::exists(other));
 }
 
+TEST(ExportCommand, Mp4HasOneFramePerPageAtThePlaySpeedAndDecodesToThePages) {
+  SavedProject proj;
+  const fs::path pngs = proj.root() / "pngs";
+  const fs::path mp4 = proj.root() / "video.mp4";
+  Result r = Export({"--root", proj.root().string(), "--project", proj.name, "--screen", "120x240",
+                     "--fps", "25", "--mp4", mp4.string(), "--png-dir", pngs.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\rframe 3/3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wrote " + mp4.string()), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(proj.root() / (proj.name + ".gif")));  // the video instead
+  video::DecodedVideo v = video::ReadVideoFile(mp4.string());
+  EXPECT_EQ(v.codec, "h264");
+  EXPECT_EQ(v.pixelFormat, "yuv420p");
+  ASSERT_EQ(v.width, 120);
+  ASSERT_EQ(v.height, 240);
+  EXPECT_EQ(v.fpsNum, 25 * v.fpsDen);
+  ASSERT_EQ(v.frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(v.frameTimes[size_t(i)], i / 25.0, 1e-3);
+    // Close to the page on white paper, as written out by --png-dir.
+    std::vector<uint8_t> png;
+    char file[32];
+    std::snprintf(file, sizeof file, "page_%04d.png", i + 1);
+    ASSERT_FALSE(engine::ReadWholeFile(pngs / file, png, 1 << 24)) << file;
+    auto pic = engine::DecodePng(png);
+    ASSERT_TRUE(pic);
+    double error = 0;
+    for (size_t k = 0; k < pic->pixels.size(); ++k) {
+      const engine::Color32 a = pic->pixels[k], b = v.frames[size_t(i)][k];
+      error += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+    EXPECT_LT(error / (3.0 * pic->pixels.size()), 2.0) << "page " << i;
+    for (int k = 0; k < 3; ++k) {
+      const engine::Color32 c = v.frames[size_t(i)][size_t(60 + 60 * k) * 120 + 60];
+      if (k == i)
+        EXPECT_LT(c.r, 80) << "page " << i;
+      else
+        EXPECT_GT(c.r, 200) << "page " << i << " row " << k;
+    }
+  }
+}
+
 TEST(ExportCommand, EachErrorHasItsMessageAndStatus) {
   SavedProject proj;
   const std::string root = proj.root().string();
@@ -134,6 +178,14 @@ TEST(ExportCommand, EachErrorHasItsMessageAndStatus) {
         (proj.root() / "missing" / "x.gif").string()},
        1,
        "cannot create"},
+      {{"--root", root, "--project", "Damaged", "--screen", "120x240", "--mp4",
+        (proj.root() / "d.mp4").string()},
+       1,
+       "is damaged"},
+      {{"--root", root, "--project", proj.name, "--screen", "120x240", "--mp4",
+        (proj.root() / "missing" / "x.mp4").string()},
+       1,
+       "cannot write"},
       {{"--root", root, "--project", proj.name, "--screen", "120x240", "--png-dir",
         (proj.root() / "a-file").string()},
        1,

@@ -1,7 +1,9 @@
 // Exporting the animation as a GIF; see gif_export.h.
 #include "playback/gif_export.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 
 #include "engine/engine.h"
@@ -10,6 +12,7 @@
 #include "engine/platform/png.h"
 #include "format/project_files.h"
 #include "gif/gif_encoder.h"
+#include "video/mp4_encoder.h"
 
 namespace pomelu::playback {
 
@@ -41,7 +44,8 @@ void GifExport::ExportGif() {
 }
 
 std::string GifExport::ExportPath() const {
-  return ctx_.gameInfo->storeRootFile + "/" + ctx_.projectFileName + ".gif";
+  return ctx_.gameInfo->storeRootFile + "/" + ctx_.projectFileName +
+         (kind == ExportKind::kMp4 ? ".mp4" : ".gif");
 }
 
 std::string GifExport::ProgressText() const {
@@ -91,8 +95,8 @@ engine::Routine GifExport::ExportGifFunc() {
     pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
                     std::move(names), ctx_.pixsCnt);
     if (encoder_.joinable()) encoder_.join();
-    encoder_ = std::thread(
-        [this, path, n = int(ctx_.PageList.size()), ms = interval_] { _Encode(path, n, ms); });
+    encoder_ = std::thread([this, path, n = int(ctx_.PageList.size()), ms = interval_,
+                            k = kind] { _Encode(path, n, ms, k); });
     co_await engine::WaitUntil{[this] { return !EncodingFlag.load(); }};
     encoder_.join();
     ctx_.play_flag = false;
@@ -121,7 +125,7 @@ engine::Routine GifExport::ExportGifFunc() {
     ctx_.notices->ShowTip(kDoneTip);
   } else {
     engine::Log("export to %s failed: %s", path.c_str(), lastError.c_str());
-    ctx_.notices->ShowTip(kFailedTip);
+    ctx_.notices->ShowTip(kind == ExportKind::kMp4 ? kFailedVideoTip : kFailedTip);
   }
   firstIn = true;
   ctx_.states.Change(State::stop);
@@ -134,10 +138,24 @@ engine::Routine GifExport::ExportGifFunc() {
 void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int intervalMs,
                  const std::string& gifPath, const std::string& pngDir,
                  const std::function<void(int)>& onFrame) {
+  EncodePages(pipeline, pages, w, h, intervalMs, ExportTargets{gifPath, pngDir, {}}, onFrame);
+}
+
+void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int intervalMs,
+                 const ExportTargets& targets, const std::function<void(int)>& onFrame) {
+  const std::string& pngDir = targets.pngDir;
   try {
-    gif::GifEncoder encoder;
-    encoder.SetDelay(intervalMs);
-    encoder.Start(gifPath);
+    std::optional<gif::GifEncoder> encoder;
+    if (!targets.gifPath.empty()) {
+      encoder.emplace();
+      encoder->SetDelay(intervalMs);
+      encoder->Start(targets.gifPath);
+    }
+    std::optional<video::Mp4Encoder> mp4;
+    if (!targets.mp4Path.empty()) {
+      mp4.emplace();
+      mp4->Start(targets.mp4Path, w, h, 1000, std::max(intervalMs, 1));
+    }
     Picture picture;
     for (int i = 0; i < pages; ++i) {
       if (!pipeline.Take(picture)) throw std::runtime_error("the page pictures stopped coming");
@@ -150,27 +168,36 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
         if (png.empty() || engine::WriteFileAtomic(p, png))
           throw std::runtime_error("cannot write '" + p.string() + "'");
       }
-      gif::GifFrame frame;
-      frame.width = w;
-      frame.height = h;
-      frame.pixels = std::move(picture);
-      encoder.AddFrame(&frame);
-      pipeline.Recycle(std::move(frame.pixels));
+      if (picture.size() < size_t(w) * size_t(h))
+        throw std::runtime_error("a page picture is smaller than the screen");
+      if (mp4) mp4->AddFrame(picture.data());
+      if (encoder) {
+        gif::GifFrame frame;
+        frame.width = w;
+        frame.height = h;
+        frame.pixels = std::move(picture);
+        encoder->AddFrame(&frame);
+        picture = std::move(frame.pixels);
+      }
+      pipeline.Recycle(std::move(picture));
       picture.clear();
       if (onFrame) onFrame(i + 1);
     }
     // Pictures decoded past the last page (page 0 again) are dropped with the queue.
     pipeline.Stop();
-    encoder.Finish();
+    if (encoder) encoder->Finish();
+    if (mp4) mp4->Finish();
   } catch (...) {
     pipeline.Stop();
     throw;
   }
 }
 
-void GifExport::_Encode(std::string path, int pages, int interval) {
+void GifExport::_Encode(std::string path, int pages, int interval, ExportKind kind) {
   try {
-    EncodePages(pipeline_, pages, ctx_.ScreenWidth, ctx_.ScreenHeight, interval, path, {},
+    ExportTargets targets;
+    (kind == ExportKind::kMp4 ? targets.mp4Path : targets.gifPath) = std::move(path);
+    EncodePages(pipeline_, pages, ctx_.ScreenWidth, ctx_.ScreenHeight, interval, targets,
                 [this](int) { ++framesDone_; });
   } catch (const std::exception& e) {
     encodeError_ = e.what();

@@ -38,11 +38,24 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
                  const std::string& gifPath, const std::string& pngDir,
                  const std::function<void(int)>& onFrame);
 
+// Where one pass over the pages goes; an empty path writes nothing of that kind.
+struct ExportTargets {
+  std::string gifPath;
+  std::string pngDir;
+  std::string mp4Path;  // H.264 MP4 at 1000 / intervalMs frames a second
+};
+void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int intervalMs,
+                 const ExportTargets& targets, const std::function<void(int)>& onFrame);
+
+// What the export button writes.
+enum class ExportKind { kGif, kMp4 };
+
 class GifExport : public ToolState {
  public:
   static constexpr const char* kStartTip = "开始导出";
   static constexpr const char* kDoneTip = "导出完成";
   static constexpr const char* kFailedTip = "导出失败：无法写入 GIF 文件";
+  static constexpr const char* kFailedVideoTip = "导出失败：无法写入视频文件";
   static constexpr int kOpenAttempts = 10;  // frames the finished file may take to appear
 
   // `interval` is the play speed: every frame's delay is interval / 10 hundredths.
@@ -56,7 +69,7 @@ class GifExport : public ToolState {
   void OnBtnExportClick(bool playBusy);
   void ExportGif();
   engine::Routine ExportGifFunc();
-  // The export file of the open project.
+  // The export file of the open project: NAME.gif, or NAME.mp4 for a video.
   std::string ExportPath() const;
 
   // From the button to the current page shown again.
@@ -69,9 +82,11 @@ class GifExport : public ToolState {
   std::unique_ptr<engine::MediaScanner> mediaScanner = engine::CreatePlatformMediaScanner();
   // The last export's outcome: empty when it succeeded.
   std::string lastError;
+  // The export window's choice for the next export; the GIF unless the user picks the video.
+  ExportKind kind = ExportKind::kGif;
 
  private:
-  void _Encode(std::string path, int pages, int interval);
+  void _Encode(std::string path, int pages, int interval, ExportKind kind);
   void AndroidScanFile(const std::string& path);
 
   EditorContext& ctx_;

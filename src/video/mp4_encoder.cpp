@@ -1,0 +1,195 @@
+// The H.264 MP4 writer; see mp4_encoder.h.
+#include "video/mp4_encoder.h"
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+#include <stdexcept>
+#include <system_error>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace pomelu::video {
+
+namespace {
+
+std::string AvText(int err) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(err, buf, sizeof buf);
+  return buf;
+}
+
+}  // namespace
+
+struct Mp4Encoder::State {
+  std::string path, partPath;
+  int srcWidth = 0, srcHeight = 0, width = 0, height = 0;
+  int frames = 0;
+  bool open = false, finished = false;
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVStream* stream = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  SwsContext* sws = nullptr;
+  std::vector<uint8_t> topRows;
+
+  ~State() {
+    sws_freeContext(sws);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    if (fmt) {
+      if (fmt->pb) avio_closep(&fmt->pb);
+      avformat_free_context(fmt);
+    }
+    if (open && !finished) {
+      std::error_code ec;
+      std::filesystem::remove(partPath, ec);
+    }
+  }
+
+  [[noreturn]] void Fail(const std::string& what, int err) {
+    throw std::runtime_error(what + " '" + path + "'" + (err ? ": " + AvText(err) : ""));
+  }
+
+  // Sends `f` (null: the end) and writes every packet the codec has ready.
+  void Drain(AVFrame* f) {
+    int r = avcodec_send_frame(codec, f);
+    if (r < 0) Fail("cannot encode a frame of", r);
+    for (;;) {
+      r = avcodec_receive_packet(codec, packet);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+      if (r < 0) Fail("cannot encode a frame of", r);
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      r = av_interleaved_write_frame(fmt, packet);
+      if (r < 0) Fail("cannot write", r);
+    }
+  }
+};
+
+Mp4Encoder::Mp4Encoder() = default;
+Mp4Encoder::~Mp4Encoder() = default;
+
+int Mp4Encoder::width() const { return s_ ? s_->width : 0; }
+int Mp4Encoder::height() const { return s_ ? s_->height : 0; }
+int Mp4Encoder::framesWritten() const { return s_ ? s_->frames : 0; }
+
+void Mp4Encoder::Start(const std::string& path, int width, int height, int fpsNum, int fpsDen) {
+  s_ = std::make_unique<State>();
+  State& s = *s_;
+  s.path = path;
+  s.partPath = path + ".partial";
+  s.srcWidth = width;
+  s.srcHeight = height;
+  s.width = width & ~1;
+  s.height = height & ~1;
+  if (s.width < 2 || s.height < 2 || fpsNum <= 0 || fpsDen <= 0)
+    throw std::runtime_error("a video needs at least 2 x 2 pixels and a frame rate above 0");
+
+  av_log_set_level(AV_LOG_ERROR);
+  int r = avformat_alloc_output_context2(&s.fmt, nullptr, "mp4", nullptr);
+  if (r < 0 || !s.fmt) s.Fail("cannot set up", r);
+  const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+  if (!h264) h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
+  if (!h264) throw std::runtime_error("no H.264 encoder is installed");
+  s.stream = avformat_new_stream(s.fmt, nullptr);
+  s.codec = avcodec_alloc_context3(h264);
+  s.frame = av_frame_alloc();
+  s.packet = av_packet_alloc();
+  if (!s.stream || !s.codec || !s.frame || !s.packet) throw std::bad_alloc();
+
+  AVRational rate{fpsNum, fpsDen};
+  av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1 << 30);
+  s.codec->width = s.width;
+  s.codec->height = s.height;
+  s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  s.codec->time_base = av_inv_q(rate);
+  s.codec->framerate = rate;
+  s.codec->gop_size = 250;
+  s.codec->thread_count = 0;  // as many as the machine has
+  // The conversion below is BT.601 at limited range: say so, so that players turn it back right.
+  s.codec->colorspace = AVCOL_SPC_SMPTE170M;
+  s.codec->color_primaries = AVCOL_PRI_SMPTE170M;
+  s.codec->color_trc = AVCOL_TRC_SMPTE170M;
+  s.codec->color_range = AVCOL_RANGE_MPEG;
+  if (s.fmt->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // Drawings are flat colour with sharp edges: the fastest preset keeps them at a constant
+  // quality that leaves the lines clean.
+  av_opt_set(s.codec->priv_data, "preset", "ultrafast", 0);
+  av_opt_set(s.codec->priv_data, "crf", "18", 0);
+  r = avcodec_open2(s.codec, h264, nullptr);
+  if (r < 0) s.Fail("cannot start the H.264 encoder for", r);
+  r = avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+  if (r < 0) s.Fail("cannot set up", r);
+  s.stream->time_base = s.codec->time_base;
+  s.stream->avg_frame_rate = rate;
+  s.stream->r_frame_rate = rate;
+
+  // Only the file protocol: a path never turns into a URL or a device.
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  r = avio_open2(&s.fmt->pb, ("file:" + s.partPath).c_str(), AVIO_FLAG_WRITE, nullptr, &opts);
+  av_dict_free(&opts);
+  if (r < 0) s.Fail("cannot write", r);
+  s.open = true;
+  r = avformat_write_header(s.fmt, nullptr);
+  if (r < 0) s.Fail("cannot write", r);
+
+  s.frame->format = AV_PIX_FMT_YUV420P;
+  s.frame->width = s.width;
+  s.frame->height = s.height;
+  r = av_frame_get_buffer(s.frame, 0);
+  if (r < 0) s.Fail("cannot set up", r);
+  s.sws = sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P,
+                         SWS_POINT, nullptr, nullptr, nullptr);
+  if (!s.sws) throw std::runtime_error("cannot set up the colour conversion");
+}
+
+void Mp4Encoder::AddFrame(const engine::Color32* pixels) {
+  if (!s_ || !s_->open || s_->finished) throw std::logic_error("Mp4Encoder: not started");
+  State& s = *s_;
+  int r = av_frame_make_writable(s.frame);
+  if (r < 0) s.Fail("cannot encode a frame of", r);
+  // Row 0 is the bottom: start at the top row and step down, leaving an odd top row out. The
+  // converter may read a little past a row's end, so the two top rows (the last in memory) go
+  // through a roomy copy and the rest straight from the picture.
+  const size_t stride = size_t(s.srcWidth) * 4;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels);
+  const int roomy = int((stride + 63) / 64 * 64 + 64);
+  s.topRows.resize(size_t(roomy) * 3);
+  for (int y = 0; y < 2; ++y)
+    std::memcpy(&s.topRows[size_t(y) * roomy], bytes + size_t(s.height - 1 - y) * stride, stride);
+  const uint8_t* src[1] = {s.topRows.data()};
+  int srcStride[1] = {roomy};
+  sws_scale(s.sws, src, srcStride, 0, 2, s.frame->data, s.frame->linesize);
+  if (s.height > 2) {
+    src[0] = bytes + size_t(s.height - 3) * stride;
+    srcStride[0] = -int(stride);
+    sws_scale(s.sws, src, srcStride, 2, s.height - 2, s.frame->data, s.frame->linesize);
+  }
+  s.frame->pts = s.frames++;
+  s.Drain(s.frame);
+}
+
+void Mp4Encoder::Finish() {
+  if (!s_ || !s_->open || s_->finished) throw std::logic_error("Mp4Encoder: not started");
+  State& s = *s_;
+  s.Drain(nullptr);
+  int r = av_write_trailer(s.fmt);
+  if (r < 0) s.Fail("cannot write", r);
+  r = avio_closep(&s.fmt->pb);
+  if (r < 0) s.Fail("cannot write", r);
+  std::error_code ec;
+  std::filesystem::rename(s.partPath, s.path, ec);
+  if (ec) throw std::runtime_error("cannot write '" + s.path + "': " + ec.message());
+  s.finished = true;
+}
+
+}  // namespace pomelu::video

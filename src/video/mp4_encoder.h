@@ -1,0 +1,42 @@
+// Writing an animation as an H.264 MP4: one video stream, pixel format yuv420p, one frame per
+// picture at a constant frame rate. The file is written under a temporary name beside the target
+// and renamed over it by Finish, so a failed export leaves neither half a file nor a lost earlier
+// one. yuv420p needs an even width and height: an odd size loses its last column or top row.
+//
+// Errors throw std::runtime_error with a message fit for the user. One thread at a time (the
+// codec may use threads of its own inside AddFrame and Finish).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/base/color.h"
+
+namespace pomelu::video {
+
+class Mp4Encoder {
+ public:
+  Mp4Encoder();
+  // Drops an unfinished file.
+  ~Mp4Encoder();
+  Mp4Encoder(const Mp4Encoder&) = delete;
+  Mp4Encoder& operator=(const Mp4Encoder&) = delete;
+
+  // Opens `path` for pictures of width × height at fpsNum / fpsDen frames a second.
+  void Start(const std::string& path, int width, int height, int fpsNum, int fpsDen);
+  // One frame: width × height opaque straight-RGBA pixels, row 0 at the bottom.
+  void AddFrame(const engine::Color32* pixels);
+  // Flushes the codec, writes the index and puts the file in place.
+  void Finish();
+
+  // The encoded size (even).
+  int width() const;
+  int height() const;
+  int framesWritten() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace pomelu::video
