@@ -117,6 +117,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnPlaySpeedChanged",
                     [this](const Args& a) { OnPlaySpeedChanged(ArgFloat(a, 0)); });
   RegisterOperation("OnBtnExportClick", [this] { OnBtnExportClick(); });
+  RegisterOperation("OnBtnExportGifClick", [this] { OnBtnExportGifClick(); });
+  RegisterOperation("OnBtnExportMp4Click", [this] { OnBtnExportMp4Click(); });
   // Projects.
   RegisterOperation("OnBtnSaveClick", [this] { OnBtnSaveClick(); });
   RegisterOperation("OnBtnOpenClick", [this] { OnBtnOpenClick(); });

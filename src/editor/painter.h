@@ -136,6 +136,13 @@ class Painter : public engine::Behaviour {
   void OnBtnRecClick() { playback.OnBtnRecClick(); }
   std::string OnPlaySpeedChanged(float v) { return playback.OnPlaySpeedChanged(v); }
   void OnBtnExportClick() { exporter.OnBtnExportClick(playback.busy()); }
+  // The export window's choices: the kind, then the export.
+  void OnBtnExportGifClick() { ExportAs(playback::ExportKind::kGif); }
+  void OnBtnExportMp4Click() { ExportAs(playback::ExportKind::kMp4); }
+  void ExportAs(playback::ExportKind kind) {
+    if (!exporter.busy()) exporter.kind = kind;
+    OnBtnExportClick();
+  }
   void ExportGif() { exporter.ExportGif(); }
 
  private:

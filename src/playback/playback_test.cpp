@@ -16,6 +16,7 @@
 #include "engine/platform/atomic_file.h"
 #include "engine/render/renderer.h"
 #include "format/picture_bytes.h"
+#include "video/mp4_reader.h"
 #include "gif/gif_decoder.h"
 #include "ui/play_controls.h"
 #include "ui/ui_manager.h"
@@ -344,6 +345,84 @@ TEST(GifExportScene, ADamagedPageExportsBlankAndAnUnwritableFileFailsCleanly) {
   EXPECT_FALSE(p.ctx.play_flag);
   EXPECT_EQ(ed->scene.ui->Text_tip->text(), playback::GifExport::kFailedTip);
   EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+}
+
+TEST(GifExportScene, TheVideoChoiceWritesAnMp4AtThePlaySpeedAndFailsLikeTheGif) {
+  auto ed = WithPages(3);
+  Painter& p = ed->painter();
+  p.playback.interval = 250;
+  p.exporter.kind = playback::ExportKind::kMp4;
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_EQ(p.exporter.lastError, "");
+  const fs::path file = ed->root.path() / (p.ctx.projectFileName + ".mp4");
+  ASSERT_EQ(p.exporter.ExportPath(), file.string());
+  EXPECT_FALSE(fs::exists(ed->root.path() / (p.ctx.projectFileName + ".gif")));
+  video::DecodedVideo v = video::ReadVideoFile(file.string());
+  EXPECT_EQ(v.fpsNum, 4 * v.fpsDen);
+  ASSERT_EQ(v.frames.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const Color32 ink = v.frames[size_t(i)][size_t(120) * v.width + 60];
+    const Color32 paper = v.frames[size_t(i)][size_t(30) * v.width + 60];
+    const Color32 want = kPageColours[i].ToColor32();
+    EXPECT_NEAR(ink.r, want.r, 24) << "page " << i;
+    EXPECT_NEAR(ink.g, want.g, 24) << "page " << i;
+    EXPECT_NEAR(ink.b, want.b, 24) << "page " << i;
+    EXPECT_GE(paper.r, 240);
+    EXPECT_GE(paper.b, 240);
+  }
+  // A folder where the file should go: a tip, back to stop, the page shown again.
+  fs::remove(file);
+  fs::create_directory(file);
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_NE(p.exporter.lastError, "");
+  EXPECT_FALSE(p.ctx.play_flag);
+  EXPECT_EQ(ed->state(), State::stop);
+  EXPECT_EQ(ed->scene.ui->Text_tip->text(), playback::GifExport::kFailedVideoTip);
+  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+}
+
+TEST(GifExportScene, AShortPressExportsTheGifAndHoldingOffersTheVideo) {
+  auto ed = WithPages(2);
+  Painter& p = ed->painter();
+  auto shown = [&](const char* name) {
+    auto* o = ed->engine->scene().FindAny(name);
+    return o && o->activeInHierarchy();
+  };
+  const fs::path base = ed->root.path() / p.ctx.projectFileName;
+  auto exported = [&] {
+    ed->driver->Frame();
+    return RunUntil(*ed, [&] { return !p.exporter.busy() && ed->state() == State::stop; });
+  };
+  ASSERT_TRUE(ed->driver->Tap("Btn_More"));
+  ASSERT_TRUE(ed->driver->Tap("Btn_Export"));
+  ASSERT_TRUE(exported());
+  EXPECT_TRUE(fs::exists(base.string() + ".gif"));
+  EXPECT_FALSE(fs::exists(base.string() + ".mp4"));
+  EXPECT_FALSE(shown("Win_Export"));
+  fs::remove(base.string() + ".gif");
+
+  // Held: the window opens and nothing is exported yet.
+  ASSERT_TRUE(ed->driver->Tap("Btn_More"));
+  auto at = ed->driver->CenterOf("Btn_Export");
+  ASSERT_TRUE(at);
+  ed->driver->Down(5, *at);
+  for (int i = 0; i < 60; ++i) ed->driver->Frame();
+  ed->driver->Up(5);
+  ed->driver->Frame();
+  EXPECT_TRUE(shown("Win_Export"));
+  EXPECT_EQ(ed->state(), State::stop);
+  EXPECT_FALSE(fs::exists(base.string() + ".gif"));
+  ASSERT_TRUE(ed->driver->Tap("Btn_ExportMp4"));
+  ASSERT_TRUE(exported());
+  EXPECT_FALSE(shown("Win_Export"));
+  EXPECT_EQ(video::ReadVideoFile(base.string() + ".mp4").frames.size(), 2u);
+  EXPECT_FALSE(fs::exists(base.string() + ".gif"));
+
+  // A short press is the GIF again.
+  ASSERT_TRUE(ed->driver->Tap("Btn_More"));
+  ASSERT_TRUE(ed->driver->Tap("Btn_Export"));
+  ASSERT_TRUE(exported());
+  EXPECT_TRUE(fs::exists(base.string() + ".gif"));
 }
 
 TEST(GifExportScene, PlayAndExportKeepOutOfEachOther) {

@@ -79,6 +79,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->windows = {winMenu, pen.penColor, pen.eraseSize, winShape, winOpen};
   ui->windows.push_back(winLayer);
   ui->windows.push_back(play.speedWindow);
+  ui->windows.push_back(play.exportWindow);
   ui->windows.push_back(winColorPanel);
   // The tool slot's button group: showing one of them hides the others.
   ui->buttons = {bottom.penColor.object, bottom.eraseSize.object};

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include "model/localization.h"
+#include "ui/export_press.h"
 #include "ui/model_views.h"
 
 namespace pomelu {
@@ -202,12 +203,44 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
   if (SceneObject* more = b.container ? b.container->Find("Panel_botom_container") : nullptr) {
     IconButton exp = MakeIconButton(more, "Btn_Export", "Img/UI/export",
                                     {(kMoreExport + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, s);
-    OnClick(exp.button, b.managerObj, [p, closeMore] {
+    // A short press exports the GIF; holding the button opens the export window.
+    exp.button->set_enabled(false);
+    auto* press = exp.object->AddComponent<ExportPress>();
+    press->onTap = [p, closeMore] {
       closeMore();
-      p->OnBtnExportClick();
-    });
+      p->OnBtnExportGifClick();
+    };
+    press->onHold = [p, ui = b.ui, closeMore] {
+      closeMore();
+      if (!p->ctx.play_flag && !p->exporter.busy()) ui->ShowWindow("Win_Export");
+    };
     out.exportBtn = exp.object;
   }
+
+  // The export window: the GIF or the MP4 video, the kind of the last export highlighted.
+  Sheet exportWin = MakeBottomSheet(b.container, "Win_Export",
+                                    Localized(b.engine, "titleExport", "Export"), 200,
+                                    kSheetBottom, s);
+  for (bool video : {false, true}) {
+    IconButton choice =
+        MakeIconButton(exportWin.content, video ? "Btn_ExportMp4" : "Btn_ExportGif",
+                       "Img/UI/export", {video ? 0.72f : 0.28f, 0.5f}, {0, 0}, s, 160);
+    choice.icon->gameObject().SetActive(false);
+    engine::Text* t = MakeLabel(choice.object, video ? "Text_Btn_ExportMp4" : "Text_Btn_ExportGif",
+                                video ? "MP4" : "GIF", 44, style::kInk,
+                                engine::TextAnchor::MiddleCenter, s);
+    t->rectTransform()->Stretch({0, 0}, {1, 1});
+    OnClick(choice.button, b.managerObj, [p, ui = b.ui, video] {
+      ui->HideWindow("Win_Export");
+      if (video)
+        p->OnBtnExportMp4Click();
+      else
+        p->OnBtnExportGifClick();
+    });
+    const playback::ExportKind kind = video ? playback::ExportKind::kMp4 : playback::ExportKind::kGif;
+    choice.look->isActive = [p, kind] { return p->exporter.kind == kind; };
+  }
+  out.exportWindow = exportWin.window;
 
   // The frame count of an export under the spinner.
   engine::Text* progress = nullptr;

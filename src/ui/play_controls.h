@@ -2,7 +2,8 @@
 // play canvas "playCanvas" with "rawImagePlayPage" (behind the layer views, which hide during a
 // play), the play-speed button "Btn_PlaySpeed" in the tool slot with its window "Win_PlaySpeed"
 // (the speed scroll bar, its label and the record button), the export button "Btn_Export" in the
-// "More" panel and the frame count under the loading indicator. Behaviours make them follow the
+// "More" panel (held, it opens the export window "Win_Export" with the choice of the GIF or the MP4
+// video) and the frame count under the loading indicator. Behaviours make them follow the
 // playback and the export; Space plays and stops on the desktop. Main thread only.
 #pragma once
 
@@ -43,6 +44,7 @@ struct PlayControls {
   engine::SceneObject* playSpeed = nullptr;    // "Btn_PlaySpeed", in the tool slot's group
   engine::SceneObject* speedWindow = nullptr;  // "Win_PlaySpeed"
   engine::SceneObject* exportBtn = nullptr;    // "Btn_Export"
+  engine::SceneObject* exportWindow = nullptr;  // "Win_Export": "Btn_ExportGif", "Btn_ExportMp4"
 };
 
 // Builds the controls into the bars and panels already built (found by name) and registers
