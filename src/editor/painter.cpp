@@ -105,6 +105,9 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnNextClick", [this] { OnBtnNextClick(); });
   RegisterOperation("OnBtnInsertClick", [this] { OnBtnInsertClick(); });
   RegisterOperation("OnBtnDeleteClick", [this] { OnBtnDeleteClick(); });
+  RegisterOperation("OnBtnDuplicatePageClick", [this] { OnBtnDuplicatePageClick(); });
+  RegisterOperation("OnBtnMovePageBackClick", [this] { OnBtnMovePageBackClick(); });
+  RegisterOperation("OnBtnMovePageForwardClick", [this] { OnBtnMovePageForwardClick(); });
   RegisterOperation("ShowPage", [this] { ShowPage(); });
   RegisterOperation("StartTurnPage", [this](const Args& a) { StartTurnPage(ArgInt(a, 0)); });
   RegisterOperation("EndTurnPage", [this](const Args& a) { EndTurnPage(ArgInt(a, 0)); });

@@ -102,6 +102,9 @@ class Painter : public engine::Behaviour {
   void OnBtnInsertClick() { pages.OnBtnInsertClick(); }
   void OnBtnDeleteClick() { pages.OnBtnDeleteClick(); }
   void JumpToPage(int i) { pages.JumpToPage(i); }
+  void OnBtnDuplicatePageClick() { pages.OnBtnDuplicatePageClick(); }
+  void OnBtnMovePageBackClick() { pages.OnBtnMovePageBackClick(); }
+  void OnBtnMovePageForwardClick() { pages.OnBtnMovePageForwardClick(); }
   void ShowPage() { pages.ShowPage(); }
   void StartTurnPage(int dir) { pages.StartTurnPage(dir); }
   void EndTurnPage(int dir) { pages.EndTurnPage(dir); }

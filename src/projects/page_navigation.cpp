@@ -2,7 +2,15 @@
 #include "projects/page_navigation.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
 
+#include "engine/platform/log.h"
+#include "format/picture_bytes.h"
+#include "format/project_files.h"
 #include "projects/page_store.h"
 
 namespace pomelu::projects {
@@ -10,6 +18,35 @@ namespace pomelu::projects {
 namespace {
 const char* TurnOperation(int dir) {
   return dir != 0 ? "OnBtnPreviousClick" : "OnBtnNextClick";
+}
+
+namespace fs = std::filesystem;
+
+// Copies the four quarter files of picture `from` to picture `to` in `folder`. A quarter the
+// original lacks is lacking in the copy too (it reads as damaged in both), never taken from an
+// older file of that name.
+std::error_code CopyPictureFiles(const fs::path& folder, const std::string& from,
+                                 const std::string& to) {
+  for (int k = 0; k < kQuarterCount; ++k) {
+    const fs::path src = folder / QuarterFileName(from, k);
+    const fs::path dst = folder / QuarterFileName(to, k);
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) {
+      fs::remove(dst, ec);
+      continue;
+    }
+    fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
+    if (ec) return ec;
+  }
+  return {};
+}
+
+void RemovePictureFiles(const fs::path& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    for (int k = 0; k < kQuarterCount; ++k) {
+      std::error_code ec;
+      fs::remove(folder / QuarterFileName(name, k), ec);
+    }
 }
 }  // namespace
 
@@ -68,6 +105,71 @@ void PageNavigator::OnBtnDeleteClick() {
   ctx_.PageList.erase(it);
   ctx_.cur_p = std::max(ctx_.cur_p - 1, 0);
   ctx_.currentPage = ctx_.PageList[ctx_.cur_p].get();
+  ShowPage();
+}
+
+void PageNavigator::OnBtnDuplicatePageClick() {
+  if (PageOperationsRefused()) return;
+  const int cur = ctx_.cur_p;
+  if (cur < 0 || cur >= int(ctx_.PageList.size())) return;
+  PageObj& page = *ctx_.PageList[cur];
+  // The copy is made from the page's files: put the page away (a changed page is written now),
+  // and wait for a write in the background to be in place.
+  store_.MovePageToHardware(cur);
+  store_.FinishWrites();
+  if (!page.isEmpty || !IsPlainFileName(ctx_.projectFileName)) {
+    // The store failed and told so; the page is live with everything on it. Show it where it
+    // belongs again (a failed background write leaves it out of sight).
+    ShowPage();
+    return;
+  }
+  const fs::path folder = store_.ProjectFolder();
+  std::vector<std::string> made;
+  auto claim = [&](char prefix, const std::string& from) {
+    made.push_back(ctx_.pictureNames.Claim(
+        prefix, int(std::hash<std::string>{}(from + '+' + std::to_string(ctx_.PageList.size())))));
+    return made.back();
+  };
+  std::error_code ec;
+  std::vector<std::string> layerNames;
+  for (const LayerObj& layer : page.layers) {
+    layerNames.push_back(claim('l', layer.picName));
+    if (!ec) ec = CopyPictureFiles(folder, layer.picName, layerNames.back());
+  }
+  const std::string picName = claim('p', page.picName);
+  if (!ec) ec = CopyPictureFiles(folder, page.picName, picName);
+  if (ec) {
+    engine::Log("duplicating page %d failed: %s", cur, ec.message().c_str());
+    RemovePictureFiles(folder, made);
+    ctx_.notices->ShowTip(PageStore::kPageStoreFailedTip);
+    ShowPage();  // the original comes back as it was
+    return;
+  }
+  auto copy = PageObj::Stored(picName, std::move(layerNames));
+  copy->currLayerId = page.currLayerId;
+  ctx_.PageList.insert(ctx_.PageList.begin() + cur + 1, std::move(copy));
+  ctx_.cur_p = cur + 1;
+  ShowPage();
+}
+
+void PageNavigator::OnBtnMovePageBackClick() { MoveCurrentPage(-1); }
+
+void PageNavigator::OnBtnMovePageForwardClick() { MoveCurrentPage(1); }
+
+void PageNavigator::MoveCurrentPage(int step) {
+  if (PageOperationsRefused()) return;
+  const int cur = ctx_.cur_p, to = ctx_.cur_p + step;
+  const int n = int(ctx_.PageList.size());
+  if (cur < 0 || cur >= n || to < 0 || to >= n) return;
+  std::swap(ctx_.PageList[cur], ctx_.PageList[to]);
+  ctx_.cur_p = to;
+  // The project's thumbnail is made when page 0 is written: a page that takes that place is
+  // marked changed, so that the next store writes its composite and the thumbnail anew.
+  if (cur == 0 || to == 0) {
+    PageObj& first = *ctx_.PageList[0];
+    if (first.isEmpty) store_.LoadPage(0);
+    if (!first.isEmpty) first.isUpdate = true;
+  }
   ShowPage();
 }
 

@@ -1,5 +1,5 @@
-// Page navigation: previous, next, insert and delete, clearing all pages, starting the page
-// window, and the held page-turn button's repetition (by name on the editor's object). Every
+// Page navigation: previous, next, insert and delete, duplicating and moving the current page,
+// clearing all pages, starting the page window, and the held page-turn button's repetition (by name on the editor's object). Every
 // operation does nothing during a play or while a page is written. Main thread only.
 #pragma once
 
@@ -27,6 +27,14 @@ class PageNavigator {
   void OnBtnDeleteClick();
   // Makes page `i` the current one through the page window (the page strip's tap).
   void JumpToPage(int i);
+  // Inserts a copy of the current page after it and shows the copy: the same pixels under new
+  // picture names, with a history of its own that starts empty. The current page is stored first
+  // (so that its pictures are in files) and the copy is made from those files; nothing changes
+  // when the page cannot be stored or its files cannot be copied (a tip tells).
+  void OnBtnDuplicatePageClick();
+  // Swap the current page with the one before or after it; it stays the current page.
+  void OnBtnMovePageBackClick();
+  void OnBtnMovePageForwardClick();
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
   void ClearAllPages();
   // Starts the page window; returns at once.
@@ -43,6 +51,8 @@ class PageNavigator {
   void UseCurrentPageWindow();
 
  private:
+  void MoveCurrentPage(int step);
+
   EditorContext& ctx_;
   PageStore& store_;
 };

@@ -250,6 +250,35 @@ void PageDelete(cairo_t* cr, const Color&) {
   cairo_stroke(cr);
 }
 
+void PageDuplicate(cairo_t* cr, const Color&) {
+  // A sheet with a second one behind it.
+  cairo_save(cr);
+  cairo_translate(cr, 1.5, -1.5);
+  Sheet(cr);
+  cairo_restore(cr);
+  cairo_move_to(cr, 3.5, 7);
+  cairo_line_to(cr, 3.5, 22.5);
+  cairo_line_to(cr, 11, 22.5);
+  cairo_stroke(cr);
+}
+
+// A small sheet with an arrow beside it pointing along the pages (dir -1 back, +1 forward).
+void PageMove(cairo_t* cr, int dir) {
+  const double sheet0 = dir < 0 ? 11 : 3, sheet1 = sheet0 + 10;
+  cairo_rectangle(cr, sheet0, 5, sheet1 - sheet0, 14);
+  cairo_stroke(cr);
+  const double tail = dir < 0 ? 9 : 15, tip = dir < 0 ? 2 : 22;
+  Line(cr, tail, 12, tip, 12);
+  cairo_stroke(cr);
+  cairo_move_to(cr, tip - dir * 3.5, 8.5);
+  cairo_line_to(cr, tip, 12);
+  cairo_line_to(cr, tip - dir * 3.5, 15.5);
+  cairo_stroke(cr);
+}
+
+void PageMoveBack(cairo_t* cr, const Color&) { PageMove(cr, -1); }
+void PageMoveForward(cairo_t* cr, const Color&) { PageMove(cr, 1); }
+
 void Save(cairo_t* cr, const Color&) {
   // An arrow down into a tray.
   Line(cr, 12, 20, 12, 8);
@@ -308,6 +337,9 @@ void RegisterIcons(engine::Resources& r) {
       {"Img/UI/next", Next},
       {"Img/UI/page_add", PageAdd},
       {"Img/UI/page_delete", PageDelete},
+      {"Img/UI/page_duplicate", PageDuplicate},
+      {"Img/UI/page_move_back", PageMoveBack},
+      {"Img/UI/page_move_forward", PageMoveForward},
       {"Img/UI/save", Save},
       {"Img/UI/open", Open},
   };
