@@ -97,6 +97,23 @@ TEST(Mp4Encoder, AnUnwritablePlaceFailsWithItsNameAndLeavesNothing) {
   EXPECT_THROW(ReadVideoFile(path), std::runtime_error);
 }
 
+TEST(Mp4Encoder, ARelativeNameThatReadsLikeAUrlStaysAFileName) {
+  engine::testing::TempDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  {
+    Mp4Encoder enc;
+    enc.Start("pipe:1.mp4", 32, 32, 10, 1);
+    std::vector<Color32> p = Page(32, 32, 0);
+    enc.AddFrame(p.data());
+    enc.Finish();
+  }
+  const size_t frames = ReadVideoFile("pipe:1.mp4").frames.size();
+  fs::current_path(before);
+  EXPECT_EQ(frames, 1u);
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "pipe:1.mp4"));
+}
+
 TEST(Mp4Encoder, AnUnfinishedFileIsDroppedAndAnEarlierOneKept) {
   engine::testing::TempDir dir;
   const fs::path path = dir.path() / "a.mp4";
