@@ -8,6 +8,7 @@
 #include "engine/render/renderer.h"
 #include "ui/editor_interface.h"
 #include "ui/page_keys.h"
+#include "view/onion_skin_view.h"
 
 namespace pomelu {
 
@@ -135,6 +136,12 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   paperImg->set_color({1, 1, 1, 1});
   paperImg->raycastTarget = false;
 
+  // The onion skin's stored pages, behind every layer view; hidden while it shows none.
+  SceneObject* onion = MakeUI(s, "RawImage_Onion", canvas);
+  onion->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+  auto* onionImg = onion->AddComponent<engine::RawImage>();
+  onion->SetActive(false);
+
   // Layer views: the previous page's two layers faint at the back, the current page's on top.
   std::vector<engine::RawImage*> raws(4);
   for (int i : {1, 3, 0, 2}) {
@@ -194,6 +201,9 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   p->view.distanceFactor = 5;
   out.painter = p;
   mainCam->AddComponent<PageKeys>();  // desktop: arrow and page keys turn pages
+  auto* onionView = mainCam->AddComponent<view::OnionSkinView>();
+  onionView->ctx = &c;
+  onionView->image = onionImg;
   out.ui = BuildEditorInterface(e, {out.canvas, out.container, out.pageLabel}, *p);
   return out;
 }

@@ -6,6 +6,7 @@
 
 #include "editor/painter.h"
 #include "engine/engine.h"
+#include "model/onion_skin.h"
 #include "ui/ui_manager.h"
 
 namespace pomelu {
@@ -19,7 +20,7 @@ struct EditorScene {
 };
 
 // Faintness of the previous page behind the current one.
-inline constexpr float kPreviousPageAlpha = 0.3f;
+inline constexpr float kPreviousPageAlpha = kPreviousPageFaintness;
 
 EditorScene BuildEditorScene(engine::Engine& engine, const std::string& storeRoot);
 

@@ -17,6 +17,7 @@
 #include "model/game_info.h"
 #include "model/game_state.h"
 #include "model/notices.h"
+#include "model/onion_skin.h"
 #include "model/page_obj.h"
 #include "model/tool_state.h"
 
@@ -62,6 +63,8 @@ struct EditorContext {
   int cur_p = 0;
   int last_p = 0;
   int currentLayerId = 0;
+  // Which pages around the current one show behind it (the onion window sets it).
+  OnionSkin onionSkin;
   PageContext pageContext();
   // True while `page` is one of PageList's pages (a pointer kept across frames may outlive it).
   bool HasPage(const PageObj* page) const;

@@ -13,6 +13,7 @@
 #include "ui/more_panel.h"
 #include "ui/msg_box.h"
 #include "ui/notices_widgets.h"
+#include "ui/onion_window.h"
 #include "ui/open_window.h"
 #include "ui/page_strip.h"
 #include "ui/panel_icons.h"
@@ -66,6 +67,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   IconButton layerButton = BuildLayerButton(b, top.menu.object->parent());
   BuildHelpButton(b, morePanel);
   BuildSelectionUi(b, morePanel);
+  SceneObject* winOnion = BuildOnionWindow(b);
+  BuildOnionButton(b, morePanel);
   SceneObject* winText = BuildTextWindow(b);
   SceneObject* tutorialRoot = BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
@@ -102,6 +105,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   btn->win_erase_panel = pen.eraseSize;
   ui->panels = {morePanel};
   ui->windows.push_back(winText);
+  ui->windows.push_back(winOnion);
   AimTutorial(b, tutorialRoot);
   managerObj->SetActive(true);
 

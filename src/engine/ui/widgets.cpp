@@ -213,6 +213,16 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
     cairo_matrix_t cm{t.xx, t.yx, t.xy, t.yy, t.x0, t.y0};
     cairo_transform(cr, &cm);
   }
+  if (tint_through_coverage_) {
+    cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, alpha);
+    cairo_pattern_t* mask = cairo_pattern_create_for_surface(surf);
+    cairo_pattern_set_filter(mask,
+                             filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo_mask(cr, mask);
+    cairo_pattern_destroy(mask);
+    cairo_restore(cr);
+    return;
+  }
   cairo_set_source_surface(cr, surf, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
                            filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);

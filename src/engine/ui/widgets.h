@@ -188,11 +188,18 @@ class RawImage : public Graphic {
   void set_texture(std::shared_ptr<Texture> t) { texture_ = std::move(t), SetDirty(); }
   void Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) override;
   uint64_t drawnTextureVersion = 0;
+  // Paints its colour through the picture's coverage instead of the picture's own colours:
+  // every drawn pixel shows in the one colour (a tint), as faint as the colour's alpha.
+  bool tintThroughCoverage() const { return tint_through_coverage_; }
+  void set_tintThroughCoverage(bool t) {
+    if (t != tint_through_coverage_) tint_through_coverage_ = t, SetDirty();
+  }
 
  private:
   std::shared_ptr<RenderTarget> target_;
   std::shared_ptr<Texture> texture_;
   Material material_;
+  bool tint_through_coverage_ = false;
 };
 
 enum class TextAnchor {

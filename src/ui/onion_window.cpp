@@ -1,0 +1,145 @@
+// The onion skin window. Main thread only.
+#include "ui/onion_window.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "model/localization.h"
+
+namespace pomelu {
+
+using engine::SceneObject;
+
+namespace {
+
+constexpr int kSlotOnion = 7;  // in the "More" panel, just before help
+constexpr float kRowHeight = 130;
+
+// Three pages, one behind the other.
+void OnionIcon(cairo_t* cr, const engine::Box& rect, const engine::Color& color) {
+  if (rect.empty() || color.a <= 0) return;
+  const double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * 0.55, u = side / 24;
+  const double x0 = (rect.x0 + rect.x1 - side) / 2, y0 = (rect.y0 + rect.y1 - side) / 2;
+  cairo_save(cr);
+  cairo_set_line_width(cr, 1.9 * u);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (int i = 0; i < 3; ++i) {
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * (i == 2 ? 1.0 : 0.45 + 0.2 * i));
+    cairo_rectangle(cr, x0 + (3 + 4 * i) * u, y0 + (3 + 3 * i) * u, 9 * u, 12 * u);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+}
+
+// Keeps the window's controls and labels in step with the settings.
+class OnionWindowLook : public engine::Behaviour {
+ public:
+  const OnionSkin* settings = nullptr;
+  engine::Slider* before = nullptr;
+  engine::Slider* after = nullptr;
+  engine::Text* onLabel = nullptr;
+  engine::Text* beforeLabel = nullptr;
+  engine::Text* afterLabel = nullptr;
+  std::string onText, offText, beforeText, afterText;
+  void LateUpdate() override {
+    if (!settings) return;
+    const OnionSkin& s = *settings;
+    if (OnionSliderPages(before->value()) != s.before)
+      before->set_value(OnionPagesSlider(s.before), false);
+    if (OnionSliderPages(after->value()) != s.after)
+      after->set_value(OnionPagesSlider(s.after), false);
+    onLabel->set_text(s.on ? onText : offText);
+    beforeLabel->set_text(beforeText + std::to_string(s.before));
+    afterLabel->set_text(afterText + std::to_string(s.after));
+    const engine::Color muted = s.on ? style::kInk : style::kInkMuted;
+    beforeLabel->set_color(muted);
+    afterLabel->set_color(muted);
+  }
+};
+
+}  // namespace
+
+int OnionSliderPages(float value) {
+  return std::clamp(int(std::lround(value * OnionSkin::kMaxPages)), 0, OnionSkin::kMaxPages);
+}
+float OnionPagesSlider(int pages) {
+  return float(std::clamp(pages, 0, OnionSkin::kMaxPages)) / OnionSkin::kMaxPages;
+}
+
+SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
+  const UiScale s = b.s;
+  engine::Scene& scene = b.engine.scene();
+  b.engine.resources().RegisterPicture("Img/UI/onion", OnionIcon);
+  OnionSkin* settings = &b.painter.ctx.onionSkin;
+  Sheet win = MakeBottomSheet(b.container, "Win_Onion",
+                              Localized(b.engine, "titleOnion", "Onion skin"), 3 * kRowHeight + 40,
+                              kSheetBottom, s);
+  auto* look = win.window->AddComponent<OnionWindowLook>();
+  look->settings = settings;
+  look->onText = Localized(b.engine, "onionOn", "Several pages, tinted");
+  look->offText = Localized(b.engine, "onionOff", "Off: the page before");
+  look->beforeText = Localized(b.engine, "onionBefore", "Before: ");
+  look->afterText = Localized(b.engine, "onionAfter", "After: ");
+
+  // The switch, with its label beside it.
+  IconButton on = MakeIconButton(win.content, "Btn_OnionOn", "Img/UI/onion", {0, 1},
+                                 {style::kButtonSize / 2 + 24, -(20 + kRowHeight / 2)}, s);
+  on.look->isActive = [settings] { return settings->on; };
+  OnClick(on.button, b.managerObj, [settings] { settings->on = !settings->on; });
+  look->onLabel = MakeLabel(win.content, "Text_OnionOn", "", style::kBodyFontSize, style::kInk,
+                            engine::TextAnchor::MiddleLeft, s);
+  look->onLabel->rectTransform()->Place({0, 1}, {0, 1},
+                                        {s(style::kButtonSize + 40 + 350), -s(20 + kRowHeight / 2)},
+                                        {s(700), s(kRowHeight)});
+
+  // The two sliders, each under its label.
+  struct Row {
+    const char* slider;
+    const char* label;
+    int OnionSkin::*pages;
+    engine::Slider** out;
+    engine::Text** text;
+  } const rows[] = {{"Slider_OnionBefore", "Text_OnionBefore", &OnionSkin::before, &look->before,
+                     &look->beforeLabel},
+                    {"Slider_OnionAfter", "Text_OnionAfter", &OnionSkin::after, &look->after,
+                     &look->afterLabel}};
+  for (int i = 0; i < 2; ++i) {
+    const Row& r = rows[i];
+    const float y = -(20 + (i + 1.5f) * kRowHeight);
+    SceneObject* row = MakeUI(scene, std::string(r.slider) + "_Row", win.content);
+    auto* rt = row->GetComponent<engine::RectTransform>();
+    rt->Place({0.5f, 1}, {0.5f, 1}, {0, s(y)}, {0, s(kRowHeight)});
+    rt->set_anchorMin({0, 1});
+    rt->set_anchorMax({1, 1});
+    *r.text = MakeLabel(row, r.label, "", style::kBodyFontSize, style::kInk,
+                        engine::TextAnchor::MiddleLeft, s);
+    (*r.text)->rectTransform()->Place({0, 0.5f}, {0, 0.5f}, {s(24 + 130), 0}, {s(260), s(kRowHeight)});
+    engine::Slider* slider = MakeSlider(row, r.slider, 0, 0, 100, s);
+    auto* srt = slider->rectTransform();
+    const float left = s(24 + 300), right = s(40);
+    srt->set_sizeDelta({-(left + right), s(100)});
+    srt->set_anchoredPosition({(left - right) / 2, 0});
+    slider->set_value(OnionPagesSlider(settings->*r.pages), false);
+    slider->AddListener(
+        [settings, pages = r.pages](float v) { settings->*pages = OnionSliderPages(v); });
+    *r.out = slider;
+  }
+  return win.window;
+}
+
+IconButton BuildOnionButton(const InterfaceBuild& b, SceneObject* morePanel) {
+  IconButton btn = MakeIconButton(morePanel, "Btn_Onion", "Img/UI/onion",
+                                  {(kSlotOnion + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, b.s);
+  Painter* p = &b.painter;
+  OnClick(btn.button, b.managerObj, [p, closeMore = b.CloseMore()] {
+    closeMore();
+    p->ctx.notices->ShowWindow("Win_Onion");
+  });
+  btn.look->isActive = [p] { return p->ctx.onionSkin.on; };
+  return btn;
+}
+
+}  // namespace pomelu

@@ -1,0 +1,173 @@
+// The onion skin on the canvas. Main thread only.
+#include "view/onion_skin_view.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/render/texture.h"
+#include "format/picture_bytes.h"
+#include "format/project_files.h"
+
+namespace pomelu::view {
+
+OnionPicture ShrinkCoverage(const std::vector<engine::Color32>& pixels, int width, int height,
+                            int factor) {
+  OnionPicture out;
+  factor = std::max(factor, 1);
+  out.width = std::max(width / factor, 0);
+  out.height = std::max(height / factor, 0);
+  out.coverage.assign(size_t(out.width) * out.height, 0);
+  if (pixels.size() < size_t(width) * height) return out;
+  const unsigned block = unsigned(factor * factor);
+  for (int y = 0; y < out.height; ++y) {
+    uint8_t* row = &out.coverage[size_t(y) * out.width];
+    for (int x = 0; x < out.width; ++x) {
+      unsigned sum = 0;
+      for (int dy = 0; dy < factor; ++dy) {
+        const engine::Color32* src = &pixels[size_t(y * factor + dy) * width + size_t(x) * factor];
+        for (int dx = 0; dx < factor; ++dx) sum += src[dx].a;
+      }
+      row[x] = uint8_t((sum + block / 2) / block);
+    }
+  }
+  return out;
+}
+
+std::vector<engine::Color32> ComposeOnion(const std::vector<OnionLayer>& layers, int width,
+                                          int height) {
+  const size_t n = size_t(width) * height;
+  // Premultiplied sums while laying, straight at the end.
+  std::vector<float> r(n, 0), g(n, 0), b(n, 0), a(n, 0);
+  for (const OnionLayer& l : layers) {
+    if (!l.picture || l.picture->coverage.size() != n) continue;
+    const float cr = l.color.r, cg = l.color.g, cb = l.color.b, ca = l.color.a / 255.0f;
+    const uint8_t* cov = l.picture->coverage.data();
+    for (size_t i = 0; i < n; ++i) {
+      if (!cov[i]) continue;
+      const float s = cov[i] * ca, keep = 1 - s;
+      r[i] = cr * s + r[i] * keep;
+      g[i] = cg * s + g[i] * keep;
+      b[i] = cb * s + b[i] * keep;
+      a[i] = s + a[i] * keep;
+    }
+  }
+  std::vector<engine::Color32> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] <= 0) continue;
+    out[i] = engine::Color{r[i] / a[i], g[i] / a[i], b[i] / a[i], a[i]}.ToColor32();
+  }
+  return out;
+}
+
+void OnionSkinView::ShowPreviousPage(const OnionSkin& s) {
+  const engine::Color c = s.PagesBefore() >= 1 ? s.ColorOf(-1) : engine::Color{1, 1, 1, 0};
+  for (size_t i = 1; i < ctx->rawImageList.size(); i += 2) {
+    engine::RawImage* view = ctx->rawImageList[i];
+    if (!view) continue;
+    view->set_color(c);
+    view->set_tintThroughCoverage(s.Tinted());
+  }
+}
+
+void OnionSkinView::ForgetLivePages() {
+  std::erase_if(kept_, [this](const Kept& k) {
+    // A page that went away, or that is live (its pictures may change), is read anew later.
+    return !ctx->HasPage(k.page) || k.page->container() != nullptr ||
+           k.project != ctx->projectFileName;
+  });
+}
+
+const OnionPicture* OnionSkinView::PictureOf(const PageObj& page) {
+  for (const Kept& k : kept_)
+    if (k.page == &page && k.picName == page.picName && k.project == ctx->projectFileName)
+      return &k.picture;
+  Kept k{&page, ctx->projectFileName, page.picName, {}};
+  std::vector<engine::Color32> pixels;
+  // A name read from a project file never leads out of the project folder.
+  if (ctx->gameInfo && IsPlainFileName(page.picName) && IsPlainFileName(ctx->projectFileName)) {
+    if (ctx->finishPageWrites) ctx->finishPageWrites();
+    const std::filesystem::path folder =
+        std::filesystem::path(ctx->gameInfo->storeRootFile) / ctx->projectFileName;
+    // A page never written, or damaged, shows what could be read (missing parts are empty).
+    pixels = ReadPicture(folder, page.picName, size_t(ctx->width) * ctx->height).pixels;
+    ++pictures_read_;
+  }
+  k.picture = ShrinkCoverage(pixels, ctx->width, ctx->height, kShrink);
+  kept_.push_back(std::move(k));
+  return &kept_.back().picture;
+}
+
+void OnionSkinView::PlaceOverPage() {
+  // The stored composite covers the canvas at the start-up view; it follows the view's zoom and
+  // pan as the layer views do.
+  auto* rt = image->rectTransform();
+  if (!rt || !ctx->canvasCamera || ctx->width <= 0 || ctx->height <= 0) return;
+  const engine::Vec3 lb = ctx->canvasCamera->WorldToScreenPoint(
+      ctx->canvas_world_position_left_botom_point);
+  const engine::Vec3 rt3 = ctx->canvasCamera->WorldToScreenPoint(
+      ctx->canvas_world_position_right_top_point);
+  const engine::Vec2 lo{lb.x / float(ctx->width), lb.y / float(ctx->height)};
+  const engine::Vec2 hi{rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
+  if (rt->anchorMin() != lo || rt->anchorMax() != hi) rt->Stretch(lo, hi);
+}
+
+void OnionSkinView::LateUpdate() {
+  if (!ctx || !image) return;
+  const OnionSkin& s = ctx->onionSkin;
+  ShowPreviousPage(s);
+  ForgetLivePages();
+
+  int cur = ctx->cur_p;
+  if (cur < 0 || cur >= int(ctx->PageList.size()) || ctx->PageList[size_t(cur)].get() != ctx->currentPage) {
+    cur = -1;
+    for (size_t i = 0; i < ctx->PageList.size(); ++i)
+      if (ctx->PageList[i].get() == ctx->currentPage) cur = int(i);
+  }
+  // The stored pages to show, furthest first; at the same distance the page before first.
+  std::vector<const PageObj*> pages;
+  std::vector<int> distances;
+  if (cur >= 0 && s.Tinted()) {
+    const int n = int(ctx->PageList.size());
+    for (int d = OnionSkin::kMaxPages; d >= 1; --d) {
+      for (int signedD : {-d, d}) {
+        if (signedD < 0 && (d < 2 || d > s.PagesBefore())) continue;  // 1 before: the live views
+        if (signedD > 0 && d > s.PagesAfter()) continue;
+        const int i = cur + signedD;
+        if (i < 0 || i >= n) continue;
+        const PageObj* page = ctx->PageList[size_t(i)].get();
+        if (page->container()) continue;  // live for now: shown once it is stored again
+        pages.push_back(page);
+        distances.push_back(signedD);
+      }
+    }
+  }
+  const bool show = !pages.empty() && !ctx->play_flag;
+  if (image->gameObject().activeSelf() != show) image->gameObject().SetActive(show);
+  if (!show) return;
+  PlaceOverPage();
+  if (built_ && pages == shown_pages_ && distances == shown_distances_) return;
+  // Composites are not read while a page is put away; the picture shown stays until then.
+  if (ctx->isSaveingPage) return;
+
+  std::vector<OnionLayer> layers;
+  for (size_t i = 0; i < pages.size(); ++i) layers.push_back({PictureOf(*pages[i]), s.ColorOf(distances[i])});
+  // PictureOf may have moved the kept pictures: take their places again.
+  for (size_t i = 0; i < pages.size(); ++i) layers[i].picture = PictureOf(*pages[i]);
+  const int w = std::max(ctx->width / kShrink, 1), h = std::max(ctx->height / kShrink, 1);
+  if (!texture_ || texture_->width() != w || texture_->height() != h) {
+    texture_ = std::make_shared<engine::Texture>(w, h);
+    texture_->filterMode = engine::FilterMode::Bilinear;
+  }
+  texture_->SetPixels(ComposeOnion(layers, w, h));
+  texture_->Apply();
+  image->set_texture(texture_);
+  // Only the pages shown are kept.
+  std::erase_if(kept_, [&](const Kept& k) {
+    return std::find(pages.begin(), pages.end(), k.page) == pages.end();
+  });
+  shown_pages_ = std::move(pages);
+  shown_distances_ = std::move(distances);
+  built_ = true;
+}
+
+}  // namespace pomelu::view
