@@ -26,10 +26,10 @@ struct OnionSkin {
   int PagesAfter() const { return on ? std::clamp(after, 0, kMaxPages) : 0; }
   bool Tinted() const { return on; }
   // Faintness of a page `distance` pages (1..kMaxPages) away: the nearest at the faintness of
-  // the previous page, each further one a little more than half of the one before.
+  // the previous page, each further one at about three quarters of the one before.
   static float Faintness(int distance) {
     float a = kPreviousPageFaintness;
-    for (int d = 1; d < distance; ++d) a *= 0.6f;
+    for (int d = 1; d < distance; ++d) a *= 0.72f;
     return a;
   }
   // The colour a page `distance` pages away is shown in (before: distance < 0): its alpha is its

@@ -47,9 +47,10 @@ class OnionWindowLook : public engine::Behaviour {
   void LateUpdate() override {
     if (!settings) return;
     const OnionSkin& s = *settings;
-    if (OnionSliderPages(before->value()) != s.before)
+    // The sliders stand at whole steps.
+    if (before->value() != OnionPagesSlider(s.before))
       before->set_value(OnionPagesSlider(s.before), false);
-    if (OnionSliderPages(after->value()) != s.after)
+    if (after->value() != OnionPagesSlider(s.after))
       after->set_value(OnionPagesSlider(s.after), false);
     onLabel->set_text(s.on ? onText : offText);
     beforeLabel->set_text(beforeText + std::to_string(s.before));

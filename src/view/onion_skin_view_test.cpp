@@ -1,0 +1,143 @@
+// The onion skin through a whole headless editor: off it shows the one page before as it always
+// did; on, the pages before and after in their tints, fainter with distance, the stored ones read
+// once and read anew after they were stored again.
+#include "view/onion_skin_view.h"
+
+#include <gtest/gtest.h>
+
+#include "app/test_support.h"
+
+namespace pomelu {
+namespace {
+
+using testing::Editor;
+constexpr int kPages = 7, kMiddle = 3;
+
+// Page i holds one black horizontal stroke in its own band of the screen.
+int BandY(int page) { return 40 + 25 * page; }
+
+void AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
+  Painter& p = ed.painter();
+  PageObj& page = *p.ctx.currentPage;
+  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
+  auto* lr = o->GetComponent<engine::PolylineRenderer>();
+  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
+                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
+  lr->set_startWidth(0.04f);
+  lr->set_endWidth(0.04f);
+  lr->set_startColor({0, 0, 0, 1});
+  lr->set_endColor({0, 0, 0, 1});
+  lr->set_sortingOrder(page.sortingOrder++);
+  page.AddElements(o->ref(), page.currLayerId);
+  p.ctx.currentPage->SetUpdate(true, page.currLayerId);
+}
+
+void Settle(Editor& ed) {
+  for (int i = 0; i < 4 || (ed.painter().ctx.isSaveingPage && i < 200); ++i) ed.driver->Frame();
+}
+
+// Seven pages, each with its stroke; page 3 is current.
+struct OnionFixture : ::testing::Test {
+  Editor ed;
+  Painter& p = ed.painter();
+  void SetUp() override {
+    for (int i = 0; i < kPages; ++i) {
+      if (i > 0) {
+        p.OnBtnInsertClick();
+        Settle(ed);
+      }
+      AddStroke(ed, {20, float(BandY(i))}, {100, float(BandY(i))});
+      ed.driver->Frame();
+    }
+    for (int i = kPages - 1; i > kMiddle; --i) {
+      p.OnBtnPreviousClick();
+      Settle(ed);
+    }
+    ASSERT_EQ(p.ctx.cur_p, kMiddle);
+  }
+  view::OnionSkinView& View() { return *p.gameObject().GetComponent<view::OnionSkinView>(); }
+  engine::Color32 At(int x, int y) {
+    return ed.driver->ScreenPixels()[size_t(y) * ed.engine->screenWidth() + size_t(x)];
+  }
+  engine::Color32 Band(int page) { return At(60, BandY(page)); }
+};
+
+enum class Look { Paper, Grey, Red, Green };
+Look LookOf(engine::Color32 c) {
+  const int r = c.r, g = c.g, b = c.b;
+  if (r > 245 && g > 245 && b > 245) return Look::Paper;
+  if (r > g + 15 && r > b + 15) return Look::Red;
+  if (g > r + 15 && g > b + 10) return Look::Green;
+  if (std::abs(r - g) < 8 && std::abs(g - b) < 8) return Look::Grey;
+  return Look::Paper;  // anything else fails the expectations below
+}
+int Darkness(engine::Color32 c) { return 3 * 255 - c.r - c.g - c.b; }
+
+TEST_F(OnionFixture, OffByDefaultShowsThePageBeforeUntintedAtItsFaintness) {
+  EXPECT_FALSE(p.ctx.onionSkin.on);
+  EXPECT_FALSE(ed.engine->scene().FindAny("RawImage_Onion")->activeSelf());
+  for (int i = 0; i < kPages; ++i) {
+    const engine::Color32 c = Band(i);
+    if (i == kMiddle) {
+      EXPECT_LT(c.r, 40) << "current page";
+    } else if (i == kMiddle - 1) {
+      // Black at the previous page's faintness over white paper.
+      EXPECT_EQ(LookOf(c), Look::Grey) << i;
+      EXPECT_NEAR(c.r, 255 * (1 - kPreviousPageAlpha), 6) << i;
+    } else {
+      EXPECT_EQ(LookOf(c), Look::Paper) << i;
+    }
+  }
+  EXPECT_EQ(View().picturesRead(), 0);  // nothing read from the folder while off
+}
+
+TEST_F(OnionFixture, TheSettingsShowThePagesAroundInTheirTintFadingWithDistance) {
+  struct Case {
+    int before, after;
+  } const cases[] = {{1, 1}, {3, 3}, {0, 2}, {2, 0}, {0, 0}};
+  for (const Case& k : cases) {
+    p.ctx.onionSkin = {true, k.before, k.after};
+    Settle(ed);
+    SCOPED_TRACE(::testing::Message() << k.before << " before, " << k.after << " after");
+    for (int d = 1; d <= 3; ++d) {
+      EXPECT_EQ(LookOf(Band(kMiddle - d)), d <= k.before ? Look::Red : Look::Paper) << -d;
+      EXPECT_EQ(LookOf(Band(kMiddle + d)), d <= k.after ? Look::Green : Look::Paper) << d;
+    }
+    for (int d = 2; d <= k.before; ++d)
+      EXPECT_LT(Darkness(Band(kMiddle - d)), Darkness(Band(kMiddle - d + 1))) << -d;
+    for (int d = 2; d <= k.after; ++d)
+      EXPECT_LT(Darkness(Band(kMiddle + d)), Darkness(Band(kMiddle + d - 1))) << d;
+    EXPECT_LT(Band(kMiddle).r, 40) << "the current page stays as drawn";
+  }
+  // Off again: the described look.
+  p.ctx.onionSkin.on = false;
+  Settle(ed);
+  EXPECT_EQ(LookOf(Band(kMiddle - 1)), Look::Grey);
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Paper);
+  EXPECT_EQ(LookOf(Band(kMiddle - 2)), Look::Paper);
+}
+
+TEST_F(OnionFixture, StoredPagesAreReadOnceAndAnewAfterTheyWereStoredAgain) {
+  p.ctx.onionSkin = {true, 3, 3};
+  Settle(ed);
+  EXPECT_EQ(View().picturesRead(), 5);  // pages 0, 1, 4, 5, 6; page 2 is live
+  Settle(ed);
+  p.ctx.onionSkin.after = 1;
+  Settle(ed);
+  EXPECT_EQ(View().picturesRead(), 5);  // the kept pictures serve
+
+  // Page 4 gets a second stroke, then is stored again as the page after.
+  p.OnBtnNextClick();
+  Settle(ed);
+  const int high = 215;
+  AddStroke(ed, {20, float(high)}, {100, float(high)});
+  ed.driver->Frame();
+  p.OnBtnPreviousClick();
+  Settle(ed);
+  ASSERT_EQ(p.ctx.cur_p, kMiddle);
+  EXPECT_EQ(LookOf(At(60, high)), Look::Green);
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Green);
+}
+
+}  // namespace
+}  // namespace pomelu
