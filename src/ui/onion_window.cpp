@@ -15,7 +15,7 @@ using engine::SceneObject;
 
 namespace {
 
-constexpr int kSlotOnion = 7;  // in the "More" panel, just before help
+constexpr int kSlotOnion = 6;  // in the "More" panel, before the page strip and help
 constexpr float kRowHeight = 130;
 
 // Three pages, one behind the other.
