@@ -3,6 +3,10 @@
 //   BM_IdleFrameWithPages/N      a frame with nothing to do
 //   BM_PageTurnWithPages/N       the previous-page click and the frames until the page window is
 //                                done, then the same for the next-page click
+//   BM_IdleFrameWithStrip/N      a frame with nothing to do while the page strip is shown (its
+//                                thumbnails in view made beforehand); against BM_IdleFrameWithPages
+//   BM_StripScrollFrame/N        a frame of a drag along the strip over pages whose thumbnails
+//                                are made (the slots move and are drawn anew)
 //
 // Counters: resident memory with the project open (resident_MB), its peak from before the
 // editor was made until then (peak_MB), and what was resident before (before_MB).
@@ -27,6 +31,7 @@
 #include "engine/platform/process_memory.h"
 #include "format/picture_bytes.h"
 #include "format/project_table.h"
+#include "ui/page_strip.h"
 
 namespace {
 
@@ -134,10 +139,53 @@ void BM_PageTurnWithPages(benchmark::State& state) {
   pr.Report(state);
 }
 
+// The strip of the editor, shown, with the thumbnails in view made.
+PageStrip& ShownStrip(OpenedProject& pr) {
+  engine::SceneObject* o = pr.ed->driver->FindInterfaceObject("PageStrip");
+  PageStrip& strip = *o->GetComponent<PageStrip>();
+  strip.SetEnabled(true);
+  for (int i = 0; i < 3 * int(strip.slots.size()); ++i) pr.ed->driver->Frame();
+  return strip;
+}
+
+void HideStrip(OpenedProject& pr, PageStrip& strip) {
+  strip.SetEnabled(false);
+  pr.ed->driver->Frame(2);
+}
+
+void BM_IdleFrameWithStrip(benchmark::State& state) {
+  OpenedProject& pr = ProjectOf(int(state.range(0)));
+  if (!pr.ok()) state.SkipWithError("the project did not open");
+  PageStrip& strip = ShownStrip(pr);
+  if (!strip.shown()) state.SkipWithError("the strip is not shown");
+  for (auto _ : state) pr.ed->driver->Frame();
+  state.counters["slots"] = double(strip.slots.size());
+  state.counters["thumbnails"] = double(pr.ed->painter().thumbnails.size());
+  HideStrip(pr, strip);
+}
+
+void BM_StripScrollFrame(benchmark::State& state) {
+  OpenedProject& pr = ProjectOf(int(state.range(0)));
+  if (!pr.ok()) state.SkipWithError("the project did not open");
+  PageStrip& strip = ShownStrip(pr);
+  // Back and forth over the pages first shown, whose thumbnails are made.
+  const float span = strip.layout.view / 2;
+  int frame = 0;
+  for (auto _ : state) {
+    strip.DragBy((frame++ / 20) % 2 ? -span / 20 : span / 20);
+    pr.ed->driver->Frame();
+  }
+  HideStrip(pr, strip);
+}
+
 // Both benchmarks of one page count run before the other count's project is made.
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleFrameWithStrip)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripScrollFrame)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTurnWithPages)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleFrameWithStrip)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripScrollFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTurnWithPages)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
