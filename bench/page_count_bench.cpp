@@ -7,6 +7,9 @@
 //                                thumbnails in view made beforehand); against BM_IdleFrameWithPages
 //   BM_StripScrollFrame/N        a frame of a drag along the strip over pages whose thumbnails
 //                                are made (the slots move and are drawn anew)
+//   BM_PageThumbnail/N           making one thumbnail: of the live current page from its views
+//                                (what a finished stroke costs while the strip is shown), and of
+//                                a stored page from its files (what scrolling to a new page costs)
 //
 // Counters: resident memory with the project open (resident_MB), its peak from before the
 // editor was made until then (peak_MB), and what was resident before (before_MB).
@@ -178,10 +181,32 @@ void BM_StripScrollFrame(benchmark::State& state) {
   HideStrip(pr, strip);
 }
 
+void BM_PageThumbnail(benchmark::State& state) {
+  OpenedProject& pr = ProjectOf(int(state.range(0)));
+  if (!pr.ok()) state.SkipWithError("the project did not open");
+  Painter& p = pr.ed->painter();
+  const int live = p.ctx.cur_p, stored = 0;
+  if (p.ctx.PageList[stored]->container()) state.SkipWithError("page 0 is live");
+  FrameCosts fromViews, fromFiles;
+  for (auto _ : state) {
+    fromViews.Frame(*pr.ed->driver, [&] {
+      p.thumbnails.Forget(live);
+      p.thumbnails.Make(live);
+    });
+    fromFiles.Frame(*pr.ed->driver, [&] {
+      p.thumbnails.Forget(stored);
+      p.thumbnails.Make(stored);
+    });
+  }
+  fromViews.Report(state, "views_");
+  fromFiles.Report(state, "files_");
+}
+
 // Both benchmarks of one page count run before the other count's project is made.
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithStrip)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripScrollFrame)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageThumbnail)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTurnWithPages)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithStrip)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -35,6 +35,40 @@ void PageThumbnails::Forget(int i) {
   if (i >= 0 && i < int(ctx_.PageList.size())) cache_.erase(ctx_.PageList[i]->picName);
 }
 
+namespace {
+
+// A thumbnail pixel is the mean of every kStep-th pixel of every kStep-th row of the block of
+// page pixels it covers: a sixteenth of the reading, and strokes are wider than the step.
+constexpr int kStep = 4;
+
+// Lays the premultiplied ARGB32 picture `src` (top row first), shrunk to w × h, over `out`
+// (the same form, w × h words).
+void ShrinkOver(const uint8_t* src, int stride, int sw, int sh, int w, int h,
+                std::vector<uint32_t>& out) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t sum[4] = {0, 0, 0, 0}, n = 0;
+      const int y1 = std::min(sh, (y + 1) * sh / h), x1 = std::min(sw, (x + 1) * sw / w);
+      for (int sy = y * sh / h; sy < y1; sy += kStep) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(src + size_t(sy) * stride);
+        for (int sx = x * sw / w; sx < x1; sx += kStep, ++n)
+          for (int c = 0; c < 4; ++c) sum[c] += (row[sx] >> (8 * c)) & 0xff;
+      }
+      if (!n || !sum[3]) continue;
+      uint32_t& d = out[size_t(y) * w + x];
+      const uint32_t a = sum[3] / n;
+      uint32_t word = 0;
+      for (int c = 0; c < 4; ++c) {
+        const uint32_t under = (d >> (8 * c)) & 0xff;
+        const uint32_t v = std::min<uint32_t>(255, sum[c] / n + under * (255 - a) / 255);
+        word |= v << (8 * c);
+      }
+      d = word;
+    }
+}
+
+}  // namespace
+
 // The live current page shows in the views [2k], the page before it in [2k+1]; both layers are
 // laid over each other as on screen.
 std::shared_ptr<engine::Texture> PageThumbnails::FromViews(int i) const {
@@ -45,30 +79,21 @@ std::shared_ptr<engine::Texture> PageThumbnails::FromViews(int i) const {
   else if (i == ctx_.cur_p - 1) view = 1;
   else return nullptr;
   const int w = width(), h = height();
-  cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(small);
+  std::vector<uint32_t> out(size_t(w) * h, 0);
   for (int k = 0; 2 * k + view < int(ctx_.cameraList.size()); ++k) {
     engine::Camera* cam = ctx_.cameraList[2 * k + view];
     std::shared_ptr<engine::RenderTarget> rt = cam ? cam->targetTexture() : nullptr;
-    if (!rt || rt->showsNothing() || rt->width() <= 0 || rt->height() <= 0) continue;
-    cairo_save(cr);
-    cairo_scale(cr, double(w) / rt->width(), double(h) / rt->height());
-    cairo_set_source_surface(cr, rt->surface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    if (!rt || rt->showsNothing() || rt->width() < w || rt->height() < h) continue;
+    ShrinkOver(rt->FlushedArgb(), rt->stride(), rt->width(), rt->height(), w, h, out);
   }
-  cairo_destroy(cr);
-  cairo_surface_flush(small);
   auto tex = std::make_shared<engine::Texture>(w, h);
   tex->filterMode = engine::FilterMode::Bilinear;
-  tex->SetDrawingPixels(cairo_image_surface_get_data(small), cairo_image_surface_get_stride(small));
-  cairo_surface_destroy(small);
+  tex->SetDrawingPixels(reinterpret_cast<const uint8_t*>(out.data()), w * 4);
   return tex;
 }
 
-// Each thumbnail pixel is the mean of the kShrink × kShrink block of page pixels it covers
-// (colours weighted by their alpha, so that clear pixels do not darken the edges). A page with
+// Each thumbnail pixel is the mean of the samples of its block as above (colours weighted by
+// their alpha, so that clear pixels do not darken the edges). A page with
 // no files yet (never stored) is blank.
 std::shared_ptr<engine::Texture> PageThumbnails::FromFiles(const PageObj& page) const {
   const int w = width(), h = height();
@@ -83,8 +108,8 @@ std::shared_ptr<engine::Texture> PageThumbnails::FromFiles(const PageObj& page) 
         for (int x = 0; x < w; ++x) {
           uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
           const int y1 = std::min(ph, (y + 1) * ph / h), x1 = std::min(pw, (x + 1) * pw / w);
-          for (int sy = y * ph / h; sy < y1; ++sy)
-            for (int sx = x * pw / w; sx < x1; ++sx) {
+          for (int sy = y * ph / h; sy < y1; sy += kStep)
+            for (int sx = x * pw / w; sx < x1; sx += kStep) {
               const engine::Color32 c = read.pixels[size_t(sy) * pw + sx];
               r += uint64_t(c.r) * c.a, g += uint64_t(c.g) * c.a, b += uint64_t(c.b) * c.a;
               a += c.a, ++n;

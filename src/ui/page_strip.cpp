@@ -114,14 +114,21 @@ void PageStrip::LateUpdate() {
   layout.pages = int(pages);
   const engine::Box r = bar->GetComponent<engine::RectTransform>()->rect();
   layout.view = float(r.x1 - r.x0);
-  // The live pages' thumbnails come from their views: made anew when the page window moved or
-  // the current page got a new element.
-  const size_t elements = ctx.currentPage ? ctx.currentPage->elements.size() : 0;
+  // The live pages' thumbnails come from their views: made anew when the page window moved, and
+  // when the current page's elements or steps changed, once no finger is down any more (a
+  // stroke is finished then).
+  const size_t elements =
+      ctx.currentPage ? ctx.currentPage->elements.size() + ctx.currentPage->lines_undo.size() : 0;
   if (ctx.cur_p != lastPage_ || pages != lastPages_) {
     for (int i : {lastPage_, lastPage_ - 1, ctx.cur_p, ctx.cur_p - 1}) thumbs.Forget(i);
     layout.Reveal(ctx.cur_p);
+    currentChanged_ = false;
   } else if (ctx.currentPage != lastPagePtr_ || elements != lastElements_) {
+    currentChanged_ = true;
+  }
+  if (currentChanged_ && painter->engine().input().touchCount() == 0) {
     thumbs.Forget(ctx.cur_p);
+    currentChanged_ = false;
   }
   lastPage_ = ctx.cur_p, lastPages_ = pages;
   lastPagePtr_ = ctx.currentPage, lastElements_ = elements;

@@ -66,6 +66,7 @@ class PageStrip : public engine::Behaviour {
   size_t lastPages_ = 0;
   const void* lastPagePtr_ = nullptr;
   size_t lastElements_ = 0;
+  bool currentChanged_ = false;
 };
 
 // Builds the strip (shown once the preference says so) above the bottom bar; built before the

@@ -144,23 +144,45 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   tex.Apply();
   p.ctx.currentPage->SetUpdate(true, 0);
   ed.driver->Frame(2);
+  projects::PageThumbnails& thumbs = p.thumbnails;
+  auto expectRed = [](const std::shared_ptr<engine::Texture>& t) {
+    ASSERT_NE(t, nullptr);
+    const engine::Color32 c = t->pixels()[t->pixels().size() / 2];
+    EXPECT_GT(c.a, 200);
+    EXPECT_GT(c.r, 150);
+    EXPECT_LT(c.g, 80);
+  };
+  // Live: from the views that show it.
+  expectRed(thumbs.Make(0));
+  thumbs.Clear();
   p.OnBtnInsertClick();
   Settle(ed);
   p.OnBtnInsertClick();
   Settle(ed);
   p.store.FinishWrites();
   ASSERT_EQ(p.ctx.PageList[0]->container(), nullptr) << "page 0 is stored";
-  projects::PageThumbnails& thumbs = p.thumbnails;
   EXPECT_EQ(thumbs.Find(0), nullptr);
   std::shared_ptr<engine::Texture> t0 = thumbs.Make(0);
-  ASSERT_NE(t0, nullptr);
+  expectRed(t0);
   EXPECT_EQ(t0->width(), thumbs.width());
-  const engine::Color32 c = t0->pixels()[t0->pixels().size() / 2];
-  EXPECT_GT(c.a, 200);
-  EXPECT_GT(c.r, 150);
-  EXPECT_LT(c.g, 80);
   EXPECT_EQ(thumbs.Make(0), t0) << "made once, then kept";
   EXPECT_EQ(thumbs.Find(0), t0);
+  // A stroke on the live current page shows in its thumbnail once it is finished.
+  PageStrip& strip = StripOf(ed);
+  strip.SetEnabled(true);
+  ed.driver->Frame(3);
+  auto inked = [&](int page) {
+    int n = 0;
+    if (auto t = thumbs.Find(page))
+      for (const engine::Color32& c : t->pixels()) n += c.a > 0;
+    return n;
+  };
+  const int cur = p.ctx.cur_p;
+  ASSERT_NE(thumbs.Find(cur), nullptr);
+  EXPECT_EQ(inked(cur), 0);
+  ed.driver->Drag(0, {20, 60}, {100, 180}, 10);
+  ed.driver->Frame(3);
+  EXPECT_GT(inked(cur), 3);
   // A page never stored and not in view is blank.
   std::shared_ptr<engine::Texture> t1 = thumbs.Make(1);
   ASSERT_NE(t1, nullptr);
