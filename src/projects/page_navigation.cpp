@@ -146,9 +146,13 @@ void PageNavigator::OnBtnDuplicatePageClick() {
     return;
   }
   auto copy = PageObj::Stored(picName, std::move(layerNames));
-  copy->currLayerId = page.currLayerId;
   ctx_.PageList.insert(ctx_.PageList.begin() + cur + 1, std::move(copy));
   ctx_.cur_p = cur + 1;
+  // The copy is live at once, so that nothing drawn before the page window has placed it can go
+  // to a stored page.
+  store_.LoadPage(cur + 1);
+  ctx_.currentPage = ctx_.PageList[cur + 1].get();
+  ctx_.currentPage->currLayerId = ctx_.currentLayerId;
   ShowPage();
 }
 

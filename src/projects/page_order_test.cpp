@@ -82,6 +82,9 @@ TEST(PageOrder, DrawingOnADuplicateLeavesTheOriginalUntouched) {
     ASSERT_GT(original->commandPool->ToUndoCommandCount(), 0);
 
     RunScript(ed, "tap Btn_More\ntap Btn_DuplicatePage\n");
+    // The copy is the current page, live, from the tap on.
+    ASSERT_NE(p.ctx.currentPage, original);
+    EXPECT_FALSE(p.ctx.currentPage->isEmpty);
     Settle(ed);
     ASSERT_EQ(p.ctx.PageList.size(), 4u);
     ASSERT_EQ(p.ctx.cur_p, 2);
@@ -124,6 +127,29 @@ TEST(PageOrder, DrawingOnADuplicateLeavesTheOriginalUntouched) {
     EXPECT_TRUE(Inked(ed, 150));
     p.store.FinishWrites();
   }
+}
+
+TEST(PageOrder, ADuplicateThatCannotBeWrittenChangesNothing) {
+  Editor ed;
+  Painter& p = ed.painter();
+  RunScript(ed, "tap Btn_Insert\n");
+  Settle(ed);
+  DrawRow(ed, 60);
+  PageObj* original = p.ctx.currentPage;
+  const fs::path folder = p.store.ProjectFolder();
+  fs::rename(folder, folder.string() + ".aside");
+  std::ofstream(folder) << "not a folder";
+  const int failures = p.store.pageStoreFailures;
+  p.OnBtnDuplicatePageClick();
+  Settle(ed);
+  EXPECT_EQ(p.store.pageStoreFailures, failures + 1);
+  ASSERT_EQ(p.ctx.PageList.size(), 2u);
+  EXPECT_EQ(p.ctx.cur_p, 1);
+  EXPECT_EQ(p.ctx.currentPage, original);
+  EXPECT_TRUE(original->shown());
+  EXPECT_TRUE(Inked(ed, 60));
+  fs::remove(folder);
+  fs::rename(folder.string() + ".aside", folder);
 }
 
 TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {
