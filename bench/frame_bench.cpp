@@ -8,6 +8,9 @@
 //   BM_PageTurnBackAndForward the previous-page click and the frames until the page window is
 //                             done, then the same for the next-page click; /1 zoomed and panned
 //   BM_UndoFrame              the undo click and the frame that shows it
+//   BM_DrawingFrameWithOnionSkin a frame while a finger draws on the middle one of seven pages
+//                             (300 fat strokes each); /0 with the onion skin off (the page
+//                             before, untinted), /1 with three pages before and three after
 //
 // The last three run with 600 fat strokes on each of the two live pages (the current page and
 // the one before it), and a drawn page stored before them.
@@ -17,6 +20,7 @@
 
 #include "bench_editor.h"
 #include "engine/platform/process_memory.h"
+#include "view/onion_skin_view.h"
 
 namespace {
 
@@ -172,6 +176,53 @@ void BM_UndoFrame(benchmark::State& state) {
   costs.Report(state);
 }
 BENCHMARK(BM_UndoFrame)->Unit(benchmark::kMillisecond);
+
+// Seven pages of 300 fat strokes each, page 3 current; the onion skin off or at 3 + 3 pages,
+// its stored pages read before the timing starts.
+void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  for (int i = 0; i < 7; ++i) {
+    if (i > 0) {
+      p.OnBtnInsertClick();
+      ed.SettlePages();
+    }
+    ed.DrawStrokes(ed.currentPage(), 0, 300);
+    ed.driver->Frame(2);
+  }
+  for (int i = 0; i < 3; ++i) {
+    p.OnBtnPreviousClick();
+    ed.SettlePages();
+  }
+  if (state.range(0) == 1) p.ctx.onionSkin = {true, 3, 3};
+  auto& d = *ed.driver;
+  d.Frame(4);
+  // The stored pages the onion picture holds (two before, three after; the page just before is
+  // live and shows through its own views).
+  auto* onion = p.gameObject().GetComponent<view::OnionSkinView>();
+  state.counters["stored_onion_pages"] = double(onion->shownDistances().size());
+  auto point = [](int k) {
+    float t = float(k % 200);
+    return engine::Vec2{200 + 3.5f * t, 1080 + 300 * std::sin(k * 0.05f)};
+  };
+  int i = 0;
+  d.Down(0, point(0));
+  d.Frame();
+  FrameCosts costs;
+  for (auto _ : state) {
+    if (++i % 200 == 0) {
+      state.PauseTiming();
+      d.Up(0);
+      d.Frame(2);
+      d.Down(0, point(i));
+      d.Frame();
+      state.ResumeTiming();
+    }
+    costs.Frame(d, [&] { d.Move(0, point(i)); });
+  }
+  costs.Report(state);
+}
+BENCHMARK(BM_DrawingFrameWithOnionSkin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
