@@ -14,7 +14,9 @@ std::shared_ptr<engine::Texture> PageThumbnails::Find(int i) const {
   if (i < 0 || i >= int(ctx_.PageList.size())) return nullptr;
   if (project_ != ctx_.projectFileName) return nullptr;
   auto it = cache_.find(ctx_.PageList[i]->picName);
-  return it == cache_.end() ? nullptr : it->second;
+  if (it == cache_.end()) return nullptr;
+  it->second.used = ++uses_;
+  return it->second.picture;
 }
 
 std::shared_ptr<engine::Texture> PageThumbnails::Make(int i) {
@@ -22,13 +24,23 @@ std::shared_ptr<engine::Texture> PageThumbnails::Make(int i) {
   // Another project's pages may have the same picture names.
   if (project_ != ctx_.projectFileName) cache_.clear(), project_ = ctx_.projectFileName;
   const PageObj& page = *ctx_.PageList[i];
-  if (auto it = cache_.find(page.picName); it != cache_.end()) return it->second;
+  if (auto it = cache_.find(page.picName); it != cache_.end()) {
+    it->second.used = ++uses_;
+    return it->second.picture;
+  }
   std::shared_ptr<engine::Texture> made = FromViews(i);
   if (!made) {
     if (store_.writing() || ctx_.isSaveingPage) return nullptr;
     made = FromFiles(page);
   }
-  return cache_[page.picName] = made;
+  while (!cache_.empty() && cache_.size() >= std::max<size_t>(maxKept, 1)) {
+    auto oldest = std::min_element(cache_.begin(), cache_.end(), [](const auto& a, const auto& b) {
+      return a.second.used < b.second.used;
+    });
+    cache_.erase(oldest);
+  }
+  cache_[page.picName] = Kept{made, ++uses_};
+  return made;
 }
 
 void PageThumbnails::Forget(int i) {

@@ -19,6 +19,9 @@ class PageThumbnails {
  public:
   // A thumbnail is the page shrunk this many times each way.
   static constexpr int kShrink = 16;
+  // At most this many are kept (about 18 MB at 1080 × 2160); making one more lets the one used
+  // longest ago go, so that scrolling through 10,000 pages does not keep them all.
+  size_t maxKept = 512;
 
   PageThumbnails(EditorContext& ctx, PageStore& store) : ctx_(ctx), store_(store) {}
 
@@ -41,7 +44,12 @@ class PageThumbnails {
   EditorContext& ctx_;
   PageStore& store_;
   std::string project_;  // the project the kept thumbnails belong to
-  std::map<std::string, std::shared_ptr<engine::Texture>> cache_;
+  struct Kept {
+    std::shared_ptr<engine::Texture> picture;
+    mutable uint64_t used = 0;
+  };
+  std::map<std::string, Kept> cache_;
+  mutable uint64_t uses_ = 0;
 };
 
 }  // namespace pomelu::projects

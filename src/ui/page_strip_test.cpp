@@ -187,6 +187,20 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   std::shared_ptr<engine::Texture> t1 = thumbs.Make(1);
   ASSERT_NE(t1, nullptr);
   EXPECT_EQ(t1->pixels()[t1->pixels().size() / 2].a, 0);
+
+  // Beyond the most kept, the one used longest ago goes.
+  strip.SetEnabled(false);
+  ed.driver->Frame();
+  thumbs.Clear();
+  thumbs.maxKept = 2;
+  thumbs.Make(0);
+  thumbs.Make(1);
+  thumbs.Find(0);
+  thumbs.Make(2);
+  EXPECT_EQ(thumbs.size(), 2u);
+  EXPECT_NE(thumbs.Find(0), nullptr);
+  EXPECT_EQ(thumbs.Find(1), nullptr);
+  EXPECT_NE(thumbs.Find(2), nullptr);
 }
 
 }  // namespace
