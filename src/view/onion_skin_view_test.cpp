@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/test_support.h"
 
 namespace pomelu {
@@ -137,6 +139,20 @@ TEST_F(OnionFixture, StoredPagesAreReadOnceAndAnewAfterTheyWereStoredAgain) {
   ASSERT_EQ(p.ctx.cur_p, kMiddle);
   EXPECT_EQ(LookOf(At(60, high)), Look::Green);
   EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Green);
+}
+
+TEST_F(OnionFixture, StoredPagesFollowTheViewsZoomAndPan) {
+  p.ctx.onionSkin = {true, 3, 1};
+  Settle(ed);
+  const int y = BandY(kMiddle + 1);
+  const engine::Vec3 world = p.ctx.canvasCamera->ScreenToWorldPoint({40, float(y), 1});
+  p.view.distance = 45;  // zoomed in
+  p.view.cameraPosition = {0.05f, -0.04f};
+  Settle(ed);
+  const engine::Vec3 now = p.ctx.canvasCamera->WorldToScreenPoint(world);
+  ASSERT_GT(std::abs(now.y - y), 8) << "the band moved on screen";
+  EXPECT_EQ(LookOf(At(int(now.x), int(std::lround(now.y)))), Look::Green);
+  EXPECT_EQ(LookOf(At(int(now.x), y)), Look::Paper);
 }
 
 }  // namespace
