@@ -177,10 +177,8 @@ void BM_UndoFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoFrame)->Unit(benchmark::kMillisecond);
 
-// Seven pages of 300 fat strokes each, page 3 current; the onion skin off or at 3 + 3 pages,
-// its stored pages read before the timing starts.
-void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
-  BenchEditor ed;
+// Seven pages of 300 fat strokes each, page 3 current.
+void DrawSevenPages(BenchEditor& ed) {
   Painter& p = ed.painter();
   for (int i = 0; i < 7; ++i) {
     if (i > 0) {
@@ -194,6 +192,13 @@ void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
     p.OnBtnPreviousClick();
     ed.SettlePages();
   }
+}
+
+// The onion skin off or at 3 + 3 pages, its stored pages read before the timing starts.
+void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  DrawSevenPages(ed);
   if (state.range(0) == 1) p.ctx.onionSkin = {true, 3, 3};
   auto& d = *ed.driver;
   d.Frame(4);
@@ -223,6 +228,29 @@ void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
   costs.Report(state);
 }
 BENCHMARK(BM_DrawingFrameWithOnionSkin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The next-page click and the frames until the page window is done, then the previous-page click
+// likewise, onion skin off or at 3 + 3 pages: each turn reads the composites of the pages newly
+// in reach (the page just put away among them).
+void BM_PageTurnWithOnionSkin(benchmark::State& state) {
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  DrawSevenPages(ed);
+  if (state.range(0) == 1) p.ctx.onionSkin = {true, 3, 3};
+  ed.driver->Frame(4);
+  auto* onion = p.gameObject().GetComponent<view::OnionSkinView>();
+  const int readBefore = onion->picturesRead();
+  FrameCosts costs;
+  for (auto _ : state) {
+    ed.ClickAndSettle(costs, [&] { p.OnBtnNextClick(); });
+    ed.ClickAndSettle(costs, [&] { p.OnBtnPreviousClick(); });
+  }
+  costs.Report(state);
+  if (state.iterations() > 0)
+    state.counters["composites_read"] =
+        double(onion->picturesRead() - readBefore) / double(state.iterations());
+}
+BENCHMARK(BM_PageTurnWithOnionSkin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

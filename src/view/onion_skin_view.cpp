@@ -161,10 +161,14 @@ void OnionSkinView::LateUpdate() {
   texture_->SetPixels(ComposeOnion(layers, w, h));
   texture_->Apply();
   image->set_texture(texture_);
-  // Only the pages shown are kept.
-  std::erase_if(kept_, [&](const Kept& k) {
-    return std::find(pages.begin(), pages.end(), k.page) == pages.end();
-  });
+  // The pages shown are kept, and the last few others (a page that turns back into reach is not
+  // read again), oldest first out.
+  for (size_t i = 0; kept_.size() > kMaxKept && i < kept_.size();) {
+    if (std::find(pages.begin(), pages.end(), kept_[i].page) == pages.end())
+      kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+    else
+      ++i;
+  }
   shown_pages_ = std::move(pages);
   shown_distances_ = std::move(distances);
   built_ = true;

@@ -43,6 +43,8 @@ class OnionSkinView : public engine::Behaviour {
  public:
   // Each side of a kept picture is this many times smaller than the page.
   static constexpr int kShrink = 2;
+  // At most this many small pictures are kept (those shown, then the most recent others).
+  static constexpr size_t kMaxKept = 9;
 
   EditorContext* ctx = nullptr;
   engine::RawImage* image = nullptr;  // "RawImage_Onion", behind the layer views
