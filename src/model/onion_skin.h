@@ -36,7 +36,7 @@ struct OnionSkin {
   // faintness; untinted pages keep their own colours (white, multiplying nothing).
   engine::Color ColorOf(int distance) const {
     const int d = distance < 0 ? -distance : distance;
-    engine::Color c = !Tinted() ? engine::Color{1, 1, 1, 1}
+    engine::Color c = !Tinted()      ? engine::Color{1, 1, 1, 1}
                       : distance < 0 ? kBeforeTint
                                      : kAfterTint;
     c.a = Faintness(d);

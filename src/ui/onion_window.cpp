@@ -75,9 +75,9 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
   engine::Scene& scene = b.engine.scene();
   b.engine.resources().RegisterPicture("Img/UI/onion", OnionIcon);
   OnionSkin* settings = &b.painter.ctx.onionSkin;
-  Sheet win = MakeBottomSheet(b.container, "Win_Onion",
-                              Localized(b.engine, "titleOnion", "Onion skin"), 3 * kRowHeight + 40,
-                              kSheetBottom, s);
+  Sheet win =
+      MakeBottomSheet(b.container, "Win_Onion", Localized(b.engine, "titleOnion", "Onion skin"),
+                      3 * kRowHeight + 40, kSheetBottom, s);
   auto* look = win.window->AddComponent<OnionWindowLook>();
   look->settings = settings;
   look->onText = Localized(b.engine, "onionOn", "Several pages, tinted");
@@ -103,10 +103,10 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
     int OnionSkin::*pages;
     engine::Slider** out;
     engine::Text** text;
-  } const rows[] = {{"Slider_OnionBefore", "Text_OnionBefore", &OnionSkin::before, &look->before,
-                     &look->beforeLabel},
-                    {"Slider_OnionAfter", "Text_OnionAfter", &OnionSkin::after, &look->after,
-                     &look->afterLabel}};
+  } const rows[] = {
+      {"Slider_OnionBefore", "Text_OnionBefore", &OnionSkin::before, &look->before,
+       &look->beforeLabel},
+      {"Slider_OnionAfter", "Text_OnionAfter", &OnionSkin::after, &look->after, &look->afterLabel}};
   for (int i = 0; i < 2; ++i) {
     const Row& r = rows[i];
     const float y = -(20 + (i + 1.5f) * kRowHeight);
@@ -117,7 +117,8 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
     rt->set_anchorMax({1, 1});
     *r.text = MakeLabel(row, r.label, "", style::kBodyFontSize, style::kInk,
                         engine::TextAnchor::MiddleLeft, s);
-    (*r.text)->rectTransform()->Place({0, 0.5f}, {0, 0.5f}, {s(24 + 130), 0}, {s(260), s(kRowHeight)});
+    (*r.text)->rectTransform()->Place({0, 0.5f}, {0, 0.5f}, {s(24 + 130), 0},
+                                      {s(260), s(kRowHeight)});
     engine::Slider* slider = MakeSlider(row, r.slider, 0, 0, 100, s);
     auto* srt = slider->rectTransform();
     const float left = s(24 + 300), right = s(40);

@@ -45,8 +45,7 @@ TEST(OnionWindow, ItsControlsSetTheOnionSkinAndFollowIt) {
   ed.driver->Frame();
   EXPECT_FLOAT_EQ(before->value(), 0.0f);
   EXPECT_FLOAT_EQ(after->value(), OnionPagesSlider(2));
-  EXPECT_EQ(Obj(ed, "Win_Onion/Text_OnionAfter")->GetComponent<engine::Text>()->text(),
-            "After: 2");
+  EXPECT_EQ(Obj(ed, "Win_Onion/Text_OnionAfter")->GetComponent<engine::Text>()->text(), "After: 2");
 
   for (float v : {0.0f, 0.16f, 0.17f, 0.5f, 0.83f, 0.84f, 1.0f})
     EXPECT_FLOAT_EQ(OnionPagesSlider(OnionSliderPages(v)), float(OnionSliderPages(v)) / 3) << v;

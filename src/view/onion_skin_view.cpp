@@ -69,19 +69,29 @@ void OnionSkinView::ShowPreviousPage(const OnionSkin& s) {
   }
 }
 
+bool OnionSkinView::StillThere(Kept& k) const {
+  // Where it stood, as a rule; the whole list is searched only after pages moved.
+  const auto& list = ctx->PageList;
+  if (k.index < list.size() && list[k.index].get() == k.page) return true;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == k.page) return k.index = i, true;
+  return false;
+}
+
 void OnionSkinView::ForgetLivePages() {
-  std::erase_if(kept_, [this](const Kept& k) {
+  std::erase_if(kept_, [this](Kept& k) {
     // A page that went away, or that is live (its pictures may change), is read anew later.
-    return !ctx->HasPage(k.page) || k.page->container() != nullptr ||
-           k.project != ctx->projectFileName;
+    return k.project != ctx->projectFileName || !StillThere(k) || k.page->container() != nullptr;
   });
 }
 
-const OnionPicture* OnionSkinView::PictureOf(const PageObj& page) {
-  for (const Kept& k : kept_)
-    if (k.page == &page && k.picName == page.picName && k.project == ctx->projectFileName)
+const OnionPicture* OnionSkinView::PictureOf(const PageObj& page, size_t index) {
+  for (Kept& k : kept_)
+    if (k.page == &page && k.picName == page.picName && k.project == ctx->projectFileName) {
+      k.index = index;
       return &k.picture;
-  Kept k{&page, ctx->projectFileName, page.picName, {}};
+    }
+  Kept k{&page, index, ctx->projectFileName, page.picName, {}};
   std::vector<engine::Color32> pixels;
   // A name read from a project file never leads out of the project folder.
   if (ctx->gameInfo && IsPlainFileName(page.picName) && IsPlainFileName(ctx->projectFileName)) {
@@ -102,10 +112,10 @@ void OnionSkinView::PlaceOverPage() {
   // pan as the layer views do.
   auto* rt = image->rectTransform();
   if (!rt || !ctx->canvasCamera || ctx->width <= 0 || ctx->height <= 0) return;
-  const engine::Vec3 lb = ctx->canvasCamera->WorldToScreenPoint(
-      ctx->canvas_world_position_left_botom_point);
-  const engine::Vec3 rt3 = ctx->canvasCamera->WorldToScreenPoint(
-      ctx->canvas_world_position_right_top_point);
+  const engine::Vec3 lb =
+      ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_left_botom_point);
+  const engine::Vec3 rt3 =
+      ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_right_top_point);
   const engine::Vec2 lo{lb.x / float(ctx->width), lb.y / float(ctx->height)};
   const engine::Vec2 hi{rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
   if (rt->anchorMin() != lo || rt->anchorMax() != hi) rt->Stretch(lo, hi);
@@ -118,7 +128,8 @@ void OnionSkinView::LateUpdate() {
   ForgetLivePages();
 
   int cur = ctx->cur_p;
-  if (cur < 0 || cur >= int(ctx->PageList.size()) || ctx->PageList[size_t(cur)].get() != ctx->currentPage) {
+  if (cur < 0 || cur >= int(ctx->PageList.size()) ||
+      ctx->PageList[size_t(cur)].get() != ctx->currentPage) {
     cur = -1;
     for (size_t i = 0; i < ctx->PageList.size(); ++i)
       if (ctx->PageList[i].get() == ctx->currentPage) cur = int(i);
@@ -126,6 +137,7 @@ void OnionSkinView::LateUpdate() {
   // The stored pages to show, furthest first; at the same distance the page before first.
   std::vector<const PageObj*> pages;
   std::vector<int> distances;
+  std::vector<size_t> indices;
   if (cur >= 0 && s.Tinted()) {
     const int n = int(ctx->PageList.size());
     for (int d = OnionSkin::kMaxPages; d >= 1; --d) {
@@ -137,6 +149,7 @@ void OnionSkinView::LateUpdate() {
         const PageObj* page = ctx->PageList[size_t(i)].get();
         if (page->container()) continue;  // live for now: shown once it is stored again
         pages.push_back(page);
+        indices.push_back(size_t(i));
         distances.push_back(signedD);
       }
     }
@@ -150,9 +163,10 @@ void OnionSkinView::LateUpdate() {
   if (ctx->isSaveingPage) return;
 
   std::vector<OnionLayer> layers;
-  for (size_t i = 0; i < pages.size(); ++i) layers.push_back({PictureOf(*pages[i]), s.ColorOf(distances[i])});
-  // PictureOf may have moved the kept pictures: take their places again.
-  for (size_t i = 0; i < pages.size(); ++i) layers[i].picture = PictureOf(*pages[i]);
+  for (size_t i = 0; i < pages.size(); ++i)
+    layers.push_back({PictureOf(*pages[i], indices[i]), s.ColorOf(distances[i])});
+  // Reading may have moved the kept pictures: take their places again.
+  for (size_t i = 0; i < pages.size(); ++i) layers[i].picture = PictureOf(*pages[i], indices[i]);
   const int w = std::max(ctx->width / kShrink, 1), h = std::max(ctx->height / kShrink, 1);
   if (!texture_ || texture_->width() != w || texture_->height() != h) {
     texture_ = std::make_shared<engine::Texture>(w, h);

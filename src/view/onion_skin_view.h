@@ -59,12 +59,14 @@ class OnionSkinView : public engine::Behaviour {
  private:
   struct Kept {
     const PageObj* page = nullptr;
+    size_t index = 0;  // where the page stood in the page list when last seen
     std::string project, picName;
     OnionPicture picture;
   };
   void ShowPreviousPage(const OnionSkin& s);
   void ForgetLivePages();
-  const OnionPicture* PictureOf(const PageObj& page);
+  const OnionPicture* PictureOf(const PageObj& page, size_t index);
+  bool StillThere(Kept& k) const;
   void PlaceOverPage();
 
   std::vector<Kept> kept_;

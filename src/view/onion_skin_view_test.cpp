@@ -16,7 +16,9 @@ using testing::Editor;
 constexpr int kPages = 7, kMiddle = 3;
 
 // Page i holds one black horizontal stroke in its own band of the screen.
-int BandY(int page) { return 40 + 25 * page; }
+int BandY(int page) {
+  return 40 + 25 * page;
+}
 
 void AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
   Painter& p = ed.painter();
@@ -73,7 +75,9 @@ Look LookOf(engine::Color32 c) {
   if (std::abs(r - g) < 8 && std::abs(g - b) < 8) return Look::Grey;
   return Look::Paper;  // anything else fails the expectations below
 }
-int Darkness(engine::Color32 c) { return 3 * 255 - c.r - c.g - c.b; }
+int Darkness(engine::Color32 c) {
+  return 3 * 255 - c.r - c.g - c.b;
+}
 
 TEST_F(OnionFixture, OffByDefaultShowsThePageBeforeUntintedAtItsFaintness) {
   EXPECT_FALSE(p.ctx.onionSkin.on);
