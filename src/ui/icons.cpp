@@ -22,29 +22,12 @@ constexpr double kGrid = 24;        // design grid
 constexpr double kLineWidth = 1.9;  // in grid units
 constexpr Color kOutline{0.16f, 0.17f, 0.19f, 1};
 
-using Glyph = void (*)(cairo_t*, const Color&);
+using Glyph = IconGlyph;
 
 void Source(cairo_t* cr, const Color& c) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
 }
 
-// Runs `glyph` on a 24 × 24 grid (origin bottom left, y up) centred in `rect`.
-engine::VectorPicture OnGrid(Glyph glyph) {
-  return [glyph](cairo_t* cr, const Box& rect, const Color& color) {
-    if (rect.empty() || color.a <= 0) return;
-    double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * kIconShare;
-    double s = side / kGrid;
-    cairo_save(cr);
-    cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
-    cairo_scale(cr, s, s);
-    cairo_set_line_width(cr, kLineWidth);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    Source(cr, color);
-    glyph(cr, color);
-    cairo_restore(cr);
-  };
-}
 
 void Line(cairo_t* cr, double x0, double y0, double x1, double y1) {
   cairo_move_to(cr, x0, y0);
@@ -310,6 +293,23 @@ void Open(cairo_t* cr, const Color&) {
 
 }  // namespace
 
+engine::VectorPicture IconOnGrid(IconGlyph glyph) {
+  return [glyph](cairo_t* cr, const Box& rect, const Color& color) {
+    if (rect.empty() || color.a <= 0) return;
+    double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * kIconShare;
+    double s = side / kGrid;
+    cairo_save(cr);
+    cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
+    cairo_scale(cr, s, s);
+    cairo_set_line_width(cr, kLineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    Source(cr, color);
+    glyph(cr, color);
+    cairo_restore(cr);
+  };
+}
+
 void RegisterIcons(engine::Resources& r) {
   struct Entry {
     const char* path;
@@ -343,7 +343,7 @@ void RegisterIcons(engine::Resources& r) {
       {"Img/UI/save", Save},
       {"Img/UI/open", Open},
   };
-  for (const Entry& e : kIcons) r.RegisterPicture(e.path, OnGrid(e.glyph));
+  for (const Entry& e : kIcons) r.RegisterPicture(e.path, IconOnGrid(e.glyph));
 }
 
 }  // namespace pomelu

@@ -3,6 +3,9 @@
 // "Img/UI/<name>" so that widgets can switch pictures by path. Main thread only.
 #pragma once
 
+#include <cairo.h>
+
+#include "engine/base/color.h"
 #include "engine/render/resources.h"
 
 namespace pomelu {
@@ -17,5 +20,12 @@ namespace pomelu {
 //   "Img/UI/erase_size" a ring with a dot: the eraser's size
 //   "Img/UI/loading"    eight dots fading round a circle (a spinner turned in 45° steps)
 void RegisterIcons(engine::Resources& resources);
+
+// A glyph on the icons' 24 × 24 design grid (origin bottom left, y up), drawn with the line
+// width, caps and source colour already set; `color` is the image's colour.
+using IconGlyph = void (*)(cairo_t*, const engine::Color&);
+// The picture of `glyph` as every interface icon is drawn: centred in its rectangle at 0.55 of
+// the shorter side (a 120 px button shows about 64 px), round lines in the image's colour.
+engine::VectorPicture IconOnGrid(IconGlyph glyph);
 
 }  // namespace pomelu

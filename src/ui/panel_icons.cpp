@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/icons.h"
+
 namespace pomelu {
 
 namespace {
@@ -14,28 +16,6 @@ using engine::Box;
 using engine::Color;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kIconShare = 0.55;  // as the bar icons: a 120 px button shows about 64 px
-constexpr double kGrid = 24;
-constexpr double kLineWidth = 1.9;
-
-using Glyph = void (*)(cairo_t*, const Color&);
-
-engine::VectorPicture OnGrid(Glyph glyph) {
-  return [glyph](cairo_t* cr, const Box& rect, const Color& color) {
-    if (rect.empty() || color.a <= 0) return;
-    double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * kIconShare;
-    double s = side / kGrid;
-    cairo_save(cr);
-    cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
-    cairo_scale(cr, s, s);
-    cairo_set_line_width(cr, kLineWidth);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    glyph(cr, color);
-    cairo_restore(cr);
-  };
-}
 
 void Sheet(cairo_t* cr, double y) {
   cairo_move_to(cr, 12, y + 5);
@@ -102,11 +82,11 @@ void ColorWheel(cairo_t* cr, const Color& c) {
 }  // namespace
 
 void RegisterPanelIcons(engine::Resources& r) {
-  r.RegisterPicture("Img/UI/layers", OnGrid(Layers));
-  r.RegisterPicture("Img/UI/eye", OnGrid(Eye));
-  r.RegisterPicture("Img/UI/eye_off", OnGrid(EyeOff));
-  r.RegisterPicture("Img/UI/help", OnGrid(Help));
-  r.RegisterPicture("Img/UI/color_wheel", OnGrid(ColorWheel));
+  r.RegisterPicture("Img/UI/layers", IconOnGrid(Layers));
+  r.RegisterPicture("Img/UI/eye", IconOnGrid(Eye));
+  r.RegisterPicture("Img/UI/eye_off", IconOnGrid(EyeOff));
+  r.RegisterPicture("Img/UI/help", IconOnGrid(Help));
+  r.RegisterPicture("Img/UI/color_wheel", IconOnGrid(ColorWheel));
 }
 
 }  // namespace pomelu

@@ -5,6 +5,7 @@
 
 #include "model/localization.h"
 #include "ui/export_press.h"
+#include "ui/icons.h"
 #include "ui/model_views.h"
 
 namespace pomelu {
@@ -57,28 +58,11 @@ void ExportArrow(cairo_t* cr, const engine::Color&) {
   cairo_stroke(cr);
 }
 
-// An icon on the 24-unit grid of the other interface icons, in the image's colour.
-engine::VectorPicture Icon(void (*glyph)(cairo_t*, const engine::Color&)) {
-  return [glyph](cairo_t* cr, const engine::Box& rect, const engine::Color& color) {
-    if (rect.empty() || color.a <= 0) return;
-    double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * 0.55, s = side / 24;
-    cairo_save(cr);
-    cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
-    cairo_scale(cr, s, s);
-    cairo_set_line_width(cr, 1.9);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    glyph(cr, color);
-    cairo_restore(cr);
-  };
-}
-
 void RegisterPlayIcons(engine::Resources& r) {
-  r.RegisterPicture("Img/UI/play", Icon(Triangle));
-  r.RegisterPicture("Img/UI/stop", Icon(Square));
-  r.RegisterPicture("Img/UI/play_speed", Icon(Gauge));
-  r.RegisterPicture("Img/UI/export", Icon(ExportArrow));
+  r.RegisterPicture("Img/UI/play", IconOnGrid(Triangle));
+  r.RegisterPicture("Img/UI/stop", IconOnGrid(Square));
+  r.RegisterPicture("Img/UI/play_speed", IconOnGrid(Gauge));
+  r.RegisterPicture("Img/UI/export", IconOnGrid(ExportArrow));
 }
 
 void SetShown(SceneObject* o, bool shown) {

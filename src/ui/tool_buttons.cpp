@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "ui/icons.h"
+
 namespace pomelu {
 
 using engine::SceneObject;
@@ -13,31 +15,10 @@ using engine::SceneObject;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kIconShare = 0.55;  // as the other icons: about 64 px on a 120 px button
-constexpr double kGrid = 24;
-constexpr double kLineWidth = 1.9;
 // Their places in the bottom bar's nine.
 constexpr int kSlotBucket = 3, kSlotSelect = 4, kSlotText = 5;
 
-using Glyph = void (*)(cairo_t*);
-
-engine::VectorPicture OnGrid(Glyph glyph) {
-  return [glyph](cairo_t* cr, const engine::Box& rect, const engine::Color& color) {
-    if (rect.empty() || color.a <= 0) return;
-    const double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * kIconShare;
-    cairo_save(cr);
-    cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
-    cairo_scale(cr, side / kGrid, side / kGrid);
-    cairo_set_line_width(cr, kLineWidth);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-    glyph(cr);
-    cairo_restore(cr);
-  };
-}
-
-void Bucket(cairo_t* cr) {
+void Bucket(cairo_t* cr, const engine::Color&) {
   // A tilted pail with a drop falling from its lip.
   cairo_move_to(cr, 4, 13);
   cairo_line_to(cr, 11, 20);
@@ -54,7 +35,7 @@ void Bucket(cairo_t* cr) {
   cairo_fill(cr);
 }
 
-void Select(cairo_t* cr) {
+void Select(cairo_t* cr, const engine::Color&) {
   // A dashed rectangle.
   const double dash[] = {3, 2.5};
   cairo_set_dash(cr, dash, 2, 0);
@@ -62,7 +43,7 @@ void Select(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
-void Text(cairo_t* cr) {
+void Text(cairo_t* cr, const engine::Color&) {
   // A capital T.
   cairo_move_to(cr, 5, 19);
   cairo_line_to(cr, 19, 19);
@@ -71,7 +52,7 @@ void Text(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
-void Copy(cairo_t* cr) {
+void Copy(cairo_t* cr, const engine::Color&) {
   cairo_rectangle(cr, 8, 4, 11, 13);
   cairo_stroke(cr);
   cairo_move_to(cr, 15, 20);
@@ -80,7 +61,7 @@ void Copy(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
-void Paste(cairo_t* cr) {
+void Paste(cairo_t* cr, const engine::Color&) {
   cairo_rectangle(cr, 5, 4, 14, 15);
   cairo_stroke(cr);
   cairo_rectangle(cr, 9, 17, 6, 4);
@@ -92,7 +73,7 @@ void Paste(cairo_t* cr) {
   cairo_stroke(cr);
 }
 
-void Cut(cairo_t* cr) {
+void Cut(cairo_t* cr, const engine::Color&) {
   // Scissors: two rings and crossing blades.
   cairo_new_sub_path(cr);
   cairo_arc(cr, 7, 6.5, 3, 0, 2 * kPi);
@@ -119,22 +100,22 @@ void Arrows(cairo_t* cr, bool horizontal, bool vertical) {
   }
   cairo_stroke(cr);
 }
-void ScaleWidth(cairo_t* cr) {
+void ScaleWidth(cairo_t* cr, const engine::Color&) {
   Arrows(cr, true, false);
 }
-void ScaleHeight(cairo_t* cr) {
+void ScaleHeight(cairo_t* cr, const engine::Color&) {
   Arrows(cr, false, true);
 }
-void MovePic(cairo_t* cr) {
+void MovePic(cairo_t* cr, const engine::Color&) {
   Arrows(cr, true, true);
 }
-void ScaleAll(cairo_t* cr) {
+void ScaleAll(cairo_t* cr, const engine::Color&) {
   cairo_move_to(cr, 4, 4), cairo_line_to(cr, 20, 20);
   cairo_move_to(cr, 4, 10), cairo_line_to(cr, 4, 4), cairo_line_to(cr, 10, 4);
   cairo_move_to(cr, 14, 20), cairo_line_to(cr, 20, 20), cairo_line_to(cr, 20, 14);
   cairo_stroke(cr);
 }
-void RotatePic(cairo_t* cr) {
+void RotatePic(cairo_t* cr, const engine::Color&) {
   cairo_arc(cr, 12, 12, 7.5, 0.3, 2 * kPi - 0.6);
   cairo_stroke(cr);
   cairo_move_to(cr, 19.5, 6.5), cairo_line_to(cr, 19.6, 10.2), cairo_line_to(cr, 16, 9.6);
@@ -146,7 +127,7 @@ void RotatePic(cairo_t* cr) {
 void RegisterToolIcons(engine::Resources& r) {
   const struct {
     const char* path;
-    Glyph glyph;
+    IconGlyph glyph;
   } icons[] = {
       {"Img/UI/bucket", Bucket},
       {"Img/UI/select", Select},
@@ -160,7 +141,7 @@ void RegisterToolIcons(engine::Resources& r) {
       {"Img/UI/move_pic", MovePic},
       {"Img/UI/rotate_pic", RotatePic},
   };
-  for (const auto& i : icons) r.RegisterPicture(i.path, OnGrid(i.glyph));
+  for (const auto& i : icons) r.RegisterPicture(i.path, IconOnGrid(i.glyph));
 }
 
 ToolButtons BuildToolButtons(const InterfaceBuild& b, SceneObject* bar) {
