@@ -23,18 +23,7 @@ namespace fs = std::filesystem;
 using testing::Editor;
 
 void AddStroke(Editor& ed, engine::Color c, float y) {
-  Painter& p = ed.painter();
-  PageObj& page = *p.ctx.currentPage;
-  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
-  auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({10, y, 1}),
-                    p.ctx.canvasCamera->ScreenToWorldPoint({110, y, 1})});
-  lr->set_startWidth(0.1f);
-  lr->set_endWidth(0.1f);
-  lr->set_startColor(c);
-  lr->set_endColor(c);
-  lr->set_sortingOrder(page.sortingOrder++);
-  page.AddElements(o->ref(), page.currLayerId);
+  testing::AddStroke(ed, {10, y}, {110, y}, c);
 }
 
 // A saved project of three pages at 120 × 240: page i has a dark stroke at height 60 + 60 i.

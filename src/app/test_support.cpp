@@ -27,4 +27,22 @@ int Editor::CountInked(int layer, int minAlpha) {
   return n;
 }
 
+engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b, engine::Color color,
+                            float width, int layer) {
+  Painter& p = ed.painter();
+  PageObj& page = *p.ctx.currentPage;
+  if (layer < 0) layer = page.currLayerId;
+  engine::SceneObject* o = p.scene().Instantiate("line", page.layers[size_t(layer)].object());
+  auto* lr = o->GetComponent<engine::PolylineRenderer>();
+  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
+                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
+  lr->set_startWidth(width);
+  lr->set_endWidth(width);
+  lr->set_startColor(color);
+  lr->set_endColor(color);
+  lr->set_sortingOrder(page.sortingOrder++);
+  page.AddElements(o->ref(), layer);
+  return o->ref();
+}
+
 }  // namespace pomelu::testing

@@ -31,4 +31,11 @@ struct Editor {
   int CountInked(int layer, int minAlpha = 0);
 };
 
+// A straight stroke between two screen points on layer `layer` of the current page (-1: its
+// current layer), `width` world units wide, added the way the tools add their elements: next in
+// the page's drawing order and listed on the page and the layer (which are marked changed).
+engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b,
+                            engine::Color color = {1, 0, 0, 1}, float width = 0.1f,
+                            int layer = -1);
+
 }  // namespace pomelu::testing

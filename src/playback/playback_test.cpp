@@ -31,18 +31,7 @@ using testing::Editor;
 const engine::Color kPageColours[] = {{1, 0, 0, 1}, {0, 0.8f, 0, 1}, {0, 0, 1, 1}};
 
 void AddStroke(Editor& ed, engine::Color c) {
-  Painter& p = ed.painter();
-  PageObj& page = *p.ctx.currentPage;
-  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
-  auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({10, 120, 1}),
-                    p.ctx.canvasCamera->ScreenToWorldPoint({110, 120, 1})});
-  lr->set_startWidth(0.1f);
-  lr->set_endWidth(0.1f);
-  lr->set_startColor(c);
-  lr->set_endColor(c);
-  lr->set_sortingOrder(page.sortingOrder++);
-  page.AddElements(o->ref(), page.currLayerId);
+  testing::AddStroke(ed, {10, 120}, {110, 120}, c);
 }
 
 // An editor with `n` pages, page i with a stroke of kPageColours[i] across its middle.

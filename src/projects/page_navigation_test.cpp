@@ -17,21 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Editor;
 
-engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
-  Painter& p = ed.painter();
-  PageObj& page = *p.ctx.currentPage;
-  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
-  auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
-                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
-  lr->set_startWidth(0.1f);
-  lr->set_endWidth(0.1f);
-  lr->set_startColor({1, 0, 0, 1});
-  lr->set_endColor({1, 0, 0, 1});
-  lr->set_sortingOrder(page.sortingOrder++);
-  page.AddElements(o->ref(), page.currLayerId);
-  return o->ref();
-}
+using testing::AddStroke;
 
 // An editor with `n` pages (each inserted after the last, so the last is current).
 std::unique_ptr<Editor> WithPages(int n) {

@@ -36,19 +36,7 @@ using testing::Editor;
 // A thick opaque stroke on layer `layer` of the current page between two screen points, added
 // the way the tools add their elements.
 engine::ObjectRef AddStroke(Editor& ed, int layer, engine::Vec2 a, engine::Vec2 b, Color c) {
-  Painter& p = ed.painter();
-  PageObj& page = *p.ctx.currentPage;
-  engine::SceneObject* o = p.scene().Instantiate("line", page.layers[layer].object());
-  auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
-                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
-  lr->set_startWidth(0.1f);
-  lr->set_endWidth(0.1f);
-  lr->set_startColor(c);
-  lr->set_endColor(c);
-  lr->set_sortingOrder(page.sortingOrder++);
-  page.AddElements(o->ref(), layer);
-  return o->ref();
+  return testing::AddStroke(ed, a, b, c, 0.1f, layer);
 }
 
 std::vector<uint8_t> FileBytes(const fs::path& path) {

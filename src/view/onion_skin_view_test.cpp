@@ -20,20 +20,8 @@ int BandY(int page) {
   return 40 + 25 * page;
 }
 
-void AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
-  Painter& p = ed.painter();
-  PageObj& page = *p.ctx.currentPage;
-  engine::SceneObject* o = p.scene().Instantiate("line", page.page());
-  auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
-                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
-  lr->set_startWidth(0.04f);
-  lr->set_endWidth(0.04f);
-  lr->set_startColor({0, 0, 0, 1});
-  lr->set_endColor({0, 0, 0, 1});
-  lr->set_sortingOrder(page.sortingOrder++);
-  page.AddElements(o->ref(), page.currLayerId);
-  p.ctx.currentPage->SetUpdate(true, page.currLayerId);
+void AddDarkStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
+  testing::AddStroke(ed, a, b, {0, 0, 0, 1}, 0.04f);
 }
 
 void Settle(Editor& ed) {
@@ -50,7 +38,7 @@ struct OnionFixture : ::testing::Test {
         p.OnBtnInsertClick();
         Settle(ed);
       }
-      AddStroke(ed, {20, float(BandY(i))}, {100, float(BandY(i))});
+      AddDarkStroke(ed, {20, float(BandY(i))}, {100, float(BandY(i))});
       ed.driver->Frame();
     }
     for (int i = kPages - 1; i > kMiddle; --i) {
@@ -136,7 +124,7 @@ TEST_F(OnionFixture, StoredPagesAreReadOnceAndAnewAfterTheyWereStoredAgain) {
   p.OnBtnNextClick();
   Settle(ed);
   const int high = 215;
-  AddStroke(ed, {20, float(high)}, {100, float(high)});
+  AddDarkStroke(ed, {20, float(high)}, {100, float(high)});
   ed.driver->Frame();
   p.OnBtnPreviousClick();
   Settle(ed);
