@@ -1,11 +1,13 @@
 // Storing and loading pages; see page_store.h.
 //
-// Threads: everything here runs on the main thread except the quarter threads, four per picture:
-// when a page is stored they turn their quarter of a render target into straight pixels,
-// deflate it and write its file; when a page is loaded they read and inflate their quarter
-// straight into the layer's picture memory. The main
-// thread starts them and joins them all before the operation returns; meanwhile it only reads
-// what they read (it makes the thumbnail), and each thread writes only its own quarter, file and
+// Threads: everything here runs on the main thread except the quarter threads, four per picture,
+// and a store's write thread. When a page is stored, the write thread (a BackgroundWrite) starts
+// the quarter threads: they turn their quarter of a picture into straight pixels, deflate it and
+// stage its file, while the write thread makes the thumbnail; it then commits the files as one
+// set. The pictures it reads are held by reference and drawn into by nobody meanwhile; the main
+// thread joins it within the store, or later with writeInBackground (FinishWrites). When a page
+// is loaded the quarter threads read and inflate their quarter straight into the layer's picture
+// memory, joined before LoadPage returns. Each thread writes only its own quarter, file and
 // result slot.
 #include "projects/page_store.h"
 

@@ -3,8 +3,8 @@
 // and comes back as the pixels of its layer pictures. Only two pages are ever live; every other
 // page lives in the folder alone and holds no pixel memory.
 //
-// Threads: the main thread, and the quarter threads it starts and joins inside one call (see
-// page_store.cpp).
+// Threads: the main thread; the quarter threads of a load, joined inside the call; and a store's
+// write (see page_store.cpp), joined inside the call or, with writeInBackground, later.
 #pragma once
 
 #include <filesystem>
@@ -56,11 +56,13 @@ class PageStore {
   std::filesystem::path ProjectFolder() const;
   // Puts page `idx_savePage` away: a changed page is written (SavePage); an unchanged one only
   // leaves the scene. Either way it holds no pixel memory afterwards. A failed write leaves the
-  // page live and untouched, and tells the user.
+  // page live and untouched (one that fails in the background brings it back live, its strokes
+  // as pixels), and tells the user.
   void MovePageToHardware(int idx_savePage);
   // Stores one page: renders each layer through its save camera, writes the changed layers, the
   // composite of both layers and (page 0) the thumbnail, then clears the page from the scene.
-  // Everything but the final one-frame wait runs in the call that starts it.
+  // Everything but the final one-frame wait runs in the call that starts it; with
+  // writeInBackground the files follow on the write thread (FinishWrites).
   engine::Routine SavePage(int pageNum);
   // MovePageToHardware, then waits until page `i` is stored or its store has failed; `*stored`
   // (may be null) tells which. For routines that must not go on before the page is away.
