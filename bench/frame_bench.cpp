@@ -56,13 +56,10 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond);
 
-void BM_FrameWhileStrokeGrows(benchmark::State& state) {
-  BenchEditor ed;
-  ed.DrawStrokes(ed.currentPage(), 0, 2000);
-  auto& d = *ed.driver;
-  d.Frame(2);
+// Each timed frame moves one finger a few pixels along a zig-zag over the middle of the screen,
+// as a finger draws; now and then (not timed) it lifts and starts a new stroke.
+void TimeGrowingStroke(benchmark::State& state, engine::HeadlessDriver& d) {
   auto point = [](int k) {
-    // A zig-zag over the middle of the screen, a few pixels per frame as a finger moves.
     float t = float(k % 200);
     return engine::Vec2{200 + 3.5f * t, 1080 + 300 * std::sin(k * 0.05f)};
   };
@@ -71,7 +68,7 @@ void BM_FrameWhileStrokeGrows(benchmark::State& state) {
   d.Frame();
   FrameCosts costs;
   for (auto _ : state) {
-    if (++i % 200 == 0) {  // lift and start a new stroke now and then
+    if (++i % 200 == 0) {
       state.PauseTiming();
       d.Up(0);
       d.Frame(2);
@@ -82,6 +79,13 @@ void BM_FrameWhileStrokeGrows(benchmark::State& state) {
     costs.Frame(d, [&] { d.Move(0, point(i)); });
   }
   costs.Report(state);
+}
+
+void BM_FrameWhileStrokeGrows(benchmark::State& state) {
+  BenchEditor ed;
+  ed.DrawStrokes(ed.currentPage(), 0, 2000);
+  ed.driver->Frame(2);
+  TimeGrowingStroke(state, *ed.driver);
 }
 BENCHMARK(BM_FrameWhileStrokeGrows)->Unit(benchmark::kMillisecond);
 
@@ -206,26 +210,7 @@ void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
   // live and shows through its own views).
   auto* onion = p.gameObject().GetComponent<view::OnionSkinView>();
   state.counters["stored_onion_pages"] = double(onion->shownDistances().size());
-  auto point = [](int k) {
-    float t = float(k % 200);
-    return engine::Vec2{200 + 3.5f * t, 1080 + 300 * std::sin(k * 0.05f)};
-  };
-  int i = 0;
-  d.Down(0, point(0));
-  d.Frame();
-  FrameCosts costs;
-  for (auto _ : state) {
-    if (++i % 200 == 0) {
-      state.PauseTiming();
-      d.Up(0);
-      d.Frame(2);
-      d.Down(0, point(i));
-      d.Frame();
-      state.ResumeTiming();
-    }
-    costs.Frame(d, [&] { d.Move(0, point(i)); });
-  }
-  costs.Report(state);
+  TimeGrowingStroke(state, d);
 }
 BENCHMARK(BM_DrawingFrameWithOnionSkin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
