@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/painter_internals.h"
 #include "app/scene_setup.h"
 #include "drawing/pen_state.h"
 #include "drawing/stroke_tool.h"
@@ -83,7 +84,7 @@ class BenchEditor {
     // As a scripted run: the first-start question is answered, so no question covers the canvas.
     AnswerFirstStart(*engine);
     scene = BuildEditorScene(*engine, root.path().string());
-    scene.painter->store.writeInBackground = true;  // as the program runs it
+    Inside(*scene.painter).store.writeInBackground = true;  // as the program runs it
     driver = std::make_unique<engine::HeadlessDriver>(*engine);
     driver->Frame();
   }
@@ -99,7 +100,7 @@ class BenchEditor {
   std::unique_ptr<engine::HeadlessDriver> driver;
 
   Painter& painter() { return *scene.painter; }
-  EditorContext& ctx() { return scene.painter->ctx; }
+  EditorContext& ctx() { return Inside(*scene.painter).ctx; }
   PageObj& page(int i) { return *ctx().PageList.at(i); }
   PageObj& currentPage() { return *ctx().currentPage; }
 
@@ -114,7 +115,7 @@ class BenchEditor {
     std::uniform_real_distribution<float> ux(lo.x, hi.x), uy(lo.y, hi.y);
     std::uniform_real_distribution<float> angle(0, 6.2831853f), turn(-0.25f, 0.25f);
     const float step = c.canvas_width_in_world / 180;  // 6 screen pixels at the start-up view
-    drawing::PenState pen = painter().pen;
+    drawing::PenState pen = Inside(painter()).pen;
     pen.line_width = width;
     for (int s = 0; s < n; ++s) {
       engine::SceneObject* go = engine->scene().Instantiate("line", page.layers[layer].object());
@@ -175,5 +176,10 @@ class BenchEditor {
  private:
   std::mt19937 rng_{7};
 };
+
+// The editor's subsystems (see painter_internals.h).
+inline PainterInternals Inside(BenchEditor& ed) {
+  return Inside(ed.painter());
+}
 
 }  // namespace pomelu::bench

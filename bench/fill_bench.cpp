@@ -151,8 +151,9 @@ void BM_TapToScreen(benchmark::State& state) {
   for (auto _ : state) {
     // Alternate two colours, so that every tap changes the pixels under the finger.
     colour = !colour;
-    p.pen.paintBucket_color = colour ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1};
-    const Color32 want = pomelu::fill::FillColor32(p.pen.paintBucket_color);
+    Inside(p).pen.paintBucket_color =
+        colour ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1};
+    const Color32 want = pomelu::fill::FillColor32(Inside(p).pen.paintBucket_color);
     costs.Frame(*ed.driver, [&] { ed.driver->Down(0, at); });
     costs.Frame(*ed.driver, [&] { ed.driver->Up(0); });
     bool shown = false;

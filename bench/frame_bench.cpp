@@ -117,7 +117,7 @@ void BM_PinchGesture(benchmark::State& state) {
     // The views stand still from the lift on; they are drawn anew once they have rested, their
     // pictures a band of rows a frame.
     auto shownMoved = [&] {
-      for (engine::Camera* c : ed.painter().ctx.cameraList)
+      for (engine::Camera* c : Inside(ed).ctx.cameraList)
         if (c->targetTexture()->displayTransformed) return true;
       return false;
     };
@@ -138,8 +138,8 @@ void BM_PageTurnBackAndForward(benchmark::State& state) {
   if (state.range(0)) {
     // Zoomed in and panned, to where the current and the previous place round the camera
     // offsets differently; the views are drawn anew before the turns begin.
-    p.view.distance = 40;
-    p.view.cameraPosition = {0.05f, -0.0457f};
+    Inside(p).view.distance = 40;
+    Inside(p).view.cameraPosition = {0.05f, -0.0457f};
     ed.driver->Frame(80);
   }
   FrameCosts back, forward;
@@ -203,7 +203,7 @@ void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
   BenchEditor ed;
   Painter& p = ed.painter();
   DrawSevenPages(ed);
-  if (state.range(0) == 1) p.ctx.onionSkin = {true, 3, 3};
+  if (state.range(0) == 1) Inside(p).ctx.onionSkin = {true, 3, 3};
   auto& d = *ed.driver;
   d.Frame(4);
   // The stored pages the onion picture holds (two before, three after; the page just before is
@@ -221,7 +221,7 @@ void BM_PageTurnWithOnionSkin(benchmark::State& state) {
   BenchEditor ed;
   Painter& p = ed.painter();
   DrawSevenPages(ed);
-  if (state.range(0) == 1) p.ctx.onionSkin = {true, 3, 3};
+  if (state.range(0) == 1) Inside(p).ctx.onionSkin = {true, 3, 3};
   ed.driver->Frame(4);
   auto* onion = p.gameObject().GetComponent<view::OnionSkinView>();
   const int readBefore = onion->picturesRead();

@@ -64,16 +64,16 @@ struct OpenedProject {
     ed->DrawStrokes(drawn, 0, 30);
     ed->DrawStrokes(drawn, 1, 30);
     ed->driver->Frame();
-    p.store.MovePageToHardware(0);
-    p.store.FinishWrites();  // its files are copied below
+    Inside(p).store.MovePageToHardware(0);
+    Inside(p).store.FinishWrites();  // its files are copied below
     ed->driver->Frame();
-    const fs::path from = p.store.ProjectFolder();
+    const fs::path from = Inside(p).store.ProjectFolder();
     std::vector<std::string> names = {drawn.picName};
     for (auto& layer : drawn.layers) names.push_back(layer.picName);
 
     // The project of `pages` pages: page i's pictures are named p<i>.png, l<i>a.png, l<i>b.png.
     const std::string name = "Pages" + std::to_string(pages);
-    const fs::path to = fs::path(p.ctx.gameInfo->storeRootFile) / name;
+    const fs::path to = fs::path(Inside(p).ctx.gameInfo->storeRootFile) / name;
     fs::create_directories(to);
     ProjectTable table;
     table.layerCount = PageObj::kLayerCount;
@@ -86,7 +86,8 @@ struct OpenedProject {
           LinkOrCopy(from / QuarterFileName(names[k], q), to / QuarterFileName(*target[k], q));
       table.pages.push_back(std::move(rec));
     }
-    LinkOrCopy(from / (p.ctx.projectFileName + "_thumbnail.png"), to / (name + "_thumbnail.png"));
+    LinkOrCopy(from / (Inside(p).ctx.projectFileName + "_thumbnail.png"),
+               to / (name + "_thumbnail.png"));
     if (engine::WriteFileAtomic(to / kProjectTableFileName, WriteProjectTable(table)))
       throw std::runtime_error("cannot write the table");
 
@@ -163,7 +164,7 @@ void BM_IdleFrameWithStrip(benchmark::State& state) {
   if (!strip.shown()) state.SkipWithError("the strip is not shown");
   for (auto _ : state) pr.ed->driver->Frame();
   state.counters["slots"] = double(strip.slots.size());
-  state.counters["thumbnails"] = double(pr.ed->painter().thumbnails.size());
+  state.counters["thumbnails"] = double(Inside(*pr.ed).thumbnails.size());
   HideStrip(pr, strip);
 }
 
@@ -185,17 +186,17 @@ void BM_PageThumbnail(benchmark::State& state) {
   OpenedProject& pr = ProjectOf(int(state.range(0)));
   if (!pr.ok()) state.SkipWithError("the project did not open");
   Painter& p = pr.ed->painter();
-  const int live = p.ctx.cur_p, stored = 0;
-  if (p.ctx.PageList[stored]->container()) state.SkipWithError("page 0 is live");
+  const int live = Inside(p).ctx.cur_p, stored = 0;
+  if (Inside(p).ctx.PageList[stored]->container()) state.SkipWithError("page 0 is live");
   FrameCosts fromViews, fromFiles;
   for (auto _ : state) {
     fromViews.Frame(*pr.ed->driver, [&] {
-      p.thumbnails.Forget(live);
-      p.thumbnails.Make(live);
+      Inside(p).thumbnails.Forget(live);
+      Inside(p).thumbnails.Make(live);
     });
     fromFiles.Frame(*pr.ed->driver, [&] {
-      p.thumbnails.Forget(stored);
-      p.thumbnails.Make(stored);
+      Inside(p).thumbnails.Forget(stored);
+      Inside(p).thumbnails.Make(stored);
     });
   }
   fromViews.Report(state, "views_");

@@ -52,9 +52,9 @@ void BM_StoreDrawnPage(benchmark::State& state) {
     if (ed.ctx().cur_p != index || ed.page(index).isEmpty) state.SkipWithError("no fresh page");
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    p.store.MovePageToHardware(index);
+    Inside(p).store.MovePageToHardware(index);
     state.PauseTiming();
-    p.store.FinishWrites();
+    Inside(p).store.FinishWrites();
     filesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                    .count();
     if (!ed.page(index).isEmpty) state.SkipWithError("the store failed");
@@ -70,13 +70,13 @@ void BM_LoadPage(benchmark::State& state) {
   Painter& p = ed.painter();
   ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
   ed.driver->Frame();
-  p.store.MovePageToHardware(0);
-  p.store.FinishWrites();  // read back from its files, not from the write under way
+  Inside(p).store.MovePageToHardware(0);
+  Inside(p).store.FinishWrites();  // read back from its files, not from the write under way
   ed.driver->Frame();
   for (auto _ : state) {
-    p.store.LoadPage(0);
+    Inside(p).store.LoadPage(0);
     state.PauseTiming();
-    p.store.MovePageToHardware(0);  // unchanged: the pixels go, nothing is written
+    Inside(p).store.MovePageToHardware(0);  // unchanged: the pixels go, nothing is written
     state.ResumeTiming();
   }
 }
@@ -115,13 +115,13 @@ void ReportMemoryOf300StoredPages() {
     }
     // Both figures with no page write under way, which holds the pictures it writes.
     if (i == 1) {
-      p.store.FinishWrites();
+      Inside(p).store.FinishWrites();
       twoPages = engine::ReadProcessMemory();
     }
   }
   int live = 0;
   for (auto& page : ed.ctx().PageList) live += !page->isEmpty;
-  p.store.FinishWrites();
+  Inside(p).store.FinishWrites();
   const engine::ProcessMemory all = engine::ReadProcessMemory();
   std::printf(
       "memory (VmRSS, VmHWM peak): before the editor %.1f MB; fresh editor %.1f MB; with 2 live "

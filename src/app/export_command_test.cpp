@@ -36,9 +36,9 @@ struct SavedProject {
       ed.driver->Frame();
     }
     ed.painter().OnBtnSaveClick();
-    for (int i = 0; i < 5000 && (ed.state() == State::save || !ed.painter().io.save_firstIn); ++i)
+    for (int i = 0; i < 5000 && (ed.state() == State::save || !Inside(ed).io.save_firstIn); ++i)
       ed.driver->Frame();
-    name = ed.painter().ctx.projectFileName;
+    name = Inside(ed).ctx.projectFileName;
   }
   Editor ed;
   std::string name;

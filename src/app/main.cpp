@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   if (headless && !opts->firstStart) pomelu::AnswerFirstStart(engine);
   pomelu::EditorScene scene = pomelu::BuildEditorScene(engine, root);
   // Page turns never wait for the storage device: stored pages are written meanwhile.
-  scene.painter->store.writeInBackground = true;
+  scene.painter->SetWritePagesInBackground(true);
 
   if (!headless) {
     engine::WindowOptions w;

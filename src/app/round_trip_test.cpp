@@ -24,8 +24,8 @@ TEST(RoundTrip, DrawSaveQuitStartAgainOpenAndFindEveryPage) {
   std::string project;
   {
     testing::Editor ed;
-    ed.painter().ctx.gameInfo->storeRootFile = root.path().string();
-    ed.painter().store.PrepareProjectFolder();
+    Inside(ed).ctx.gameInfo->storeRootFile = root.path().string();
+    Inside(ed).store.PrepareProjectFolder();
     // Page 1: a horizontal stroke; page 2: a vertical one; page 3: a rectangle.
     RunScript(ed,
               "drag 0 20 120 100 120 8\n"
@@ -37,22 +37,22 @@ TEST(RoundTrip, DrawSaveQuitStartAgainOpenAndFindEveryPage) {
               "tap Btn_Erase\n"
               "tap Btn_Previous\nframe 3\n"
               "tap Btn_More\ntap Btn_Save\nframe 700\n");
-    ASSERT_EQ(ed.painter().ctx.PageList.size(), 3u);
-    EXPECT_EQ(ed.painter().ctx.cur_p, 1);
+    ASSERT_EQ(Inside(ed).ctx.PageList.size(), 3u);
+    EXPECT_EQ(Inside(ed).ctx.cur_p, 1);
     EXPECT_EQ(ed.state(), State::stop);
-    project = ed.painter().ctx.projectFileName;
+    project = Inside(ed).ctx.projectFileName;
     ASSERT_TRUE(fs::exists(root.path() / project / (project + "_thumbnail.png")));
   }  // quit
 
   testing::Editor ed;  // start again
-  ed.painter().ctx.gameInfo->storeRootFile = root.path().string();
+  Inside(ed).ctx.gameInfo->storeRootFile = root.path().string();
   RunScript(ed, "tap Btn_More\ntap Btn_Open\nframe\n");
   ASSERT_TRUE(ed.driver->CenterOf("Item_" + project)) << "the project is listed";
   RunScript(ed, "tap Item_" + project + "\nframe\ntap Btn_Ok\nframe 3\n");
   Painter& p = ed.painter();
-  ASSERT_EQ(p.ctx.projectFileName, project);
-  ASSERT_EQ(p.ctx.PageList.size(), 3u);
-  EXPECT_EQ(p.ctx.cur_p, 2);
+  ASSERT_EQ(Inside(p).ctx.projectFileName, project);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 3u);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 2);
   EXPECT_EQ(ed.scene.pageLabel->text(), "3");
   // Page 3: the rectangle's left side; nothing of the other pages on it.
   EXPECT_EQ(ed.LayerPixel(0, 30, 120).a, 255);
@@ -61,7 +61,7 @@ TEST(RoundTrip, DrawSaveQuitStartAgainOpenAndFindEveryPage) {
   EXPECT_EQ(ed.LayerPixel(0, 60, 150).a, 255);  // page 2's vertical stroke
   EXPECT_EQ(ed.LayerPixel(0, 45, 120).a, 0);
   RunScript(ed, "tap Btn_Previous\nframe 3\n");
-  EXPECT_EQ(p.ctx.cur_p, 0);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
   EXPECT_EQ(ed.LayerPixel(0, 50, 120).a, 255);  // page 1's horizontal stroke
   EXPECT_EQ(ed.LayerPixel(0, 60, 170).a, 0);
 }

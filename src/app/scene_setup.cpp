@@ -184,26 +184,29 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
 
   // ----- the editor -----
   Painter* p = mainCam->AddComponent<Painter>();
-  EditorContext& c = p->ctx;
-  c.gameInfo = std::make_unique<GameInfo>(storeRoot, W, H);
-  c.rawImageList = raws;
-  c.cameraList = layerCams;
-  c.fixed_camera_list = fixedCams;
-  c.cameraSaves = saveCams;
-  c.savedRawImages = savedRaws;
-  c.cameraSaveAllLayers = saveAll;
-  p->pen.line_color = engine::Color::FromColor32({26, 26, 31, 255});
-  p->pen.eraser_color = {1, 1, 1, 1};
-  p->pen.eraser_width = 0.05f;
-  p->pen.scrollbar_value = 0.1f;
+  SceneSettings settings;
+  settings.storeRoot = storeRoot;
+  settings.width = W;
+  settings.height = H;
+  settings.rawImageList = raws;
+  settings.cameraList = layerCams;
+  settings.fixedCameras = fixedCams;
+  settings.cameraSaves = saveCams;
+  settings.savedRawImages = savedRaws;
+  settings.cameraSaveAllLayers = saveAll;
+  settings.lineColor = engine::Color::FromColor32({26, 26, 31, 255});
+  settings.eraserColor = {1, 1, 1, 1};
+  settings.eraserWidth = 0.05f;
+  settings.penSlider = 0.1f;
   // A pinch of the whole screen width zooms by about half (the creation value, 0.1, moves the
   // view by a thousandth of a degree per pixel).
-  p->view.distanceFactor = 5;
+  settings.pinchDistanceFactor = 5;
   out.painter = p;
   mainCam->AddComponent<PageKeys>();  // desktop: arrow and page keys turn pages
   auto* onionView = mainCam->AddComponent<view::OnionSkinView>();
-  onionView->ctx = &c;
   onionView->image = onionImg;
+  settings.onionSkinView = onionView;
+  p->ApplySceneSettings(settings);
   out.ui = BuildEditorInterface(e, {out.canvas, out.container, out.pageLabel}, *p);
   return out;
 }

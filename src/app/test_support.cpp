@@ -17,11 +17,11 @@ Editor::Editor(int width, int height, std::string deviceModel, std::string syste
 }
 
 engine::Color32 Editor::LayerPixel(int layer, int x, int y) {
-  return painter().ctx.cameraList.at(2 * layer)->targetTexture()->GetPixel(x, y);
+  return Inside(painter()).ctx.cameraList.at(2 * layer)->targetTexture()->GetPixel(x, y);
 }
 
 int Editor::CountInked(int layer, int minAlpha) {
-  auto px = painter().ctx.cameraList.at(2 * layer)->targetTexture()->ReadPixels();
+  auto px = Inside(painter()).ctx.cameraList.at(2 * layer)->targetTexture()->ReadPixels();
   int n = 0;
   for (auto& c : px) n += c.a > minAlpha;
   return n;
@@ -30,12 +30,12 @@ int Editor::CountInked(int layer, int minAlpha) {
 engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b, engine::Color color,
                             float width, int layer) {
   Painter& p = ed.painter();
-  PageObj& page = *p.ctx.currentPage;
+  PageObj& page = *Inside(p).ctx.currentPage;
   if (layer < 0) layer = page.currLayerId;
   engine::SceneObject* o = p.scene().Instantiate("line", page.layers[size_t(layer)].object());
   auto* lr = o->GetComponent<engine::PolylineRenderer>();
-  lr->SetPositions({p.ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
-                    p.ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
+  lr->SetPositions({Inside(p).ctx.canvasCamera->ScreenToWorldPoint({a.x, a.y, 1}),
+                    Inside(p).ctx.canvasCamera->ScreenToWorldPoint({b.x, b.y, 1})});
   lr->set_startWidth(width);
   lr->set_endWidth(width);
   lr->set_startColor(color);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/painter_internals.h"
 #include "app/scene_setup.h"
 #include "engine/frontend/headless.h"
 #include "engine/testing/temp_dir.h"
@@ -23,13 +24,18 @@ struct Editor {
   EditorScene scene;
   std::unique_ptr<engine::HeadlessDriver> driver;
   Painter& painter() { return *scene.painter; }
-  PageObj& page() { return *scene.painter->ctx.currentPage; }
-  State state() { return scene.painter->ctx.gameState.state; }
+  PageObj& page() { return *Inside(*scene.painter).ctx.currentPage; }
+  State state() { return scene.painter->state(); }
   // Pixels of the render target of layer `layer` of the current page (camera 2 × layer).
   engine::Color32 LayerPixel(int layer, int x, int y);
   // Counts pixels of the layer target whose alpha is above `minAlpha`.
   int CountInked(int layer, int minAlpha = 0);
 };
+
+// The editor's subsystems (see painter_internals.h).
+inline PainterInternals Inside(Editor& ed) {
+  return Inside(ed.painter());
+}
 
 // A straight stroke between two screen points on layer `layer` of the current page (-1: its
 // current layer), `width` world units wide, added the way the tools add their elements: next in

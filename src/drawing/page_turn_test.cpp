@@ -63,8 +63,8 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
       p.OnBtnPreviousClick();
       d.Frame(2);
     }
-    PageObj* a = p.ctx.currentPage;
-    ASSERT_EQ(p.ctx.cur_p, 0);
+    PageObj* a = Inside(p).ctx.currentPage;
+    ASSERT_EQ(Inside(p).ctx.cur_p, 0);
     if (c.kind == Kind::rectangle) {
       p.OnBtnDrawRectangleClick();
       d.Frame();
@@ -82,7 +82,7 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
 
     ASSERT_TRUE(d.Call(c.turn));
     d.Frame(2);
-    PageObj* b = p.ctx.currentPage;
+    PageObj* b = Inside(p).ctx.currentPage;
     ASSERT_NE(b, a);
     const int bOrder = b->sortingOrder;
     const int bSteps = b->commandPool->ToUndoCommandCount();
@@ -91,7 +91,7 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
     d.Up(0);
     d.Frame(2);
 
-    EXPECT_EQ(p.ctx.currentPage, b);
+    EXPECT_EQ(Inside(p).ctx.currentPage, b);
     EXPECT_EQ(b->sortingOrder, bOrder);
     EXPECT_EQ(b->commandPool->ToUndoCommandCount(), bSteps);
     EXPECT_TRUE(b->elements.empty());
@@ -110,7 +110,7 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
     // Back on the first page, the element is there and undo takes it.
     p.OnBtnPreviousClick();
     d.Frame(2);
-    ASSERT_EQ(p.ctx.currentPage, a);
+    ASSERT_EQ(Inside(p).ctx.currentPage, a);
     const Vec2 ink = c.kind == Kind::rectangle ? Vec2{60, 140} : Vec2{60, 100};
     EXPECT_EQ(ed.LayerPixel(0, int(ink.x), int(ink.y)).a, 255);
     p.OnBtnUndoClick();

@@ -31,7 +31,7 @@ std::filesystem::path ColorFile(Editor& ed) {
 }
 
 std::vector<Color32> Queue(Editor& ed) {
-  return {ed.painter().pen.custom_color_queue.begin(), ed.painter().pen.custom_color_queue.end()};
+  return {Inside(ed).pen.custom_color_queue.begin(), Inside(ed).pen.custom_color_queue.end()};
 }
 
 // The mode button's picture and the two buttons of the tool slot, which follow the pen at the
@@ -52,14 +52,14 @@ TEST(Pen, EraserStrokeTakesTheEraserPenAndTurningItOffRestoresThePen) {
   Editor ed;
   ModeButtons ui(ed);
   Painter& p = ed.painter();
-  p.pen.line_color = {0, 0, 1, 1};
+  Inside(p).pen.line_color = {0, 0, 1, 1};
   p.OnPenSizeChanged(0.2f);
-  const Color pen = p.pen.line_color;
-  const float penWidth = p.pen.line_width;
-  p.pen.eraser_color = {1, 0, 0, 1};
+  const Color pen = Inside(p).pen.line_color;
+  const float penWidth = Inside(p).pen.line_width;
+  Inside(p).pen.eraser_color = {1, 0, 0, 1};
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
-  EXPECT_TRUE(p.pen.erase_flag);
+  EXPECT_TRUE(Inside(p).pen.erase_flag);
   ed.driver->Frame();
   EXPECT_EQ(ui.image->resourcePath(), "Img/UI/paint");
   EXPECT_FALSE(ui.penColor->activeSelf());
@@ -67,15 +67,15 @@ TEST(Pen, EraserStrokeTakesTheEraserPenAndTurningItOffRestoresThePen) {
   ed.driver->Drag(0, {20, 120}, {100, 120}, 10);
   ASSERT_EQ(ed.page().elements.size(), 1u);
   auto* stroke = ed.page().elements[0]->GetComponent<engine::PolylineRenderer>();
-  EXPECT_EQ(stroke->startColor(), p.pen.eraser_color);
-  EXPECT_EQ(stroke->startWidth(), p.pen.eraser_width);
+  EXPECT_EQ(stroke->startColor(), Inside(p).pen.eraser_color);
+  EXPECT_EQ(stroke->startWidth(), Inside(p).pen.eraser_width);
   EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{255, 0, 0, 255}));
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
-  EXPECT_FALSE(p.pen.erase_flag);
-  EXPECT_EQ(p.pen.line_color, pen);
-  EXPECT_EQ(p.pen.line_width, penWidth);
+  EXPECT_FALSE(Inside(p).pen.erase_flag);
+  EXPECT_EQ(Inside(p).pen.line_color, pen);
+  EXPECT_EQ(Inside(p).pen.line_width, penWidth);
   ed.driver->Frame();
   EXPECT_EQ(ui.image->resourcePath(), "Img/UI/erase");
   EXPECT_TRUE(ui.penColor->activeSelf());
@@ -107,16 +107,16 @@ TEST(Pen, ModeButtonLeadsBackToThePenFromEveryToolAndDoesNothingDuringPlay) {
     SCOPED_TRACE(int(c.state) * 10 + c.erasing);
     Editor ed;
     Painter& p = ed.painter();
-    const Color pen = p.pen.line_color;
+    const Color pen = Inside(p).pen.line_color;
     if (c.erasing) p.OnBtnEraseClick();  // from stop: the eraser, with the pen saved
-    p.ctx.gameState.state = c.state;
-    p.pen.paintBucket_flag = c.state == State::paintBucket;
+    Inside(p).ctx.gameState.state = c.state;
+    Inside(p).pen.paintBucket_flag = c.state == State::paintBucket;
     p.OnBtnEraseClick();
-    EXPECT_EQ(p.ctx.gameState.state, c.after);
-    EXPECT_EQ(p.pen.erase_flag, c.eraseAfter);
-    EXPECT_EQ(p.pen.line_color, c.eraseAfter ? p.pen.eraser_color : pen);
+    EXPECT_EQ(Inside(p).ctx.gameState.state, c.after);
+    EXPECT_EQ(Inside(p).pen.erase_flag, c.eraseAfter);
+    EXPECT_EQ(Inside(p).pen.line_color, c.eraseAfter ? Inside(p).pen.eraser_color : pen);
     if (c.after == State::stop) {
-      EXPECT_FALSE(p.pen.paintBucket_flag);
+      EXPECT_FALSE(Inside(p).pen.paintBucket_flag);
     }
   }
 }
@@ -124,16 +124,17 @@ TEST(Pen, ModeButtonLeadsBackToThePenFromEveryToolAndDoesNothingDuringPlay) {
 TEST(Pen, SliderWidths) {
   Editor ed;
   Painter& p = ed.painter();
-  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f * 0.095f + 0.005f);  // the pen-size slider at start-up
+  EXPECT_FLOAT_EQ(Inside(p).pen.line_width,
+                  0.1f * 0.095f + 0.005f);  // the pen-size slider at start-up
   p.OnPenSizeChanged(0);
-  EXPECT_FLOAT_EQ(p.pen.line_width, 0.005f);
+  EXPECT_FLOAT_EQ(Inside(p).pen.line_width, 0.005f);
   p.OnPenSizeChanged(1);
-  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f);
-  const float eraser = p.pen.eraser_width;
+  EXPECT_FLOAT_EQ(Inside(p).pen.line_width, 0.1f);
+  const float eraser = Inside(p).pen.eraser_width;
   EXPECT_NE(eraser, 0.1f);
   ASSERT_TRUE(ed.driver->Call("OnEraseSizeChanged", {0.5f}));
-  EXPECT_FLOAT_EQ(p.pen.line_width, 0.0525f);
-  EXPECT_FLOAT_EQ(p.pen.eraser_width, 0.0525f);
+  EXPECT_FLOAT_EQ(Inside(p).pen.line_width, 0.0525f);
+  EXPECT_FLOAT_EQ(Inside(p).pen.eraser_width, 0.0525f);
 }
 
 TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
@@ -141,7 +142,7 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
   Painter& p = ed.painter();
   for (int i = 1; i <= 10; ++i)
     ASSERT_TRUE(ed.driver->Call("SetCurrentColor", {i, 2 * i, 3 * i, 255 - i}));
-  EXPECT_EQ(p.pen.line_color, Color::FromColor32({10, 20, 30, 245}));
+  EXPECT_EQ(Inside(p).pen.line_color, Color::FromColor32({10, 20, 30, 245}));
 
   std::vector<uint8_t> expected = {9, 0, 0, 0};
   std::vector<Color32> queue;
@@ -160,7 +161,7 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
   EXPECT_EQ(Queue(ed), queue);
 
   // The next start reads the same list back.
-  p.pen.custom_color_queue.clear();
+  Inside(p).pen.custom_color_queue.clear();
   p.ReadCustomColors();
   EXPECT_EQ(Queue(ed), queue);
 }
@@ -168,12 +169,12 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
 TEST(Pen, ColourChosenInThePaintBucketBecomesTheFillColourAndIsListed) {
   Editor ed;
   Painter& p = ed.painter();
-  const Color pen = p.pen.line_color;
-  p.ctx.gameState.state = State::paintBucket;
+  const Color pen = Inside(p).pen.line_color;
+  Inside(p).ctx.gameState.state = State::paintBucket;
   const Color32 c{200, 100, 50, 255};
   p.SetCurrentColor(c);
-  EXPECT_EQ(p.pen.paintBucket_color, Color::FromColor32(c));
-  EXPECT_EQ(p.pen.line_color, pen);
+  EXPECT_EQ(Inside(p).pen.paintBucket_color, Color::FromColor32(c));
+  EXPECT_EQ(Inside(p).pen.line_color, pen);
   EXPECT_EQ(Queue(ed), std::vector<Color32>{c});
   EXPECT_EQ(ReadFile(ColorFile(ed)), (std::vector<uint8_t>{1, 0, 0, 0, 200, 100, 50, 255}));
 }
@@ -228,16 +229,16 @@ TEST(Pen, ColourTakesEffectWhenTheFileCannotBeWritten) {
   // A folder where the file should be: it cannot be replaced.
   std::filesystem::path blocked = ed.root.path() / "blocked";
   std::filesystem::create_directories(blocked / "app_info.data");
-  p.ctx.gameInfo->storeRootFile = blocked.string();
+  Inside(p).ctx.gameInfo->storeRootFile = blocked.string();
   p.SetCurrentColor({4, 5, 6, 255});
-  EXPECT_EQ(p.pen.line_color, Color::FromColor32({4, 5, 6, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color, Color::FromColor32({4, 5, 6, 255}));
   EXPECT_EQ(Queue(ed), (std::vector<Color32>{{1, 2, 3, 255}, {4, 5, 6, 255}}));
   EXPECT_TRUE(std::filesystem::is_directory(blocked / "app_info.data"));
 
   // A storage root that does not exist yet: nothing is written and no folder is made.
-  p.ctx.gameInfo->storeRootFile = (ed.root.path() / "missing").string();
+  Inside(p).ctx.gameInfo->storeRootFile = (ed.root.path() / "missing").string();
   p.SetCurrentColor({8, 9, 10, 255});
-  EXPECT_EQ(p.pen.line_color, Color::FromColor32({8, 9, 10, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color, Color::FromColor32({8, 9, 10, 255}));
   EXPECT_EQ(Queue(ed).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(ed.root.path() / "missing"));
 }

@@ -46,7 +46,7 @@ std::vector<std::vector<Vec3>> PositionsOf(engine::SceneObject* element) {
 }
 
 Vec3 World(Editor& ed, Vec2 s) {
-  return ed.painter().ctx.canvasCamera->ScreenToWorldPoint({s.x, s.y, 1});
+  return Inside(ed).ctx.canvasCamera->ScreenToWorldPoint({s.x, s.y, 1});
 }
 
 void Choose(Editor& ed, const Tool& t) {
@@ -70,7 +70,7 @@ TEST(Shapes, ShapeToolWindowOffersTheToolsAndChoosingOneClosesWindowsAndSavesThe
   EXPECT_FALSE(menu->activeSelf());
   EXPECT_EQ(ed.state(), State::stop);
 
-  p.pen.line_color = {0, 1, 0, 1};
+  Inside(p).pen.line_color = {0, 1, 0, 1};
   ASSERT_TRUE(ed.driver->Call("OnBtnDrawRectangleClick"));
   EXPECT_EQ(ed.state(), State::drawRectangle);
   ed.driver->Frame();  // the interface follows the tool at the end of the frame
@@ -79,9 +79,9 @@ TEST(Shapes, ShapeToolWindowOffersTheToolsAndChoosingOneClosesWindowsAndSavesThe
   EXPECT_TRUE(penColor->activeSelf());
   EXPECT_FALSE(eraseSize->activeSelf());
   EXPECT_EQ(image->resourcePath(), "Img/UI/paint");
-  EXPECT_TRUE(p.pen.erase_flag);
-  EXPECT_EQ(p.pen.line_color_old, (engine::Color{0, 1, 0, 1}));
-  EXPECT_EQ(p.pen.line_color, (engine::Color{0, 1, 0, 1}));  // shapes take the pen as it is
+  EXPECT_TRUE(Inside(p).pen.erase_flag);
+  EXPECT_EQ(Inside(p).pen.line_color_old, (engine::Color{0, 1, 0, 1}));
+  EXPECT_EQ(Inside(p).pen.line_color, (engine::Color{0, 1, 0, 1}));  // shapes take the pen as it is
 }
 
 TEST(Shapes, EitherDragDirectionGivesTheSameRectangleAndEllipse) {
@@ -110,7 +110,7 @@ TEST(Shapes, RectangleIsAClosedOutlineWithSquareCornersOnTheLayer) {
   auto sides = PositionsOf(ed.page().elements[0].get());
   ASSERT_EQ(sides.size(), 4u);
   const Vec3 P = World(ed, {30, 70}), Q = World(ed, {90, 170});
-  const float half = ed.painter().pen.line_width / 2;
+  const float half = Inside(ed).pen.line_width / 2;
   const std::vector<std::vector<Vec3>> expected = {
       {{P.x - half, P.y, P.z}, {Q.x + half, P.y, P.z}},  // top: along x, extended
       {{Q.x, P.y, P.z}, {Q.x, Q.y, P.z}},                // right
@@ -200,13 +200,13 @@ TEST(Shapes, MoreFingersCancelTheShapeInProgress) {
     d.Frame();
     d.Move(0, {60, 120});
     d.Frame();
-    ASSERT_TRUE(ed.painter().shapes.draw_hollow_rectangle);
+    ASSERT_TRUE(Inside(ed).shapes.draw_hollow_rectangle);
     ASSERT_EQ(ed.page().elements.size(), 1u);
     engine::ObjectRef box = ed.page().elements[0];
     for (int f = 1; f <= c.extraFingers; ++f) d.Down(f, {80.0f + f, 150});
     d.Frame();
     EXPECT_EQ(ed.state(), c.during);
-    EXPECT_FALSE(ed.painter().shapes.draw_hollow_rectangle);
+    EXPECT_FALSE(Inside(ed).shapes.draw_hollow_rectangle);
     EXPECT_FALSE(box);  // destroyed
     EXPECT_TRUE(ed.page().elements.empty());
     EXPECT_TRUE(ed.page().layers[0].elements.empty());
@@ -214,7 +214,7 @@ TEST(Shapes, MoreFingersCancelTheShapeInProgress) {
     EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
     EXPECT_EQ(ed.CountInked(0), 0);
     if (c.during == State::canvasOp) {
-      EXPECT_EQ(ed.painter().ctx.gameState.last_state, State::drawRectangle);
+      EXPECT_EQ(Inside(ed).ctx.gameState.last_state, State::drawRectangle);
     }
 
     for (int f = 0; f <= c.extraFingers; ++f) d.Up(f);
@@ -242,7 +242,7 @@ TEST(Shapes, TapRegistersAZeroSizeShape) {
     for (auto* lr : Polylines(ed.page().elements[0].get())) {
       ASSERT_EQ(lr->positionCount(), t->positions);
       for (Vec3 v : lr->positions()) {
-        EXPECT_NEAR(v.x, at.x, ed.painter().pen.line_width);
+        EXPECT_NEAR(v.x, at.x, Inside(ed).pen.line_width);
         EXPECT_NEAR(v.y, at.y, 1e-6);
       }
     }
@@ -261,7 +261,7 @@ TEST(Shapes, OnlyTheBeginningNeedsTheFingerOffTheInterface) {
   // Begun on the canvas, lifted over the bar: registered once, and it stops following.
   d.Drag(0, {60, 120}, {60, 5}, 5);
   ASSERT_EQ(ed.page().elements.size(), 1u);
-  EXPECT_FALSE(ed.painter().shapes.draw_hollow_rectangle);
+  EXPECT_FALSE(Inside(ed).shapes.draw_hollow_rectangle);
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
   auto before = PositionsOf(ed.page().elements[0].get());
   d.Down(0, {100, 235});  // over the top bar: no new shape, the old one does not move
@@ -285,43 +285,43 @@ TEST(Shapes, ChoosingAnotherToolMidShapeRemovesIt) {
   d.Frame(2);
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
-  EXPECT_FALSE(ed.painter().shapes.draw_hollow_rectangle);
-  EXPECT_FALSE(ed.painter().shapes.draw_Circle);
+  EXPECT_FALSE(Inside(ed).shapes.draw_hollow_rectangle);
+  EXPECT_FALSE(Inside(ed).shapes.draw_Circle);
 }
 
 TEST(Shapes, ShapeDrawnWithTheEraserOnTakesTheEraserPenAndTheModeButtonRestoresThePen) {
   Editor ed;
   Painter& p = ed.painter();
-  const engine::Color pen = p.pen.line_color;
-  const float penWidth = p.pen.line_width;
-  p.pen.eraser_color = {1, 0, 0, 1};  // visible on the layer
+  const engine::Color pen = Inside(p).pen.line_color;
+  const float penWidth = Inside(p).pen.line_width;
+  Inside(p).pen.eraser_color = {1, 0, 0, 1};  // visible on the layer
   p.OnBtnEraseClick();
   Choose(ed, kRectangle);
-  EXPECT_TRUE(p.pen.erase_flag);
+  EXPECT_TRUE(Inside(p).pen.erase_flag);
   ed.driver->Drag(0, {30, 70}, {90, 170}, 5);
   for (auto* lr : Polylines(ed.page().elements[0].get())) {
-    EXPECT_EQ(lr->startColor(), p.pen.eraser_color);
-    EXPECT_EQ(lr->endWidth(), p.pen.eraser_width);
+    EXPECT_EQ(lr->startColor(), Inside(p).pen.eraser_color);
+    EXPECT_EQ(lr->endWidth(), Inside(p).pen.eraser_width);
   }
   EXPECT_EQ(ed.LayerPixel(0, 60, 70), (Color32{255, 0, 0, 255}));
 
   p.OnBtnEraseClick();
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_FALSE(p.pen.erase_flag);
-  EXPECT_EQ(p.pen.line_color, pen);
-  EXPECT_EQ(p.pen.line_width, penWidth);
+  EXPECT_FALSE(Inside(p).pen.erase_flag);
+  EXPECT_EQ(Inside(p).pen.line_color, pen);
+  EXPECT_EQ(Inside(p).pen.line_width, penWidth);
 }
 
 TEST(Shapes, ColourChosenInAShapeToolDoesNotCarryOverToThePen) {
   Editor ed;
   Painter& p = ed.painter();
-  const engine::Color pen = p.pen.line_color;
+  const engine::Color pen = Inside(p).pen.line_color;
   Choose(ed, kLine);
   p.SetCurrentColor({0, 0, 255, 255});
   ed.driver->Drag(0, {30, 70}, {90, 170}, 5);
   EXPECT_EQ(Polylines(ed.page().elements[0].get())[0]->startColor(), (engine::Color{0, 0, 1, 1}));
   p.OnBtnEraseClick();
-  EXPECT_EQ(p.pen.line_color, pen);
+  EXPECT_EQ(Inside(p).pen.line_color, pen);
 }
 
 TEST(Shapes, HeadlessScriptDrawsEachShape) {

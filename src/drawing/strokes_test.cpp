@@ -25,7 +25,7 @@ TEST(Strokes, OneFingerDragInksItsPathOnTheCurrentLayerAndOnScreen) {
     EXPECT_EQ(ed.LayerPixel(0, x, 59), kPen) << "x=" << x;
   }
   // Nothing far from the path, nothing on the other layer.
-  auto px = ed.painter().ctx.cameraList[0]->targetTexture()->ReadPixels();
+  auto px = Inside(ed).ctx.cameraList[0]->targetTexture()->ReadPixels();
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 120; ++x)
       if (px[y * 120 + x].a > 0) {
@@ -66,11 +66,11 @@ TEST(Strokes, MovingSecondFingerDiscardsTheStrokeAndEntersCanvasOp) {
   d.Move(0, {60, 100});
   d.Frame();  // a second finger that stands still keeps the stroke growing
   EXPECT_EQ(ed.state(), State::draw);
-  EXPECT_EQ(ed.painter().stroke.LengthOfLineRenderer, 2);
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 2);
   d.Move(1, {90, 160});
   d.Frame();
   EXPECT_EQ(ed.state(), State::canvasOp);
-  EXPECT_EQ(ed.painter().ctx.gameState.last_state, State::stop);
+  EXPECT_EQ(Inside(ed).ctx.gameState.last_state, State::stop);
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_TRUE(ed.page().layers[0].elements.empty());
   EXPECT_EQ(ed.page().sortingOrder, -32766);  // a discarded stroke keeps its number
@@ -92,14 +92,14 @@ TEST(Strokes, SamplesCloserThanTheSamplingDistanceMerge) {
   d.Move(0, {51, 100});
   d.Frame();  // begins the stroke
   d.Frame();  // first sample
-  EXPECT_EQ(ed.painter().stroke.LengthOfLineRenderer, 1);
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 1);
   d.Move(0, {51.5f, 100});
   d.Frame();
-  EXPECT_EQ(ed.painter().stroke.LengthOfLineRenderer, 1);
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 1);
   d.Move(0, {52.5f, 100});
   d.Frame();
-  EXPECT_EQ(ed.painter().stroke.LengthOfLineRenderer, 2);
-  EXPECT_EQ(ed.painter().stroke.lineRenderer->positionCount(), 2);
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 2);
+  EXPECT_EQ(Inside(ed).stroke.lineRenderer->positionCount(), 2);
 }
 
 TEST(Strokes, DroppedStrokeGivesItsDrawingOrderBack) {
@@ -131,9 +131,9 @@ TEST(Strokes, DroppedStrokeGivesItsDrawingOrderBack) {
 
 TEST(Strokes, LaterStrokeCoversEarlierOneWhereTheyCross) {
   Editor ed;
-  ed.painter().pen.line_color = {1, 0, 0, 1};
+  Inside(ed).pen.line_color = {1, 0, 0, 1};
   ed.driver->Drag(0, {20, 120}, {100, 120}, 10);
-  ed.painter().pen.line_color = {0, 0, 1, 1};
+  Inside(ed).pen.line_color = {0, 0, 1, 1};
   ed.driver->Drag(0, {60, 80}, {60, 160}, 10);
   EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{0, 0, 255, 255}));
   EXPECT_EQ(ed.LayerPixel(0, 45, 120), (Color32{255, 0, 0, 255}));
@@ -141,7 +141,7 @@ TEST(Strokes, LaterStrokeCoversEarlierOneWhereTheyCross) {
 
 TEST(Strokes, StrokeGoesToTheCurrentLayerOnly) {
   Editor ed;
-  ed.painter().ctx.currentPage->currLayerId = 1;
+  Inside(ed).ctx.currentPage->currLayerId = 1;
   ed.driver->Drag(0, {20, 60}, {100, 60}, 10);
   EXPECT_EQ(ed.CountInked(0), 0);
   EXPECT_GT(ed.CountInked(1), 0);

@@ -27,12 +27,12 @@ TEST(Text, ALineBrokenTextIsPlacedWithItsHandlesAndUndoneAfterAMove) {
   Editor ed;
   Painter& p = ed.painter();
   TypeText(ed, "type ab\\ncd\n");
-  EXPECT_EQ(p.text.text_inserted->text(), "ab\ncd");
+  EXPECT_EQ(Inside(p).text.text_inserted->text(), "ab\ncd");
   const int order = ed.page().sortingOrder;
   ASSERT_TRUE(ed.driver->Tap("Btn_InsertTextOk"));
   EXPECT_EQ(ed.engine->scene().Find("Win_TextInput"), nullptr);
   EXPECT_FALSE(ed.engine->input().textInputActive);
-  EXPECT_EQ(p.text.text_inserted->text(), "");
+  EXPECT_EQ(Inside(p).text.text_inserted->text(), "");
   ASSERT_EQ(ed.page().elements.size(), 1u);
   engine::SceneObject* canvas = ed.page().elements[0].get();
   EXPECT_EQ(canvas->name(), "Canvas_text");
@@ -41,7 +41,7 @@ TEST(Text, ALineBrokenTextIsPlacedWithItsHandlesAndUndoneAfterAMove) {
   auto* ts = text->GetComponent<drawing::TextSprite>();
   ASSERT_NE(ts, nullptr);
   EXPECT_EQ(ts->text(), "ab\ncd");
-  EXPECT_EQ(ts->color(), p.pen.line_color);
+  EXPECT_EQ(ts->color(), Inside(p).pen.line_color);
   EXPECT_EQ(text->GetComponent<engine::SpriteRenderer>()->sortingOrder(), order);
   EXPECT_EQ(ed.page().sortingOrder, order + 1);
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
@@ -50,12 +50,12 @@ TEST(Text, ALineBrokenTextIsPlacedWithItsHandlesAndUndoneAfterAMove) {
   auto* tex = text->GetComponent<engine::SpriteRenderer>()->sprite().texture.get();
   EXPECT_GT(tex->height(), 1.6 * ts->fontSize);
   // In the middle of the view, framed by the handles.
-  EXPECT_EQ(p.objectOpt->target(), text);
+  EXPECT_EQ(Inside(p).objectOpt->target(), text);
   ASSERT_NE(ed.engine->scene().Find("Btn_MovePic"), nullptr);
   const engine::Vec3 before = text->position();
   ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {20, 30}, 6));
   EXPECT_NE(text->position(), before);
-  EXPECT_TRUE(p.ctx.doubleFigure);  // the pen starts no stroke until OK or Cancel
+  EXPECT_TRUE(Inside(p).ctx.doubleFigure);  // the pen starts no stroke until OK or Cancel
   p.OnBtnUndoClick();
   ed.driver->Frame();
   EXPECT_FALSE(canvas->activeSelf());
@@ -71,7 +71,7 @@ TEST(Text, AnEmptyFieldStillPlacesAnElementInThePensColour) {
   ASSERT_EQ(ed.page().elements.size(), 1u);
   auto* ts = ed.page().elements[0]->Find("Text")->GetComponent<drawing::TextSprite>();
   EXPECT_EQ(ts->text(), "");
-  EXPECT_EQ(ts->color(), p.pen.eraser_color);
+  EXPECT_EQ(ts->color(), Inside(p).pen.eraser_color);
   p.OnBtnUndoClick();
   EXPECT_TRUE(ed.page().elements.empty());
 }
@@ -83,7 +83,7 @@ TEST(Text, TheWindowClosesWithoutPlacingAnything) {
   EXPECT_EQ(ed.engine->scene().Find("Win_TextInput"), nullptr);
   EXPECT_FALSE(ed.engine->input().textInputActive);
   EXPECT_TRUE(ed.page().elements.empty());
-  EXPECT_EQ(ed.painter().text.text_inserted->text(), "kept");
+  EXPECT_EQ(Inside(ed).text.text_inserted->text(), "kept");
 }
 
 TEST(Text, TypedTextGoesOnlyToAFocusedField) {
@@ -92,11 +92,11 @@ TEST(Text, TypedTextGoesOnlyToAFocusedField) {
   ASSERT_TRUE(ed.driver->Tap("Btn_InsertText"));
   std::ostringstream err;
   ASSERT_EQ(ed.driver->RunScript("type lost\nframe\n", err), 0);
-  EXPECT_EQ(p.text.text_inserted->text(), "");
+  EXPECT_EQ(Inside(p).text.text_inserted->text(), "");
   EXPECT_FALSE(ed.engine->input().textInputActive);
   ASSERT_TRUE(ed.driver->Tap("InputField_text"));
   ASSERT_EQ(ed.driver->RunScript("type 你好 x\nframe\n", err), 0);
-  EXPECT_EQ(p.text.text_inserted->text(), "你好 x");
+  EXPECT_EQ(Inside(p).text.text_inserted->text(), "你好 x");
 }
 
 }  // namespace

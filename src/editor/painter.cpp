@@ -8,7 +8,9 @@
 #include "engine/engine.h"
 #include "engine/platform/log.h"
 #include "fill/read_back.h"
+#include "layers/layer_item.h"
 #include "model/localization.h"
+#include "view/onion_skin_view.h"
 
 namespace pomelu {
 
@@ -38,6 +40,51 @@ Painter::Painter() {
     ads.interstitial->Show();
     return true;
   };
+  FillHooks();
+}
+
+void Painter::FillHooks() {
+  EditorHooks& h = ctx.hooks;
+  h.handleHeld = [this](bool pressed) {
+    selection::DragParames d;
+    d.isPressed = pressed;
+    SetIsDraging(d);
+  };
+  h.cancelSelection = [this] { OnBtnSelectCancelClick(); };
+  h.showLayer = [this](const LayerItemParames& p) { ShowLayer(p); };
+  h.changeTransparency = [this](const LayerItemParames& p) { ChangeTransparency(p); };
+  h.changeCurrentLayer = [this](int id) { ChangeCurrentLayer(id); };
+}
+
+void Painter::ApplySceneSettings(const SceneSettings& s) {
+  EditorContext& c = ctx;
+  c.gameInfo = std::make_unique<GameInfo>(s.storeRoot, s.width, s.height);
+  c.rawImageList = s.rawImageList;
+  c.cameraList = s.cameraList;
+  c.fixed_camera_list = s.fixedCameras;
+  c.cameraSaves = s.cameraSaves;
+  c.savedRawImages = s.savedRawImages;
+  c.cameraSaveAllLayers = s.cameraSaveAllLayers;
+  pen.line_color = s.lineColor;
+  pen.eraser_color = s.eraserColor;
+  pen.eraser_width = s.eraserWidth;
+  pen.scrollbar_value = s.penSlider;
+  view.distanceFactor = s.pinchDistanceFactor;
+  if (s.onionSkinView) s.onionSkinView->ctx = &c;
+}
+
+void Painter::SetHandleFrame(selection::ObjectOpt* frame) {
+  objectOpt = select.objectOpt = frame;
+  if (frame) frame->ctx = &ctx;
+}
+
+void Painter::SetPlayCanvas(engine::SceneObject* canvas, engine::RawImage* image) {
+  playback.playCanvas = canvas;
+  ctx.rawImagePlayPage = image;
+}
+
+void Painter::Connect(layers::LayerManager& manager) const {
+  manager.ctx = &ctx;
 }
 
 Painter::~Painter() = default;

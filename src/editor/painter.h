@@ -2,23 +2,29 @@
 // façade: it owns the editor context and one object per subsystem (the pen, strokes, shapes, the
 // view, page storage and navigation, saving and opening), gives each tool state its handler,
 // registers the operations by name as one-line forwards, and runs the frame. The state lives in
-// the subsystem objects (`pen.line_color`, `view.distance`, `ctx.PageList`). Main thread only.
+// the subsystem objects (`pen.line_color`, `view.distance`, `ctx.PageList`), which are private:
+// the interface reads them through small read-only views (penView(), playView(), pageView(),
+// selectionView(), painter_views.h) and changes them only through the operations below; the
+// subsystems' own behaviours reach the façade through the typed hooks of the context
+// (`ctx.hooks`), which the façade fills in. Tests and benchmarks reach inside through one door,
+// PainterInternals (app/painter_internals.h). Main thread only.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <stack>
 #include <string>
+#include <vector>
 
 #include "drawing/pen_state.h"
 #include "drawing/shape_tool.h"
 #include "drawing/stroke_tool.h"
 #include "drawing/text_tool.h"
 #include "editor/interstitial.h"
+#include "editor/painter_views.h"
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
-#include "selection/object_opt.h"
-#include "selection/select_tool.h"
 #include "model/editor_context.h"
 #include "playback/decode_pipeline.h"
 #include "playback/gif_export.h"
@@ -27,14 +33,47 @@
 #include "projects/page_store.h"
 #include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
+#include "selection/object_opt.h"
+#include "selection/select_tool.h"
 #include "view/canvas_view.h"
 
+namespace pomelu::layers {
+class LayerManager;
+}
+namespace pomelu::view {
+class OnionSkinView;
+}
+
 namespace pomelu {
+
+// What the scene hands the editor before the first frame: the storage root and the canvas size,
+// the layer, fixed and save cameras with the views that show them, the pen's start and the
+// pinch's pace, and the onion skin's view.
+struct SceneSettings {
+  std::string storeRoot;
+  int width = 0, height = 0;
+  std::vector<engine::RawImage*> rawImageList;  // 2 per layer, as EditorContext::rawImageList
+  std::vector<engine::Camera*> cameraList;      // same indices as rawImageList
+  std::vector<engine::Camera*> fixedCameras;    // one per layer
+  std::vector<engine::Camera*> cameraSaves;     // two
+  std::vector<engine::RawImage*> savedRawImages;
+  engine::Camera* cameraSaveAllLayers = nullptr;
+  engine::Color lineColor{0, 0, 0, 1};
+  engine::Color eraserColor{1, 1, 1, 1};
+  float eraserWidth = 0.05f;
+  float penSlider = 0.1f;  // the pen-size slider's start position
+  float pinchDistanceFactor = 0.1f;
+  view::OnionSkinView* onionSkinView = nullptr;  // may be null
+};
 
 class Painter : public engine::Behaviour {
  public:
   Painter();
   ~Painter() override;
+
+ private:
+  // Tests and benchmarks reach the subsystems through it; nothing else does.
+  friend struct PainterInternals;
 
   // ----- the editor context and the subsystems -----
   EditorContext ctx;
@@ -59,12 +98,53 @@ class Painter : public engine::Behaviour {
   playback::DecodePipeline pipeline;
   playback::Playback playback{ctx, pipeline, playHooks};
   playback::GifExport exporter{ctx, pipeline, playHooks, playback.interval};
+  // Tutorial: the root object of its pages (set by the interface), and whether one was started
+  // whose end has not been handled yet.
+  engine::SceneObject* tutorial = nullptr;
+  bool hasTutorial = false;
+  // What the interface reads.
+  PenView penView_{ctx, pen};
+  PlaybackView playView_{ctx, playback, exporter};
+  PageView pageView_{ctx, store};
+  SelectionView selectionView_{ctx, select};
 
+ public:
   // ----- frame loop -----
   void Awake() override;
   void Start() override;
   void Update() override;
   void LateUpdate() override;
+
+  // ----- what the interface reads -----
+  const PenView& penView() const { return penView_; }
+  const PlaybackView& playView() const { return playView_; }
+  const PageView& pageView() const { return pageView_; }
+  const SelectionView& selectionView() const { return selectionView_; }
+  // The state the editor is in, and the canvas tool (the state a canvas gesture returns to).
+  State state() const { return ctx.gameState.state; }
+  State tool() const { return ctx.states.Tool(); }
+  // A shape is being drawn (its finger is down).
+  bool shapeInProgress() const { return shapes.AnyShapeInProgress(); }
+  const OnionSkin& onionSkin() const { return ctx.onionSkin; }
+  // Page `page`'s thumbnail, if one is kept (null otherwise).
+  std::shared_ptr<engine::Texture> Thumbnail(int page) const { return thumbnails.Find(page); }
+
+  // ----- wiring, before the first frame -----
+  void ApplySceneSettings(const SceneSettings& s);
+  // The interface that shows tips, questions, windows and the loading indicator.
+  void SetNotices(Notices* notices) { ctx.notices = notices; }
+  // The picture handles' frame: the selection and inserted texts put it around their picture.
+  void SetHandleFrame(selection::ObjectOpt* frame);
+  void SetTutorialRoot(engine::SceneObject* root) { tutorial = root; }
+  void SetTextInput(engine::InputField* field) { text.text_inserted = field; }
+  // The play canvas and the image in it that shows the pictures of a play.
+  void SetPlayCanvas(engine::SceneObject* canvas, engine::RawImage* image);
+  // The layers window's manager follows the chosen layer; its rows reach the façade through the
+  // context's hooks.
+  void Connect(layers::LayerManager& manager) const;
+  // Page turns write the pages that leave the window on a background thread (the application
+  // does; tests and benchmarks choose).
+  void SetWritePagesInBackground(bool on) { store.writeInBackground = on; }
 
   // ----- operations, also callable by name -----
   void GameStop() { idle.GameStop(); }
@@ -90,6 +170,8 @@ class Painter : public engine::Behaviour {
   void OnBtnCopyPicClick() { select.OnBtnCopyPicClick(); }
   void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
   void OnBtnSelectCancelClick() { select.OnBtnSelectCancelClick(); }
+  // A swatch: the colour the swatches set now (the bucket's or the pen's); no custom colour.
+  void SetChosenColor(engine::Color c) { pen.SetChosenColor(ctx.gameState.state, c); }
   void CancelSelectedPic() { select.CancelSelectedPic(); }
   void OnBtnCpyClick() { select.OnBtnCpyClick(); }
   void SetCurrentColor(engine::Color32 color32);
@@ -120,10 +202,6 @@ class Painter : public engine::Behaviour {
     io.old.LoadOldFile(filename, releaseNum);
   }
   bool ConvertFileInfo4() { return io.old.ConvertFileInfo4(); }
-  // Tutorial: the root object of its pages (set by the interface), and whether one was started
-  // whose end has not been handled yet.
-  engine::SceneObject* tutorial = nullptr;
-  bool hasTutorial = false;
   void Tutorial();
   void OnBtnHelpClick();
   // Layers panel.
@@ -131,6 +209,12 @@ class Painter : public engine::Behaviour {
   void ShowLayer(const LayerItemParames& p) { layerPanel.ShowLayer(p); }
   void ChangeTransparency(const LayerItemParames& p) { layerPanel.ChangeTransparency(p); }
   void ChangeCurrentLayer(int id) { layerPanel.ChangeCurrentLayer(id); }
+  // The onion skin window: which pages show behind the current one.
+  void SetOnionSkin(const OnionSkin& settings) { ctx.onionSkin = settings; }
+  // The page strip: makes page `page`'s thumbnail (reading the page), or forgets it so that it is
+  // made anew.
+  std::shared_ptr<engine::Texture> MakeThumbnail(int page) { return thumbnails.Make(page); }
+  void ForgetThumbnail(int page) { thumbnails.Forget(page); }
 
   // Play and export.
   void OnBtnPlayClick() { playback.OnBtnPlayClick(exporter.busy()); }
@@ -151,6 +235,8 @@ class Painter : public engine::Behaviour {
  private:
   void RegisterOperations();
   void RegisterPanelOperations();
+  // The typed hooks of the context, to this façade's operations.
+  void FillHooks();
   // The first start asks whether to show the tutorial, once per installation.
   void AskFirstStart();
   // Once the tutorial has hidden itself: the end, handled once. It takes away what the tutorial

@@ -34,7 +34,7 @@ TEST(Startup, FirstPageAndViews) {
   Editor ed;
   Painter& p = ed.painter();
   EXPECT_EQ(ed.state(), State::stop);
-  ASSERT_EQ(p.ctx.PageList.size(), 1u);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 1u);
   PageObj& page = ed.page();
   EXPECT_EQ(page.layers.size(), 2u);
   EXPECT_EQ(page.currLayerId, 0);
@@ -45,18 +45,21 @@ TEST(Startup, FirstPageAndViews) {
   EXPECT_EQ(ed.CountInked(0), 0);
   EXPECT_EQ(ed.CountInked(1), 0);
   // Four layer views, each camera in front of its layer; fixed and save cameras have targets.
-  ASSERT_EQ(p.ctx.cameraList.size(), 4u);
-  EXPECT_EQ(p.ctx.cameraList[0]->gameObject().position(), (engine::Vec3{1000, 0, 0}));
-  EXPECT_EQ(p.ctx.cameraList[1]->gameObject().position(), (engine::Vec3{2000, 0, 0}));
-  EXPECT_EQ(p.ctx.cameraList[3]->gameObject().position(), (engine::Vec3{2000, -1000, 0}));
+  ASSERT_EQ(Inside(p).ctx.cameraList.size(), 4u);
+  EXPECT_EQ(Inside(p).ctx.cameraList[0]->gameObject().position(), (engine::Vec3{1000, 0, 0}));
+  EXPECT_EQ(Inside(p).ctx.cameraList[1]->gameObject().position(), (engine::Vec3{2000, 0, 0}));
+  EXPECT_EQ(Inside(p).ctx.cameraList[3]->gameObject().position(), (engine::Vec3{2000, -1000, 0}));
   for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(p.ctx.rawImageList[i]->renderTarget(), p.ctx.cameraList[i]->targetTexture());
-  for (auto* c : p.ctx.fixed_camera_list) EXPECT_TRUE(c->targetTexture());
-  EXPECT_EQ(p.ctx.savedRawImages[1]->renderTarget(), p.ctx.cameraSaves[1]->targetTexture());
-  EXPECT_NE(p.ctx.cameraSaves[0]->targetTexture(), p.ctx.cameraSaves[1]->targetTexture());
-  EXPECT_FLOAT_EQ(p.ctx.defaultScale, 115.451996f / 240);
-  EXPECT_NEAR(p.ctx.canvas_heigh_in_world, 2 * std::tan(3.14159265 / 6), 1e-5);
-  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f * 0.095f + 0.005f);
+    EXPECT_EQ(Inside(p).ctx.rawImageList[i]->renderTarget(),
+              Inside(p).ctx.cameraList[i]->targetTexture());
+  for (auto* c : Inside(p).ctx.fixed_camera_list) EXPECT_TRUE(c->targetTexture());
+  EXPECT_EQ(Inside(p).ctx.savedRawImages[1]->renderTarget(),
+            Inside(p).ctx.cameraSaves[1]->targetTexture());
+  EXPECT_NE(Inside(p).ctx.cameraSaves[0]->targetTexture(),
+            Inside(p).ctx.cameraSaves[1]->targetTexture());
+  EXPECT_FLOAT_EQ(Inside(p).ctx.defaultScale, 115.451996f / 240);
+  EXPECT_NEAR(Inside(p).ctx.canvas_heigh_in_world, 2 * std::tan(3.14159265 / 6), 1e-5);
+  EXPECT_FLOAT_EQ(Inside(p).pen.line_width, 0.1f * 0.095f + 0.005f);
   EXPECT_EQ(ed.scene.pageLabel->text(), "1");
 }
 
@@ -75,7 +78,7 @@ TEST(Startup, SideMarginDependsOnTheDeviceModel) {
 
 TEST(Pages, NewPagesAndLayersGetDistinctPictureNames) {
   Editor ed;
-  PageContext ctx = ed.painter().ctx.pageContext();
+  PageContext ctx = Inside(ed).ctx.pageContext();
   PageObj a(ctx), b(ctx);
   std::set<std::string> names = {ed.page().picName, a.picName, b.picName};
   for (PageObj* p : {&ed.page(), &a, &b})

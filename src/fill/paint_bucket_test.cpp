@@ -26,9 +26,9 @@ void Tap(Editor& ed, engine::Vec2 p) {
 
 // Waits for the workers of a running fill, then runs the frame that makes its element.
 void WaitForFill(Editor& ed) {
-  ed.painter().bucket.kernel.Join();
+  Inside(ed).bucket.kernel.Join();
   ed.driver->Frame();
-  ASSERT_FALSE(ed.painter().bucket.Busy());
+  ASSERT_FALSE(Inside(ed).bucket.Busy());
 }
 
 void DrawEllipse(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
@@ -121,11 +121,11 @@ TEST(PaintBucket, ATapWhileAFillRunsOrWaitsStartsNoSecondFill) {
   Editor ed;
   Painter& p = ed.painter();
   p.OnBtnPaintBucketClick();
-  ASSERT_TRUE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
-  EXPECT_FALSE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
+  ASSERT_TRUE(Inside(p).bucket.GetPixels32FromRenderTexture({60, 120}));
+  EXPECT_FALSE(Inside(p).bucket.GetPixels32FromRenderTexture({60, 120}));
   WaitForFill(ed);
   EXPECT_EQ(ed.page().elements.size(), 1u);
-  EXPECT_TRUE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
+  EXPECT_TRUE(Inside(p).bucket.GetPixels32FromRenderTexture({60, 120}));
   WaitForFill(ed);
   EXPECT_EQ(ed.page().elements.size(), 2u);
 }
@@ -137,10 +137,10 @@ TEST(PaintBucket, FillsTheAreaUnderTheFingerWhileZoomed) {
   VerticalWall(ed, 60);
   // Zoomed in and moved: the screen point (100, 120), right of the line in the start-up view,
   // now shows the left area.
-  p.view.distance = 30;
-  p.view.cameraPosition = {-0.2f, 0};
+  Inside(p).view.distance = 30;
+  Inside(p).view.cameraPosition = {-0.2f, 0};
   ed.driver->Frame(12);
-  ASSERT_LT(p.ctx.ScreenWorldPoint({100, 120}).x, -0.02f);
+  ASSERT_LT(Inside(p).ctx.ScreenWorldPoint({100, 120}).x, -0.02f);
   p.OnBtnPaintBucketClick();
   Tap(ed, {100, 120});
   WaitForFill(ed);
@@ -177,7 +177,7 @@ TEST(PaintBucket, TwoFingersTogetherPinchAndGiveTheBucketBackAndNoFill) {
   d.Up(1);
   d.Frame(2);
   EXPECT_EQ(ed.state(), State::paintBucket);
-  EXPECT_FALSE(p.bucket.Busy());
+  EXPECT_FALSE(Inside(p).bucket.Busy());
   EXPECT_TRUE(ed.page().elements.empty());
   // A second finger after the first: the first one's press has started a fill; no pinch.
   d.Down(0, {40, 100});
@@ -195,15 +195,15 @@ TEST(PaintBucket, TwoFingersTogetherPinchAndGiveTheBucketBackAndNoFill) {
 TEST(PaintBucket, TheButtonKeepsThePenAndTheModeButtonLeadsBackToIt) {
   Editor ed;
   Painter& p = ed.painter();
-  const engine::Color pen = p.pen.line_color;
+  const engine::Color pen = Inside(p).pen.line_color;
   ASSERT_TRUE(ed.driver->Tap("Btn_PaintBucket"));
   EXPECT_EQ(ed.state(), State::paintBucket);
-  EXPECT_TRUE(p.pen.paintBucket_flag);
-  EXPECT_EQ(p.pen.line_color, p.pen.eraser_color);
+  EXPECT_TRUE(Inside(p).pen.paintBucket_flag);
+  EXPECT_EQ(Inside(p).pen.line_color, Inside(p).pen.eraser_color);
   ed.driver->Tap("Btn_Erase");
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_FALSE(p.pen.paintBucket_flag);
-  EXPECT_EQ(p.pen.line_color, pen);
+  EXPECT_FALSE(Inside(p).pen.paintBucket_flag);
+  EXPECT_EQ(Inside(p).pen.line_color, pen);
 }
 
 TEST(PaintBucket, TheColourSlotShowsTheBucketColourAndAScriptFillsByTheButton) {
@@ -217,7 +217,7 @@ TEST(PaintBucket, TheColourSlotShowsTheBucketColourAndAScriptFillsByTheButton) {
             0)
       << err.str();
   Painter& p = ed.painter();
-  EXPECT_EQ(p.pen.paintBucket_color, engine::Color::FromColor32({200, 10, 10, 255}));
+  EXPECT_EQ(Inside(p).pen.paintBucket_color, engine::Color::FromColor32({200, 10, 10, 255}));
   engine::SceneObject* slot = ed.engine->scene().Find("Btn_PenColor");
   ASSERT_NE(slot, nullptr);
   const engine::Color shown = slot->Find("Icon")->GetComponent<engine::Image>()->color();
@@ -231,7 +231,7 @@ TEST(PaintBucket, AFillLandsOnThePageItWasReadFromAlsoAfterLeavingTheTool) {
   Editor ed;
   Painter& p = ed.painter();
   p.OnBtnPaintBucketClick();
-  ASSERT_TRUE(p.bucket.GetPixels32FromRenderTexture({60, 120}));
+  ASSERT_TRUE(Inside(p).bucket.GetPixels32FromRenderTexture({60, 120}));
   PageObj* first = &ed.page();
   p.OnBtnEraseClick();  // the pen again, while the fill runs
   p.OnBtnInsertClick();

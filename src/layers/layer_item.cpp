@@ -1,26 +1,24 @@
 // Rows of the layers window and their manager; see layer_item.h. Main thread only.
 #include "layers/layer_item.h"
 
-#include "layers/layer_control.h"
-
 namespace pomelu::layers {
 
 void LayerItem::OnBtnEyeClick() {
   layerItemParames.layerId = layer_Id;
   if (image_Eye) image_Eye->SetActive(!image_Eye->activeSelf());
   layerItemParames.isShow = image_Eye && image_Eye->activeSelf();
-  if (mainCamera) engine::SendMessage(*mainCamera, "ShowLayer", ToArgs(layerItemParames));
+  if (ctx && ctx->hooks.showLayer) ctx->hooks.showLayer(layerItemParames);
 }
 
 void LayerItem::OnBtnBodyClick() {
-  if (mainCamera) engine::SendMessage(*mainCamera, "ChangeCurrentLayer", {layer_Id});
+  if (ctx && ctx->hooks.changeCurrentLayer) ctx->hooks.changeCurrentLayer(layer_Id);
   if (layerManager) layerManager->ShowLayer(layer_Id);
 }
 
 void LayerItem::OnChangeTransparency() {
   layerItemParames.layerId = layer_Id;
   layerItemParames.transparency = slider ? slider->value() : 1;
-  if (mainCamera) engine::SendMessage(*mainCamera, "ChangeTransparency", ToArgs(layerItemParames));
+  if (ctx && ctx->hooks.changeTransparency) ctx->hooks.changeTransparency(layerItemParames);
 }
 
 void LayerItem::Selected() {

@@ -1,9 +1,8 @@
 // The rows of the layers window and the window's row manager. A row stands for one layer: its
 // eye button shows or hides the layer, its name button makes it the layer drawn on, its slider
-// sets the layer's opacity. Rows reach the editor only by calling its operations by name on
-// "Main Camera" ("ShowLayer", "ChangeTransparency", "ChangeCurrentLayer"). The manager
-// highlights the row of the chosen layer, following the editor's currentLayerId. Main thread
-// only.
+// sets the layer's opacity. Rows reach the editor only through the context's typed hooks
+// (showLayer, changeTransparency, changeCurrentLayer). The manager highlights the row of the
+// chosen layer, following the editor's currentLayerId. Main thread only.
 #pragma once
 
 #include <vector>
@@ -24,7 +23,8 @@ class LayerItem : public engine::Behaviour {
   engine::SceneObject* image_Eye = nullptr;  // active: the layer is shown
   engine::Text* text_Body = nullptr;         // the layer's name
   engine::Image* background = nullptr;       // optional: the row's backdrop, tinted when chosen
-  engine::SceneObject* mainCamera = nullptr;
+  // The editor's context, whose hooks the row calls (null in a bare scene).
+  const EditorContext* ctx = nullptr;
   engine::Slider* slider = nullptr;
   engine::Color selected_color, unSelected_color;
   engine::Color selectedBackground{0, 0, 0, 0}, unSelectedBackground{0, 0, 0, 0};

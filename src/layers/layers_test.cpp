@@ -29,13 +29,13 @@ bool Tap(Editor& ed, const std::string& path) {
 }
 void Save(Editor& ed) {
   ed.painter().OnBtnSaveClick();
-  for (int i = 0; i < 2000 && (ed.state() == State::save || !ed.painter().io.save_firstIn); ++i)
+  for (int i = 0; i < 2000 && (ed.state() == State::save || !Inside(ed).io.save_firstIn); ++i)
     ed.driver->Frame();
   ASSERT_EQ(ed.state(), State::stop);
 }
 // Inked pixels of a stored layer picture (its four quarter files).
 int StoredInk(Editor& ed, const std::string& picName) {
-  const fs::path dir = ed.root.path() / ed.painter().ctx.projectFileName;
+  const fs::path dir = ed.root.path() / Inside(ed).ctx.projectFileName;
   std::vector<engine::Color32> px(size_t(kW) * kH);
   auto bytes = RawBytesOf(std::span(px));
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(ReadQuarterFile(dir, picName, bytes, k)) << k;
@@ -50,7 +50,7 @@ TEST(LayersPanel, AHiddenChosenLayerIsDrawnOnUnseenAndSaved) {
   ASSERT_TRUE(ed.engine->scene().Find("Win_Layer"));
   ASSERT_TRUE(Tap(ed, "Win_Layer/LayerItem_1/Btn_Eye"));
   ASSERT_TRUE(Tap(ed, "Win_Layer/LayerItem_1/Btn_Body"));
-  EXPECT_EQ(ed.painter().ctx.currentLayerId, 1);
+  EXPECT_EQ(Inside(ed).ctx.currentLayerId, 1);
   EXPECT_EQ(ed.page().currLayerId, 1);
   // The chosen row shows in the accent colour, the other in ink.
   auto rowText = [&](int id) {
@@ -82,7 +82,7 @@ TEST(LayersPanel, TheChosenLayerHoldsOnEveryPageMadeCurrent) {
   ed.driver->Call("ChangeCurrentLayer", {1});
   ed.painter().OnBtnInsertClick();
   ed.driver->Frame(3);
-  ASSERT_EQ(ed.painter().ctx.cur_p, 1);
+  ASSERT_EQ(Inside(ed).ctx.cur_p, 1);
   EXPECT_EQ(ed.page().currLayerId, 1);
   ed.driver->Drag(0, {20, 170}, {100, 170}, 8);
   EXPECT_GT(ed.CountInked(1), 0);
@@ -109,9 +109,9 @@ TEST(LayersPanel, OpacityAppliesToTheLayerOnEveryPage) {
   ed.driver->Frame(3);
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   EXPECT_TRUE(half(ScreenAt(ed, 60, 120).r)) << int(ScreenAt(ed, 60, 120).r);
-  EXPECT_FLOAT_EQ(ed.painter().ctx.rawImageList[0]->material().GetFloat("_A"), 0.5f);
+  EXPECT_FLOAT_EQ(Inside(ed).ctx.rawImageList[0]->material().GetFloat("_A"), 0.5f);
   // The previous page's view of the layer keeps its own look.
-  EXPECT_FLOAT_EQ(ed.painter().ctx.rawImageList[1]->material().GetFloat("_A"), 1.0f);
+  EXPECT_FLOAT_EQ(Inside(ed).ctx.rawImageList[1]->material().GetFloat("_A"), 1.0f);
 }
 
 }  // namespace
@@ -125,8 +125,8 @@ TEST(LayersPanel, ScriptsReachARowByPathAndAnAmbiguousStepIsAnError) {
   std::ostringstream err;
   EXPECT_EQ(ed.driver->RunScript("tap Btn_Layer\ntap Win_Layer/LayerItem_1/Btn_Eye\n", err), 0)
       << err.str();
-  EXPECT_FALSE(ed.painter().ctx.rawImageList[2]->gameObject().activeSelf());
-  EXPECT_TRUE(ed.painter().ctx.rawImageList[0]->gameObject().activeSelf());
+  EXPECT_FALSE(Inside(ed).ctx.rawImageList[2]->gameObject().activeSelf());
+  EXPECT_TRUE(Inside(ed).ctx.rawImageList[0]->gameObject().activeSelf());
   struct Case {
     const char* script;
     const char* message;

@@ -27,6 +27,20 @@ class Engine;
 
 namespace pomelu {
 
+// The façade's operations that behaviours of the subsystems (a handle, a layer row, a close
+// button) call when the user works them. The façade fills them in; each is typed, so that a call
+// that would reach nothing cannot compile. An empty hook (a bare scene) does nothing.
+struct EditorHooks {
+  // A picture handle is pressed (true) or let go (false).
+  std::function<void(bool pressed)> handleHeld;
+  // The selection is given up, as by its Cancel button.
+  std::function<void()> cancelSelection;
+  // A layer row: its eye, its opacity slider, its name.
+  std::function<void(const LayerItemParames&)> showLayer;
+  std::function<void(const LayerItemParames&)> changeTransparency;
+  std::function<void(int layerId)> changeCurrentLayer;
+};
+
 struct EditorContext {
   EditorContext();
   EditorContext(const EditorContext&) = delete;
@@ -104,6 +118,8 @@ struct EditorContext {
   // Returns once every page written in the background is in its files (the page store fills it
   // in): whoever reads the project's pictures from the folder calls it first.
   std::function<void()> finishPageWrites;
+  // What the subsystems' own behaviours call on the façade.
+  EditorHooks hooks;
 
   // True when the point of a finger is over an interface element.
   bool TouchOverUI(const engine::Touch& t) const;

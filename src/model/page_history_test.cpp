@@ -77,13 +77,13 @@ bool Active(const engine::ObjectRef& e) {
 TEST(History, EachPageKeepsItsOwnHistoryAcrossPageTurns) {
   Editor ed;
   Painter& p = ed.painter();
-  PageObj* a = p.ctx.currentPage;
+  PageObj* a = Inside(p).ctx.currentPage;
   Stroke(ed, 60), Stroke(ed, 100);
   const engine::ObjectRef aSecond = a->elements.back();
   p.OnBtnUndoClick();
 
   Turn(ed, &Painter::OnBtnInsertClick);  // a new page; the first stays live behind it
-  PageObj* b = p.ctx.currentPage;
+  PageObj* b = Inside(p).ctx.currentPage;
   ASSERT_NE(b, a);
   ASSERT_FALSE(a->isEmpty);
   p.OnBtnRedoClick();  // the new page has nothing to redo; the first page's step stays put
@@ -106,7 +106,7 @@ TEST(History, EachPageKeepsItsOwnHistoryAcrossPageTurns) {
   EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 1);
 
   Turn(ed, &Painter::OnBtnPreviousClick);  // the second page is put away, with its history
-  ASSERT_EQ(p.ctx.currentPage, a);
+  ASSERT_EQ(Inside(p).ctx.currentPage, a);
   EXPECT_TRUE(b->isEmpty);
   EXPECT_EQ(b->commandPool->ToRedoCommandCount(), 1);
   p.OnBtnRedoClick();  // back on the first page its redo still works
@@ -125,7 +125,7 @@ TEST(History, EachPageKeepsItsOwnHistoryAcrossPageTurns) {
 TEST(History, APageBackFromStorageKeepsItsStepsButTheyFindNothingAndAreDropped) {
   Editor ed;
   Painter& p = ed.painter();
-  PageObj* a = p.ctx.currentPage;
+  PageObj* a = Inside(p).ctx.currentPage;
   Stroke(ed, 60), Stroke(ed, 100), Stroke(ed, 140);
   const engine::ObjectRef kept = a->elements.front();
   const engine::ObjectRef undone = a->elements.back();
@@ -135,7 +135,7 @@ TEST(History, APageBackFromStorageKeepsItsStepsButTheyFindNothingAndAreDropped) 
   // destroyed, and its history stays.
   Turn(ed, &Painter::OnBtnInsertClick);
   Turn(ed, &Painter::OnBtnInsertClick);
-  ASSERT_EQ(p.ctx.cur_p, 2);
+  ASSERT_EQ(Inside(p).ctx.cur_p, 2);
   ASSERT_TRUE(a->isEmpty);
   EXPECT_FALSE(kept);
   EXPECT_FALSE(undone);
@@ -144,7 +144,7 @@ TEST(History, APageBackFromStorageKeepsItsStepsButTheyFindNothingAndAreDropped) 
 
   Turn(ed, &Painter::OnBtnPreviousClick);
   Turn(ed, &Painter::OnBtnPreviousClick);
-  ASSERT_EQ(p.ctx.currentPage, a);
+  ASSERT_EQ(Inside(p).ctx.currentPage, a);
   ASSERT_FALSE(a->isEmpty);
   // The page came back as its pictures: the strokes are pixels now, the undone one is not.
   EXPECT_TRUE(a->elements.empty());

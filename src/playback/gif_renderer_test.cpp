@@ -102,12 +102,12 @@ TEST(GifRenderer, TheOpenWindowRowOfAnExportedProjectPlaysItsGif) {
   Editor ed;
   Painter& p = ed.painter();
   p.OnBtnSaveClick();
-  ASSERT_TRUE(RunUntil(ed, [&] { return ed.state() == State::stop && p.io.save_firstIn; }));
+  ASSERT_TRUE(RunUntil(ed, [&] { return ed.state() == State::stop && Inside(p).io.save_firstIn; }));
   p.OnBtnExportClick();
-  ASSERT_TRUE(RunUntil(ed, [&] { return !p.exporter.busy(); }));
-  ASSERT_EQ(p.exporter.lastError, "");
+  ASSERT_TRUE(RunUntil(ed, [&] { return !Inside(p).exporter.busy(); }));
+  ASSERT_EQ(Inside(p).exporter.lastError, "");
   p.OnBtnOpenClick();
-  engine::SceneObject* item = ed.engine->scene().FindAny("Item_" + p.ctx.projectFileName);
+  engine::SceneObject* item = ed.engine->scene().FindAny("Item_" + Inside(p).ctx.projectFileName);
   ASSERT_NE(item, nullptr);
   auto* r = item->Find("Image_pic")->GetComponent<playback::GifUIRenderer>();
   ASSERT_NE(r, nullptr);

@@ -103,7 +103,7 @@ engine::Routine Playback::StartPlay() {
   if (ctx_.finishPageWrites) ctx_.finishPageWrites();
   pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
                   std::move(names), ctx_.pixsCnt);
-  ctx_.host->InvokeRepeating("UpdateFrame", kFirstTick, kTickPeriod);
+  ctx_.host->InvokeRepeating(kTimer, kFirstTick, kTickPeriod, [this] { UpdateFrame(); });
 }
 
 void Playback::UpdateFrame() {
@@ -136,7 +136,7 @@ engine::Routine Playback::StopPlay() {
   if (ctx_.resetView) ctx_.resetView();
   if (hooks_.showInterstitialOnce) hooks_.showInterstitialOnce();
   ShowPlayCanvas(false);
-  ctx_.host->CancelInvoke("UpdateFrame");
+  ctx_.host->CancelInvoke(kTimer);
   pipeline_.Stop();
   ctx_.play_flag = false;
   ctx_.states.Change(State::stop);

@@ -1,5 +1,5 @@
 // Playing the animation: the play button saves the project, puts the live pages away and starts
-// the decode pipeline; a repeating timer ("UpdateFrame", every 0.01 s) shows the oldest queued
+// the decode pipeline; a repeating timer (UpdateFrame, every 0.01 s) shows the oldest queued
 // picture every `interval` milliseconds in the play texture. The same button stops the play and
 // shows the current page again once every worker has ended. Also the play-speed table and the
 // record button's flag.
@@ -35,6 +35,8 @@ class Playback {
  public:
   static constexpr int kInitialInterval = 100;  // ms: 10 pictures a second, step 5
   static constexpr float kFirstTick = 0.1f, kTickPeriod = 0.01f;
+  // The key of the repeating timer on the host, to cancel it by.
+  static constexpr const char* kTimer = "UpdateFrame";
   static constexpr const char* kRecord = "录制";
   static constexpr const char* kStopRecord = "停止";
 

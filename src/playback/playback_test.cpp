@@ -65,40 +65,40 @@ void StartPlay(Editor& ed) {
 }
 
 void StopPlay(Editor& ed) {
-  ASSERT_TRUE(ed.painter().ctx.play_flag);
+  ASSERT_TRUE(Inside(ed).ctx.play_flag);
   ed.painter().OnBtnPlayClick();
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_FALSE(ed.painter().ctx.play_flag);
-  ASSERT_TRUE(RunUntil(ed, [&] { return !ed.painter().playback.busy(); }));
+  EXPECT_FALSE(Inside(ed).ctx.play_flag);
+  ASSERT_TRUE(RunUntil(ed, [&] { return !Inside(ed).playback.busy(); }));
 }
 
 TEST(Playback, ThePagesPlayInOrderAndTheStopShowsTheCurrentPageAgain) {
   auto ed = WithPages(3);
   Painter& p = ed->painter();
   StartPlay(*ed);
-  EXPECT_TRUE(p.playback.playShown);
-  EXPECT_TRUE(p.playback.playCanvas->activeSelf());
-  for (auto* r : p.ctx.rawImageList) EXPECT_FALSE(r->gameObject().activeSelf());
-  for (auto& page : p.ctx.PageList) EXPECT_TRUE(page->isEmpty);
+  EXPECT_TRUE(Inside(p).playback.playShown);
+  EXPECT_TRUE(Inside(p).playback.playCanvas->activeSelf());
+  for (auto* r : Inside(p).ctx.rawImageList) EXPECT_FALSE(r->gameObject().activeSelf());
+  for (auto& page : Inside(p).ctx.PageList) EXPECT_TRUE(page->isEmpty);
   // Record the page of every picture the timer shows.
   std::vector<int> shown;
   ASSERT_TRUE(RunUntil(*ed, [&] {
-    if (p.playback.picturesShown > int(shown.size()))
-      shown.push_back(PageShown(p.playback.texture2->pixels(), 120));
+    if (Inside(p).playback.picturesShown > int(shown.size()))
+      shown.push_back(PageShown(Inside(p).playback.texture2->pixels(), 120));
     return shown.size() >= 7;
   }));
   EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
   StopPlay(*ed);
-  EXPECT_FALSE(p.playback.playCanvas->activeSelf());
-  for (auto* r : p.ctx.rawImageList) EXPECT_TRUE(r->gameObject().activeSelf());
-  EXPECT_EQ(p.ctx.cur_p, 2);
-  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+  EXPECT_FALSE(Inside(p).playback.playCanvas->activeSelf());
+  for (auto* r : Inside(p).ctx.rawImageList) EXPECT_TRUE(r->gameObject().activeSelf());
+  EXPECT_EQ(Inside(p).ctx.cur_p, 2);
+  EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
   ed->driver->Frame();
   EXPECT_EQ(ed->LayerPixel(0, 60, 120), kPageColours[2].ToColor32());
   // A second play begins at page 0 again.
   StartPlay(*ed);
-  ASSERT_TRUE(RunUntil(*ed, [&] { return p.playback.picturesShown >= 1; }));
-  EXPECT_EQ(PageShown(p.playback.texture2->pixels(), 120), 0);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return Inside(p).playback.picturesShown >= 1; }));
+  EXPECT_EQ(PageShown(Inside(p).playback.texture2->pixels(), 120), 0);
   StopPlay(*ed);
 }
 
@@ -110,10 +110,10 @@ TEST(Playback, AOnePagePlayShowsItsPictureAtEveryInterval) {
   std::vector<int> gaps;
   ASSERT_TRUE(RunUntil(*ed, [&] {
     ++frames;
-    if (p.playback.picturesShown > lastShown) {
-      EXPECT_EQ(PageShown(p.playback.texture2->pixels(), 120), 0);
+    if (Inside(p).playback.picturesShown > lastShown) {
+      EXPECT_EQ(PageShown(Inside(p).playback.texture2->pixels(), 120), 0);
       if (lastShown > 0) gaps.push_back(frames - ticksAtLast);
-      lastShown = p.playback.picturesShown;
+      lastShown = Inside(p).playback.picturesShown;
       ticksAtLast = frames;
     }
     return gaps.size() >= 3;
@@ -139,8 +139,8 @@ TEST(Playback, TheTimerFollowsTheSpeedTable) {
   // Ticks with a play running: a picture is due whenever the counter is a multiple of
   // interval / 10; a change of speed counts from the next tick.
   Editor ed;
-  playback::Playback& pb = ed.painter().playback;
-  ed.painter().ctx.play_flag = true;
+  playback::Playback& pb = Inside(ed).playback;
+  Inside(ed).ctx.play_flag = true;
   auto dueTicks = [&](int ticks) {
     std::vector<int> due;
     for (int t = 0; t < ticks; ++t) {
@@ -155,7 +155,7 @@ TEST(Playback, TheTimerFollowsTheSpeedTable) {
   pb.interval = 2000;
   auto slow = dueTicks(401);
   EXPECT_EQ(slow, (std::vector<int>{199, 399}));
-  ed.painter().ctx.play_flag = false;
+  Inside(ed).ctx.play_flag = false;
   pb.idx_update = 5;
   EXPECT_TRUE(dueTicks(50).empty());  // the counter runs, nothing is due without a play
   EXPECT_EQ(pb.idx_update, 55);
@@ -185,7 +185,7 @@ TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
   auto* label = ed->engine->scene().FindAny("Text_Frame")->GetComponent<engine::Text>();
   EXPECT_EQ(label->text(), "10");
   bar->set_value(1);
-  EXPECT_EQ(p.playback.interval, 40);
+  EXPECT_EQ(Inside(p).playback.interval, 40);
   EXPECT_EQ(label->text(), "25");
   auto* rec = ed->engine->scene().FindAny("Text_Btn_Rec")->GetComponent<engine::Text>();
   EXPECT_EQ(rec->text(), "录制");
@@ -199,7 +199,7 @@ TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
   ed->driver->Frame();
   in.FeedKey(engine::Key::Space, false);
   EXPECT_EQ(ed->state(), State::stop);
-  ASSERT_TRUE(RunUntil(*ed, [&] { return !p.playback.busy(); }));
+  ASSERT_TRUE(RunUntil(*ed, [&] { return !Inside(p).playback.busy(); }));
   ed->driver->Frame();
   EXPECT_TRUE(shown("Btn_Undo"));
   EXPECT_TRUE(shown("Btn_PenColor"));
@@ -207,7 +207,7 @@ TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
   EXPECT_FALSE(shown("Win_PlaySpeed"));
   EXPECT_EQ(icon->resourcePath(), "Img/UI/play");
   // Outside a play the speed button does not open its window.
-  p.ctx.gameState.state = State::stop;
+  Inside(p).ctx.gameState.state = State::stop;
   EXPECT_FALSE(ed->driver->Tap("Btn_PlaySpeed"));  // hidden: nothing to tap
 }
 
@@ -231,16 +231,16 @@ TEST(Playback, TheInterstitialShowsOnceAtTheFirstStopAfterItLoaded) {
   // The desktop stand-in never loads: a stop shows nothing.
   StartPlay(*ed);
   StopPlay(*ed);
-  EXPECT_FALSE(p.ads.isAdShowed);
+  EXPECT_FALSE(Inside(p).ads.isAdShowed);
   int shows = 0;
-  p.ads.interstitial = std::make_unique<LoadedAd>(&shows);
+  Inside(p).ads.interstitial = std::make_unique<LoadedAd>(&shows);
   for (int play = 0; play < 2; ++play) {
     StartPlay(*ed);
     EXPECT_EQ(shows, play);  // never at the start
     StopPlay(*ed);
     EXPECT_EQ(shows, 1);
   }
-  EXPECT_TRUE(p.ads.isAdShowed);
+  EXPECT_TRUE(Inside(p).ads.isAdShowed);
 }
 
 // ----- export ----------------------------------------------------------------------------------
@@ -249,7 +249,7 @@ bool Export(Editor& ed) {
   Painter& p = ed.painter();
   p.OnBtnExportClick();
   if (ed.state() != State::export_) return false;
-  return RunUntil(ed, [&] { return !p.exporter.busy(); });
+  return RunUntil(ed, [&] { return !Inside(p).exporter.busy(); });
 }
 
 gif::GifImage ReadGif(const fs::path& path) {
@@ -267,13 +267,13 @@ Color32 At(const gif::GifFrame& f, int x, int y) {
 TEST(GifExportScene, EveryPageBecomesAFullSizeFrameOnWhitePaper) {
   auto ed = WithPages(3);
   Painter& p = ed->painter();
-  p.playback.interval = 250;
+  Inside(p).playback.interval = 250;
   ASSERT_TRUE(Export(*ed));
-  EXPECT_EQ(p.exporter.lastError, "");
-  EXPECT_FALSE(p.exporter.EncodingFlag);
-  EXPECT_FALSE(p.ctx.play_flag);
-  const fs::path file = ed->root.path() / (p.ctx.projectFileName + ".gif");
-  ASSERT_EQ(p.exporter.ExportPath(), file.string());
+  EXPECT_EQ(Inside(p).exporter.lastError, "");
+  EXPECT_FALSE(Inside(p).exporter.EncodingFlag);
+  EXPECT_FALSE(Inside(p).ctx.play_flag);
+  const fs::path file = ed->root.path() / (Inside(p).ctx.projectFileName + ".gif");
+  ASSERT_EQ(Inside(p).exporter.ExportPath(), file.string());
   gif::GifImage image = ReadGif(file);
   ASSERT_EQ(image.frames().size(), 3u);
   EXPECT_EQ(image.timePerFrame, 25.0f);
@@ -298,15 +298,15 @@ TEST(GifExportScene, EveryPageBecomesAFullSizeFrameOnWhitePaper) {
   EXPECT_NE(g->SavedImages[2].ImageDesc.ColorMap, nullptr);
   DGifCloseFile(g, &err);
   // The scanner heard of the file, the user was told, the current page is back.
-  auto* scanner = dynamic_cast<engine::DesktopMediaScanner*>(p.exporter.mediaScanner.get());
+  auto* scanner = dynamic_cast<engine::DesktopMediaScanner*>(Inside(p).exporter.mediaScanner.get());
   ASSERT_NE(scanner, nullptr);
   EXPECT_EQ(scanner->scanned(), std::vector<std::string>{file.string()});
   EXPECT_EQ(ed->scene.ui->Text_tip->text(), "导出完成");
-  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+  EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
   // A following play starts cleanly with page 0.
   StartPlay(*ed);
-  ASSERT_TRUE(RunUntil(*ed, [&] { return p.playback.picturesShown >= 1; }));
-  EXPECT_EQ(PageShown(p.playback.texture2->pixels(), 120), 0);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return Inside(p).playback.picturesShown >= 1; }));
+  EXPECT_EQ(PageShown(Inside(p).playback.texture2->pixels(), 120), 0);
   StopPlay(*ed);
 }
 
@@ -315,37 +315,37 @@ TEST(GifExportScene, ADamagedPageExportsBlankAndAnUnwritableFileFailsCleanly) {
   Painter& p = ed->painter();
   ASSERT_TRUE(Export(*ed));
   // Page 1's composite loses a quarter; the pages are unchanged, so the export reads it again.
-  fs::path folder = p.store.ProjectFolder();
-  fs::remove(folder / QuarterFileName(p.ctx.PageList[1]->picName, 3));
+  fs::path folder = Inside(p).store.ProjectFolder();
+  fs::remove(folder / QuarterFileName(Inside(p).ctx.PageList[1]->picName, 3));
   ASSERT_TRUE(Export(*ed));
-  EXPECT_EQ(p.exporter.lastError, "");
-  gif::GifImage image = ReadGif(ed->root.path() / (p.ctx.projectFileName + ".gif"));
+  EXPECT_EQ(Inside(p).exporter.lastError, "");
+  gif::GifImage image = ReadGif(ed->root.path() / (Inside(p).ctx.projectFileName + ".gif"));
   ASSERT_EQ(image.frames().size(), 3u);
   EXPECT_GE(At(image.frames()[1], 60, 120).g, 240);  // white: the whole page is blank
   EXPECT_LE(At(image.frames()[2], 60, 120).g, 40);   // the blue page is whole
 
   // A folder where the file should go: the encoder cannot create it.
-  fs::path gifPath = ed->root.path() / (p.ctx.projectFileName + ".gif");
+  fs::path gifPath = ed->root.path() / (Inside(p).ctx.projectFileName + ".gif");
   fs::remove(gifPath);
   fs::create_directory(gifPath);
   ASSERT_TRUE(Export(*ed));
-  EXPECT_NE(p.exporter.lastError, "");
-  EXPECT_FALSE(p.exporter.EncodingFlag);
-  EXPECT_FALSE(p.ctx.play_flag);
+  EXPECT_NE(Inside(p).exporter.lastError, "");
+  EXPECT_FALSE(Inside(p).exporter.EncodingFlag);
+  EXPECT_FALSE(Inside(p).ctx.play_flag);
   EXPECT_EQ(ed->scene.ui->Text_tip->text(), playback::GifExport::kFailedTip);
-  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+  EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
 }
 
 TEST(GifExportScene, TheVideoChoiceWritesAnMp4AtThePlaySpeedAndFailsLikeTheGif) {
   auto ed = WithPages(3);
   Painter& p = ed->painter();
-  p.playback.interval = 250;
-  p.exporter.kind = playback::ExportKind::kMp4;
+  Inside(p).playback.interval = 250;
+  Inside(p).exporter.kind = playback::ExportKind::kMp4;
   ASSERT_TRUE(Export(*ed));
-  EXPECT_EQ(p.exporter.lastError, "");
-  const fs::path file = ed->root.path() / (p.ctx.projectFileName + ".mp4");
-  ASSERT_EQ(p.exporter.ExportPath(), file.string());
-  EXPECT_FALSE(fs::exists(ed->root.path() / (p.ctx.projectFileName + ".gif")));
+  EXPECT_EQ(Inside(p).exporter.lastError, "");
+  const fs::path file = ed->root.path() / (Inside(p).ctx.projectFileName + ".mp4");
+  ASSERT_EQ(Inside(p).exporter.ExportPath(), file.string());
+  EXPECT_FALSE(fs::exists(ed->root.path() / (Inside(p).ctx.projectFileName + ".gif")));
   video::DecodedVideo v = video::ReadVideoFile(file.string());
   EXPECT_EQ(v.fpsNum, 4 * v.fpsDen);
   ASSERT_EQ(v.frames.size(), 3u);
@@ -363,11 +363,11 @@ TEST(GifExportScene, TheVideoChoiceWritesAnMp4AtThePlaySpeedAndFailsLikeTheGif) 
   fs::remove(file);
   fs::create_directory(file);
   ASSERT_TRUE(Export(*ed));
-  EXPECT_NE(p.exporter.lastError, "");
-  EXPECT_FALSE(p.ctx.play_flag);
+  EXPECT_NE(Inside(p).exporter.lastError, "");
+  EXPECT_FALSE(Inside(p).ctx.play_flag);
   EXPECT_EQ(ed->state(), State::stop);
   EXPECT_EQ(ed->scene.ui->Text_tip->text(), playback::GifExport::kFailedVideoTip);
-  EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+  EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
 }
 
 TEST(GifExportScene, AShortPressExportsTheGifAndHoldingOffersTheVideo) {
@@ -377,10 +377,10 @@ TEST(GifExportScene, AShortPressExportsTheGifAndHoldingOffersTheVideo) {
     auto* o = ed->engine->scene().FindAny(name);
     return o && o->activeInHierarchy();
   };
-  const fs::path base = ed->root.path() / p.ctx.projectFileName;
+  const fs::path base = ed->root.path() / Inside(p).ctx.projectFileName;
   auto exported = [&] {
     ed->driver->Frame();
-    return RunUntil(*ed, [&] { return !p.exporter.busy() && ed->state() == State::stop; });
+    return RunUntil(*ed, [&] { return !Inside(p).exporter.busy() && ed->state() == State::stop; });
   };
   ASSERT_TRUE(ed->driver->Tap("Btn_More"));
   ASSERT_TRUE(ed->driver->Tap("Btn_Export"));
@@ -429,15 +429,16 @@ TEST(GifExportScene, PlayAndExportKeepOutOfEachOther) {
   p.OnBtnPlayClick();
   ed->driver->Frame();
   EXPECT_EQ(ed->state(), State::export_);
-  EXPECT_FALSE(p.playback.playShown);
-  ASSERT_TRUE(RunUntil(*ed, [&] { return p.exporter.EncodingFlag.load() || p.exporter.firstIn; }));
+  EXPECT_FALSE(Inside(p).playback.playShown);
+  ASSERT_TRUE(RunUntil(
+      *ed, [&] { return Inside(p).exporter.EncodingFlag.load() || Inside(p).exporter.firstIn; }));
   p.OnBtnPlayClick();
   ed->driver->Frame();
-  EXPECT_FALSE(p.playback.playShown);
-  ASSERT_TRUE(RunUntil(*ed, [&] { return !p.exporter.busy(); }));
+  EXPECT_FALSE(Inside(p).playback.playShown);
+  ASSERT_TRUE(RunUntil(*ed, [&] { return !Inside(p).exporter.busy(); }));
   EXPECT_EQ(ed->state(), State::stop);
   // The loading indicator counted the frames meanwhile; now it is empty again.
-  EXPECT_EQ(p.exporter.ProgressText(), "");
+  EXPECT_EQ(Inside(p).exporter.ProgressText(), "");
 }
 
 }  // namespace

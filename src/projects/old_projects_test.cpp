@@ -116,13 +116,13 @@ TEST_F(OldProjectsTest, ReleasesThreeAndFourConvertIntoANewProjectThatOpens) {
     fs::remove_all(root / kOld);
     WriteOldProject(release);
     const auto oldFiles = Snapshot(root / kOld);
-    const std::string before = p.ctx.projectFileName;
+    const std::string before = Inside(p).ctx.projectFileName;
     p.LoadSaveFile(kOld, 1, 0, release);
     ed.driver->Frame();
-    EXPECT_EQ(p.ctx.projectFileName, before) << "nothing happens before the answer";
+    EXPECT_EQ(Inside(p).ctx.projectFileName, before) << "nothing happens before the answer";
     ASSERT_TRUE(Answer("Btn_Ok"));
 
-    const std::string name = p.ctx.projectFileName;
+    const std::string name = Inside(p).ctx.projectFileName;
     ASSERT_NE(name, before);
     ASSERT_NE(name, kOld);
     const fs::path dir = root / name;
@@ -148,22 +148,22 @@ TEST_F(OldProjectsTest, ReleasesThreeAndFourConvertIntoANewProjectThatOpens) {
     EXPECT_EQ(list[1].fileName, name);
     EXPECT_EQ(list[1].releaseNum, kSaveFileReleaseNum);
     // Opened: page 3 is current, pages 3 and 2 are loaded.
-    ASSERT_EQ(p.ctx.PageList.size(), 3u);
-    EXPECT_EQ(p.ctx.cur_p, 2);
-    EXPECT_EQ(p.ctx.currentPage, p.ctx.PageList[2].get());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(p.ctx.PageList[i]->isEmpty, i == 0) << i;
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), 3u);
+    EXPECT_EQ(Inside(p).ctx.cur_p, 2);
+    EXPECT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList[2].get());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Inside(p).ctx.PageList[i]->isEmpty, i == 0) << i;
     EXPECT_EQ(ed.LayerPixel(1, 60, BandRow(2, 1) + 5), Ink(2, 1));
 
     // The second time it opens directly, as a project of this release.
     p.OnBtnInsertClick();
     ed.driver->Frame(3);
-    ASSERT_EQ(p.ctx.PageList.size(), 4u);
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), 4u);
     p.LoadSaveFile(list[1].fileName, list[1].mainVersion, list[1].subVersion, list[1].releaseNum);
     ed.driver->Frame(3);
     EXPECT_FALSE(ed.engine->scene().Find("msg_box_ex(Clone)")) << "no question";
-    EXPECT_EQ(p.ctx.projectFileName, name);
-    EXPECT_EQ(p.ctx.PageList.size(), 3u);
-    EXPECT_EQ(p.ctx.cur_p, 2);
+    EXPECT_EQ(Inside(p).ctx.projectFileName, name);
+    EXPECT_EQ(Inside(p).ctx.PageList.size(), 3u);
+    EXPECT_EQ(Inside(p).ctx.cur_p, 2);
     fs::remove(root / kSaveFileListFileName);
   }
 }
@@ -172,14 +172,14 @@ TEST_F(OldProjectsTest, EarlyReleasesAreRefusedAndNothingChanges) {
   WriteOldProject(1);
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   const auto files = Snapshot(root);
-  const std::string before = p.ctx.projectFileName;
+  const std::string before = Inside(p).ctx.projectFileName;
   p.LoadSaveFile(kOld, 1, 0, 1);
   ed.driver->Frame();
   ASSERT_TRUE(Answer("Btn_Ok"));
   EXPECT_EQ(Tip(), projects::OldProjects::kIncompatibleTip);
-  EXPECT_EQ(p.ctx.projectFileName, before);
+  EXPECT_EQ(Inside(p).ctx.projectFileName, before);
   EXPECT_EQ(Snapshot(root), files);
-  EXPECT_EQ(p.ctx.PageList.size(), 1u);
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), 1u);
   EXPECT_EQ(ed.page().elements.size(), 1u) << "the open project is untouched";
   // Any other number does nothing at all.
   for (int release : {-1, 6, 42}) {
@@ -198,26 +198,26 @@ TEST_P(ConversionNotRun, KeepsTheOpenProjectUnderItsOwnName) {
   WriteOldProject(4);
   if (way == kNoTable) fs::remove(root / kOld / "projectInfo.data");
   if (way == kBadTable) WriteBytes(root / kOld / "projectInfo.data", {1, 2, 3});
-  const std::string own = p.ctx.projectFileName;
+  const std::string own = Inside(p).ctx.projectFileName;
   ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
   const auto files = Snapshot(root);
-  PageObj* drawn = p.ctx.currentPage;
+  PageObj* drawn = Inside(p).ctx.currentPage;
   p.LoadSaveFile(kOld, 1, 0, 4);
   ed.driver->Frame();
   ASSERT_TRUE(Answer(way == kCancel ? "Btn_Cancel" : "Btn_Ok"));
   if (way != kCancel) EXPECT_EQ(Tip(), projects::OldProjects::kCannotConvertTip);
-  EXPECT_EQ(p.ctx.projectFileName, own);
+  EXPECT_EQ(Inside(p).ctx.projectFileName, own);
   EXPECT_EQ(Snapshot(root), files) << "no folder taken, nothing registered";
   // Page turns store the drawn page into the project's own folder, and it reads back.
   p.OnBtnInsertClick();
   ed.driver->Frame(3);
   p.OnBtnInsertClick();
   ed.driver->Frame(3);
-  ASSERT_EQ(p.ctx.PageList[0].get(), drawn);
+  ASSERT_EQ(Inside(p).ctx.PageList[0].get(), drawn);
   ASSERT_TRUE(drawn->isEmpty);
   auto px = Stored(root / own, drawn->layers[0].picName);
   EXPECT_EQ(px[size_t(150) * kW + 60].a, 255);
-  p.ctx.cur_p = 0;
+  Inside(p).ctx.cur_p = 0;
   p.ShowPage();
   ed.driver->Frame(3);
   EXPECT_EQ(ed.LayerPixel(0, 60, 150).a, 255) << "the page read back from its own folder";
@@ -239,8 +239,8 @@ TEST_F(OldProjectsTest, LayersThatAreMissingUnreadableOrNotPlainConvertEmpty) {
   WriteBytes(root / "evil.png", LayerPng(2, 0));
   p.LoadOldFile(kOld, 4);
   ed.driver->Frame(3);
-  const fs::path dir = root / p.ctx.projectFileName;
-  ASSERT_NE(p.ctx.projectFileName, kOld);
+  const fs::path dir = root / Inside(p).ctx.projectFileName;
+  ASSERT_NE(Inside(p).ctx.projectFileName, kOld);
   auto empty = [&](const std::string& n) {
     for (auto& c : Stored(dir, n))
       if (c.a) return false;
@@ -251,8 +251,8 @@ TEST_F(OldProjectsTest, LayersThatAreMissingUnreadableOrNotPlainConvertEmpty) {
   EXPECT_FALSE(empty(LayerName(0, 0)));
   EXPECT_FALSE(empty(LayerName(1, 1)));
   // The conversion went on past the bad pictures and opened what it converted.
-  EXPECT_EQ(p.ctx.PageList.size(), 2u);
-  EXPECT_EQ(p.ctx.cur_p, 1);
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), 2u);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 1);
   for (auto& e : fs::directory_iterator(root))
     EXPECT_EQ(e.path().filename().string().find("evil.png_"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / LayerName(2, 1)));

@@ -16,8 +16,9 @@
 namespace pomelu::projects {
 
 namespace {
-const char* TurnOperation(int dir) {
-  return dir != 0 ? "OnBtnPreviousClick" : "OnBtnNextClick";
+// The key of a held button's repeating turn on the host, to cancel it by.
+const char* TurnTimer(int dir) {
+  return dir != 0 ? "turnPagePrevious" : "turnPageNext";
 }
 
 namespace fs = std::filesystem;
@@ -193,11 +194,12 @@ void PageNavigator::ShowPage() {
 }
 
 void PageNavigator::StartTurnPage(int dir) {
-  ctx_.host->InvokeRepeating(TurnOperation(dir), kTurnPageRepeatSeconds, kTurnPageRepeatSeconds);
+  ctx_.host->InvokeRepeating(TurnTimer(dir), kTurnPageRepeatSeconds, kTurnPageRepeatSeconds,
+                             [this, dir] { TurnPage(dir); });
 }
 
 void PageNavigator::EndTurnPage(int dir) {
-  ctx_.host->CancelInvoke(TurnOperation(dir));
+  ctx_.host->CancelInvoke(TurnTimer(dir));
 }
 
 void PageNavigator::TurnPage(int dir) {

@@ -1,6 +1,7 @@
 // Page navigation: previous, next, insert and delete, duplicating and moving the current page,
-// clearing all pages, starting the page window, and the held page-turn button's repetition (by name on the editor's object). Every
-// operation does nothing during a play or while a page is written. Main thread only.
+// clearing all pages, starting the page window, and the held page-turn button's repetition (a
+// repeating timer on the editor's object). Every operation does nothing during a play or while a
+// page is written. Main thread only.
 #pragma once
 
 #include <memory>

@@ -30,8 +30,8 @@ std::unique_ptr<Editor> WithPages(int n) {
 // Indices of the live pages.
 std::vector<int> Live(Painter& p) {
   std::vector<int> out;
-  for (int i = 0; i < int(p.ctx.PageList.size()); ++i)
-    if (!p.ctx.PageList[i]->isEmpty) out.push_back(i);
+  for (int i = 0; i < int(Inside(p).ctx.PageList.size()); ++i)
+    if (!Inside(p).ctx.PageList[i]->isEmpty) out.push_back(i);
   return out;
 }
 
@@ -43,24 +43,24 @@ ino_t Inode(const fs::path& f) {
 // The window shows page cur_p at the current place and page cur_p - 1 at the previous place;
 // normally no other page is live.
 void ExpectShown(Painter& p, bool onlyTwoLive = true) {
-  ASSERT_EQ(p.ctx.currentPage, p.ctx.PageList.at(p.ctx.cur_p).get());
-  EXPECT_EQ(p.ctx.currentPage->container()->position(), GameInfo::CurrentPageOffset);
-  EXPECT_TRUE(p.ctx.currentPage->container()->activeSelf());
-  if (p.ctx.cur_p > 0) {
-    PageObj& prev = *p.ctx.PageList[p.ctx.cur_p - 1];
+  ASSERT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList.at(Inside(p).ctx.cur_p).get());
+  EXPECT_EQ(Inside(p).ctx.currentPage->container()->position(), GameInfo::CurrentPageOffset);
+  EXPECT_TRUE(Inside(p).ctx.currentPage->container()->activeSelf());
+  if (Inside(p).ctx.cur_p > 0) {
+    PageObj& prev = *Inside(p).ctx.PageList[Inside(p).ctx.cur_p - 1];
     EXPECT_EQ(prev.container()->position(), GameInfo::LastPageOffset);
     EXPECT_TRUE(prev.container()->activeSelf());
   }
   if (!onlyTwoLive) return;
-  std::vector<int> live = {p.ctx.cur_p};
-  if (p.ctx.cur_p > 0) live.insert(live.begin(), p.ctx.cur_p - 1);
+  std::vector<int> live = {Inside(p).ctx.cur_p};
+  if (Inside(p).ctx.cur_p > 0) live.insert(live.begin(), Inside(p).ctx.cur_p - 1);
   EXPECT_EQ(Live(p), live);
 }
 
 TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   auto ed = WithPages(5);
   Painter& p = ed->painter();
-  ASSERT_EQ(p.ctx.cur_p, 4);
+  ASSERT_EQ(Inside(p).ctx.cur_p, 4);
   ExpectShown(p);
   // Every page has been written once; now only page 4 changes.
   p.OnBtnPreviousClick();
@@ -68,39 +68,39 @@ TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   p.OnBtnNextClick();
   p.OnBtnNextClick();
   ed->driver->Frame();
-  ASSERT_EQ(p.ctx.cur_p, 4);
+  ASSERT_EQ(Inside(p).ctx.cur_p, 4);
   AddStroke(*ed, {10, 120}, {110, 120});
-  const fs::path folder = p.store.ProjectFolder();
+  const fs::path folder = Inside(p).store.ProjectFolder();
   auto file = [&](int page) {
-    return folder / QuarterFileName(p.ctx.PageList[page]->layers[0].picName, 0);
+    return folder / QuarterFileName(Inside(p).ctx.PageList[page]->layers[0].picName, 0);
   };
   const ino_t page3 = Inode(file(3)), page4 = Inode(file(4));
   ASSERT_NE(page3, 0u);
 
   p.OnBtnPreviousClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.ctx.cur_p, 3);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 3);
   ExpectShown(p);
   p.OnBtnPreviousClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.ctx.cur_p, 2);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 2);
   ExpectShown(p);
   EXPECT_EQ(ed->scene.pageLabel->text(), "3");
   EXPECT_NE(Inode(file(4)), page4);  // changed: written
   EXPECT_EQ(Inode(file(3)), page3);  // unchanged: put away without a write
   // Page 0 was never loaded on the way: it is still stored. Page 1 is live again (its layers,
   // read all clear, hold no picture).
-  EXPECT_TRUE(p.ctx.PageList[0]->isEmpty);
-  EXPECT_FALSE(p.ctx.PageList[0]->layers[0].hasPicture());
-  EXPECT_FALSE(p.ctx.PageList[1]->isEmpty);
+  EXPECT_TRUE(Inside(p).ctx.PageList[0]->isEmpty);
+  EXPECT_FALSE(Inside(p).ctx.PageList[0]->layers[0].hasPicture());
+  EXPECT_FALSE(Inside(p).ctx.PageList[1]->isEmpty);
   // Stored pages keep no scene objects.
-  for (int i : {0, 3, 4}) EXPECT_EQ(p.ctx.PageList[i]->container(), nullptr) << i;
+  for (int i : {0, 3, 4}) EXPECT_EQ(Inside(p).ctx.PageList[i]->container(), nullptr) << i;
 
   // The stroke of page 4 comes back as pixels of its picture.
   p.OnBtnNextClick();
   p.OnBtnNextClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.ctx.cur_p, 4);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 4);
   EXPECT_EQ(ed->LayerPixel(0, 60, 120).a, 255);
 }
 
@@ -115,8 +115,8 @@ TEST(PageWindow, TurnedPagesAreShownFromTheirKeptPicturesAsAFullDrawShowsThem) {
     Editor ed;
     Painter& p = ed.painter();
     if (zoomed) {
-      p.view.distance = 41.3f;
-      p.view.cameraPosition = {0.05f, -0.04567f};  // x rounds differently at 1000 and 2000
+      Inside(p).view.distance = 41.3f;
+      Inside(p).view.cameraPosition = {0.05f, -0.04567f};  // x rounds differently at 1000 and 2000
       ed.driver->Frame(40);
     }
     auto strokes = [&](float y) {
@@ -138,7 +138,7 @@ TEST(PageWindow, TurnedPagesAreShownFromTheirKeptPicturesAsAFullDrawShowsThem) {
     EXPECT_LE(ed.engine->render().stats().renderersDrawn,
               int(engine::RenderSystem::kMostChanging) + 4);
     ed.driver->Frame(40);
-    for (engine::Camera* cam : p.ctx.cameraList)
+    for (engine::Camera* cam : Inside(p).ctx.cameraList)
       EXPECT_TRUE(fullDraw(cam)) << cam->gameObject().name();
     strokes(110);
     ed.driver->Frame(2);
@@ -150,7 +150,7 @@ TEST(PageWindow, TurnedPagesAreShownFromTheirKeptPicturesAsAFullDrawShowsThem) {
       EXPECT_LE(ed.engine->render().stats().renderersDrawn,
                 int(2 * engine::RenderSystem::kMostChanging) + 4);
       ed.driver->Frame(40);  // the views' own pictures, a band a frame
-      for (engine::Camera* cam : p.ctx.cameraList)
+      for (engine::Camera* cam : Inside(p).ctx.cameraList)
         EXPECT_TRUE(fullDraw(cam)) << cam->gameObject().name();
     }
   }
@@ -180,10 +180,11 @@ TEST(PageWindow, ViewsOfPagesReadBackShowTheirPicturesThemselves) {
   p.OnBtnPreviousClick();
   p.OnBtnPreviousClick();
   ed.driver->Frame(2);
-  ASSERT_EQ(p.ctx.cur_p, 1);
-  engine::Camera* current0 = p.ctx.cameraList[0];  // layer 0 of the current page
-  engine::Camera* last0 = p.ctx.cameraList[1];     // layer 0 of the previous page
-  engine::Camera* current1 = p.ctx.cameraList[2];  // layer 1, never drawn on: no picture at all
+  ASSERT_EQ(Inside(p).ctx.cur_p, 1);
+  engine::Camera* current0 = Inside(p).ctx.cameraList[0];  // layer 0 of the current page
+  engine::Camera* last0 = Inside(p).ctx.cameraList[1];     // layer 0 of the previous page
+  engine::Camera* current1 =
+      Inside(p).ctx.cameraList[2];  // layer 1, never drawn on: no picture at all
   EXPECT_TRUE(current0->targetTexture()->showsOther());
   EXPECT_TRUE(last0->targetTexture()->showsOther());
   EXPECT_TRUE(current1->targetTexture()->showsNothing());
@@ -195,7 +196,7 @@ TEST(PageWindow, ViewsOfPagesReadBackShowTheirPicturesThemselves) {
 
   // A stroke over the picture: the view draws into a picture of its own.
   AddStroke(ed, {10, 30}, {100, 30});
-  AddAddLineCommand(p.scene(), *p.ctx.currentPage);
+  AddAddLineCommand(p.scene(), *Inside(p).ctx.currentPage);
   ed.driver->Frame();
   EXPECT_FALSE(current0->targetTexture()->showsOther());
   EXPECT_TRUE(last0->targetTexture()->showsOther());
@@ -212,13 +213,13 @@ TEST(PageWindow, TurningIsClampedAtBothEnds) {
   Painter& p = ed->painter();
   p.OnBtnNextClick();  // on the last page: no new page
   ed->driver->Frame();
-  EXPECT_EQ(p.ctx.PageList.size(), 2u);
-  EXPECT_EQ(p.ctx.cur_p, 1);
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), 2u);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 1);
   ExpectShown(p);
   p.OnBtnPreviousClick();
   p.OnBtnPreviousClick();  // on the first page: stays, and the window keeps only page 0
   ed->driver->Frame();
-  EXPECT_EQ(p.ctx.cur_p, 0);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
   ExpectShown(p);
   EXPECT_EQ(ed->scene.pageLabel->text(), "1");
 }
@@ -243,29 +244,30 @@ TEST(PageWindow, InsertAndDelete) {
     SCOPED_TRACE(c.name);
     auto ed = WithPages(c.pages);
     Painter& p = ed->painter();
-    p.ctx.cur_p = c.cur;
+    Inside(p).ctx.cur_p = c.cur;
     p.ShowPage();
     ed->driver->Frame();
     std::vector<PageObj*> before;
-    for (auto& pg : p.ctx.PageList) before.push_back(pg.get());
+    for (auto& pg : Inside(p).ctx.PageList) before.push_back(pg.get());
     engine::ObjectRef doomed = before[c.cur]->LayerContainerPage;
 
     c.op == kInsert ? p.OnBtnInsertClick() : p.OnBtnDeleteClick();
     ed->driver->Frame();
 
-    ASSERT_EQ(p.ctx.PageList.size(), c.order_after.size());
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), c.order_after.size());
     for (size_t i = 0; i < c.order_after.size(); ++i) {
       if (c.order_after[i] >= 0)
-        EXPECT_EQ(p.ctx.PageList[i].get(), before[c.order_after[i]]) << i;
+        EXPECT_EQ(Inside(p).ctx.PageList[i].get(), before[c.order_after[i]]) << i;
       else
-        EXPECT_EQ(std::count(before.begin(), before.end(), p.ctx.PageList[i].get()), 0) << i;
+        EXPECT_EQ(std::count(before.begin(), before.end(), Inside(p).ctx.PageList[i].get()), 0)
+            << i;
     }
-    EXPECT_EQ(p.ctx.cur_p, c.cur_after);
+    EXPECT_EQ(Inside(p).ctx.cur_p, c.cur_after);
     ExpectShown(p);
     if (c.op == kDelete) {
       EXPECT_FALSE(doomed);  // destroyed with its layers
     } else {
-      EXPECT_EQ(p.ctx.PageList[c.cur_after]->currLayerId, p.ctx.currentLayerId);
+      EXPECT_EQ(Inside(p).ctx.PageList[c.cur_after]->currLayerId, Inside(p).ctx.currentLayerId);
     }
   }
 }
@@ -274,21 +276,21 @@ TEST(PageWindow, DeletingTheOnlyPageLeavesOneEmptyPageAndResetsTheView) {
   Editor ed;
   Painter& p = ed.painter();
   AddStroke(ed, {10, 120}, {110, 120});
-  AddAddLineCommand(p.scene(), *p.ctx.currentPage);
-  p.view.distance = 30;
-  p.view.cameraPosition = {1, 2};
+  AddAddLineCommand(p.scene(), *Inside(p).ctx.currentPage);
+  Inside(p).view.distance = 30;
+  Inside(p).view.cameraPosition = {1, 2};
   engine::ObjectRef old = ed.page().LayerContainerPage;
   p.OnBtnDeleteClick();
   ed.driver->Frame();
-  ASSERT_EQ(p.ctx.PageList.size(), 1u);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 1u);
   EXPECT_FALSE(old);
-  EXPECT_EQ(p.ctx.cur_p, 0);
-  EXPECT_EQ(p.ctx.currentPage, p.ctx.PageList[0].get());
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
+  EXPECT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList[0].get());
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
   EXPECT_EQ(ed.CountInked(0), 0);
-  EXPECT_FLOAT_EQ(p.view.distance, 60);
-  EXPECT_FLOAT_EQ(p.view.cameraPosition.x, 0);
+  EXPECT_FLOAT_EQ(Inside(p).view.distance, 60);
+  EXPECT_FLOAT_EQ(Inside(p).view.cameraPosition.x, 0);
 }
 
 TEST(PageWindow, PageOperationsDoNothingWhileAPageIsWrittenOrAPlayRuns) {
@@ -296,18 +298,18 @@ TEST(PageWindow, PageOperationsDoNothingWhileAPageIsWrittenOrAPlayRuns) {
     SCOPED_TRACE(writing ? "writing" : "playing");
     auto ed = WithPages(3);
     Painter& p = ed->painter();
-    p.ctx.cur_p = 1;
+    Inside(p).ctx.cur_p = 1;
     p.ShowPage();
     ed->driver->Frame();
-    (writing ? p.ctx.isSaveingPage : p.ctx.play_flag) = true;
-    PageObj* current = p.ctx.currentPage;
+    (writing ? Inside(p).ctx.isSaveingPage : Inside(p).ctx.play_flag) = true;
+    PageObj* current = Inside(p).ctx.currentPage;
     for (const char* op : {"OnBtnPreviousClick", "OnBtnNextClick", "OnBtnInsertClick",
                            "OnBtnDeleteClick", "TurnPage"}) {
       ASSERT_TRUE(ed->driver->Call(op)) << op;
       ed->driver->Frame();
-      EXPECT_EQ(p.ctx.cur_p, 1) << op;
-      EXPECT_EQ(p.ctx.PageList.size(), 3u) << op;
-      EXPECT_EQ(p.ctx.currentPage, current) << op;
+      EXPECT_EQ(Inside(p).ctx.cur_p, 1) << op;
+      EXPECT_EQ(Inside(p).ctx.PageList.size(), 3u) << op;
+      EXPECT_EQ(Inside(p).ctx.currentPage, current) << op;
     }
   }
 }
@@ -321,25 +323,25 @@ TEST(PageWindow, APageThatCannotBeWrittenStaysLiveOutOfSight) {
   p.OnBtnNextClick();
   ed->driver->Frame();
   // The project folder becomes a file: page 0 cannot be written when it leaves the window.
-  fs::remove_all(p.store.ProjectFolder());
-  std::ofstream(p.store.ProjectFolder()) << "x";
+  fs::remove_all(Inside(p).store.ProjectFolder());
+  std::ofstream(Inside(p).store.ProjectFolder()) << "x";
   p.OnBtnInsertClick();  // page 2; page 0 must go
   ed->driver->Frame();
-  EXPECT_EQ(p.ctx.cur_p, 2);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 2);
   ExpectShown(p, false);  // page 0 is live, but neither current nor previous ...
-  PageObj& page0 = *p.ctx.PageList[0];
+  PageObj& page0 = *Inside(p).ctx.PageList[0];
   ASSERT_FALSE(page0.isEmpty);
   EXPECT_TRUE(stroke);
   EXPECT_FALSE(page0.container()->activeSelf());  // ... so it is out of sight
-  EXPECT_GE(p.store.pageStoreFailures, 1);
-  EXPECT_FALSE(p.ctx.isSaveingPage);
+  EXPECT_GE(Inside(p).store.pageStoreFailures, 1);
+  EXPECT_FALSE(Inside(p).ctx.isSaveingPage);
 
   // Mended, the page comes back as it was drawn.
-  fs::remove(p.store.ProjectFolder());
+  fs::remove(Inside(p).store.ProjectFolder());
   p.OnBtnPreviousClick();
   p.OnBtnPreviousClick();
   ed->driver->Frame();
-  EXPECT_EQ(p.ctx.cur_p, 0);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
   ExpectShown(p);
   EXPECT_EQ(ed->LayerPixel(0, 60, 120).a, 255);
 }
@@ -375,7 +377,7 @@ TEST(ChangAn, ShortPressTurnsOnceOnReleaseLongPressRepeatsUntilRelease) {
     auto ed = WithPages(7);
     Painter& p = ed->painter();
     const int start = c.dir == 0 ? 0 : 6;
-    p.ctx.cur_p = start;
+    Inside(p).ctx.cur_p = start;
     p.ShowPage();
     ed->driver->Frame();
     ChangAn* button = MakeTurnButton(*ed, c.dir, c.ping);
@@ -384,10 +386,10 @@ TEST(ChangAn, ShortPressTurnsOnceOnReleaseLongPressRepeatsUntilRelease) {
     ASSERT_TRUE(centre);
     ed->driver->Down(0, *centre);
     ed->driver->Frame(c.holdFrames);
-    const int whileHeld = p.ctx.cur_p;
+    const int whileHeld = Inside(p).ctx.cur_p;
     ed->driver->Up(0);
     ed->driver->Frame(30);  // long enough for a repetition that failed to stop
-    EXPECT_EQ(p.ctx.cur_p, start + c.turns);
+    EXPECT_EQ(Inside(p).ctx.cur_p, start + c.turns);
     if (c.turns == 1) {
       EXPECT_EQ(whileHeld, start);  // the one turn comes with the release
     }
@@ -412,7 +414,7 @@ TEST(PageKeys, ArrowAndPageKeysTurnPages) {
     ed->driver->Frame();
     ed->engine->input().FeedKey(s.key, false);
     ed->driver->Frame();
-    EXPECT_EQ(p.ctx.cur_p, s.cur_after);
+    EXPECT_EQ(Inside(p).ctx.cur_p, s.cur_after);
   }
   ExpectShown(p);
 }

@@ -33,17 +33,17 @@ bool Inked(Editor& ed, int y) { return ed.LayerPixel(0, 60, y).a == 255; }
 
 // Only the current page and the one before it are live, each shown.
 void ExpectTwoLive(Painter& p) {
-  ASSERT_EQ(p.ctx.currentPage, p.ctx.PageList.at(p.ctx.cur_p).get());
-  for (int i = 0; i < int(p.ctx.PageList.size()); ++i) {
-    const bool live = i == p.ctx.cur_p || i == p.ctx.cur_p - 1;
-    EXPECT_EQ(!p.ctx.PageList[i]->isEmpty, live) << i;
-    if (live) EXPECT_TRUE(p.ctx.PageList[i]->shown()) << i;
+  ASSERT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList.at(Inside(p).ctx.cur_p).get());
+  for (int i = 0; i < int(Inside(p).ctx.PageList.size()); ++i) {
+    const bool live = i == Inside(p).ctx.cur_p || i == Inside(p).ctx.cur_p - 1;
+    EXPECT_EQ(!Inside(p).ctx.PageList[i]->isEmpty, live) << i;
+    if (live) EXPECT_TRUE(Inside(p).ctx.PageList[i]->shown()) << i;
   }
 }
 
 // Runs frames until the page window is done, also when pages are written in the background.
 void Settle(Editor& ed) {
-  for (int i = 0; i < 2000 && ed.painter().store.writing(); ++i) {
+  for (int i = 0; i < 2000 && Inside(ed).store.writing(); ++i) {
     ed.driver->Frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -52,17 +52,17 @@ void Settle(Editor& ed) {
 
 void Save(Editor& ed) {
   ed.painter().OnBtnSaveClick();
-  for (int i = 0; i < 2000 && (ed.state() == State::save || !ed.painter().io.save_firstIn); ++i)
+  for (int i = 0; i < 2000 && (ed.state() == State::save || !Inside(ed).io.save_firstIn); ++i)
     ed.driver->Frame();
   ASSERT_EQ(ed.state(), State::stop);
 }
 
 // Opens the project that was saved last, as the open window does.
 void Open(Editor& ed) {
-  const std::string name = ed.painter().ctx.projectFileName;
+  const std::string name = Inside(ed).ctx.projectFileName;
   ed.painter().LoadSaveFile(name, 1, 0, 5);
   Settle(ed);
-  ASSERT_EQ(ed.painter().ctx.projectFileName, name);
+  ASSERT_EQ(Inside(ed).ctx.projectFileName, name);
 }
 
 TEST(PageOrder, DrawingOnADuplicateLeavesTheOriginalUntouched) {
@@ -70,27 +70,27 @@ TEST(PageOrder, DrawingOnADuplicateLeavesTheOriginalUntouched) {
     SCOPED_TRACE(background ? "written in the background" : "written at once");
     Editor ed;
     Painter& p = ed.painter();
-    p.store.writeInBackground = background;
+    Inside(p).store.writeInBackground = background;
     for (const char* b : {"Btn_Insert", "Btn_Insert", "Btn_Previous"}) {
       RunScript(ed, std::string("tap ") + b + "\n");
       Settle(ed);
     }
-    ASSERT_EQ(p.ctx.cur_p, 1);
+    ASSERT_EQ(Inside(p).ctx.cur_p, 1);
     DrawRow(ed, 60);
-    PageObj* original = p.ctx.currentPage;
-    PageObj* last = p.ctx.PageList[2].get();
+    PageObj* original = Inside(p).ctx.currentPage;
+    PageObj* last = Inside(p).ctx.PageList[2].get();
     ASSERT_GT(original->commandPool->ToUndoCommandCount(), 0);
 
     RunScript(ed, "tap Btn_More\ntap Btn_DuplicatePage\n");
     // The copy is the current page, live, from the tap on.
-    ASSERT_NE(p.ctx.currentPage, original);
-    EXPECT_FALSE(p.ctx.currentPage->isEmpty);
+    ASSERT_NE(Inside(p).ctx.currentPage, original);
+    EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
     Settle(ed);
-    ASSERT_EQ(p.ctx.PageList.size(), 4u);
-    ASSERT_EQ(p.ctx.cur_p, 2);
-    EXPECT_EQ(p.ctx.PageList[1].get(), original);
-    EXPECT_EQ(p.ctx.PageList[3].get(), last);
-    PageObj& copy = *p.ctx.currentPage;
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), 4u);
+    ASSERT_EQ(Inside(p).ctx.cur_p, 2);
+    EXPECT_EQ(Inside(p).ctx.PageList[1].get(), original);
+    EXPECT_EQ(Inside(p).ctx.PageList[3].get(), last);
+    PageObj& copy = *Inside(p).ctx.currentPage;
     ExpectTwoLive(p);
     // New picture names, the same pixels, an empty history.
     EXPECT_NE(copy.picName, original->picName);
@@ -105,7 +105,7 @@ TEST(PageOrder, DrawingOnADuplicateLeavesTheOriginalUntouched) {
     EXPECT_TRUE(Inked(ed, 150));
     RunScript(ed, "tap Btn_Previous\n");
     Settle(ed);
-    ASSERT_EQ(p.ctx.currentPage, original);
+    ASSERT_EQ(Inside(p).ctx.currentPage, original);
     EXPECT_TRUE(Inked(ed, 60));
     EXPECT_FALSE(Inked(ed, 150));
     EXPECT_GT(original->commandPool->ToUndoCommandCount(), 0);
@@ -115,17 +115,17 @@ TEST(PageOrder, DrawingOnADuplicateLeavesTheOriginalUntouched) {
     EXPECT_TRUE(Inked(ed, 150));
     // The copy is saved and opened like any page.
     Save(ed);
-    const std::string copyName = p.ctx.PageList[2]->picName;
+    const std::string copyName = Inside(p).ctx.PageList[2]->picName;
     Open(ed);
     Settle(ed);
-    ASSERT_EQ(p.ctx.PageList.size(), 4u);
-    EXPECT_EQ(p.ctx.PageList[2]->picName, copyName);
-    p.ctx.cur_p = 2;
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), 4u);
+    EXPECT_EQ(Inside(p).ctx.PageList[2]->picName, copyName);
+    Inside(p).ctx.cur_p = 2;
     p.ShowPage();
     Settle(ed);
     EXPECT_TRUE(Inked(ed, 60));
     EXPECT_TRUE(Inked(ed, 150));
-    p.store.FinishWrites();
+    Inside(p).store.FinishWrites();
   }
 }
 
@@ -135,17 +135,17 @@ TEST(PageOrder, ADuplicateThatCannotBeWrittenChangesNothing) {
   RunScript(ed, "tap Btn_Insert\n");
   Settle(ed);
   DrawRow(ed, 60);
-  PageObj* original = p.ctx.currentPage;
-  const fs::path folder = p.store.ProjectFolder();
+  PageObj* original = Inside(p).ctx.currentPage;
+  const fs::path folder = Inside(p).store.ProjectFolder();
   fs::rename(folder, folder.string() + ".aside");
   std::ofstream(folder) << "not a folder";
-  const int failures = p.store.pageStoreFailures;
+  const int failures = Inside(p).store.pageStoreFailures;
   p.OnBtnDuplicatePageClick();
   Settle(ed);
-  EXPECT_EQ(p.store.pageStoreFailures, failures + 1);
-  ASSERT_EQ(p.ctx.PageList.size(), 2u);
-  EXPECT_EQ(p.ctx.cur_p, 1);
-  EXPECT_EQ(p.ctx.currentPage, original);
+  EXPECT_EQ(Inside(p).store.pageStoreFailures, failures + 1);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 2u);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 1);
+  EXPECT_EQ(Inside(p).ctx.currentPage, original);
   EXPECT_TRUE(original->shown());
   EXPECT_TRUE(Inked(ed, 60));
   fs::remove(folder);
@@ -179,14 +179,14 @@ TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {
     Settle(ed);
       DrawRow(ed, kRow[i]);
     }
-    p.ctx.cur_p = c.cur;
+    Inside(p).ctx.cur_p = c.cur;
     p.ShowPage();
     Settle(ed);
     std::vector<std::string> names;
-    for (auto& pg : p.ctx.PageList) names.push_back(pg->picName);
+    for (auto& pg : Inside(p).ctx.PageList) names.push_back(pg->picName);
     Save(ed);
-    const fs::path thumb = ed.root.path() / p.ctx.projectFileName /
-                           (p.ctx.projectFileName + "_thumbnail.png");
+    const fs::path thumb = ed.root.path() / Inside(p).ctx.projectFileName /
+                           (Inside(p).ctx.projectFileName + "_thumbnail.png");
     auto bytes = [](const fs::path& f) {
       std::ifstream in(f, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});
@@ -195,7 +195,7 @@ TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {
 
     RunScript(ed, std::string("tap Btn_More\ntap ") + c.button + "\n");
     Settle(ed);
-    EXPECT_EQ(p.ctx.cur_p, c.cur_after);
+    EXPECT_EQ(Inside(p).ctx.cur_p, c.cur_after);
     ExpectTwoLive(p);
     EXPECT_TRUE(Inked(ed, kRow[c.cur])) << "the moved page stays the current page";
     Save(ed);
@@ -203,10 +203,10 @@ TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {
 
     Open(ed);
     Settle(ed);
-    ASSERT_EQ(p.ctx.PageList.size(), 4u);
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(p.ctx.PageList[i]->picName, names[c.order_after[i]]) << i;
-      p.ctx.cur_p = i;
+      EXPECT_EQ(Inside(p).ctx.PageList[i]->picName, names[c.order_after[i]]) << i;
+      Inside(p).ctx.cur_p = i;
       p.ShowPage();
       Settle(ed);
       for (int j = 0; j < 4; ++j)
@@ -225,18 +225,18 @@ TEST(PageOrder, DuplicatingAndMovingDoNothingWhileAPageIsWrittenOrAPlayRuns) {
       Settle(ed);
     }
     std::vector<PageObj*> before;
-    for (auto& pg : p.ctx.PageList) before.push_back(pg.get());
-    (writing ? p.ctx.isSaveingPage : p.ctx.play_flag) = true;
+    for (auto& pg : Inside(p).ctx.PageList) before.push_back(pg.get());
+    (writing ? Inside(p).ctx.isSaveingPage : Inside(p).ctx.play_flag) = true;
     for (const char* op :
          {"OnBtnDuplicatePageClick", "OnBtnMovePageBackClick", "OnBtnMovePageForwardClick"}) {
       ASSERT_TRUE(ed.driver->Call(op)) << op;
       ed.driver->Frame();
-      EXPECT_EQ(p.ctx.cur_p, 1) << op;
-      ASSERT_EQ(p.ctx.PageList.size(), 3u) << op;
-      for (int i = 0; i < 3; ++i) EXPECT_EQ(p.ctx.PageList[i].get(), before[i]) << op;
-      EXPECT_EQ(p.ctx.currentPage, before[1]) << op;
+      EXPECT_EQ(Inside(p).ctx.cur_p, 1) << op;
+      ASSERT_EQ(Inside(p).ctx.PageList.size(), 3u) << op;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(Inside(p).ctx.PageList[i].get(), before[i]) << op;
+      EXPECT_EQ(Inside(p).ctx.currentPage, before[1]) << op;
     }
-    (writing ? p.ctx.isSaveingPage : p.ctx.play_flag) = false;
+    (writing ? Inside(p).ctx.isSaveingPage : Inside(p).ctx.play_flag) = false;
   }
 }
 

@@ -64,7 +64,7 @@ std::vector<std::string> QuarterNames(const std::string& picName) {
 }
 
 std::vector<Color32> LayerView(Editor& ed, int layer) {
-  return ed.painter().ctx.cameraList.at(2 * layer)->targetTexture()->ReadPixels();
+  return Inside(ed).ctx.cameraList.at(2 * layer)->targetTexture()->ReadPixels();
 }
 
 const Color kRed{1, 0, 0, 1};
@@ -73,7 +73,7 @@ const Color kBlue{0, 0, 1, 1};
 TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   Editor ed;
   Painter& p = ed.painter();
-  const int W = p.ctx.width, H = p.ctx.height;
+  const int W = Inside(p).ctx.width, H = Inside(p).ctx.height;
   AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);  // across
   AddStroke(ed, 1, {60, 40}, {60, 200}, kBlue);   // down, over the red one in the middle
   ed.driver->Frame();
@@ -82,11 +82,11 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   ASSERT_EQ(view1[100 * W + 60].a, 255);
 
   PageObj& page = ed.page();
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   // The store runs within the call; only its last one-frame wait is left.
   EXPECT_TRUE(page.isEmpty);
-  EXPECT_FALSE(p.ctx.isSaveingPage);
-  EXPECT_EQ(p.store.cur_saveing_page, -1);
+  EXPECT_FALSE(Inside(p).ctx.isSaveingPage);
+  EXPECT_EQ(Inside(p).store.cur_saveing_page, -1);
   EXPECT_FALSE(page.isUpdate || page.layers[0].is_update || page.layers[1].is_update);
   EXPECT_TRUE(page.elements.empty() && page.layers[0].elements.empty());
   // A stored page keeps neither scene objects nor pixels.
@@ -94,15 +94,15 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   for (auto& l : page.layers) EXPECT_FALSE(l.hasPicture()) << "a stored page holds pixels";
 
   // Two layers and the composite as four quarters each, the thumbnail, and the marker.
-  std::set<std::string> expected = {".nomedia", p.ctx.projectFileName + "_thumbnail.png"};
+  std::set<std::string> expected = {".nomedia", Inside(p).ctx.projectFileName + "_thumbnail.png"};
   for (const std::string* n : {&page.layers[0].picName, &page.layers[1].picName, &page.picName})
     for (auto& q : QuarterNames(*n)) expected.insert(q);
   std::set<std::string> files;
-  for (auto& [name, id] : Snapshot(p.store.ProjectFolder())) files.insert(name);
+  for (auto& [name, id] : Snapshot(Inside(p).store.ProjectFolder())) files.insert(name);
   EXPECT_EQ(files, expected);
 
   // The composite: layer 1 over layer 0.
-  auto all = ReadPicture(p.store.ProjectFolder(), page.picName, size_t(W) * H);
+  auto all = ReadPicture(Inside(p).store.ProjectFolder(), page.picName, size_t(W) * H);
   ASSERT_FALSE(all.damaged);
   EXPECT_EQ(all.pixels[120 * W + 20], (Color32{255, 0, 0, 255}));  // only the red stroke
   EXPECT_EQ(all.pixels[120 * W + 60], (Color32{0, 0, 255, 255}));  // blue covers red
@@ -110,13 +110,13 @@ TEST(PageStorage, NewPageWritesEveryPictureAndLoadsBackWhatWasRendered) {
   EXPECT_EQ(all.pixels[10 * W + 10].a, 0);
   std::vector<uint8_t> png;
   ASSERT_FALSE(engine::ReadWholeFile(
-      p.store.ProjectFolder() / (p.ctx.projectFileName + "_thumbnail.png"), png));
+      Inside(p).store.ProjectFolder() / (Inside(p).ctx.projectFileName + "_thumbnail.png"), png));
   auto thumb = DecodePng(png);
   ASSERT_TRUE(thumb);
   EXPECT_EQ(thumb->width, 150);
   EXPECT_EQ(thumb->height, 75);
 
-  ASSERT_TRUE(p.store.LoadPage(0));
+  ASSERT_TRUE(Inside(p).store.LoadPage(0));
   EXPECT_FALSE(page.isEmpty);
   EXPECT_FALSE(page.isUpdate);
   EXPECT_FALSE(page.container()->activeSelf());  // the caller shows it
@@ -151,8 +151,8 @@ TEST(PageStorage, APageStoredWhileZoomedWritesTheStartUpViewFromItsKeptPicture) 
     Editor ed;
     Painter& p = ed.painter();
     if (zoomed) {
-      p.view.distance = 35;
-      p.view.cameraPosition = {0.05f, -0.0457f};
+      Inside(p).view.distance = 35;
+      Inside(p).view.cameraPosition = {0.05f, -0.0457f};
       ed.driver->Frame(40);
     }
     PageObj& page = ed.page();
@@ -170,12 +170,12 @@ TEST(PageStorage, APageStoredWhileZoomedWritesTheStartUpViewFromItsKeptPicture) 
     ed.driver->Frame(2);
     std::vector<std::string> names = {page.layers[0].picName, page.picName};
     ed.engine->render().ResetStats();
-    p.store.MovePageToHardware(0);
+    Inside(p).store.MovePageToHardware(0);
     ASSERT_TRUE(page.isEmpty);
     drawnWhileStoring[zoomed] = ed.engine->render().stats().renderersDrawn;
     for (const std::string& name : names)
       for (const std::string& q : QuarterNames(name))
-        files[zoomed].push_back(FileBytes(p.store.ProjectFolder() / q));
+        files[zoomed].push_back(FileBytes(Inside(p).store.ProjectFolder() / q));
   }
   EXPECT_TRUE(files[0] == files[1]);
   // The newest strokes, kept out of the picture, and the layer backgrounds.
@@ -186,27 +186,27 @@ TEST(PageStorage, OnlyChangedPicturesAreWritten) {
   Editor ed;
   Painter& p = ed.painter();
   AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   ed.driver->Frame();
-  PageObj& page0 = *p.ctx.PageList[0];
-  const fs::path folder = p.store.ProjectFolder();
-  const std::string thumbnail = p.ctx.projectFileName + "_thumbnail.png";
+  PageObj& page0 = *Inside(p).ctx.PageList[0];
+  const fs::path folder = Inside(p).store.ProjectFolder();
+  const std::string thumbnail = Inside(p).ctx.projectFileName + "_thumbnail.png";
 
   // Loaded and put away again unchanged: no file is touched, and the pixels go.
   auto before = Snapshot(folder);
-  ASSERT_TRUE(p.store.LoadPage(0));
+  ASSERT_TRUE(Inside(p).store.LoadPage(0));
   EXPECT_TRUE(page0.layers[0].hasPicture());
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   EXPECT_TRUE(page0.isEmpty);
   EXPECT_FALSE(page0.layers[0].hasPicture() || page0.layers[1].hasPicture());
   EXPECT_EQ(Snapshot(folder), before);
 
   // Only layer 0 changed: its quarters, the composite and the thumbnail are written again;
   // layer 1's quarters stay.
-  ASSERT_TRUE(p.store.LoadPage(0));
-  p.ctx.currentPage = &page0;
+  ASSERT_TRUE(Inside(p).store.LoadPage(0));
+  Inside(p).ctx.currentPage = &page0;
   AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   ed.driver->Frame();
   auto after = Snapshot(folder);
   std::set<std::string> rewritten;
@@ -219,13 +219,13 @@ TEST(PageStorage, OnlyChangedPicturesAreWritten) {
 
   // Another page changed: the thumbnail of page 0 stays as it was.
   p.OnBtnInsertClick();  // page 1, current; page 0 is its previous page and live again
-  ASSERT_EQ(p.ctx.cur_p, 1);
+  ASSERT_EQ(Inside(p).ctx.cur_p, 1);
   AddStroke(ed, 1, {60, 40}, {60, 200}, kRed);
   before = Snapshot(folder);
-  p.store.MovePageToHardware(1);
+  Inside(p).store.MovePageToHardware(1);
   after = Snapshot(folder);
   EXPECT_EQ(after.at(thumbnail), before.at(thumbnail));
-  EXPECT_EQ(after.count(QuarterFileName(p.ctx.PageList[1]->picName, 0)), 1u);
+  EXPECT_EQ(after.count(QuarterFileName(Inside(p).ctx.PageList[1]->picName, 0)), 1u);
 }
 
 // A write that fails ends the store cleanly: the page stays live with what was drawn on it, the
@@ -241,12 +241,14 @@ TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
   const Case cases[] = {
       {"project folder is a file",
        [](Painter& p) {
-         fs::rename(p.store.ProjectFolder(), p.store.ProjectFolder().string() + ".aside");
-         std::ofstream(p.store.ProjectFolder()) << "not a folder";
+         fs::rename(Inside(p).store.ProjectFolder(),
+                    Inside(p).store.ProjectFolder().string() + ".aside");
+         std::ofstream(Inside(p).store.ProjectFolder()) << "not a folder";
        },
        [](Painter& p) {
-         fs::remove(p.store.ProjectFolder());
-         fs::rename(p.store.ProjectFolder().string() + ".aside", p.store.ProjectFolder());
+         fs::remove(Inside(p).store.ProjectFolder());
+         fs::rename(Inside(p).store.ProjectFolder().string() + ".aside",
+                    Inside(p).store.ProjectFolder());
        }},
       {"no space left (file size limit)",
        [&saved](Painter&) {
@@ -267,42 +269,44 @@ TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
     PageObj& page = ed.page();
     // A first store that succeeds, so that there are files to keep.
     AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
-    p.store.MovePageToHardware(0);
+    Inside(p).store.MovePageToHardware(0);
     ASSERT_TRUE(page.isEmpty);
-    ASSERT_TRUE(p.store.LoadPage(0));
+    ASSERT_TRUE(Inside(p).store.LoadPage(0));
     p.ShowPage();
     ed.driver->Frame();
-    const auto stored = ReadPicture(p.store.ProjectFolder(), page.layers[0].picName, p.ctx.pixsCnt);
+    const auto stored =
+        ReadPicture(Inside(p).store.ProjectFolder(), page.layers[0].picName, Inside(p).ctx.pixsCnt);
     engine::ObjectRef second = AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
     ed.driver->Frame();
     const int inked = ed.CountInked(0, 254);
 
-    p.ctx.gameState.state = State::save;  // as during a project save
+    Inside(p).ctx.gameState.state = State::save;  // as during a project save
     c.breakDisk(p);
-    p.store.MovePageToHardware(0);
+    Inside(p).store.MovePageToHardware(0);
     c.mendDisk(p);
 
     EXPECT_FALSE(page.isEmpty);
     EXPECT_TRUE(page.isUpdate);
     EXPECT_TRUE(second);  // still a stroke of the page
     EXPECT_EQ(page.elements.size(), 1u);
-    EXPECT_FALSE(p.ctx.isSaveingPage);
-    EXPECT_EQ(p.store.cur_saveing_page, -1);
-    EXPECT_EQ(p.store.pageStoreFailures, 1);
-    EXPECT_TRUE(p.store.lastPageStoreError);
-    EXPECT_EQ(p.ctx.gameState.state, State::stop);
+    EXPECT_FALSE(Inside(p).ctx.isSaveingPage);
+    EXPECT_EQ(Inside(p).store.cur_saveing_page, -1);
+    EXPECT_EQ(Inside(p).store.pageStoreFailures, 1);
+    EXPECT_TRUE(Inside(p).store.lastPageStoreError);
+    EXPECT_EQ(Inside(p).ctx.gameState.state, State::stop);
     EXPECT_TRUE(page.container()->activeSelf());
     EXPECT_EQ(page.container()->position(), GameInfo::CurrentPageOffset);
     ed.driver->Frame();
     EXPECT_EQ(ed.CountInked(0, 254), inked);  // nothing drawn is gone from the screen
-    auto now = ReadPicture(p.store.ProjectFolder(), page.layers[0].picName, p.ctx.pixsCnt);
+    auto now =
+        ReadPicture(Inside(p).store.ProjectFolder(), page.layers[0].picName, Inside(p).ctx.pixsCnt);
     EXPECT_FALSE(now.damaged);
     EXPECT_EQ(now.pixels, stored.pixels) << "an old file was damaged";
 
     // With the disk mended the same page stores, both strokes in its picture.
-    p.store.MovePageToHardware(0);
+    Inside(p).store.MovePageToHardware(0);
     EXPECT_TRUE(page.isEmpty);
-    ASSERT_TRUE(p.store.LoadPage(0));
+    ASSERT_TRUE(Inside(p).store.LoadPage(0));
     const auto& px = page.layers[0].texture->pixels();
     int opaque = 0;
     for (auto& c32 : px) opaque += c32.a == 255;
@@ -316,22 +320,23 @@ TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
 TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
   Editor ed;
   Painter& p = ed.painter();
-  p.store.writeInBackground = true;
+  Inside(p).store.writeInBackground = true;
   PageObj& page = ed.page();
   AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
   ed.driver->Frame();
-  const auto view0 = ed.painter().ctx.cameraList[0]->targetTexture()->ReadPixels();
-  p.store.MovePageToHardware(0);
+  const auto view0 = Inside(ed).ctx.cameraList[0]->targetTexture()->ReadPixels();
+  Inside(p).store.MovePageToHardware(0);
   EXPECT_TRUE(page.isEmpty);
   EXPECT_EQ(page.container(), nullptr);
-  EXPECT_FALSE(p.ctx.isSaveingPage);
+  EXPECT_FALSE(Inside(p).ctx.isSaveingPage);
   // Loaded back at once, from the pictures being written: what the view showed.
-  ASSERT_TRUE(p.store.LoadPage(0));
+  ASSERT_TRUE(Inside(p).store.LoadPage(0));
   EXPECT_EQ(page.layers[0].texture->pixels(), view0);
   EXPECT_FALSE(page.layers[1].hasPicture());  // the empty layer
   // The files hold the same once the write is done.
-  p.store.FinishWrites();
-  auto files = ReadPicture(p.store.ProjectFolder(), page.layers[0].picName, p.ctx.pixsCnt);
+  Inside(p).store.FinishWrites();
+  auto files =
+      ReadPicture(Inside(p).store.ProjectFolder(), page.layers[0].picName, Inside(p).ctx.pixsCnt);
   EXPECT_FALSE(files.damaged);
   EXPECT_EQ(files.pixels, view0);
   p.ShowPage();
@@ -341,14 +346,14 @@ TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
   AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
   ed.driver->Frame();
   const int inked = ed.CountInked(0, 254);
-  const fs::path folder = p.store.ProjectFolder();
+  const fs::path folder = Inside(p).store.ProjectFolder();
   fs::rename(folder, folder.string() + ".aside");
   std::ofstream(folder) << "not a folder";
-  const int failures = p.store.pageStoreFailures;
-  p.store.MovePageToHardware(0);
+  const int failures = Inside(p).store.pageStoreFailures;
+  Inside(p).store.MovePageToHardware(0);
   EXPECT_TRUE(page.isEmpty);
-  p.store.FinishWrites();
-  EXPECT_EQ(p.store.pageStoreFailures, failures + 1);
+  Inside(p).store.FinishWrites();
+  EXPECT_EQ(Inside(p).store.pageStoreFailures, failures + 1);
   EXPECT_FALSE(page.isEmpty);
   EXPECT_TRUE(page.isUpdate && page.layers[0].is_update && page.layers[1].is_update);
   ASSERT_NE(page.container(), nullptr);
@@ -360,11 +365,12 @@ TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
   // With the disk mended it stores, and the old files were never touched meanwhile.
   fs::remove(folder);
   fs::rename(folder.string() + ".aside", folder);
-  EXPECT_EQ(ReadPicture(folder, page.layers[0].picName, p.ctx.pixsCnt).pixels, files.pixels);
-  p.store.MovePageToHardware(0);
-  p.store.FinishWrites();
-  EXPECT_EQ(p.store.pageStoreFailures, failures + 1);
-  ASSERT_TRUE(p.store.LoadPage(0));
+  EXPECT_EQ(ReadPicture(folder, page.layers[0].picName, Inside(p).ctx.pixsCnt).pixels,
+            files.pixels);
+  Inside(p).store.MovePageToHardware(0);
+  Inside(p).store.FinishWrites();
+  EXPECT_EQ(Inside(p).store.pageStoreFailures, failures + 1);
+  ASSERT_TRUE(Inside(p).store.LoadPage(0));
   int opaque = 0;
   for (auto& c32 : page.layers[0].texture->pixels()) opaque += c32.a == 255;
   EXPECT_EQ(opaque, inked);
@@ -392,13 +398,13 @@ TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
     // Content everywhere, so that every quarter is worth something.
     page.layers[0].texture->Fill({10, 200, 30, 255});
     page.layers[0].texture->Apply();
-    p.store.MovePageToHardware(0);
+    Inside(p).store.MovePageToHardware(0);
     ASSERT_TRUE(page.isEmpty);
     const int damaged = 2;
-    c.damage(p.store.ProjectFolder() / QuarterFileName(page.layers[0].picName, damaged));
+    c.damage(Inside(p).store.ProjectFolder() / QuarterFileName(page.layers[0].picName, damaged));
 
     ed.scene.ui->Text_tip->gameObject().SetActive(false);
-    EXPECT_FALSE(p.store.LoadPage(0));
+    EXPECT_FALSE(Inside(p).store.LoadPage(0));
     EXPECT_FALSE(page.isEmpty);
     EXPECT_TRUE(ed.scene.ui->Text_tip->gameObject().activeSelf()) << "the user is not told";
     const auto& px = page.layers[0].texture->pixels();
@@ -414,7 +420,7 @@ TEST(PageStorage, DamagedQuartersLoadWhatTheyCan) {
     // The page can be shown and turned as usual.
     p.ShowPage();
     ed.driver->Frame(2);
-    EXPECT_EQ(p.ctx.currentPage, &page);
+    EXPECT_EQ(Inside(p).ctx.currentPage, &page);
   }
 }
 
@@ -430,16 +436,16 @@ struct StoredPage {
 
 StoredPage ReadStoredPage(Painter& p, const PageObj& page) {
   StoredPage out;
-  const fs::path folder = p.store.ProjectFolder();
+  const fs::path folder = Inside(p).store.ProjectFolder();
   auto read = [&](const std::string& name, std::vector<Color32>& px) {
-    auto r = ReadPicture(folder, name, p.ctx.pixsCnt);
+    auto r = ReadPicture(folder, name, Inside(p).ctx.pixsCnt);
     out.damaged |= r.damaged;
     px = std::move(r.pixels);
   };
   read(page.layers[0].picName, out.layer0);
   read(page.layers[1].picName, out.layer1);
   read(page.picName, out.all);
-  out.thumbnail = FileBytes(folder / (p.ctx.projectFileName + "_thumbnail.png"));
+  out.thumbnail = FileBytes(folder / (Inside(p).ctx.projectFileName + "_thumbnail.png"));
   return out;
 }
 
@@ -449,15 +455,15 @@ void StoredProjectWithChangedPage(Editor& ed) {
   Painter& p = ed.painter();
   AddStroke(ed, 0, {10, 120}, {110, 120}, kRed);
   AddStroke(ed, 1, {60, 40}, {60, 200}, kRed);
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   ASSERT_TRUE(ed.page().isEmpty);
   ProjectTable table;
   table.layerCount = 2;
   table.pages.push_back(
       {ed.page().picName, {ed.page().layers[0].picName, ed.page().layers[1].picName}});
-  ASSERT_FALSE(engine::WriteFileAtomic(p.store.ProjectFolder() / kProjectTableFileName,
+  ASSERT_FALSE(engine::WriteFileAtomic(Inside(p).store.ProjectFolder() / kProjectTableFileName,
                                        WriteProjectTable(table)));
-  ASSERT_TRUE(p.store.LoadPage(0));
+  ASSERT_TRUE(Inside(p).store.LoadPage(0));
   p.ShowPage();
   ed.driver->Frame();
   AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
@@ -473,7 +479,7 @@ TEST(PageStorage, AStoreStoppedAtAnyStepOpensWhole) {
     Editor ed;
     StoredProjectWithChangedPage(ed);
     before = ReadStoredPage(ed.painter(), ed.page());
-    ed.painter().store.MovePageToHardware(0);
+    Inside(ed).store.MovePageToHardware(0);
     ASSERT_TRUE(ed.page().isEmpty);
     after = ReadStoredPage(ed.painter(), ed.page());
     ASSERT_FALSE(before.damaged || after.damaged);
@@ -486,19 +492,19 @@ TEST(PageStorage, AStoreStoppedAtAnyStepOpensWhole) {
     Editor ed;
     Painter& p = ed.painter();
     StoredProjectWithChangedPage(ed);
-    const std::string name = p.ctx.projectFileName;
+    const std::string name = Inside(p).ctx.projectFileName;
     engine::SetCommitStopForTesting(stop);
-    p.store.MovePageToHardware(0);
+    Inside(p).store.MovePageToHardware(0);
     engine::SetCommitStopForTesting(-1);
     EXPECT_FALSE(ed.page().isEmpty) << "a store that did not finish counts as failed";
 
-    ASSERT_TRUE(p.io.LoadSaveFile105(name));
+    ASSERT_TRUE(Inside(p).io.LoadSaveFile105(name));
     ed.driver->Frame();
     const StoredPage now = ReadStoredPage(p, ed.page());
     EXPECT_FALSE(now.damaged);
     EXPECT_TRUE(now == (stop >= 2 ? after : before)) << "a page of files from two stores";
     std::set<std::string> files;
-    for (auto& [file, id] : Snapshot(p.store.ProjectFolder())) files.insert(file);
+    for (auto& [file, id] : Snapshot(Inside(p).store.ProjectFolder())) files.insert(file);
     std::set<std::string> expected = {".nomedia", kProjectTableFileName, name + "_thumbnail.png"};
     for (const std::string* n :
          {&ed.page().layers[0].picName, &ed.page().layers[1].picName, &ed.page().picName})
@@ -515,16 +521,16 @@ TEST(PageStorage, AStoreThatRunsOutOfSpaceChangesNoFile) {
   PageObj& page = ed.page();
   page.layers[0].texture->Fill({10, 200, 30, 255});
   page.layers[0].texture->Apply();
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   ASSERT_TRUE(page.isEmpty);
-  const auto filesBefore = Snapshot(p.store.ProjectFolder());
+  const auto filesBefore = Snapshot(Inside(p).store.ProjectFolder());
   const StoredPage before = ReadStoredPage(p, page);
-  ASSERT_TRUE(p.store.LoadPage(0));
+  ASSERT_TRUE(Inside(p).store.LoadPage(0));
   p.ShowPage();
   ed.driver->Frame();
 
   // Noise in the third quarter only: its quarter files are large, the others a few bytes.
-  std::vector<Color32> px(size_t(p.ctx.pixsCnt), Color32{});
+  std::vector<Color32> px(size_t(Inside(p).ctx.pixsCnt), Color32{});
   uint32_t x = 12345;
   for (size_t i = px.size() / 2; i < px.size() * 3 / 4; ++i) {
     x = x * 1103515245u + 12345u;
@@ -541,15 +547,15 @@ TEST(PageStorage, AStoreThatRunsOutOfSpaceChangesNoFile) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   setrlimit(RLIMIT_FSIZE, &small);
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, SIG_DFL);
 
   EXPECT_FALSE(page.isEmpty);
-  EXPECT_EQ(p.store.pageStoreFailures, 1);
-  EXPECT_EQ(p.store.lastPageStoreError, std::errc::file_too_large);
+  EXPECT_EQ(Inside(p).store.pageStoreFailures, 1);
+  EXPECT_EQ(Inside(p).store.lastPageStoreError, std::errc::file_too_large);
   EXPECT_TRUE(ReadStoredPage(p, page) == before) << "a failed store changed the last one";
-  EXPECT_EQ(Snapshot(p.store.ProjectFolder()), filesBefore) << "a file was touched or left";
+  EXPECT_EQ(Snapshot(Inside(p).store.ProjectFolder()), filesBefore) << "a file was touched or left";
 }
 
 // Oversized quarter files (sparse, so they cost no disk) are refused by their size: loading the
@@ -560,15 +566,15 @@ TEST(PageStorage, OversizedQuarterFilesAreRefusedUnread) {
   PageObj& page = ed.page();
   page.layers[0].texture->Fill({10, 200, 30, 255});
   page.layers[0].texture->Apply();
-  p.store.MovePageToHardware(0);
+  Inside(p).store.MovePageToHardware(0);
   ASSERT_TRUE(page.isEmpty);
   for (auto& layer : page.layers)
     for (auto& q : QuarterNames(layer.picName))
-      fs::resize_file(p.store.ProjectFolder() / q, 40u << 20);
+      fs::resize_file(Inside(p).store.ProjectFolder() / q, 40u << 20);
 
   const bool peakReset = engine::ResetPeakResident();
   const auto before = engine::ReadProcessMemory();
-  EXPECT_FALSE(p.store.LoadPage(0));
+  EXPECT_FALSE(Inside(p).store.LoadPage(0));
   const auto after = engine::ReadProcessMemory();
   for (auto& layer : page.layers)
     for (const Color32& c : layer.texture->pixels()) ASSERT_EQ(c, Color32{});
@@ -591,16 +597,16 @@ TEST(PageStorage, AnEditorKilledWhileStoringOpensWhole) {
   auto colour = [](int i) { return Color32{uint8_t(40 + i % 200), uint8_t(i / 200), 90, 255}; };
   // Points an editor at the shared project, whose page 0 becomes current and live.
   auto useShared = [&](Editor& ed) {
-    ed.painter().ctx.gameInfo->storeRootFile = root;
-    return ed.painter().io.LoadSaveFile105(name);
+    Inside(ed).ctx.gameInfo->storeRootFile = root;
+    return Inside(ed).io.LoadSaveFile105(name);
   };
   {
     Editor ed;
     Painter& p = ed.painter();
-    p.ctx.gameInfo->storeRootFile = root;
-    p.ctx.projectFileName = name;
+    Inside(p).ctx.gameInfo->storeRootFile = root;
+    Inside(p).ctx.projectFileName = name;
     for (auto& l : ed.page().layers) l.texture->Fill(colour(0));
-    p.store.MovePageToHardware(0);
+    Inside(p).store.MovePageToHardware(0);
     ASSERT_TRUE(ed.page().isEmpty);
     ProjectTable table;
     table.layerCount = 2;
@@ -625,8 +631,8 @@ TEST(PageStorage, AnEditorKilledWhileStoringOpensWhole) {
         PageObj& page = ed.page();
         for (auto& l : page.layers) l.texture->Fill(colour(i));
         page.SetUpdate(true, -1);
-        ed.painter().store.MovePageToHardware(0);
-        ed.painter().store.LoadPage(0);
+        Inside(ed).store.MovePageToHardware(0);
+        Inside(ed).store.LoadPage(0);
       }
     }
     char c = 0;

@@ -25,13 +25,13 @@ using testing::Editor;
 // Runs a save to its end (the start tip hides itself after 500 frames).
 void Save(Editor& ed) {
   ed.painter().OnBtnSaveClick();
-  for (int i = 0; i < 2000 && (ed.state() == State::save || !ed.painter().io.save_firstIn); ++i)
+  for (int i = 0; i < 2000 && (ed.state() == State::save || !Inside(ed).io.save_firstIn); ++i)
     ed.driver->Frame();
   ASSERT_EQ(ed.state(), State::stop);
 }
 
 fs::path Folder(Editor& ed) {
-  return ed.root.path() / ed.painter().ctx.projectFileName;
+  return ed.root.path() / Inside(ed).ctx.projectFileName;
 }
 
 std::vector<FileInfo> ListEntries(Editor& ed) {
@@ -45,7 +45,7 @@ TEST(Project, SavingWritesTheProjectAndTwiceKeepsOneListEntry) {
   Save(ed);
   fs::path dir = Folder(ed);
   EXPECT_TRUE(fs::exists(dir / "projectInfo.data"));
-  EXPECT_TRUE(fs::exists(dir / (ed.painter().ctx.projectFileName + "_thumbnail.png")));
+  EXPECT_TRUE(fs::exists(dir / (Inside(ed).ctx.projectFileName + "_thumbnail.png")));
   PageObj& page = ed.page();
   for (int k = 0; k < 4; ++k) {
     EXPECT_TRUE(fs::exists(dir / (page.picName + "_" + std::to_string(k))));
@@ -71,13 +71,13 @@ TEST(Project, SavingWritesTheProjectAndTwiceKeepsOneListEntry) {
   EXPECT_EQ(fs::last_write_time(quarter), before);
   auto entries = ListEntries(ed);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].fileName, ed.painter().ctx.projectFileName);
+  EXPECT_EQ(entries[0].fileName, Inside(ed).ctx.projectFileName);
   EXPECT_EQ(entries[0].releaseNum, 5);
 }
 
 TEST(Project, SaveIsRefusedDuringPlay) {
   Editor ed;
-  ed.painter().ctx.play_flag = true;
+  Inside(ed).ctx.play_flag = true;
   ed.painter().OnBtnSaveClick();
   EXPECT_NE(ed.state(), State::save);
 }
@@ -88,10 +88,10 @@ TEST(Project, OpeningAFivePageProjectMakesTheLastPageCurrent) {
   {
     Editor ed;
     for (int i = 0; i < 4; ++i) ed.painter().OnBtnInsertClick(), ed.driver->Frame(3);
-    ASSERT_EQ(ed.painter().ctx.PageList.size(), 5u);
+    ASSERT_EQ(Inside(ed).ctx.PageList.size(), 5u);
     ed.driver->Drag(0, {20, 120}, {100, 120}, 8);  // on the current page
     Save(ed);
-    name = ed.painter().ctx.projectFileName;
+    name = Inside(ed).ctx.projectFileName;
     root = ed.root.path();
     fs::copy(root, root.string() + "-copy", fs::copy_options::recursive);
   }
@@ -102,11 +102,11 @@ TEST(Project, OpeningAFivePageProjectMakesTheLastPageCurrent) {
   Painter& p = ed.painter();
   p.LoadSaveFile(name, 1, 0, 5);
   ed.driver->Frame(3);
-  ASSERT_EQ(p.ctx.PageList.size(), 5u);
-  EXPECT_EQ(p.ctx.cur_p, 4);
-  EXPECT_EQ(p.ctx.projectFileName, name);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(p.ctx.PageList[i]->isEmpty, i < 3) << "page " << i;
-  EXPECT_EQ(p.ctx.currentPage, p.ctx.PageList[4].get());
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 5u);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 4);
+  EXPECT_EQ(Inside(p).ctx.projectFileName, name);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Inside(p).ctx.PageList[i]->isEmpty, i < 3) << "page " << i;
+  EXPECT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList[4].get());
   EXPECT_EQ(ed.scene.pageLabel->text(), "5");
 }
 
@@ -115,7 +115,7 @@ TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {
   Painter& p = ed.painter();
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   Save(ed);
-  std::string name = p.ctx.projectFileName;
+  std::string name = Inside(p).ctx.projectFileName;
   fs::path table = Folder(ed) / "projectInfo.data";
   std::vector<uint8_t> good;
   ASSERT_FALSE(engine::ReadWholeFile(table, good, 1 << 20));
@@ -140,16 +140,16 @@ TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {
     Editor other;
     fs::create_directories(other.root.path() / name);
     ASSERT_FALSE(engine::WriteFileAtomic(other.root.path() / name / "projectInfo.data", c.bytes));
-    std::string before = other.painter().ctx.projectFileName;
+    std::string before = Inside(other).ctx.projectFileName;
     other.painter().LoadSaveFile(name, 1, 0, 5);
     other.driver->Frame(3);
     if (c.pages == 0) {
-      EXPECT_EQ(other.painter().ctx.projectFileName, before) << c.what;
-      EXPECT_EQ(other.painter().ctx.PageList.size(), 1u) << c.what;
-      EXPECT_FALSE(other.painter().ctx.currentPage->isEmpty) << c.what;
+      EXPECT_EQ(Inside(other).ctx.projectFileName, before) << c.what;
+      EXPECT_EQ(Inside(other).ctx.PageList.size(), 1u) << c.what;
+      EXPECT_FALSE(Inside(other).ctx.currentPage->isEmpty) << c.what;
     } else {
-      EXPECT_EQ(other.painter().ctx.PageList.size(), c.pages) << c.what;
-      EXPECT_EQ(other.painter().ctx.projectFileName, name) << c.what;
+      EXPECT_EQ(Inside(other).ctx.PageList.size(), c.pages) << c.what;
+      EXPECT_EQ(Inside(other).ctx.projectFileName, name) << c.what;
     }
     ASSERT_NE(other.scene.ui, nullptr);
     EXPECT_FALSE(other.scene.ui->MsgIsClosed()) << c.what;  // the user is told
@@ -159,10 +159,10 @@ TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {
 TEST(Project, NamesThatAreNotPlainAreRefusedAndOldReleasesAreAsked) {
   Editor ed;
   Painter& p = ed.painter();
-  std::string before = p.ctx.projectFileName;
+  std::string before = Inside(p).ctx.projectFileName;
   for (const char* bad : {"../x", "a/b", "", ".."}) {
     p.LoadSaveFile(bad, 1, 0, 5);
-    EXPECT_EQ(p.ctx.projectFileName, before) << bad;
+    EXPECT_EQ(Inside(p).ctx.projectFileName, before) << bad;
   }
   // An older release asks before converting.
   p.LoadSaveFile("File2019", 1, 0, 3);
@@ -195,8 +195,8 @@ TEST(Project, ASaveThatCannotWriteEndsCleanlyAndKeepsTheLastSave) {
   std::signal(SIGXFSZ, SIG_DFL);
 
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_TRUE(p.io.save_firstIn);
-  EXPECT_FALSE(p.ctx.isSaveingPage);
+  EXPECT_TRUE(Inside(p).io.save_firstIn);
+  EXPECT_FALSE(Inside(p).ctx.isSaveingPage);
   EXPECT_FALSE(ed.engine->scene().FindAny("ImageLoading")->activeSelf());
   EXPECT_FALSE(ed.scene.ui->MsgIsClosed());  // the user is told
   std::vector<uint8_t> tableAfter, listAfter;
@@ -219,7 +219,7 @@ TEST(Project, OpeningAndSavingRemoveLeftoversOfCrashedRuns) {
   Painter& p = ed.painter();
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   Save(ed);
-  const std::string name = p.ctx.projectFileName;
+  const std::string name = Inside(p).ctx.projectFileName;
   const fs::path dir = Folder(ed), root = ed.root.path(), other = root / "File2020";
   fs::create_directory(other);
   const std::string dead = ".tmp-4194305-";  // no such process
@@ -242,7 +242,7 @@ TEST(Project, OpeningAndSavingRemoveLeftoversOfCrashedRuns) {
 
   leave(1);
   ASSERT_EQ(leftovers(), 3);
-  ASSERT_TRUE(p.io.LoadSaveFile105(name));
+  ASSERT_TRUE(Inside(p).io.LoadSaveFile105(name));
   EXPECT_EQ(leftovers(), 0);
   leave(2);
   ed.driver->Frame(2);
@@ -261,7 +261,7 @@ TEST(Project, StorageFilesThatArePipesAreUnreadableAndNothingWaits) {
     std::function<void(Editor&)> read;  // the operations that read that file
   };
   auto reopen = [](Editor& ed) {
-    ed.painter().io.LoadSaveFile105(ed.painter().ctx.projectFileName);
+    Inside(ed).io.LoadSaveFile105(Inside(ed).ctx.projectFileName);
     ed.driver->Frame(2);
   };
   const Case cases[] = {
@@ -275,9 +275,7 @@ TEST(Project, StorageFilesThatArePipesAreUnreadableAndNothingWaits) {
          Save(ed);
        }},
       {"thumbnail",
-       [](Editor& ed) {
-         return Folder(ed) / (ed.painter().ctx.projectFileName + "_thumbnail.png");
-       },
+       [](Editor& ed) { return Folder(ed) / (Inside(ed).ctx.projectFileName + "_thumbnail.png"); },
        [](Editor& ed) {
          ed.painter().OnBtnOpenClick();
          ed.driver->Frame(2);
@@ -323,14 +321,14 @@ TEST(Project, AProjectFolderThatIsALinkIsNeitherOpenedNorSaved) {
     return t;
   };
 
-  const std::string name = p.ctx.projectFileName;
-  EXPECT_FALSE(p.io.LoadSaveFile105("linkproj"));
-  EXPECT_EQ(p.ctx.projectFileName, name);
+  const std::string name = Inside(p).ctx.projectFileName;
+  EXPECT_FALSE(Inside(p).io.LoadSaveFile105("linkproj"));
+  EXPECT_EQ(Inside(p).ctx.projectFileName, name);
   EXPECT_NE(tip().find("链接"), std::string::npos) << tip();
 
   // The open project's folder replaced by a link meanwhile: the save refuses it.
   ed.driver->Drag(0, {20, 160}, {100, 160}, 8);
-  p.ctx.projectFileName = "linkproj";
+  Inside(p).ctx.projectFileName = "linkproj";
   Save(ed);
   EXPECT_NE(tip().find("链接"), std::string::npos) << tip();
   EXPECT_EQ(snapshot(), before) << "a file outside the root was written";
@@ -358,7 +356,7 @@ TEST(Project, SavingOverADamagedListKeepsItAndSaysSo) {
   std::erase(tip, '\n');
   EXPECT_NE(tip.find(kept[0]), std::string::npos) << tip;
   ASSERT_EQ(ListEntries(ed).size(), 1u);
-  EXPECT_EQ(ListEntries(ed)[0].fileName, ed.painter().ctx.projectFileName);
+  EXPECT_EQ(ListEntries(ed)[0].fileName, Inside(ed).ctx.projectFileName);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class ProjectList : public ::testing::Test {
   void SetUp() override {
     Painter& p = ed.painter();
     fs::create_directories(root);
-    p.ctx.gameInfo->storeRootFile = root.string();
+    Inside(p).ctx.gameInfo->storeRootFile = root.string();
     UIManager& ui = *ed.scene.ui;
     // The editor's own open window, as the tool bar built and registered it.
     ASSERT_NE(ui.Win_open, nullptr);

@@ -19,7 +19,7 @@ using testing::Editor;
 // A picture of w × h screen pixels in the middle of the current layer, framed by the handles.
 struct Framed {
   explicit Framed(int w = 40, int h = 20) : w(w), h(h) {
-    EditorContext& c = ed.painter().ctx;
+    EditorContext& c = Inside(ed).ctx;
     sp = ed.engine->scene().CreateObject("sp", ed.page().page());
     auto tex = std::make_shared<engine::Texture>(w, h);
     tex->Fill({200, 30, 30, 255});
@@ -29,7 +29,7 @@ struct Framed {
     const float s = c.PictureScale();
     sp->set_localScale({s, s, 1});
     sp->set_localPosition(c.ScreenWorldPoint({60, 120}));  // the layer as the canvas sees it
-    opt = ed.painter().objectOpt;
+    opt = Inside(ed).objectOpt;
     opt->Attach(sp, c.currentCamera_());
     opt->Show();
     ed.driver->Frame();
@@ -63,8 +63,8 @@ TEST(Handles, DraggingTheWidthHandleToTwiceItsDistanceDoublesTheWidth) {
   EXPECT_NEAR(f.sp->localScale().x, 2 * f.scale0.x, 1e-3);
   EXPECT_NEAR(f.sp->localScale().y, f.scale0.y, 1e-3);
   // The handle was held and is let go; a handle was used since the selection began.
-  EXPECT_FALSE(f.ed.painter().ctx.isOpPicIng);
-  EXPECT_TRUE(f.ed.painter().ctx.doubleFigure);
+  EXPECT_FALSE(Inside(f.ed).ctx.isOpPicIng);
+  EXPECT_TRUE(Inside(f.ed).ctx.doubleFigure);
 }
 
 TEST(Handles, AScriptDragsAHandleByName) {
@@ -116,7 +116,7 @@ TEST(Handles, AQuarterTurnThenAWidthDragStretchesAlongTheTurnedAxis) {
   EXPECT_NEAR(f.sp->localScale().x, 2 * f.scale0.x, 1e-3);
   EXPECT_NEAR(f.sp->localScale().y, f.scale0.y, 1e-3);
   const engine::Box b = f.sp->GetComponent<engine::SpriteRenderer>()->WorldBounds();
-  const double px = f.ed.painter().ctx.canvasCamera->PixelsPerUnit(1);
+  const double px = Inside(f.ed).ctx.canvasCamera->PixelsPerUnit(1);
   EXPECT_NEAR((b.y1 - b.y0) * px, 80, 0.1);
   EXPECT_NEAR((b.x1 - b.x0) * px, 20, 0.1);
 }
@@ -124,13 +124,13 @@ TEST(Handles, AQuarterTurnThenAWidthDragStretchesAlongTheTurnedAxis) {
 TEST(Handles, AMoveKeepsThePointUnderTheFingerAlsoWhileZoomed) {
   Framed f;
   Painter& p = f.ed.painter();
-  p.view.distance = 40;
+  Inside(p).view.distance = 40;
   f.ed.driver->Frame(12);
-  f.opt->Attach(f.sp, p.ctx.currentCamera_());
+  f.opt->Attach(f.sp, Inside(p).ctx.currentCamera_());
   f.ed.driver->Frame();
   auto c = f.ed.driver->CenterOf("Btn_MovePic");
   ASSERT_TRUE(c);
-  engine::Camera* cam = p.ctx.currentCamera_();
+  engine::Camera* cam = Inside(p).ctx.currentCamera_();
   const engine::Vec3 under = cam->ScreenToWorldPoint({c->x, c->y, 1});
   const engine::Vec3 offset = f.sp->position() - under;
   ASSERT_TRUE(f.Drag("Btn_MovePic", 25, 15));

@@ -186,7 +186,7 @@ void HideSelf::Awake() {
 
 void HideSelf::OnBtnHideSelfClick() {
   gameObject().SetActive(false);
-  if (mainCamera) engine::SendMessage(*mainCamera, "OnBtnSelectCancelClick");
+  if (ctx && ctx->hooks.cancelSelection) ctx->hooks.cancelSelection();
 }
 
 }  // namespace pomelu::selection

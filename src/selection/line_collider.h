@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/behaviour.h"
+#include "model/editor_context.h"
 
 namespace pomelu::selection {
 
@@ -76,7 +77,8 @@ class MyOutLine : public engine::Behaviour {
 
 class HideSelf : public engine::Behaviour {
  public:
-  engine::SceneObject* mainCamera = nullptr;  // carries the editor
+  // The editor's context, whose hook gives the selection up (null in a bare scene).
+  const EditorContext* ctx = nullptr;
   void Awake() override;
   void OnBtnHideSelfClick();
 };

@@ -49,34 +49,34 @@ DragParames DragParames::FromArgs(const engine::Args& a) {
   return d;
 }
 
-const char* StartOperation(int dir) {
+HandleOperation StartOperation(int dir) {
   switch (dir) {
     case kScaleWidth:
-      return "StartScaleWith";
+      return &ObjectOpt::StartScaleWith;
     case kScaleHeight:
-      return "StartScaleHeight";
+      return &ObjectOpt::StartScaleHeight;
     case kScaleAll:
-      return "StartScaleAll";
+      return &ObjectOpt::StartScaleAll;
     case kMovePic:
-      return "StartMovePic";
+      return &ObjectOpt::StartMovePic;
     case kRotatePic:
-      return "StartRotatePic";
+      return &ObjectOpt::StartRotatePic;
   }
   return nullptr;
 }
 
-const char* DragOperation(int dir) {
+HandleOperation DragOperation(int dir) {
   switch (dir) {
     case kScaleWidth:
-      return "ScaleWidth";
+      return &ObjectOpt::ScaleWidth;
     case kScaleHeight:
-      return "ScaleHeight";
+      return &ObjectOpt::ScaleHeight;
     case kScaleAll:
-      return "ScaleAll";
+      return &ObjectOpt::ScaleAll;
     case kMovePic:
-      return "MovePic";
+      return &ObjectOpt::MovePic;
     case kRotatePic:
-      return "RotatePic";
+      return &ObjectOpt::RotatePic;
   }
   return nullptr;
 }
@@ -84,7 +84,8 @@ const char* DragOperation(int dir) {
 // ----- ObjectOpt -----
 
 void ObjectOpt::Awake() {
-  auto reg = [this](const char* name, void (ObjectOpt::*op)(const DragParames&)) {
+  // For scripts; the buttons call the operations themselves.
+  auto reg = [this](const char* name, HandleOperation op) {
     RegisterOperation(name,
                       [this, op](const engine::Args& a) { (this->*op)(DragParames::FromArgs(a)); });
   };
@@ -154,7 +155,7 @@ void ObjectOpt::Hide() {
 }
 
 void ObjectOpt::SetIsDraging(const DragParames& d) {
-  if (main_camera_obj) engine::SendMessage(*main_camera_obj, "SetIsDraging", d.ToArgs());
+  if (ctx && ctx->hooks.handleHeld) ctx->hooks.handleHeld(d.isPressed);
 }
 
 void ObjectOpt::StartScaleWith(const DragParames& d) {
@@ -231,6 +232,10 @@ void MyDragInLine::Start() {
   imgRect = gameObject().GetComponent<engine::RectTransform>();
 }
 
+ObjectOpt* MyDragInLine::Container() const {
+  return handle_container_ ? handle_container_->GetComponent<ObjectOpt>() : nullptr;
+}
+
 void MyDragInLine::OnPointerDown(engine::PointerEventData& e) {
   if (!handle_container_) Start();
   dragParames.ScreenPosition = dragParames.startScreenPosition = e.position;
@@ -241,25 +246,25 @@ void MyDragInLine::OnPointerDown(engine::PointerEventData& e) {
   }
   dragParames.dir = dir;
   dragParames.isPressed = true;
-  if (!handle_container_) return;
-  engine::SendMessage(*handle_container_, "SetIsDraging", dragParames.ToArgs());
-  if (const char* op = StartOperation(dir))
-    engine::SendMessage(*handle_container_, op, dragParames.ToArgs());
+  ObjectOpt* opt = Container();
+  if (!opt) return;
+  opt->SetIsDraging(dragParames);
+  if (HandleOperation op = StartOperation(dir)) (opt->*op)(dragParames);
 }
 
 void MyDragInLine::OnDrag(engine::PointerEventData& e) {
   dragParames.ScreenPosition = e.position;
   if (canvas) dragParames.uguiPosition = canvas->ScreenToLocalPoint(e.position);
-  if (!handle_container_) return;
-  if (const char* op = DragOperation(dir))
-    engine::SendMessage(*handle_container_, op, dragParames.ToArgs());
+  ObjectOpt* opt = Container();
+  if (!opt) return;
+  if (HandleOperation op = DragOperation(dir)) (opt->*op)(dragParames);
 }
 
 void MyDragInLine::OnPointerUp(engine::PointerEventData&) {
   DragParames up;
   up.dir = dir;
   up.isPressed = false;
-  if (handle_container_) engine::SendMessage(*handle_container_, "SetIsDraging", up.ToArgs());
+  if (ObjectOpt* opt = Container()) opt->SetIsDraging(up);
 }
 
 void MyDragInLine::OnPointerEnter(engine::PointerEventData&) {
@@ -275,18 +280,14 @@ void MyDragInLine::OnPointerExit(engine::PointerEventData&) {
 void MyDrag::OnPointerDown(engine::PointerEventData& e) {
   auto* rt = gameObject().GetComponent<engine::RectTransform>();
   if (rt && canvas) offset_ = rt->anchoredPosition() - canvas->ScreenToLocalPoint(e.position);
-  if (MainCamera) engine::SendMessage(*MainCamera, "SetIsRotating", {1});
 }
 
 void MyDrag::OnDrag(engine::PointerEventData& e) {
-  if (MainCamera) engine::SendMessage(*MainCamera, "RotatePic", {e.position.x, e.position.y});
   auto* rt = gameObject().GetComponent<engine::RectTransform>();
   if (rt && canvas) rt->set_anchoredPosition(canvas->ScreenToLocalPoint(e.position) + offset_);
 }
 
-void MyDrag::OnPointerUp(engine::PointerEventData&) {
-  if (MainCamera) engine::SendMessage(*MainCamera, "SetIsRotating", {0});
-}
+void MyDrag::OnPointerUp(engine::PointerEventData&) {}
 
 void MyDrag::OnPointerEnter(engine::PointerEventData&) {
   gameObject().set_localScale({0.8f, 0.8f, 1});

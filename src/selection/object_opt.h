@@ -2,8 +2,9 @@
 // canvas (a selected picture or an inserted text), to stretch it in width, in height or in both,
 // to move it and to turn it. The frame (ObjectOpt, on the handle container) and the picture are
 // changed together with the same factors and angles, so the frame keeps framing the picture.
-// Each button (MyDragInLine) talks to the container, and the container to the editor on
-// "Main Camera", only by operations called by name with a DragParames record. Main thread only.
+// Each button (MyDragInLine) calls the container's operations with a DragParames record, and the
+// container tells the editor that a handle is held through the context's typed hook. The
+// container's operations are also registered by name for scripts. Main thread only.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"
+#include "model/editor_context.h"
 
 namespace pomelu::selection {
 
@@ -24,19 +26,23 @@ struct DragParames {
   engine::Vec2 startScreenPosition;  // the press on the screen (pixels)
   engine::Vec2 uguiPosition;         // the finger now, in the canvas
   engine::Vec2 ScreenPosition;       // the finger now, on the screen
-  // As arguments of an operation called by name, and back.
+  // As arguments of an operation called by name (a script's), and back.
   engine::Args ToArgs() const;
   static DragParames FromArgs(const engine::Args& a);
 };
 
 enum HandleDir { kScaleWidth = 0, kScaleHeight = 1, kScaleAll = 2, kMovePic = 3, kRotatePic = 4 };
-// The operations a button of kind `dir` calls at the press and at each drag.
-const char* StartOperation(int dir);
-const char* DragOperation(int dir);
+
+class ObjectOpt;
+using HandleOperation = void (ObjectOpt::*)(const DragParames&);
+// The operations a button of kind `dir` calls at the press and at each drag (null for no kind).
+HandleOperation StartOperation(int dir);
+HandleOperation DragOperation(int dir);
 
 class ObjectOpt : public engine::Behaviour {
  public:
-  engine::SceneObject* main_camera_obj = nullptr;  // carries the editor
+  // The editor's context, whose hook hears that a handle is held (null in a bare scene).
+  const EditorContext* ctx = nullptr;
   // The full-screen rectangle of the interface canvas that holds the container: its local points
   // are the container's anchored positions.
   engine::SceneObject* canvas_ = nullptr;
@@ -81,7 +87,7 @@ class ObjectOpt : public engine::Behaviour {
   void ScaleBy(float fx, float fy);
 };
 
-// One handle button: passes its press and drags to the container by name.
+// One handle button: passes its press and drags to the container (its parent's ObjectOpt).
 class MyDragInLine : public engine::Behaviour,
                      public engine::IPointerDownHandler,
                      public engine::IPointerUpHandler,
@@ -102,12 +108,13 @@ class MyDragInLine : public engine::Behaviour,
   void OnPointerExit(engine::PointerEventData& e) override;
 
  private:
+  ObjectOpt* Container() const;
   engine::SceneObject* handle_container_ = nullptr;
   engine::RectTransform* imgRect = nullptr;
 };
 
-// A simpler draggable image that asks "Main Camera" to turn a picture; nothing in the editor
-// answers its two calls, so it only moves itself.
+// A simpler draggable image that only moves itself: turning a picture is the rotation handle's
+// work (a MyDragInLine of kind kRotatePic).
 class MyDrag : public engine::Behaviour,
                public engine::IPointerDownHandler,
                public engine::IPointerUpHandler,
@@ -116,7 +123,6 @@ class MyDrag : public engine::Behaviour,
                public engine::IPointerExitHandler {
  public:
   engine::RectTransform* canvas = nullptr;
-  engine::SceneObject* MainCamera = nullptr;
   void OnPointerDown(engine::PointerEventData& e) override;
   void OnPointerUp(engine::PointerEventData& e) override;
   void OnDrag(engine::PointerEventData& e) override;

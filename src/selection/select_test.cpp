@@ -21,7 +21,7 @@ void StrokeAndSelect(Editor& ed) {
   ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
   ASSERT_EQ(ed.state(), State::select);
   ed.driver->Drag(0, {10, 40}, {64, 84}, 6);
-  ASSERT_TRUE(ed.painter().select.isSelected);
+  ASSERT_TRUE(Inside(ed).select.isSelected);
   ASSERT_NE(ed.engine->scene().Find("Win_CopyOrCut"), nullptr);  // the question is shown
 }
 
@@ -34,8 +34,8 @@ TEST(Selection, SelectCopyMoveOkLeavesTheSourceAndOneUndoableCopy) {
   ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
   ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_FALSE(ed.painter().select.isSelected);
-  EXPECT_FALSE(ed.painter().ctx.doubleFigure);
+  EXPECT_FALSE(Inside(ed).select.isSelected);
+  EXPECT_FALSE(Inside(ed).ctx.doubleFigure);
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps + 1);
   ed.driver->Frame();
   EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);   // the source stays
@@ -89,8 +89,8 @@ TEST(Selection, CutThenCancelLeavesTheSourceAndGivesTheDrawingOrderBack) {
   EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
   EXPECT_EQ(ed.LayerPixel(0, 85, 160), kClear);
   // The handles let go of the destroyed picture: a later drag reaches nothing.
-  EXPECT_EQ(ed.painter().objectOpt->target(), nullptr);
-  ed.painter().objectOpt->Show();
+  EXPECT_EQ(Inside(ed).objectOpt->target(), nullptr);
+  Inside(ed).objectOpt->Show();
   ed.driver->Frame();
   EXPECT_TRUE(ed.driver->DragUI("Btn_ScaleWidth", {20, 0}, 4));
 }
@@ -101,7 +101,7 @@ TEST(Selection, ATapSelectsNothingAndOkWithoutASelectionRegistersNothing) {
   const int steps = ed.page().commandPool->ToUndoCommandCount();
   ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
   ed.driver->Drag(0, {30, 60}, {40, 70}, 3);  // within 25 pixels: a tap
-  EXPECT_FALSE(ed.painter().select.isSelected);
+  EXPECT_FALSE(Inside(ed).select.isSelected);
   ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
   EXPECT_EQ(ed.state(), State::stop);
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps);
@@ -114,18 +114,18 @@ TEST(Selection, ASelectionWhileZoomedCoversTheStrokesUnderTheRectangle) {
   Editor ed;
   Painter& p = ed.painter();
   ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
-  p.view.distance = 40;
+  Inside(p).view.distance = 40;
   ed.driver->Frame(12);
   ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
   // Around the stroke as the zoomed view shows it: the corners of the start-up view's
   // (10, 40)..(64, 84) where the zoomed view shows them.
-  engine::Camera* cam = p.ctx.currentCamera_();
-  engine::Camera* fixed = p.ctx.current_fixed_camera();
+  engine::Camera* cam = Inside(p).ctx.currentCamera_();
+  engine::Camera* fixed = Inside(p).ctx.current_fixed_camera();
   const engine::Vec3 a = cam->WorldToScreenPoint(fixed->ScreenToWorldPoint({10, 40, 1}));
   const engine::Vec3 b = cam->WorldToScreenPoint(fixed->ScreenToWorldPoint({64, 84, 1}));
   ASSERT_GT(b.x - a.x, 60);  // zoomed in
   ed.driver->Drag(0, {a.x, a.y}, {b.x, b.y}, 6);
-  ASSERT_TRUE(p.select.isSelected);
+  ASSERT_TRUE(Inside(p).select.isSelected);
   ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
   p.ResetScaleAndMove();
   ed.driver->Frame(12);
@@ -140,15 +140,15 @@ TEST(Clipboard, CopyALayerPasteItOnAnotherPageAndUndo) {
   ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
   ASSERT_TRUE(ed.driver->Tap("Btn_More"));
   ASSERT_TRUE(ed.driver->Tap("Btn_Cpy"));
-  EXPECT_TRUE(p.select.cpy_flag);
+  EXPECT_TRUE(Inside(p).select.cpy_flag);
   p.OnBtnInsertClick();
   ed.driver->Frame(10);
-  ASSERT_EQ(p.ctx.cur_p, 1);
+  ASSERT_EQ(Inside(p).ctx.cur_p, 1);
   EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);
   ASSERT_TRUE(ed.driver->Tap("Btn_More"));
   ASSERT_TRUE(ed.driver->Tap("Btn_Cpy"));
-  EXPECT_FALSE(p.select.cpy_flag);
-  EXPECT_TRUE(p.select.clipBoard.empty());
+  EXPECT_FALSE(Inside(p).select.cpy_flag);
+  EXPECT_TRUE(Inside(p).select.clipBoard.empty());
   ASSERT_EQ(ed.page().elements.size(), 1u);
   EXPECT_EQ(ed.page().elements[0]->name(), "paintBucketPaint");
   ed.driver->Frame();
@@ -158,23 +158,23 @@ TEST(Clipboard, CopyALayerPasteItOnAnotherPageAndUndo) {
   EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);
   // A copy pressed again on its own page pastes nothing and drops the copy.
   p.OnBtnCpyClick();
-  ASSERT_TRUE(p.select.cpy_flag);
+  ASSERT_TRUE(Inside(p).select.cpy_flag);
   p.OnBtnCpyClick();
-  EXPECT_FALSE(p.select.cpy_flag);
+  EXPECT_FALSE(Inside(p).select.cpy_flag);
   EXPECT_EQ(ed.page().elements.size(), 0u);
 }
 
 TEST(Clipboard, BytesThatDoNotDecodePasteNothing) {
   Editor ed;
   Painter& p = ed.painter();
-  p.select.clipBoard = {0x89, 'P', 'N', 'G', 1, 2, 3};
-  p.select.cpy_flag = true;
-  p.select.sourcePage = 5;
+  Inside(p).select.clipBoard = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  Inside(p).select.cpy_flag = true;
+  Inside(p).select.sourcePage = 5;
   p.OnBtnCpyClick();
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
-  EXPECT_FALSE(p.select.cpy_flag);
-  EXPECT_TRUE(p.select.clipBoard.empty());
+  EXPECT_FALSE(Inside(p).select.cpy_flag);
+  EXPECT_TRUE(Inside(p).select.clipBoard.empty());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using engine::SceneObject;
 using testing::Editor;
 
 SceneObject* Root(Editor& ed) {
-  return ed.painter().tutorial;
+  return Inside(ed).tutorial;
 }
 tutorial::Tutorial& Seq(Editor& ed) {
   return *Root(ed)->GetComponent<tutorial::Tutorial>();
@@ -51,7 +51,7 @@ TEST(Tutorial, TheFirstStartAsksOnceAndYesStartsIt) {
     EXPECT_FALSE(Root(ed)->activeSelf());
     ASSERT_TRUE(Tap(ed, "msg_box_ex(Clone)/Btn_Ok"));
     EXPECT_TRUE(Root(ed)->activeSelf());
-    EXPECT_TRUE(ed.painter().hasTutorial);
+    EXPECT_TRUE(Inside(ed).hasTutorial);
     EXPECT_EQ(Seq(ed).cur_tutorial_p, 0);
     EXPECT_TRUE(ed.engine->scene().Find("TutorialPage_0"));
   }
@@ -111,14 +111,14 @@ TEST(Tutorial, RunsToItsEndThenDeletesWhatItLeft) {
     ed.driver->Frame(3);
     EXPECT_FALSE(Root(ed)->activeSelf());
     EXPECT_TRUE(Seq(ed).end);
-    EXPECT_FALSE(p.hasTutorial);
-    ASSERT_EQ(p.ctx.PageList.size(), c.left);
+    EXPECT_FALSE(Inside(p).hasTutorial);
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), c.left);
     // Its stroke as an element, or as pixels of its picture once it was stored and read back.
     const bool drawn = !ed.page().elements.empty() || ed.page().layers[0].hasPicture();
     EXPECT_EQ(drawn, c.lastHasStroke);
     // Handled once: nothing more is deleted in later frames.
     ed.driver->Frame(5);
-    EXPECT_EQ(p.ctx.PageList.size(), c.left);
+    EXPECT_EQ(Inside(p).ctx.PageList.size(), c.left);
   }
 }
 

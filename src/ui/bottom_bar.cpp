@@ -73,7 +73,7 @@ BottomBar BuildBottomBar(const InterfaceBuild& b) {
   });
 
   IconButton shapes = slot(bottom, "Btn_ShapeTool", "Img/UI/shapes", kSlotShapes);
-  shapes.look->isActive = [p] { return IsShapeState(p->ctx.gameState.state); };
+  shapes.look->isActive = [p] { return IsShapeState(p->state()); };
   OnClick(shapes.button, managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnShapeToolClick();

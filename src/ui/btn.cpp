@@ -11,7 +11,7 @@ namespace {
 bool StateIs(const Painter* p, std::initializer_list<State> states) {
   if (!p) return false;
   for (State s : states)
-    if (p->ctx.gameState.state == s) return true;
+    if (p->state() == s) return true;
   return false;
 }
 void Hide(engine::SceneObject* o) {

@@ -1,6 +1,7 @@
 // The held page-turn button; see chang_an.h. Main thread only.
 #include "ui/chang_an.h"
 
+#include "editor/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {
@@ -10,9 +11,11 @@ void ChangAn::Awake() {
                     [this](const engine::Args& a) { LongPress(engine::ArgInt(a, 0) != 0); });
 }
 
-void ChangAn::CallOnMainCamera(const char* operation) {
-  engine::SceneObject* target = mainCamera ? mainCamera : scene().Find("Main Camera");
-  if (target) engine::SendMessage(*target, operation, {dir});
+Painter* ChangAn::Editor() {
+  if (!painter)
+    if (engine::SceneObject* cam = scene().Find("Main Camera"))
+      painter = cam->GetComponent<Painter>();
+  return painter;
 }
 
 void ChangAn::LongPress(bool bStart) {
@@ -23,16 +26,16 @@ void ChangAn::LongPress(bool bStart) {
   }
   if (isPressed) {
     isPressed = false;
-    CallOnMainCamera("EndTurnPage");
-  } else {
-    CallOnMainCamera("TurnPage");
+    if (Painter* p = Editor()) p->EndTurnPage(dir);
+  } else if (Painter* p = Editor()) {
+    p->TurnPage(dir);
   }
   LastTime = 0;
 }
 
 void ChangAn::Update() {
   if (IsStart && Ping > 0 && LastTime > 0 && engine().clock().time() - LastTime > Ping) {
-    CallOnMainCamera("StartTurnPage");
+    if (Painter* p = Editor()) p->StartTurnPage(dir);
     IsStart = false;
     isPressed = true;
     LastTime = 0;
@@ -42,7 +45,8 @@ void ChangAn::Update() {
 void ChangAn::OnDisable() {
   // A button hidden while held (a play starts) never sees its finger lift: stop the repetition
   // here, or the pages would turn on for ever.
-  if (isPressed) CallOnMainCamera("EndTurnPage");
+  if (isPressed)
+    if (Painter* p = Editor()) p->EndTurnPage(dir);
   IsStart = false;
   isPressed = false;
   LastTime = 0;

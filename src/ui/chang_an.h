@@ -1,7 +1,7 @@
 // ChangAn: the long-press behaviour of a page-turn button. A short press turns one page when the
 // finger lifts; holding the button longer than `Ping` seconds turns a page every 0.1 s until the
-// finger lifts, without an extra turn on release. It calls Painter's operations by name on
-// `mainCamera`. Attach it to the button's object in place of a click handler (the first pointer
+// finger lifts, without an extra turn on release. It calls Painter's page-turn operations.
+// Attach it to the button's object in place of a click handler (the first pointer
 // handler of an object takes its events). Main thread only.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include "engine/ui/widgets.h"
 
 namespace pomelu {
+
+class Painter;
 
 class ChangAn : public engine::Behaviour,
                 public engine::IPointerDownHandler,
@@ -18,7 +20,7 @@ class ChangAn : public engine::Behaviour,
 
   // ----- scene settings -----
   float Ping = kDefaultPing;
-  engine::SceneObject* mainCamera = nullptr;  // null: "Main Camera"
+  Painter* painter = nullptr;                 // null: the Painter on "Main Camera"
   int dir = 0;                                // 0 next page, otherwise previous page
 
   // ----- state -----
@@ -35,7 +37,8 @@ class ChangAn : public engine::Behaviour,
   void OnPointerUp(engine::PointerEventData& e) override { LongPress(false); }
 
  private:
-  void CallOnMainCamera(const char* operation);
+  // The editor whose pages turn (null when there is none).
+  Painter* Editor();
 };
 
 }  // namespace pomelu

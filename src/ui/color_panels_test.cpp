@@ -41,14 +41,14 @@ TEST(PenPanels, SizeBarsSetWidthsAndPreviews) {
   ASSERT_NE(pen, nullptr);
   for (float v : {0.0f, 1.0f}) {
     pen->scrollbar->set_value(v);
-    EXPECT_FLOAT_EQ(p.pen.line_width, v == 0 ? 0.005f : 0.1f) << v;
+    EXPECT_FLOAT_EQ(Inside(p).pen.line_width, v == 0 ? 0.005f : 0.1f) << v;
     EXPECT_FLOAT_EQ(pen->previewPenColorAndSize->localScale().x, pen->SizeScale * v + 0.1f);
   }
   // The eraser's bar sets both widths.
   auto* erase = Obj(ed, "Win_EraseSize")->Find("container")->GetComponent<PenColor>();
   erase->scrollbar->set_value(0);
-  EXPECT_FLOAT_EQ(p.pen.eraser_width, 0.005f);
-  EXPECT_FLOAT_EQ(p.pen.line_width, 0.005f);
+  EXPECT_FLOAT_EQ(Inside(p).pen.eraser_width, 0.005f);
+  EXPECT_FLOAT_EQ(Inside(p).pen.line_width, 0.005f);
   EXPECT_FLOAT_EQ(erase->previewPenColorAndSize->localScale().y, 0.1f);
 }
 
@@ -67,20 +67,20 @@ TEST(PenPanels, CustomSwatchesShowTheNewestFirstAndSwatchesFollowTheTool) {
   };
   EXPECT_EQ(preview(), (Color32{200, 100, 50, 255}));
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_CustomColor1"));
-  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
   EXPECT_EQ(preview(), (Color32{10, 20, 30, 255}));
-  EXPECT_EQ(p.pen.custom_color_queue.size(), 2u);
+  EXPECT_EQ(Inside(p).pen.custom_color_queue.size(), 2u);
   // An empty custom swatch cannot be pressed.
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_CustomColor5"));
-  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
   // With the bucket as the tool the swatches colour the bucket, and the preview shows its colour.
-  p.ctx.gameState.state = State::paintBucket;
+  Inside(p).ctx.gameState.state = State::paintBucket;
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_HideParent"));
   ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
-  EXPECT_EQ(preview(), p.pen.paintBucket_color.ToColor32());
+  EXPECT_EQ(preview(), Inside(p).pen.paintBucket_color.ToColor32());
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_CustomColor0"));
-  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{200, 100, 50, 255}));
-  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
+  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), (Color32{200, 100, 50, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), (Color32{10, 20, 30, 255}));
 }
 
 class Picker : public ::testing::Test {
@@ -149,10 +149,10 @@ TEST_F(Picker, ADraggedMarkerIsClampedAtEachEdge) {
 
 TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
   // Untouched, closing changes nothing.
-  const Color32 before = p.pen.line_color.ToColor32();
+  const Color32 before = Inside(p).pen.line_color.ToColor32();
   Close();
-  EXPECT_EQ(p.pen.line_color.ToColor32(), before);
-  EXPECT_TRUE(p.pen.custom_color_queue.empty());
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), before);
+  EXPECT_TRUE(Inside(p).pen.custom_color_queue.empty());
 
   ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
@@ -166,9 +166,9 @@ TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
   EXPECT_EQ(Shown(), picked);
   EXPECT_NE(picked, before);
   Close();
-  EXPECT_EQ(p.pen.line_color.ToColor32(), picked);
-  ASSERT_EQ(p.pen.custom_color_queue.size(), 1u);
-  EXPECT_EQ(p.pen.custom_color_queue.back(), picked);
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), picked);
+  ASSERT_EQ(Inside(p).pen.custom_color_queue.size(), 1u);
+  EXPECT_EQ(Inside(p).pen.custom_color_queue.back(), picked);
   // Shown again, the pen window's first custom swatch is the new colour.
   ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
   auto* pen = Obj(ed, "Win_PenColor")->Find("container")->GetComponent<PenColor>();
@@ -176,21 +176,21 @@ TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
   // Opening and closing the picker again adds nothing.
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
   Close();
-  EXPECT_EQ(p.pen.custom_color_queue.size(), 1u);
+  EXPECT_EQ(Inside(p).pen.custom_color_queue.size(), 1u);
 }
 
 TEST_F(Picker, TheHueAloneCommitsTheColourUnderTheMarkerAndTheBucketTakesIt) {
   // The marker starts at the top-right corner: the pure hue.
   EXPECT_EQ(MarkerPos().x, 255);
   EXPECT_EQ(MarkerPos().y, 255);
-  p.ctx.gameState.state = State::paintBucket;
-  const Color32 pen = p.pen.line_color.ToColor32();
+  Inside(p).ctx.gameState.state = State::paintBucket;
+  const Color32 pen = Inside(p).pen.line_color.ToColor32();
   manager->sliderCRGB->set_value(0.5f);  // as a drag of the hue slider sets it
   EXPECT_EQ(Shown(), (Color32{0, 255, 252, 255}));
   Close();
-  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
-  EXPECT_EQ(p.pen.line_color.ToColor32(), pen);
-  EXPECT_EQ(p.pen.custom_color_queue.size(), 1u);
+  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), pen);
+  EXPECT_EQ(Inside(p).pen.custom_color_queue.size(), 1u);
 }
 
 TEST_F(Picker, TheHueSliderFollowsADrag) {
@@ -214,14 +214,15 @@ TEST(PenPanels, ThePickerColoursTheBucketChosenOnTheToolBar) {
   Painter& p = ed.painter();
   ASSERT_TRUE(Tap(ed, "Btn_PaintBucket"));
   ASSERT_EQ(ed.state(), State::paintBucket);
-  const Color32 pen = p.pen.line_color_old.ToColor32();  // kept aside while the bucket is on
+  const Color32 pen =
+      Inside(p).pen.line_color_old.ToColor32();  // kept aside while the bucket is on
   ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
   auto* manager = ed.engine->scene().Find("Win_ColorPanel")->GetComponent<ColorManager>();
   manager->sliderCRGB->set_value(0.5f);
   ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
-  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
-  EXPECT_EQ(p.pen.line_color_old.ToColor32(), pen);
+  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color_old.ToColor32(), pen);
   EXPECT_EQ(ed.state(), State::paintBucket);
 }
 

@@ -55,7 +55,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   TopBar top = BuildTopBar(b, roots.pageLabel);
   BottomBar bottom = BuildBottomBar(b);
   ToolButtons tools = BuildToolButtons(b, bottom.more.object->parent());
-  painter.objectOpt = painter.select.objectOpt = BuildHandleFrame(b);
+  painter.SetHandleFrame(BuildHandleFrame(b));
   PageStrip* pageStrip = BuildPageStrip(b);
   SceneObject* morePanel = BuildMorePanel(b, bottom.more);
   BuildPageStripButton(b, pageStrip, morePanel);
@@ -109,7 +109,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   AimTutorial(b, tutorialRoot);
   managerObj->SetActive(true);
 
-  painter.ctx.notices = ui;
+  painter.SetNotices(ui);
   return ui;
 }
 

@@ -39,7 +39,6 @@ selection::ObjectOpt* BuildHandleFrame(const InterfaceBuild& b) {
   outline->set_color(style::kAccent);
   outline->set_painter(FrameOutline);
   auto* opt = frame->AddComponent<selection::ObjectOpt>();
-  opt->main_camera_obj = &b.painter.gameObject();
   // Points of the frame's panel (from the screen's centre) are the frame's anchored positions.
   opt->canvas_ = panel;
 

@@ -8,8 +8,8 @@
 namespace pomelu {
 
 bool KeyboardShortcuts::HistoryKeysAllowed() const {
-  if (!painter || !painter->ctx.currentPage) return false;
-  switch (painter->ctx.gameState.state) {
+  if (!painter || !painter->pageView().currentPage()) return false;
+  switch (painter->state()) {
     case State::play:
     case State::save:
     case State::beginSave:
@@ -20,15 +20,15 @@ bool KeyboardShortcuts::HistoryKeysAllowed() const {
     default:
       break;
   }
-  return !painter->shapes.AnyShapeInProgress();
+  return !painter->shapeInProgress();
 }
 
 void KeyboardShortcuts::Update() {
   const engine::Input& in = engine().input();
   if (in.GetKeyDown(engine::Key::Escape) && uimanager) uimanager->CloseAllWindow();
-  if (in.ctrl() && in.GetKeyDown(engine::Key::S) && painter->ctx.gameState.state == State::stop)
+  if (in.ctrl() && in.GetKeyDown(engine::Key::S) && painter->state() == State::stop)
     painter->OnBtnSaveClick();
-  if (in.ctrl() && in.GetKeyDown(engine::Key::O) && painter->ctx.gameState.state == State::stop)
+  if (in.ctrl() && in.GetKeyDown(engine::Key::O) && painter->state() == State::stop)
     painter->OnBtnOpenClick();
   if (!in.ctrl() || !HistoryKeysAllowed()) return;
   if (in.GetKeyDown(engine::Key::Z)) {

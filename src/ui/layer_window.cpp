@@ -37,7 +37,7 @@ SceneObject* BuildLayerWindow(const InterfaceBuild& b) {
                               kSheetBottom, s);
   win.close.object->set_name("Btn_Close");
   auto* manager = win.window->AddComponent<layers::LayerManager>();
-  manager->ctx = &b.painter.ctx;
+  b.painter.Connect(*manager);
   for (int id = kLayerCount - 1; id >= 0; --id) {
     const int place = kLayerCount - 1 - id;  // from the top
     SceneObject* row = MakeUI(scene, "LayerItem_" + std::to_string(id), win.content);
@@ -53,7 +53,7 @@ SceneObject* BuildLayerWindow(const InterfaceBuild& b) {
     auto* item = row->AddComponent<layers::LayerItem>();
     item->layer_Id = id;
     item->layerManager = manager;
-    item->mainCamera = &b.painter.gameObject();
+    item->ctx = manager->ctx;
     item->background = backdrop;
     item->selected_color = style::kAccent;
     item->unSelected_color = style::kInk;

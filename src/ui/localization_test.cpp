@@ -296,28 +296,28 @@ TEST(Advertising, CreationInitialisesTheSdkAndLoadsOneInterstitial) {
   testing::Editor ed;
   Painter& p = ed.painter();
   // On the desktop the stand-in was asked at creation, and nothing ever loads.
-  auto* desktop = dynamic_cast<engine::DesktopAdService*>(p.ads.adService.get());
+  auto* desktop = dynamic_cast<engine::DesktopAdService*>(Inside(p).ads.adService.get());
   ASSERT_TRUE(desktop);
   EXPECT_TRUE(desktop->initialized());
   EXPECT_EQ(desktop->appId(), kAdSettings.appId);
-  ASSERT_TRUE(p.ads.interstitial);
-  EXPECT_EQ(p.ads.interstitial->adUnitId(), kAdSettings.interstitialAdUnitId);
+  ASSERT_TRUE(Inside(p).ads.interstitial);
+  EXPECT_EQ(Inside(p).ads.interstitial->adUnitId(), kAdSettings.interstitialAdUnitId);
   ed.driver->Frame(10);
-  EXPECT_FALSE(p.ads.interstitial->IsLoaded());
+  EXPECT_FALSE(Inside(p).ads.interstitial->IsLoaded());
 
   // What a platform SDK is asked: the configured identifiers, one load, nothing shown.
-  p.ads.interstitial.reset();
+  Inside(p).ads.interstitial.reset();
   auto ads = std::make_unique<RecordingAds>();
   RecordingAds& rec = *ads;
-  p.ads.adService = std::move(ads);
-  p.ads.appId = "app-7";
-  p.ads.adUnitId = "unit-9";
-  p.ads.InitializeAds();
+  Inside(p).ads.adService = std::move(ads);
+  Inside(p).ads.appId = "app-7";
+  Inside(p).ads.adUnitId = "unit-9";
+  Inside(p).ads.InitializeAds();
   EXPECT_EQ(rec.initializedWith, std::vector<std::string>{"app-7"});
   EXPECT_EQ(rec.createdFor, std::vector<std::string>{"unit-9"});
   EXPECT_EQ(rec.loads, 1);
   EXPECT_EQ(rec.shows, 0);
-  p.ads.interstitial.reset();  // before the recorder it refers to goes
+  Inside(p).ads.interstitial.reset();  // before the recorder it refers to goes
 }
 
 }  // namespace

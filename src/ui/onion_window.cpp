@@ -74,7 +74,8 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
   const UiScale s = b.s;
   engine::Scene& scene = b.engine.scene();
   b.engine.resources().RegisterPicture("Img/UI/onion", OnionIcon);
-  OnionSkin* settings = &b.painter.ctx.onionSkin;
+  Painter* p = &b.painter;
+  const OnionSkin* settings = &p->onionSkin();
   Sheet win =
       MakeBottomSheet(b.container, "Win_Onion", Localized(b.engine, "titleOnion", "Onion skin"),
                       3 * kRowHeight + 40, kSheetBottom, s);
@@ -89,7 +90,11 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
   IconButton on = MakeIconButton(win.content, "Btn_OnionOn", "Img/UI/onion", {0, 1},
                                  {style::kButtonSize / 2 + 24, -(20 + kRowHeight / 2)}, s);
   on.look->isActive = [settings] { return settings->on; };
-  OnClick(on.button, b.managerObj, [settings] { settings->on = !settings->on; });
+  OnClick(on.button, b.managerObj, [p] {
+    OnionSkin o = p->onionSkin();
+    o.on = !o.on;
+    p->SetOnionSkin(o);
+  });
   look->onLabel = MakeLabel(win.content, "Text_OnionOn", "", style::kBodyFontSize, style::kInk,
                             engine::TextAnchor::MiddleLeft, s);
   look->onLabel->rectTransform()->Place({0, 1}, {0, 1},
@@ -125,8 +130,11 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
     srt->set_sizeDelta({-(left + right), s(100)});
     srt->set_anchoredPosition({(left - right) / 2, 0});
     slider->set_value(OnionPagesSlider(settings->*r.pages), false);
-    slider->AddListener(
-        [settings, pages = r.pages](float v) { settings->*pages = OnionSliderPages(v); });
+    slider->AddListener([p, pages = r.pages](float v) {
+      OnionSkin o = p->onionSkin();
+      o.*pages = OnionSliderPages(v);
+      p->SetOnionSkin(o);
+    });
     *r.out = slider;
   }
   return win.window;
@@ -136,11 +144,11 @@ IconButton BuildOnionButton(const InterfaceBuild& b, SceneObject* morePanel) {
   IconButton btn = MakeIconButton(morePanel, "Btn_Onion", "Img/UI/onion",
                                   {(kSlotOnion + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, b.s);
   Painter* p = &b.painter;
-  OnClick(btn.button, b.managerObj, [p, closeMore = b.CloseMore()] {
+  OnClick(btn.button, b.managerObj, [ui = b.ui, closeMore = b.CloseMore()] {
     closeMore();
-    p->ctx.notices->ShowWindow("Win_Onion");
+    ui->ShowWindow("Win_Onion");
   });
-  btn.look->isActive = [p] { return p->ctx.onionSkin.on; };
+  btn.look->isActive = [p] { return p->onionSkin().on; };
   return btn;
 }
 

@@ -17,7 +17,7 @@ engine::SceneObject* Obj(Editor& ed, const std::string& path) {
 
 TEST(OnionWindow, ItsControlsSetTheOnionSkinAndFollowIt) {
   Editor ed;
-  const OnionSkin& s = ed.painter().ctx.onionSkin;
+  const OnionSkin& s = Inside(ed).ctx.onionSkin;
   ASSERT_TRUE(ed.driver->Tap("Btn_More"));
   ASSERT_TRUE(ed.driver->Tap("Btn_Onion"));
   ed.driver->Frame();
@@ -41,7 +41,7 @@ TEST(OnionWindow, ItsControlsSetTheOnionSkinAndFollowIt) {
   EXPECT_FLOAT_EQ(before->value(), 1.0f);  // shown at its step
 
   // Settings set elsewhere show in the window.
-  ed.painter().ctx.onionSkin = {false, 0, 2};
+  Inside(ed).ctx.onionSkin = {false, 0, 2};
   ed.driver->Frame();
   EXPECT_FLOAT_EQ(before->value(), 0.0f);
   EXPECT_FLOAT_EQ(after->value(), OnionPagesSlider(2));

@@ -1,16 +1,19 @@
 // Page turning by key; see page_keys.h. Main thread only.
 #include "ui/page_keys.h"
 
+#include "editor/painter.h"
 #include "engine/engine.h"
 
 namespace pomelu {
 
 void PageKeys::Update() {
+  Painter* painter = gameObject().GetComponent<Painter>();
+  if (!painter) return;
   const engine::Input& in = engine().input();
   if (in.GetKeyDown(engine::Key::Left) || in.GetKeyDown(engine::Key::PageUp))
-    engine::SendMessage(gameObject(), "OnBtnPreviousClick");
+    painter->OnBtnPreviousClick();
   if (in.GetKeyDown(engine::Key::Right) || in.GetKeyDown(engine::Key::PageDown))
-    engine::SendMessage(gameObject(), "OnBtnNextClick");
+    painter->OnBtnNextClick();
 }
 
 }  // namespace pomelu

@@ -102,15 +102,16 @@ void PageStrip::TapAt(float x) {
 
 void PageStrip::LateUpdate() {
   if (!painter || !bar) return;
-  EditorContext& ctx = painter->ctx;
-  const bool show = enabled() && !ctx.play_flag;
+  const PageView& pv = painter->pageView();
+  const bool show = enabled() && !painter->playView().playing();
   if (bar->activeSelf() != show) bar->SetActive(show);
   if (!show) {
     lastPage_ = -1;  // shown again, the current page comes into view
     return;
   }
-  projects::PageThumbnails& thumbs = painter->thumbnails;
-  const size_t pages = ctx.PageList.size();
+  const size_t pages = size_t(pv.count());
+  const int cur = pv.current();
+  const PageObj* currentPage = pv.currentPage();
   layout.pages = int(pages);
   const engine::Box r = bar->GetComponent<engine::RectTransform>()->rect();
   layout.view = float(r.x1 - r.x0);
@@ -118,26 +119,25 @@ void PageStrip::LateUpdate() {
   // when the current page's elements or steps changed, once no finger is down any more (a
   // stroke is finished then).
   const size_t elements =
-      ctx.currentPage ? ctx.currentPage->elements.size() + ctx.currentPage->lines_undo.size() : 0;
-  if (ctx.cur_p != lastPage_ || pages != lastPages_) {
-    for (int i : {lastPage_, lastPage_ - 1, ctx.cur_p, ctx.cur_p - 1}) thumbs.Forget(i);
-    layout.Reveal(ctx.cur_p);
+      currentPage ? currentPage->elements.size() + currentPage->lines_undo.size() : 0;
+  if (cur != lastPage_ || pages != lastPages_) {
+    for (int i : {lastPage_, lastPage_ - 1, cur, cur - 1}) painter->ForgetThumbnail(i);
+    layout.Reveal(cur);
     currentChanged_ = false;
-  } else if (ctx.currentPage != lastPagePtr_ || elements != lastElements_) {
+  } else if (currentPage != lastPagePtr_ || elements != lastElements_) {
     currentChanged_ = true;
   }
   if (currentChanged_ && painter->engine().input().touchCount() == 0) {
-    thumbs.Forget(ctx.cur_p);
+    painter->ForgetThumbnail(cur);
     currentChanged_ = false;
   }
-  lastPage_ = ctx.cur_p, lastPages_ = pages;
-  lastPagePtr_ = ctx.currentPage, lastElements_ = elements;
+  lastPage_ = cur, lastPages_ = pages;
+  lastPagePtr_ = currentPage, lastElements_ = elements;
   layout.Clamp();
   Place();
 }
 
 void PageStrip::Place() {
-  projects::PageThumbnails& thumbs = painter->thumbnails;
   const int first = layout.FirstVisible();
   bool madeOne = false;  // making a thumbnail reads a page: one a frame
   for (int k = 0; k < int(slots.size()); ++k) {
@@ -153,13 +153,13 @@ void PageStrip::Place() {
     const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, 0};
     if (rt->anchoredPosition().x != at.x || rt->anchoredPosition().y != at.y)
       rt->set_anchoredPosition(at);
-    std::shared_ptr<engine::Texture> tex = thumbs.Find(page);
-    if (!tex && !madeOne && !painter->store.writing() && !painter->ctx.isSaveingPage) {
-      tex = thumbs.Make(page);
+    std::shared_ptr<engine::Texture> tex = painter->Thumbnail(page);
+    if (!tex && !madeOne && !painter->pageView().writing()) {
+      tex = painter->MakeThumbnail(page);
       madeOne = true;
     }
     if (s.picture->texture() != tex) s.picture->set_texture(tex);
-    const bool current = page == painter->ctx.cur_p;
+    const bool current = page == painter->pageView().current();
     if (s.page != page || s.current != current) {
       s.frame->set_color(current ? style::kAccent : style::kBorder);
       s.page = page, s.current = current;
@@ -179,8 +179,8 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
   strip->bar = bar;
   bar->AddComponent<PageStripTouch>()->strip = strip;
 
-  const EditorContext& ctx = b.painter.ctx;
-  const float aspect = ctx.height > 0 ? float(ctx.width) / ctx.height : 0.5f;
+  const PageView& pv = b.painter.pageView();
+  const float aspect = pv.height() > 0 ? float(pv.width()) / pv.height() : 0.5f;
   const float thumbH = s(kThumbHeight), thumbW = std::max(1.0f, thumbH * aspect);
   strip->slotGap = s(kGap);
   strip->layout.slot = thumbW + strip->slotGap;

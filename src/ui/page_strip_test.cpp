@@ -18,14 +18,14 @@ PageStrip& StripOf(Editor& ed) {
 }
 
 void Settle(Editor& ed) {
-  for (int i = 0; i < 200 && (ed.painter().ctx.isSaveingPage || ed.painter().store.writing()); ++i)
+  for (int i = 0; i < 200 && (Inside(ed).ctx.isSaveingPage || Inside(ed).store.writing()); ++i)
     ed.driver->Frame();
   ed.driver->Frame(3);
 }
 
 int LiveCount(Painter& p) {
   int n = 0;
-  for (auto& page : p.ctx.PageList) n += page->container() != nullptr;
+  for (auto& page : Inside(p).ctx.PageList) n += page->container() != nullptr;
   return n;
 }
 
@@ -54,10 +54,10 @@ TEST(PageStrip, OffByDefaultAndTheMoreButtonTogglesItIntoThePreferences) {
   EXPECT_TRUE(strip.shown());
   EXPECT_EQ(ed.engine->preferences().GetInt(PageStrip::kPreference), 1);
   // Hidden during a play, back after it.
-  ed.painter().ctx.play_flag = true;
+  Inside(ed).ctx.play_flag = true;
   ed.driver->Frame();
   EXPECT_FALSE(strip.shown());
-  ed.painter().ctx.play_flag = false;
+  Inside(ed).ctx.play_flag = false;
   ed.driver->Frame();
   EXPECT_TRUE(strip.shown());
   ASSERT_TRUE(ed.driver->Tap("Btn_More"));
@@ -78,7 +78,7 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
   strip.SetEnabled(true);
   ed.driver->Frame(2);
   ASSERT_TRUE(strip.shown());
-  ASSERT_EQ(p.ctx.cur_p, kPages - 1);
+  ASSERT_EQ(Inside(p).ctx.cur_p, kPages - 1);
   // The current (last) page is in view, highlighted; far more pages than places.
   const PageStripLayout& l = strip.layout;
   ASSERT_GT(l.MaxOffset(), 0);
@@ -99,15 +99,15 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
   ASSERT_EQ(l.PageAt(x), first);
   TapAt(ed, OnStrip(strip, x));
   Settle(ed);
-  EXPECT_EQ(p.ctx.cur_p, first);
-  EXPECT_EQ(p.ctx.currentPage, p.ctx.PageList[first].get());
+  EXPECT_EQ(Inside(p).ctx.cur_p, first);
+  EXPECT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList[first].get());
   EXPECT_LE(LiveCount(p), 2);
 
   // A drag to the right shows earlier pages; the row never goes past its first page.
   const float before = l.offset;
   ed.driver->Drag(0, OnStrip(strip, 20), OnStrip(strip, 60), 8);
   ed.driver->Frame();
-  EXPECT_EQ(p.ctx.cur_p, first) << "a drag is no tap";
+  EXPECT_EQ(Inside(p).ctx.cur_p, first) << "a drag is no tap";
   EXPECT_NEAR(l.offset, std::max(0.0f, before - 40), 1);
   EXPECT_LT(l.FirstVisible(), first);
   ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
@@ -120,7 +120,7 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
   // Page 0 is now the first in view; a tap on it makes it current, drag or not in between.
   TapAt(ed, OnStrip(strip, 0.5f * l.slot));
   Settle(ed);
-  EXPECT_EQ(p.ctx.cur_p, 0);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
   EXPECT_LE(LiveCount(p), 2);
   for (const PageStrip::Slot& s : strip.slots)
     if (s.object->activeSelf()) {
@@ -128,23 +128,23 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
     }
 
   // Refused while a page is written, like every page operation.
-  p.ctx.isSaveingPage = true;
+  Inside(p).ctx.isSaveingPage = true;
   strip.TapAt(2.5f * l.slot);
-  p.ctx.isSaveingPage = false;
+  Inside(p).ctx.isSaveingPage = false;
   Settle(ed);
-  EXPECT_EQ(p.ctx.cur_p, 0);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
 }
 
 TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   Editor ed;
   Painter& p = ed.painter();
   // Ink all over page 0's first layer, then two more pages so that page 0 is stored.
-  auto& tex = *p.ctx.currentPage->layers[0].texture;
+  auto& tex = *Inside(p).ctx.currentPage->layers[0].texture;
   tex.Fill({200, 30, 30, 255});
   tex.Apply();
-  p.ctx.currentPage->SetUpdate(true, 0);
+  Inside(p).ctx.currentPage->SetUpdate(true, 0);
   ed.driver->Frame(2);
-  projects::PageThumbnails& thumbs = p.thumbnails;
+  projects::PageThumbnails& thumbs = Inside(p).thumbnails;
   auto expectRed = [](const std::shared_ptr<engine::Texture>& t) {
     ASSERT_NE(t, nullptr);
     const engine::Color32 c = t->pixels()[t->pixels().size() / 2];
@@ -159,8 +159,8 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   Settle(ed);
   p.OnBtnInsertClick();
   Settle(ed);
-  p.store.FinishWrites();
-  ASSERT_EQ(p.ctx.PageList[0]->container(), nullptr) << "page 0 is stored";
+  Inside(p).store.FinishWrites();
+  ASSERT_EQ(Inside(p).ctx.PageList[0]->container(), nullptr) << "page 0 is stored";
   EXPECT_EQ(thumbs.Find(0), nullptr);
   std::shared_ptr<engine::Texture> t0 = thumbs.Make(0);
   expectRed(t0);
@@ -177,7 +177,7 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
       for (const engine::Color32& c : t->pixels()) n += c.a > 0;
     return n;
   };
-  const int cur = p.ctx.cur_p;
+  const int cur = Inside(p).ctx.cur_p;
   ASSERT_NE(thumbs.Find(cur), nullptr);
   EXPECT_EQ(inked(cur), 0);
   ed.driver->Drag(0, {20, 60}, {100, 180}, 10);

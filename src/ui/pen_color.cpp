@@ -11,8 +11,8 @@ void PenColor::OnEnable() {
   if (!painter) return;
   if (previewPenColorAndSize)
     if (auto* img = previewPenColorAndSize->GetComponent<engine::Image>())
-      img->set_color(painter->pen.ChosenColor(painter->ctx.gameState.state));
-  std::stack<engine::Color32> custom = painter->GetCustomColor32Stack();
+      img->set_color(painter->penView().color());
+  std::stack<engine::Color32> custom = painter->penView().customColors();
   for (engine::Image* img : images) {
     if (custom.empty()) break;
     if (img) img->set_color(Color::FromColor32(custom.top()));
@@ -41,7 +41,7 @@ void PenColor::OnEraserSizeChanged() {
 void PenColor::ChangeColor(Color cl) {
   if (previewPenColorAndSize)
     if (auto* img = previewPenColorAndSize->GetComponent<engine::Image>()) img->set_color(cl);
-  if (painter) painter->pen.SetChosenColor(painter->ctx.gameState.state, cl);
+  if (painter) painter->SetChosenColor(cl);
 }
 
 void SelectedColor::Start() {

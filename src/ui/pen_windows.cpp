@@ -53,7 +53,7 @@ class CustomSwatchLook : public engine::Behaviour {
  private:
   void Follow() {
     if (painter && button) {
-      const bool has = index < painter->pen.custom_color_queue.size();
+      const bool has = index < painter->penView().customColorCount();
       if (button->interactable() != has) button->set_interactable(has);
     }
   }
@@ -115,9 +115,7 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
                                    {0.5f, 1}, {Across(int(i)), row0}, s);
     sw.look->tintIcon = false;
     sw.icon->set_color(Color::FromColor32(c32));
-    sw.look->isActive = [p, c32] {
-      return SameColor(p->pen.ChosenColor(p->ctx.gameState.state), c32);
-    };
+    sw.look->isActive = [p, c32] { return SameColor(p->penView().color(), c32); };
     // A swatch sets the colour directly; only the picker adds to the custom colours.
     sw.object->AddComponent<SelectedColor>()->penColor = penColor;
   }
@@ -144,7 +142,7 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
   SizeRow pen = MakeSizeRow(content, "Slider_PenSize", -(rows / 2 - 20 - kRowHeight / 2), s);
   penColor->previewPenColorAndSize = pen.preview;
   penColor->scrollbar = pen.slider;
-  pen.slider->set_value(p->pen.scrollbar_value, false);
+  pen.slider->set_value(p->penView().sliderValue(), false);
   pen.slider->AddListener([penColor](float) { penColor->OnPenSizeChanged(); });
   penColor->OnPenSizeChanged();
 
@@ -159,7 +157,7 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
     SizeRow erase = MakeSizeRow(winErase.content, "Slider_EraseSize", 0, s);
     eraseColor->previewPenColorAndSize = erase.preview;
     eraseColor->scrollbar = erase.slider;
-    erase.slider->set_value(drawing::SliderValueOfWidth(p->pen.eraser_width), false);
+    erase.slider->set_value(drawing::SliderValueOfWidth(p->penView().eraserWidth()), false);
     erase.slider->AddListener([eraseColor](float) { eraseColor->OnEraserSizeChanged(); });
     // Only the preview follows the start position: the widths stay as the pen starts them.
     const float k = eraseColor->SizeScale * erase.slider->value() + 0.1f;

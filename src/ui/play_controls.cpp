@@ -80,20 +80,20 @@ void PlaySpeedCtrl::OnPlaySpeedChanged() {
 void PlayView::Update() {
   if (!painter) return;
   const engine::Input& in = engine().input();
-  const State s = painter->ctx.gameState.state;
+  const State s = painter->state();
   if (!in.ctrl() && in.GetKeyDown(engine::Key::Space) && (s == State::stop || s == State::play))
     painter->OnBtnPlayClick();
 }
 
 void PlayView::LateUpdate() {
   if (!painter || !uimanager) return;
-  const playback::Playback& pb = painter->playback;
-  if (pb.playShown != hidden_) {
-    hidden_ = pb.playShown;
+  const PlaybackView& pb = painter->playView();
+  if (pb.shown() != hidden_) {
+    hidden_ = pb.shown();
     uimanager->ShowPlayCanHideUI(!hidden_);
     if (hidden_) uimanager->CloseAllWindows();
   }
-  const bool inPlay = painter->ctx.gameState.state == State::play;
+  const bool inPlay = painter->state() == State::play;
   if (inPlay != inPlay_) {
     inPlay_ = inPlay;
     // The speed button takes the tool slot for the play and gives it back after.
@@ -104,12 +104,12 @@ void PlayView::LateUpdate() {
     if (!inPlay) SetShown(speedWindow, false);
   }
   if (playIcon) {
-    const char* want = pb.playShown ? "Img/UI/stop" : "Img/UI/play";
+    const char* want = pb.shown() ? "Img/UI/stop" : "Img/UI/play";
     if (playIcon->resourcePath() != want) playIcon->SetResource(want);
   }
-  if (recLabel && recLabel->text() != pb.recLabel) recLabel->set_text(pb.recLabel);
+  if (recLabel && recLabel->text() != pb.recLabel()) recLabel->set_text(pb.recLabel());
   if (progress) {
-    std::string t = painter->exporter.ProgressText();
+    std::string t = pb.exportProgress();
     if (progress->text() != t) progress->set_text(t);
   }
 }
@@ -128,8 +128,7 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
     playCanvas->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     SceneObject* raw = MakeUI(scene, "rawImagePlayPage", playCanvas);
     raw->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
-    p->ctx.rawImagePlayPage = raw->AddComponent<engine::RawImage>();
-    p->playback.playCanvas = playCanvas;
+    p->SetPlayCanvas(playCanvas, raw->AddComponent<engine::RawImage>());
     playCanvas->SetActive(false);
   }
 
@@ -142,7 +141,7 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
       closeMore();
       p->OnBtnPlayClick();
     });
-    play.look->isActive = [p] { return p->playback.playShown; };
+    play.look->isActive = [p] { return p->playView().shown(); };
     out.play = play.object;
   }
 
@@ -173,7 +172,7 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
     IconButton speed = MakeIconButton(bottom, "Btn_PlaySpeed", "Img/UI/play_speed",
                                       {(kSlotTool + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, s);
     OnClick(speed.button, b.managerObj, [p, ui = b.ui, w = win.window] {
-      if (p->ctx.gameState.state != State::play) return;
+      if (p->state() != State::play) return;
       if (w->activeSelf())
         ui->HideWindow("Win_PlaySpeed");
       else
@@ -196,7 +195,7 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
     };
     press->onHold = [p, ui = b.ui, closeMore] {
       closeMore();
-      if (!p->ctx.play_flag && !p->exporter.busy()) ui->ShowWindow("Win_Export");
+      if (!p->playView().playing() && !p->playView().exportBusy()) ui->ShowWindow("Win_Export");
     };
     out.exportBtn = exp.object;
   }
@@ -222,7 +221,7 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
         p->OnBtnExportGifClick();
     });
     const playback::ExportKind kind = video ? playback::ExportKind::kMp4 : playback::ExportKind::kGif;
-    choice.look->isActive = [p, kind] { return p->exporter.kind == kind; };
+    choice.look->isActive = [p, kind] { return p->playView().exportKind() == kind; };
   }
   out.exportWindow = exportWin.window;
 

@@ -24,13 +24,14 @@ class SelectionViews : public engine::Behaviour {
   SceneObject* rectangle = nullptr;
   engine::Image* cpyIcon = nullptr;
   void LateUpdate() override {
-    const selection::SelectTool& t = painter->select;
-    const bool open = painter->ctx.gameState.state == State::select || t.isSelected;
+    const SelectionView& t = painter->selectionView();
+    const bool open = t.open();
     if (panel->activeSelf() != open) panel->SetActive(open);
-    if (question->activeSelf() != t.copyOrCutAsked) question->SetActive(t.copyOrCutAsked);
-    if (rectangle->activeSelf() != t.drawRectangle) rectangle->SetActive(t.drawRectangle);
-    if (t.drawRectangle) {
-      const engine::Vec2 s = t.SelectStartScreenPosition, e = t.PointerPosition();
+    if (question->activeSelf() != t.askingCopyOrCut()) question->SetActive(t.askingCopyOrCut());
+    if (rectangle->activeSelf() != t.draggingRectangle())
+      rectangle->SetActive(t.draggingRectangle());
+    if (t.draggingRectangle()) {
+      const engine::Vec2 s = t.rectangleStart(), e = t.pointer();
       auto* rt = rectangle->GetComponent<engine::RectTransform>();
       const engine::Vec2 at{std::min(s.x, e.x), std::min(s.y, e.y)};
       const engine::Vec2 size{std::fabs(e.x - s.x), std::fabs(e.y - s.y)};
@@ -38,7 +39,7 @@ class SelectionViews : public engine::Behaviour {
       if (rt->sizeDelta() != size) rt->set_sizeDelta(size);
     }
     if (cpyIcon) {
-      const char* want = t.cpy_flag ? "Img/UI/paste" : "Img/UI/copy";
+      const char* want = t.pasteReady() ? "Img/UI/paste" : "Img/UI/copy";
       if (cpyIcon->resourcePath() != want) cpyIcon->SetResource(want);
     }
   }
@@ -58,7 +59,7 @@ void BuildSelectionUi(const InterfaceBuild& b, SceneObject* morePanel) {
   rect->GetComponent<engine::RectTransform>()->Place({0, 0}, {0, 0}, {0, 0}, {0, 0});
   auto* img = rect->AddComponent<engine::Image>();
   img->raycastTarget = false;
-  const engine::Color c = p->select.rectColor;
+  const engine::Color c = p->selectionView().rectangleColor();
   img->set_painter([c](cairo_t* cr, const engine::Box& r, const engine::Color&) {
     cairo_save(cr);
     cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);

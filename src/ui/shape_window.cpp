@@ -27,7 +27,7 @@ engine::SceneObject* BuildShapeWindow(const InterfaceBuild& b) {
     const ShapeButton& sb = kShapes[i];
     IconButton btn =
         MakeIconButton(win.content, sb.name, sb.icon, {0.5f, 0.5f}, {(i - 1) * 170.0f, 0}, s);
-    btn.look->isActive = [p, st = sb.state] { return p->ctx.gameState.state == st; };
+    btn.look->isActive = [p, st = sb.state] { return p->state() == st; };
     OnClick(btn.button, b.managerObj, [p, click = sb.click] { (p->*click)(); });
   }
   return win.window;

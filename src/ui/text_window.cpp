@@ -25,7 +25,7 @@ SceneObject* BuildTextWindow(const InterfaceBuild& b) {
   auto* input = field->AddComponent<engine::InputField>();
   input->textComponent = shown;
   input->multiLine = true;  // Return starts a new line instead of ending the input
-  p->text.text_inserted = input;
+  p->SetTextInput(input);
   IconButton ok = MakeIconButton(win.card, "Btn_InsertTextOk", "Img/UI/ok", {0.5f, 0}, {0, 110}, s);
   OnClick(ok.button, b.managerObj, [p] { p->OnBtnInsertTextOkClick(); });
   // Closing without placing anything; the typed text stays for the next time.

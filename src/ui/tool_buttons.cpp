@@ -153,13 +153,13 @@ ToolButtons BuildToolButtons(const InterfaceBuild& b, SceneObject* bar) {
   };
   ToolButtons t;
   t.bucket = slot("Btn_PaintBucket", "Img/UI/bucket", kSlotBucket);
-  t.bucket.look->isActive = [p] { return p->ctx.states.Tool() == State::paintBucket; };
+  t.bucket.look->isActive = [p] { return p->tool() == State::paintBucket; };
   OnClick(t.bucket.button, b.managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnPaintBucketClick();
   });
   t.select = slot("Btn_Select", "Img/UI/select", kSlotSelect);
-  t.select.look->isActive = [p] { return p->ctx.states.Tool() == State::select; };
+  t.select.look->isActive = [p] { return p->tool() == State::select; };
   OnClick(t.select.button, b.managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnSelectClick();

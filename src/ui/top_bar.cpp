@@ -65,7 +65,7 @@ TopBar BuildTopBar(const InterfaceBuild& b, engine::Text* pageLabel) {
     turn.button->set_enabled(false);
     auto* hold = turn.object->AddComponent<ChangAn>();
     hold->dir = dir;
-    hold->mainCamera = &p->gameObject();
+    hold->painter = p;
   }
   return bar;
 }

@@ -233,7 +233,7 @@ SceneObject* BuildTutorial(const InterfaceBuild& b) {
       }
     }
   }
-  b.painter.tutorial = root;
+  b.painter.SetTutorialRoot(root);
   return root;
 }
 

@@ -56,7 +56,7 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
   Editor ed;
   ASSERT_NE(ed.scene.ui, nullptr);
   EXPECT_EQ(&Ui(ed).gameObject(), ed.engine->scene().FindAny("UIManager"));
-  EXPECT_EQ(ed.painter().ctx.notices, ed.scene.ui);
+  EXPECT_EQ(Inside(ed).ctx.notices, ed.scene.ui);
   for (const char* name : {"Btn_Undo", "Btn_Redo", "Btn_Erase", "Btn_PenColor", "Btn_ShapeTool",
                            "Btn_Menu", "Btn_More", "Text_PageNum", "Btn_Play"})
     EXPECT_TRUE(Shown(ed, name)) << name;
@@ -133,14 +133,14 @@ TEST(UiShell, ToolSlotShowsOneButtonAndSwapsBack) {
 TEST(UiShell, ModeButtonPutsTheEraserSizeInTheSlot) {
   Editor ed;
   ASSERT_TRUE(ed.driver->Tap("Btn_Erase"));
-  EXPECT_TRUE(ed.painter().pen.erase_flag);
+  EXPECT_TRUE(Inside(ed).pen.erase_flag);
   EXPECT_TRUE(Shown(ed, "Btn_EraseSize"));
   EXPECT_FALSE(Shown(ed, "Btn_PenColor"));
   EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/paint");
   ASSERT_TRUE(ed.driver->Tap("Btn_EraseSize"));
   EXPECT_TRUE(Shown(ed, "Win_EraseSize"));
   ASSERT_TRUE(ed.driver->Tap("Btn_Erase"));
-  EXPECT_FALSE(ed.painter().pen.erase_flag);
+  EXPECT_FALSE(Inside(ed).pen.erase_flag);
   EXPECT_TRUE(Shown(ed, "Btn_PenColor"));
   EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/erase");
 }
@@ -234,7 +234,7 @@ TEST(UiShell, BtnHandlersOpenTheirWindowOnlyInTheirStates) {
   for (const Case& c : cases)
     for (State st : all) {
       for (auto* w : wins) w->SetActive(false);
-      ed.painter().ctx.gameState.state = st;
+      Inside(ed).ctx.gameState.state = st;
       (btn->*c.open)();
       EXPECT_EQ(wins[c.window]->activeSelf(), c.allowed.count(st) == 1)
           << c.handler << " in " << StateName(st);
@@ -457,18 +457,18 @@ TEST(UiShell, PenWindowSetsColourAndWidth) {
   Painter& p = ed.painter();
   ASSERT_TRUE(ed.driver->Tap("Btn_PenColor"));
   ASSERT_TRUE(ed.driver->Tap("Btn_Swatch2"));
-  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
   ed.driver->Frame();
   engine::Color shown =
       Obj(ed, "Btn_PenColor")->Find("Icon")->GetComponent<engine::Image>()->color();
   EXPECT_EQ(shown.ToColor32(), (Color32{214, 56, 64, 255}));  // the slot shows the pen colour
-  EXPECT_TRUE(p.pen.custom_color_queue.empty());              // swatches are not custom colours
+  EXPECT_TRUE(Inside(p).pen.custom_color_queue.empty());      // swatches are not custom colours
 
-  p.ctx.gameState.state = State::paintBucket;
+  Inside(p).ctx.gameState.state = State::paintBucket;
   ASSERT_TRUE(ed.driver->Tap("Btn_Swatch6"));
-  EXPECT_EQ(p.pen.paintBucket_color.ToColor32(), (Color32{44, 110, 214, 255}));
-  EXPECT_EQ(p.pen.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
-  p.ctx.gameState.state = State::stop;
+  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), (Color32{44, 110, 214, 255}));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), (Color32{214, 56, 64, 255}));
+  Inside(p).ctx.gameState.state = State::stop;
 
   // The size slider: a press jumps to the point, a drag follows the finger.
   auto* slider = Obj(ed, "Slider_PenSize")->GetComponent<engine::Slider>();
@@ -476,7 +476,7 @@ TEST(UiShell, PenWindowSetsColourAndWidth) {
   float cy = float(b.y0 + b.y1) / 2;
   ed.driver->Drag(1, {float(b.x0 + b.x1) / 2, cy}, {float(b.x1) + 20, cy}, 8);
   EXPECT_FLOAT_EQ(slider->value(), 1);
-  EXPECT_FLOAT_EQ(p.pen.line_width, 0.1f);
+  EXPECT_FLOAT_EQ(Inside(p).pen.line_width, 0.1f);
   ed.driver->Down(1, {float(b.x0) - 5, cy});
   ed.driver->Frame();
   ed.driver->Up(1);

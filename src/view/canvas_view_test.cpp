@@ -60,9 +60,9 @@ struct ExpectedView {
 };
 
 void ExpectView(Painter& p, const ExpectedView& want) {
-  EXPECT_NEAR(p.view.distance, want.distance, 1e-4);
-  EXPECT_NEAR(p.view.cameraPosition.x, want.x, 1e-7);
-  EXPECT_NEAR(p.view.cameraPosition.y, want.y, 1e-7);
+  EXPECT_NEAR(Inside(p).view.distance, want.distance, 1e-4);
+  EXPECT_NEAR(Inside(p).view.cameraPosition.x, want.x, 1e-7);
+  EXPECT_NEAR(Inside(p).view.cameraPosition.y, want.y, 1e-7);
 }
 
 // Two fingers go down at a and b and enter the canvas gesture.
@@ -173,7 +173,7 @@ TEST(CanvasView, TwoFingerGesturesZoomAndPanByTheirAmounts) {
     SCOPED_TRACE(c.name);
     Editor ed;
     Painter& p = ed.painter();
-    p.view.distance = c.startDistance;
+    Inside(p).view.distance = c.startDistance;
     ExpectedView want{c.startDistance};
     TwoDown(ed, c.a, c.b);
     engine::Vec2 a = c.a, b = c.b;
@@ -196,19 +196,19 @@ TEST(CanvasView, TwoFingerGesturesZoomAndPanByTheirAmounts) {
 TEST(CanvasView, EveryCameraIsPlacedFromTheViewAfterTheFrame) {
   Editor ed;
   Painter& p = ed.painter();
-  p.view.distance = 42;
-  p.view.cameraPosition = {0.25f, -0.5f};
+  Inside(p).view.distance = 42;
+  Inside(p).view.cameraPosition = {0.25f, -0.5f};
   ed.driver->Frame();
-  EXPECT_FLOAT_EQ(p.ctx.canvasCamera->fieldOfView(), 42);
-  EXPECT_EQ(p.ctx.canvasCamera->gameObject().position(), (engine::Vec3{0.25f, -0.5f, 0}));
+  EXPECT_FLOAT_EQ(Inside(p).ctx.canvasCamera->fieldOfView(), 42);
+  EXPECT_EQ(Inside(p).ctx.canvasCamera->gameObject().position(), (engine::Vec3{0.25f, -0.5f, 0}));
   // Cameras 2k and 2k+1 see layer k of the current and of the previous page.
   const engine::Vec3 place[] = {
       {1000.25f, -0.5f, 0}, {2000.25f, -0.5f, 0}, {1000.25f, -1000.5f, 0}, {2000.25f, -1000.5f, 0}};
-  ASSERT_EQ(p.ctx.cameraList.size(), std::size(place));
+  ASSERT_EQ(Inside(p).ctx.cameraList.size(), std::size(place));
   for (size_t i = 0; i < std::size(place); ++i) {
     SCOPED_TRACE("camera " + std::to_string(i));
-    EXPECT_FLOAT_EQ(p.ctx.cameraList[i]->fieldOfView(), 42);
-    EXPECT_EQ(p.ctx.cameraList[i]->gameObject().position(), place[i]);
+    EXPECT_FLOAT_EQ(Inside(p).ctx.cameraList[i]->fieldOfView(), 42);
+    EXPECT_EQ(Inside(p).ctx.cameraList[i]->gameObject().position(), place[i]);
   }
 }
 
@@ -230,15 +230,17 @@ void Gesture(Editor& ed, float from, float to) {
 TEST(CanvasView, GesturesAfterGesturesStopAtTheLimits) {
   Editor ed;
   Painter& p = ed.painter();
-  for (int i = 0; i < 60 && p.view.distance > p.view.minDistance; ++i) Gesture(ed, 20, 120);
-  EXPECT_FLOAT_EQ(p.view.distance, p.view.minDistance);
-  engine::Vec2 atLimit = p.view.cameraPosition;  // spreading further at the limit: no shift
+  for (int i = 0; i < 60 && Inside(p).view.distance > Inside(p).view.minDistance; ++i)
+    Gesture(ed, 20, 120);
+  EXPECT_FLOAT_EQ(Inside(p).view.distance, Inside(p).view.minDistance);
+  engine::Vec2 atLimit = Inside(p).view.cameraPosition;  // spreading further at the limit: no shift
   Gesture(ed, 20, 120);
-  EXPECT_FLOAT_EQ(p.view.distance, p.view.minDistance);
-  EXPECT_EQ(p.view.cameraPosition, atLimit);
+  EXPECT_FLOAT_EQ(Inside(p).view.distance, Inside(p).view.minDistance);
+  EXPECT_EQ(Inside(p).view.cameraPosition, atLimit);
 
-  for (int i = 0; i < 60 && p.view.distance < p.view.maxDistance; ++i) Gesture(ed, 120, 20);
-  EXPECT_FLOAT_EQ(p.view.distance, p.view.maxDistance);
+  for (int i = 0; i < 60 && Inside(p).view.distance < Inside(p).view.maxDistance; ++i)
+    Gesture(ed, 120, 20);
+  EXPECT_FLOAT_EQ(Inside(p).view.distance, Inside(p).view.maxDistance);
 }
 
 TEST(CanvasView, AShapeToolHandsOverToTheGestureAndGetsItBackWhenBothFingersLift) {
@@ -270,9 +272,9 @@ TEST(CanvasView, ResetAndTheRedrawnViewAfterTheGestureRests) {
   Painter& p = ed.painter();
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   ASSERT_EQ(ed.LayerPixel(0, 60, 120).a, 255);
-  p.view.cameraPosition = {0, 0.2f};  // the drawing moves down on screen
+  Inside(p).view.cameraPosition = {0, 0.2f};  // the drawing moves down on screen
   ed.driver->Frame(12);               // long enough for the views to be drawn anew
-  double px = 0.2 * p.ctx.canvasCamera->PixelsPerUnit(1);
+  double px = 0.2 * Inside(p).ctx.canvasCamera->PixelsPerUnit(1);
   EXPECT_EQ(ed.LayerPixel(0, 60, 120).a, 0);
   EXPECT_EQ(ed.LayerPixel(0, 60, int(120 - px)).a, 255);
   // Strokes drawn while moved land under the finger.
@@ -281,8 +283,8 @@ TEST(CanvasView, ResetAndTheRedrawnViewAfterTheGestureRests) {
   EXPECT_EQ(ed.LayerPixel(0, 60, 160).a, 255);
   p.ResetScaleAndMove();
   ed.driver->Frame(12);
-  EXPECT_FLOAT_EQ(p.ctx.canvasCamera->fieldOfView(), 60);
-  EXPECT_EQ(p.ctx.canvasCamera->gameObject().position(), (engine::Vec3{0, 0, 0}));
+  EXPECT_FLOAT_EQ(Inside(p).ctx.canvasCamera->fieldOfView(), 60);
+  EXPECT_EQ(Inside(p).ctx.canvasCamera->gameObject().position(), (engine::Vec3{0, 0, 0}));
   EXPECT_EQ(ed.LayerPixel(0, 60, 120).a, 255);
   EXPECT_EQ(ed.LayerPixel(0, 60, int(160 + px)).a, 255);
 }
@@ -315,14 +317,14 @@ TEST(CanvasView, WheelZoomsAboutThePointerWithinTheLimits) {
     SCOPED_TRACE("wheel " + std::to_string(n.wheel));
     in.FeedMouseMove(n.at);
     ed.driver->Frame();
-    const engine::Vec3 before = p.ctx.canvasCamera->ScreenToWorldPoint({n.at.x, n.at.y, 1});
+    const engine::Vec3 before = Inside(p).ctx.canvasCamera->ScreenToWorldPoint({n.at.x, n.at.y, 1});
     in.FeedMouseWheel(n.wheel);
     ed.driver->Frame();
     zoomAbout(n.at.x, n.at.y, n.fov);
-    EXPECT_NEAR(p.view.distance, want.distance, 1e-4);
-    EXPECT_NEAR(p.view.cameraPosition.x, want.x, 1e-6);
-    EXPECT_NEAR(p.view.cameraPosition.y, want.y, 1e-6);
-    const engine::Vec3 after = p.ctx.canvasCamera->ScreenToWorldPoint({n.at.x, n.at.y, 1});
+    EXPECT_NEAR(Inside(p).view.distance, want.distance, 1e-4);
+    EXPECT_NEAR(Inside(p).view.cameraPosition.x, want.x, 1e-6);
+    EXPECT_NEAR(Inside(p).view.cameraPosition.y, want.y, 1e-6);
+    const engine::Vec3 after = Inside(p).ctx.canvasCamera->ScreenToWorldPoint({n.at.x, n.at.y, 1});
     EXPECT_NEAR(after.x, before.x, 1e-5);  // the point under the pointer stays there
     EXPECT_NEAR(after.y, before.y, 1e-5);
   }
@@ -334,7 +336,7 @@ TEST(CanvasView, RightOrMiddleDragPansByThePixelsMovedAndNeverDraws) {
     Editor ed;
     Painter& p = ed.painter();
     engine::Input& in = ed.engine->input();
-    p.view.distance = 30;
+    Inside(p).view.distance = 30;
     const double ppu = PixelsPerUnitAt(30);
     in.FeedMouseMove({30, 150});
     ed.driver->Frame();
@@ -342,20 +344,20 @@ TEST(CanvasView, RightOrMiddleDragPansByThePixelsMovedAndNeverDraws) {
     in.FeedMouseButton(button, true);
     in.FeedMouseMove({50, 150});
     ed.driver->Frame();
-    EXPECT_EQ(p.view.cameraPosition, (engine::Vec2{0, 0}));
+    EXPECT_EQ(Inside(p).view.cameraPosition, (engine::Vec2{0, 0}));
     in.FeedMouseMove({60, 144});
     ed.driver->Frame();
     in.FeedMouseMove({64, 160});
     ed.driver->Frame();
     const double x = -(14 / ppu), y = -(10 / ppu);  // (50, 150) to (64, 160)
-    EXPECT_NEAR(p.view.cameraPosition.x, x, 1e-6);
-    EXPECT_NEAR(p.view.cameraPosition.y, y, 1e-6);
+    EXPECT_NEAR(Inside(p).view.cameraPosition.x, x, 1e-6);
+    EXPECT_NEAR(Inside(p).view.cameraPosition.y, y, 1e-6);
     in.FeedMouseButton(button, false);
     ed.driver->Frame();
     in.FeedMouseMove({10, 10});  // released: the pointer moves freely
     ed.driver->Frame();
-    EXPECT_NEAR(p.view.cameraPosition.x, x, 1e-6);
-    EXPECT_NEAR(p.view.cameraPosition.y, y, 1e-6);
+    EXPECT_NEAR(Inside(p).view.cameraPosition.x, x, 1e-6);
+    EXPECT_NEAR(Inside(p).view.cameraPosition.y, y, 1e-6);
     EXPECT_EQ(ed.state(), State::stop);
     EXPECT_TRUE(ed.page().elements.empty());
   }

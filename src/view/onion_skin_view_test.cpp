@@ -25,7 +25,7 @@ void AddDarkStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b) {
 }
 
 void Settle(Editor& ed) {
-  for (int i = 0; i < 4 || (ed.painter().ctx.isSaveingPage && i < 200); ++i) ed.driver->Frame();
+  for (int i = 0; i < 4 || (Inside(ed).ctx.isSaveingPage && i < 200); ++i) ed.driver->Frame();
 }
 
 // Seven pages, each with its stroke; page 3 is current.
@@ -45,7 +45,7 @@ struct OnionFixture : ::testing::Test {
       p.OnBtnPreviousClick();
       Settle(ed);
     }
-    ASSERT_EQ(p.ctx.cur_p, kMiddle);
+    ASSERT_EQ(Inside(p).ctx.cur_p, kMiddle);
   }
   view::OnionSkinView& View() { return *p.gameObject().GetComponent<view::OnionSkinView>(); }
   engine::Color32 At(int x, int y) {
@@ -68,7 +68,7 @@ int Darkness(engine::Color32 c) {
 }
 
 TEST_F(OnionFixture, OffByDefaultShowsThePageBeforeUntintedAtItsFaintness) {
-  EXPECT_FALSE(p.ctx.onionSkin.on);
+  EXPECT_FALSE(Inside(p).ctx.onionSkin.on);
   EXPECT_FALSE(ed.engine->scene().FindAny("RawImage_Onion")->activeSelf());
   for (int i = 0; i < kPages; ++i) {
     const engine::Color32 c = Band(i);
@@ -90,7 +90,7 @@ TEST_F(OnionFixture, TheSettingsShowThePagesAroundInTheirTintFadingWithDistance)
     int before, after;
   } const cases[] = {{1, 1}, {3, 3}, {0, 2}, {2, 0}, {0, 0}};
   for (const Case& k : cases) {
-    p.ctx.onionSkin = {true, k.before, k.after};
+    Inside(p).ctx.onionSkin = {true, k.before, k.after};
     Settle(ed);
     SCOPED_TRACE(::testing::Message() << k.before << " before, " << k.after << " after");
     for (int d = 1; d <= 3; ++d) {
@@ -104,7 +104,7 @@ TEST_F(OnionFixture, TheSettingsShowThePagesAroundInTheirTintFadingWithDistance)
     EXPECT_LT(Band(kMiddle).r, 40) << "the current page stays as drawn";
   }
   // Off again: the described look.
-  p.ctx.onionSkin.on = false;
+  Inside(p).ctx.onionSkin.on = false;
   Settle(ed);
   EXPECT_EQ(LookOf(Band(kMiddle - 1)), Look::Grey);
   EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Paper);
@@ -112,11 +112,11 @@ TEST_F(OnionFixture, TheSettingsShowThePagesAroundInTheirTintFadingWithDistance)
 }
 
 TEST_F(OnionFixture, StoredPagesAreReadOnceAndAnewAfterTheyWereStoredAgain) {
-  p.ctx.onionSkin = {true, 3, 3};
+  Inside(p).ctx.onionSkin = {true, 3, 3};
   Settle(ed);
   EXPECT_EQ(View().picturesRead(), 5);  // pages 0, 1, 4, 5, 6; page 2 is live
   Settle(ed);
-  p.ctx.onionSkin.after = 1;
+  Inside(p).ctx.onionSkin.after = 1;
   Settle(ed);
   EXPECT_EQ(View().picturesRead(), 5);  // the kept pictures serve
 
@@ -128,20 +128,20 @@ TEST_F(OnionFixture, StoredPagesAreReadOnceAndAnewAfterTheyWereStoredAgain) {
   ed.driver->Frame();
   p.OnBtnPreviousClick();
   Settle(ed);
-  ASSERT_EQ(p.ctx.cur_p, kMiddle);
+  ASSERT_EQ(Inside(p).ctx.cur_p, kMiddle);
   EXPECT_EQ(LookOf(At(60, high)), Look::Green);
   EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Green);
 }
 
 TEST_F(OnionFixture, StoredPagesFollowTheViewsZoomAndPan) {
-  p.ctx.onionSkin = {true, 3, 1};
+  Inside(p).ctx.onionSkin = {true, 3, 1};
   Settle(ed);
   const int y = BandY(kMiddle + 1);
-  const engine::Vec3 world = p.ctx.canvasCamera->ScreenToWorldPoint({40, float(y), 1});
-  p.view.distance = 45;  // zoomed in
-  p.view.cameraPosition = {0.05f, -0.04f};
+  const engine::Vec3 world = Inside(p).ctx.canvasCamera->ScreenToWorldPoint({40, float(y), 1});
+  Inside(p).view.distance = 45;  // zoomed in
+  Inside(p).view.cameraPosition = {0.05f, -0.04f};
   Settle(ed);
-  const engine::Vec3 now = p.ctx.canvasCamera->WorldToScreenPoint(world);
+  const engine::Vec3 now = Inside(p).ctx.canvasCamera->WorldToScreenPoint(world);
   ASSERT_GT(std::abs(now.y - y), 8) << "the band moved on screen";
   EXPECT_EQ(LookOf(At(int(now.x), int(std::lround(now.y)))), Look::Green);
   EXPECT_EQ(LookOf(At(int(now.x), y)), Look::Paper);

@@ -91,6 +91,10 @@ void Behaviour::Invoke(const std::string& name, float delay) {
 void Behaviour::InvokeRepeating(const std::string& name, float delay, float rate) {
   scheduler().InvokeRepeating(this, name, delay, rate, [this, name] { CallOperation(name); });
 }
+void Behaviour::InvokeRepeating(const std::string& key, float delay, float rate,
+                                std::function<void()> fn) {
+  scheduler().InvokeRepeating(this, key, delay, rate, std::move(fn));
+}
 void Behaviour::CancelInvoke(const std::string& name) {
   scheduler().CancelInvoke(this, name);
 }

@@ -43,6 +43,9 @@ class Behaviour : public Component {
   // Calls the operation `name` after `delay` seconds (and every `rate` seconds after that).
   void Invoke(const std::string& name, float delay);
   void InvokeRepeating(const std::string& name, float delay, float rate);
+  // As above, but calls `fn` itself: code that repeats its own work names no operation, and
+  // `key` only lets it cancel the repetition (CancelInvoke(key)).
+  void InvokeRepeating(const std::string& key, float delay, float rate, std::function<void()> fn);
   void CancelInvoke(const std::string& name);
   void CancelInvoke();
   bool IsInvoking(const std::string& name) const;

@@ -1,0 +1,116 @@
+// The read-only views through which the interface follows the editor: each is a handful of const
+// questions over one subsystem, named after what a button, a label or a window asks ("which
+// colour do the swatches set now", "does a play run", "can the page undo"). The interface never
+// sees the subsystem objects themselves, so that what it can read is written down here and what
+// it can change goes through Painter's operations. Painter holds one of each. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <stack>
+#include <string>
+
+#include "drawing/pen_state.h"
+#include "engine/base/color.h"
+#include "engine/base/math.h"
+#include "model/editor_context.h"
+#include "playback/gif_export.h"
+#include "playback/playback.h"
+#include "projects/page_store.h"
+#include "selection/select_tool.h"
+
+namespace pomelu {
+
+// The pen: the colour, the widths, the eraser, the custom colours.
+class PenView {
+ public:
+  PenView(const EditorContext& ctx, const drawing::PenState& pen) : ctx_(ctx), pen_(pen) {}
+  // The colour the swatches set now: the bucket's while it is the tool, the line's otherwise.
+  engine::Color color() const { return pen_.ChosenColor(ctx_.gameState.state); }
+  float width() const { return pen_.line_width; }
+  float eraserWidth() const { return pen_.eraser_width; }
+  // The pen-size slider's position.
+  float sliderValue() const { return pen_.scrollbar_value; }
+  // The eraser is switched on (the pen is kept aside).
+  bool eraserOn() const { return pen_.erase_flag; }
+  // The eraser is what the canvas tool draws with now.
+  bool eraserInUse() const { return pen_.EraserInUse(ctx_.states.Tool()); }
+  size_t customColorCount() const { return pen_.custom_color_queue.size(); }
+  // Newest on top.
+  std::stack<engine::Color32> customColors() const { return pen_.GetCustomColor32Stack(); }
+
+ private:
+  const EditorContext& ctx_;
+  const drawing::PenState& pen_;
+};
+
+// Play and export.
+class PlaybackView {
+ public:
+  PlaybackView(const EditorContext& ctx, const playback::Playback& play,
+               const playback::GifExport& exporter)
+      : ctx_(ctx), play_(play), exporter_(exporter) {}
+  // The play canvas is up (the play button shows "stop", the play-hidden controls hide).
+  bool shown() const { return play_.playShown; }
+  // A play runs: page operations and the export wait.
+  bool playing() const { return ctx_.play_flag; }
+  bool exportBusy() const { return exporter_.busy(); }
+  // The kind of the last export, GIF or MP4.
+  playback::ExportKind exportKind() const { return exporter_.kind; }
+  // The frame count of an export under way ("" when none runs).
+  std::string exportProgress() const { return exporter_.ProgressText(); }
+  // The record button's text.
+  const std::string& recLabel() const { return play_.recLabel; }
+
+ private:
+  const EditorContext& ctx_;
+  const playback::Playback& play_;
+  const playback::GifExport& exporter_;
+};
+
+// The pages: which one is current, how many there are, its history, whether one is written.
+class PageView {
+ public:
+  PageView(const EditorContext& ctx, const projects::PageStore& store) : ctx_(ctx), store_(store) {}
+  int current() const { return ctx_.cur_p; }
+  int count() const { return int(ctx_.PageList.size()); }
+  // Null before the first frame.
+  const PageObj* currentPage() const { return ctx_.currentPage; }
+  bool canUndo() const { return history() && history()->ToUndoCommandCount() > 0; }
+  bool canRedo() const { return history() && history()->ToRedoCommandCount() > 0; }
+  // A page is being written: reading pages from the folder waits.
+  bool writing() const { return store_.writing() || ctx_.isSaveingPage; }
+  // The canvas in pixels (0 before the first frame).
+  int width() const { return ctx_.width; }
+  int height() const { return ctx_.height; }
+
+ private:
+  const CommandPool* history() const {
+    return ctx_.currentPage ? ctx_.currentPage->commandPool.get() : nullptr;
+  }
+  const EditorContext& ctx_;
+  const projects::PageStore& store_;
+};
+
+// The rectangle selection and its clipboard.
+class SelectionView {
+ public:
+  SelectionView(const EditorContext& ctx, const selection::SelectTool& select)
+      : ctx_(ctx), select_(select) {}
+  // The selection is being made or a selected picture is held: its panel shows.
+  bool open() const { return ctx_.gameState.state == State::select || select_.isSelected; }
+  // The question "copy or cut" is up.
+  bool askingCopyOrCut() const { return select_.copyOrCutAsked; }
+  // The drag rectangle shows, from `rectangleStart()` to `pointer()` (screen pixels).
+  bool draggingRectangle() const { return select_.drawRectangle; }
+  engine::Vec2 rectangleStart() const { return select_.SelectStartScreenPosition; }
+  engine::Vec2 pointer() const { return select_.PointerPosition(); }
+  engine::Color rectangleColor() const { return select_.rectColor; }
+  // The clipboard holds a copied layer: the copy button pastes.
+  bool pasteReady() const { return select_.cpy_flag; }
+
+ private:
+  const EditorContext& ctx_;
+  const selection::SelectTool& select_;
+};
+
+}  // namespace pomelu
