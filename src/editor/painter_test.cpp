@@ -108,6 +108,34 @@ TEST(Pages, SetUpdateFlags) {
   EXPECT_FALSE(p.layers[0].is_update);
 }
 
+// The page view answers the undo and redo buttons from the current page's own history: a page
+// turn brings that page's steps, a fresh page has none.
+TEST(Views, UndoAndRedoFollowTheCurrentPagesHistory) {
+  Editor ed;
+  Painter& p = ed.painter();
+  const PageView& pages = p.pageView();
+  auto expect = [&](bool undo, bool redo, const char* when) {
+    EXPECT_EQ(pages.canUndo(), undo) << when;
+    EXPECT_EQ(pages.canRedo(), redo) << when;
+  };
+  expect(false, false, "start");
+  ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
+  expect(true, false, "a stroke");
+  p.OnBtnUndoClick();
+  expect(false, true, "undone");
+  p.OnBtnRedoClick();
+  expect(true, false, "redone");
+  p.OnBtnInsertClick();
+  ed.driver->Frame(3);
+  ASSERT_EQ(pages.current(), 1);
+  ASSERT_EQ(pages.count(), 2);
+  expect(false, false, "a fresh page");
+  p.OnBtnPreviousClick();
+  ed.driver->Frame(3);
+  ASSERT_EQ(pages.current(), 0);
+  expect(true, false, "back on the drawn page");
+}
+
 TEST(Script, CommandsAndErrorsNameTheirLine) {
   Editor ed;
   struct Case {

@@ -153,6 +153,31 @@ TEST(Handles, ADetachedFrameChangesNothing) {
   EXPECT_EQ(f.opt->target(), nullptr);
 }
 
+// A close button outside the selection's panel hides itself and gives the open selection up
+// through the context's hook; without a context it only hides itself.
+TEST(LineColliders, HideSelfCancelsTheOpenSelection) {
+  for (bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "connected" : "bare");
+    Editor ed;
+    ed.painter().OnBtnSelectClick();
+    ed.driver->Frame();
+    ASSERT_TRUE(ed.painter().selectionView().open());
+    // A button of its own on top of everything: the selection acts only on a press there.
+    engine::SceneObject* o = ed.engine->scene().CreateObject("Btn_HideSelf", ed.scene.canvas);
+    o->AddComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 40});
+    o->AddComponent<engine::Image>();
+    auto* close = o->AddComponent<selection::HideSelf>();
+    if (connected) close->ctx = &Inside(ed).ctx;
+    o->AddComponent<engine::Button>()->AddListener([close] { close->OnBtnHideSelfClick(); });
+    ed.driver->Frame();
+    ASSERT_TRUE(ed.driver->Tap("Btn_HideSelf"));
+    ed.driver->Frame();
+    EXPECT_FALSE(o->activeSelf());
+    EXPECT_EQ(ed.painter().selectionView().open(), !connected);
+    EXPECT_EQ(ed.state(), connected ? State::stop : State::select);
+  }
+}
+
 TEST(LineColliders, ADragLeavesAnOutlineThatTouchesHitAlongItsPath) {
   Editor ed;
   engine::SceneObject* host = ed.engine->scene().CreateObject("collider host");
