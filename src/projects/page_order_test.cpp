@@ -29,7 +29,9 @@ void DrawRow(Editor& ed, int y) {
   ed.driver->Frame();
 }
 
-bool Inked(Editor& ed, int y) { return ed.LayerPixel(0, 60, y).a == 255; }
+bool Inked(Editor& ed, int y) {
+  return ed.LayerPixel(0, 60, y).a == 255;
+}
 
 // Only the current page and the one before it are live, each shown.
 void ExpectTwoLive(Painter& p) {
@@ -37,7 +39,9 @@ void ExpectTwoLive(Painter& p) {
   for (int i = 0; i < int(Inside(p).ctx.PageList.size()); ++i) {
     const bool live = i == Inside(p).ctx.cur_p || i == Inside(p).ctx.cur_p - 1;
     EXPECT_EQ(!Inside(p).ctx.PageList[i]->isEmpty, live) << i;
-    if (live) EXPECT_TRUE(Inside(p).ctx.PageList[i]->shown()) << i;
+    if (live) {
+      EXPECT_TRUE(Inside(p).ctx.PageList[i]->shown()) << i;
+    }
   }
 }
 
@@ -176,7 +180,7 @@ TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {
     DrawRow(ed, kRow[0]);
     for (int i = 1; i < 4; ++i) {
       RunScript(ed, "tap Btn_Insert\n");
-    Settle(ed);
+      Settle(ed);
       DrawRow(ed, kRow[i]);
     }
     Inside(p).ctx.cur_p = c.cur;

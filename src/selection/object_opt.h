@@ -113,24 +113,4 @@ class MyDragInLine : public engine::Behaviour,
   engine::RectTransform* imgRect = nullptr;
 };
 
-// A simpler draggable image that only moves itself: turning a picture is the rotation handle's
-// work (a MyDragInLine of kind kRotatePic).
-class MyDrag : public engine::Behaviour,
-               public engine::IPointerDownHandler,
-               public engine::IPointerUpHandler,
-               public engine::IDragHandler,
-               public engine::IPointerEnterHandler,
-               public engine::IPointerExitHandler {
- public:
-  engine::RectTransform* canvas = nullptr;
-  void OnPointerDown(engine::PointerEventData& e) override;
-  void OnPointerUp(engine::PointerEventData& e) override;
-  void OnDrag(engine::PointerEventData& e) override;
-  void OnPointerEnter(engine::PointerEventData& e) override;
-  void OnPointerExit(engine::PointerEventData& e) override;
-
- private:
-  engine::Vec2 offset_;
-};
-
 }  // namespace pomelu::selection
