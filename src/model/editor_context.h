@@ -46,7 +46,7 @@ struct EditorContext {
   EditorContext(const EditorContext&) = delete;
   EditorContext& operator=(const EditorContext&) = delete;
 
-  // The behaviour that hosts the editor ("Main Camera"): routines and invokes by name run on it.
+  // The behaviour that hosts the editor ("Main Camera"): routines and repeating timers run on it.
   engine::Behaviour* host = nullptr;
   engine::Engine& engine() const;
   engine::Scene& scene() const;
