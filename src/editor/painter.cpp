@@ -185,7 +185,7 @@ void Painter::RegisterPanelOperations() {
   RegisterOperation("LoadOldFile",
                     [this](const Args& a) { LoadOldFile(ArgString(a, 0), ArgInt(a, 1, -1)); });
   // Layers panel: "ShowLayer" / "ChangeTransparency" take the row's record as LAYER SHOWN
-  // OPACITY (layers::ToArgs).
+  // OPACITY (layers::FromArgs).
   RegisterOperation("Tutorial", [this] { Tutorial(); });
   RegisterOperation("OnBtnHelpClick", [this] { OnBtnHelpClick(); });
   RegisterOperation("OnBtnLayerClick", [this] { OnBtnLayerClick(); });

@@ -5,10 +5,6 @@
 
 namespace pomelu::layers {
 
-engine::Args ToArgs(const LayerItemParames& p) {
-  return {p.layerId, p.isShow ? 1 : 0, p.transparency};
-}
-
 LayerItemParames FromArgs(const engine::Args& a) {
   LayerItemParames p;
   p.layerId = std::clamp(engine::ArgInt(a, 0, 0), 0, 1);

@@ -11,8 +11,7 @@
 
 namespace pomelu::layers {
 
-// The record a row sends, as operation arguments: layer id, shown (0 or 1), opacity (0..1).
-engine::Args ToArgs(const LayerItemParames& p);
+// A row's record from a script's operation arguments: layer id, shown (0 or 1), opacity (0..1).
 // Missing arguments keep the record's defaults (shown, opaque); the id is clamped to 0 or 1.
 LayerItemParames FromArgs(const engine::Args& a);
 

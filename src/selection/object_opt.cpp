@@ -21,21 +21,6 @@ float SignedAngle(Vec2 a, Vec2 b) {
 
 }  // namespace
 
-engine::Args DragParames::ToArgs() const {
-  return {dir,
-          isPressed ? 1 : 0,
-          offset.x,
-          offset.y,
-          startUguiPosition.x,
-          startUguiPosition.y,
-          startScreenPosition.x,
-          startScreenPosition.y,
-          uguiPosition.x,
-          uguiPosition.y,
-          ScreenPosition.x,
-          ScreenPosition.y};
-}
-
 DragParames DragParames::FromArgs(const engine::Args& a) {
   using engine::ArgFloat;
   DragParames d;

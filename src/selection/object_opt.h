@@ -26,8 +26,7 @@ struct DragParames {
   engine::Vec2 startScreenPosition;  // the press on the screen (pixels)
   engine::Vec2 uguiPosition;         // the finger now, in the canvas
   engine::Vec2 ScreenPosition;       // the finger now, on the screen
-  // As arguments of an operation called by name (a script's), and back.
-  engine::Args ToArgs() const;
+  // From the arguments of an operation called by a script, in the order of the fields above.
   static DragParames FromArgs(const engine::Args& a);
 };
 
