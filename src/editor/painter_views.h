@@ -75,6 +75,10 @@ class PageView {
   int count() const { return int(ctx_.PageList.size()); }
   // Null before the first frame.
   const PageObj* currentPage() const { return ctx_.currentPage; }
+  // Page `i` (null for no page there).
+  const PageObj* page(int i) const {
+    return i >= 0 && i < count() ? ctx_.PageList[size_t(i)].get() : nullptr;
+  }
   bool canUndo() const { return history() && history()->ToUndoCommandCount() > 0; }
   bool canRedo() const { return history() && history()->ToRedoCommandCount() > 0; }
   // A page is being written: reading pages from the folder waits.
