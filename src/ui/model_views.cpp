@@ -1,6 +1,8 @@
 // The interface behaviours that follow the model; see model_views.h. Main thread only.
 #include "ui/model_views.h"
 
+#include "model/tool_facts.h"
+
 namespace pomelu {
 
 void PageLabel::LateUpdate() {
@@ -11,10 +13,10 @@ void PageLabel::LateUpdate() {
 
 void ToolSlot::LateUpdate() {
   if (!painter || !penColor || !eraseSize) return;
-  const EditorContext& c = painter->ctx;
-  // The slot belongs to the playback's speed button during a play.
-  if (c.gameState.state == State::play) return;
-  const bool eraser = painter->pen.EraserInUse(c.states.Tool());
+  const State tool = painter->ctx.states.Tool();
+  // The playback's speed button has the place to itself during a play.
+  if (FactsOf(tool).slot == BarSlot::kPlaySpeed) return;
+  const bool eraser = painter->pen.EraserInUse(tool);
   if (penColor->activeSelf() == eraser) penColor->SetActive(!eraser);
   if (eraseSize->activeSelf() != eraser) eraseSize->SetActive(eraser);
 }
@@ -27,7 +29,7 @@ void ModeButtonIcon::LateUpdate() {
 
 void PenColorSwatch::LateUpdate() {
   if (!painter || !swatch) return;
-  engine::Color c = painter->pen.ChosenColor(painter->ctx.gameState.state);
+  engine::Color c = painter->pen.ChosenColor(painter->ctx.states.Tool());
   swatch->set_color({c.r, c.g, c.b, swatch->color().a});
 }
 

@@ -11,7 +11,7 @@ void PenColor::OnEnable() {
   if (!painter) return;
   if (previewPenColorAndSize)
     if (auto* img = previewPenColorAndSize->GetComponent<engine::Image>())
-      img->set_color(painter->pen.ChosenColor(painter->ctx.gameState.state));
+      img->set_color(painter->pen.ChosenColor(painter->ctx.states.Tool()));
   std::stack<engine::Color32> custom = painter->GetCustomColor32Stack();
   for (engine::Image* img : images) {
     if (custom.empty()) break;
@@ -41,7 +41,7 @@ void PenColor::OnEraserSizeChanged() {
 void PenColor::ChangeColor(Color cl) {
   if (previewPenColorAndSize)
     if (auto* img = previewPenColorAndSize->GetComponent<engine::Image>()) img->set_color(cl);
-  if (painter) painter->pen.SetChosenColor(painter->ctx.gameState.state, cl);
+  if (painter) painter->pen.SetChosenColor(painter->ctx.states.Tool(), cl);
 }
 
 void SelectedColor::Start() {
@@ -56,7 +56,8 @@ void SelectedColor::Start() {
 void SelectedColor::changeColor() {
   // The swatch's own image shows the colour it stands for (its "Icon" child on our buttons).
   engine::SceneObject* icon = gameObject().Find("Icon");
-  auto* img = icon ? icon->GetComponent<engine::Image>() : gameObject().GetComponent<engine::Image>();
+  auto* img =
+      icon ? icon->GetComponent<engine::Image>() : gameObject().GetComponent<engine::Image>();
   if (penColor && img) penColor->ChangeColor(img->color());
 }
 
