@@ -17,8 +17,7 @@
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
-#include "selection/object_opt.h"
-#include "selection/select_tool.h"
+#include "model/canvas_controller.h"
 #include "model/editor_context.h"
 #include "playback/decode_pipeline.h"
 #include "playback/gif_export.h"
@@ -27,6 +26,8 @@
 #include "projects/page_store.h"
 #include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
+#include "selection/object_opt.h"
+#include "selection/select_tool.h"
 #include "view/canvas_view.h"
 
 namespace pomelu {
@@ -39,8 +40,9 @@ class Painter : public engine::Behaviour {
   // ----- the editor context and the subsystems -----
   EditorContext ctx;
   drawing::PenState pen;
+  // The one input path of the canvas tools (the pen, the shapes, the bucket, the selection).
+  CanvasController canvas{ctx};
   drawing::StrokeTool stroke{ctx, pen};
-  drawing::PenIdle idle{ctx, stroke};
   drawing::ShapeTool shapes{ctx, pen};
   drawing::TextTool text{ctx, pen};
   view::CanvasView view{ctx};
@@ -67,25 +69,26 @@ class Painter : public engine::Behaviour {
   void LateUpdate() override;
 
   // ----- operations, also callable by name -----
-  void GameStop() { idle.GameStop(); }
-  void GameDraw() { stroke.GameDraw(); }
+  // The pen's frame in `stop` and in `draw`.
+  void GameStop() { canvas.Frame(stroke); }
+  void GameDraw() { canvas.Frame(stroke); }
   void OnBtnUndoClick();
   void OnBtnRedoClick();
   void ResetScaleAndMove() { view.ResetScaleAndMove(); }
   void OnBtnShapeToolClick();
-  void OnBtnDrawStraightLineClick() { ChooseShape(drawing::Shape::straightLine); }
-  void OnBtnDrawRectangleClick() { ChooseShape(drawing::Shape::rectangle); }
-  void OnBtnDrawCircleClick() { ChooseShape(drawing::Shape::circle); }
+  void OnBtnDrawStraightLineClick() { ChooseShape(shapes.straightLine); }
+  void OnBtnDrawRectangleClick() { ChooseShape(shapes.rectangle); }
+  void OnBtnDrawCircleClick() { ChooseShape(shapes.circle); }
   void OnBtnEraseClick();
   void OnBtnPaintBucketClick();
-  void PaintBucket() { bucket.PaintBucketFrame(); }
+  void PaintBucket() { canvas.Frame(bucket); }
   // A handle is held (or let go): canvas touches are not the tools' meanwhile.
   void SetIsDraging(const selection::DragParames& d);
   void OnBtnSelectClick();
   void OnBtnInsertTextClick() { text.OnBtnInsertTextClick(); }
   // Places the typed text and puts the handles around it.
   void OnBtnInsertTextOkClick();
-  void SelectLines() { select.SelectLines(); }
+  void SelectLines() { canvas.Frame(select); }
   void OnBtnCutPicClick() { select.OnBtnCutPicClick(); }
   void OnBtnCopyPicClick() { select.OnBtnCopyPicClick(); }
   void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
@@ -159,14 +162,9 @@ class Painter : public engine::Behaviour {
   // The pages there were, with content, when the tutorial began.
   std::vector<const PageObj*> pagesBeforeTutorial_;
   void RegisterStates();
-  void ChooseShape(drawing::Shape shape);
+  void ChooseShape(drawing::ShapeKind& shape);
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
-  drawing::ShapeState straightLineState_{shapes, drawing::Shape::straightLine};
-  drawing::ShapeState rectangleState_{shapes, drawing::Shape::rectangle};
-  drawing::ShapeState circleState_{shapes, drawing::Shape::circle};
-  fill::PaintBucketState bucketState_{bucket};
-  selection::SelectState selectState_{select};
 };
 
 }  // namespace pomelu
