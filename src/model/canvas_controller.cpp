@@ -9,6 +9,7 @@ using engine::TouchPhase;
 using Press = CanvasInput::Press;
 using Release = CanvasInput::Release;
 using Second = CanvasInput::SecondFinger;
+using Pinch = CanvasInput::Pinch;
 
 bool Lifted(const engine::Touch& t) {
   return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
@@ -75,9 +76,10 @@ void CanvasController::Idle(CanvasTool& tool, const ToolFacts& facts) {
     }
     return;
   }
-  if (facts.input.pinch && n >= 2) {
+  const Pinch pinch = facts.input.pinch;
+  if (pinch != Pinch::kNone && n >= 2) {
     // Exactly two fingers zoom and pan; more do nothing.
-    if (n == 2) {
+    if (n == 2 && (pinch == Pinch::kAnyTwo || t.phase == TouchPhase::Began)) {
       ctx_.m_IsSingleFinger = true;
       ctx_.states.ChangeTemporary(State::canvasOp, facts.home);
     }
@@ -95,6 +97,8 @@ void CanvasController::Press(CanvasTool& tool, const ToolFacts& facts, const eng
   owner_ = &tool;
   finger_ = t.fingerId;
   last_ = t;
+  // A finger that went down on a bar and came onto the canvas is the tool's now.
+  ctx_.isTouchUI = false;
   tool.Press(t);
   // The pen's gesture runs in a state of its own.
   if (owner_ == &tool && ctx_.gameState.state == facts.home && facts.gesture != facts.home)
@@ -129,7 +133,7 @@ void CanvasController::Release(CanvasTool& tool, const ToolFacts& facts) {
 void CanvasController::CancelForFingers(CanvasTool& tool, const ToolFacts& facts, int fingers) {
   owner_ = nullptr;
   tool.Cancel();
-  if (fingers == 2 && facts.input.pinch) {
+  if (fingers == 2 && facts.input.pinch != Pinch::kNone) {
     ctx_.m_IsSingleFinger = true;
     ctx_.states.ChangeTemporary(State::canvasOp, facts.home);
   } else {

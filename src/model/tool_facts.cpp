@@ -11,19 +11,20 @@ namespace {
 using Press = CanvasInput::Press;
 using Release = CanvasInput::Release;
 using Second = CanvasInput::SecondFinger;
+using Pinch = CanvasInput::Pinch;
 
 // The ways canvas touches reach the tools.
 constexpr CanvasInput kNoInput{};
 // A stroke begins when the finger moves and is discarded by a second finger that moves.
 constexpr CanvasInput kStroke{Press::kFirstMove, Release::kNoFingerLeft, Second::kCancelsWhenMoving,
-                              true};
+                              Pinch::kAnyTwo};
 // A shape begins where the finger goes down; a second finger removes it at once.
-constexpr CanvasInput kShape{Press::kDown, Release::kLift, Second::kCancelsAtOnce, true};
+constexpr CanvasInput kShape{Press::kDown, Release::kLift, Second::kCancelsAtOnce, Pinch::kAnyTwo};
 // The bucket acts on the press; the finger is the bucket's until it lifts, so a later second
-// finger starts no canvas gesture.
-constexpr CanvasInput kTap{Press::kDown, Release::kLift, Second::kIgnored, true};
+// finger starts no canvas gesture: only two that land together do.
+constexpr CanvasInput kTap{Press::kDown, Release::kLift, Second::kIgnored, Pinch::kTwoTogether};
 // The selection rectangle follows its first finger; two fingers do not zoom here.
-constexpr CanvasInput kDrag{Press::kDown, Release::kLift, Second::kIgnored, false};
+constexpr CanvasInput kDrag{Press::kDown, Release::kLift, Second::kIgnored, Pinch::kNone};
 
 using S = State;
 using C = ColorSlot;

@@ -34,12 +34,17 @@ struct CanvasInput {
     // follows. A second finger that rests leaves the gesture alone.
     kCancelsWhenMoving,
   };
+  // Exactly two fingers while no gesture is in progress: the canvas gesture (zoom and pan), which
+  // returns to the tool when they lift.
+  enum class Pinch : uint8_t {
+    kNone,         // two fingers do not zoom in this tool
+    kAnyTwo,       // whenever two are down
+    kTwoTogether,  // when both land in the same frame (the bucket: a later finger finds none)
+  };
   Press press = Press::kNone;
   Release release = Release::kLift;
   SecondFinger secondFinger = SecondFinger::kIgnored;
-  // Exactly two fingers while no gesture is in progress start the canvas gesture (zoom and pan),
-  // which returns to the tool when they lift.
-  bool pinch = false;
+  Pinch pinch = Pinch::kNone;
 };
 
 // Which colour the swatches and the colour wheel show and set in a state.
