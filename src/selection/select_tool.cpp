@@ -33,8 +33,8 @@ PageObj* SelectTool::SelectionPage() const {
 
 void SelectTool::OnBtnSelectClick() {
   ctx_.notices->CloseAllWindows();
-  // The release of the button's own touch ends no drag.
-  ctx_.isTouchUI = true;
+  // The button's own touch went down on the interface: the canvas controller takes its lift for
+  // no drag.
   ctx_.states.Change(State::select);
 }
 
