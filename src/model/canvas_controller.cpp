@@ -58,6 +58,8 @@ bool CanvasController::Gated(const engine::Touch& t) const {
 }
 
 void CanvasController::Idle(CanvasTool& tool, const ToolFacts& facts) {
+  // The gesture's own state without a gesture (assigned from outside) goes back to the tool's.
+  if (facts.gesture != facts.home && ctx_.gameState.state == facts.gesture) return BackHome(facts);
   const engine::Input& in = ctx_.input();
   const int n = in.touchCount();
   if (n == 0) return;
