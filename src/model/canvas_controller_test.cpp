@@ -184,7 +184,9 @@ TEST(CanvasController, TheGateForEveryToolAndGesture) {
       }
       // A press that went to the interface is marked until its finger lifts or draws.
       EXPECT_FALSE(p.ctx.isTouchUI);
-      if (g.pressGoesToTheInterface && !made) EXPECT_EQ(p.ctx.debugText, "uitouch");
+      if (g.pressGoesToTheInterface && !made) {
+        EXPECT_EQ(p.ctx.debugText, "uitouch");
+      }
     }
 }
 
