@@ -88,8 +88,9 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnSelectCancelClick", [this] { OnBtnSelectCancelClick(); });
   RegisterOperation("CancelSelectedPic", [this] { CancelSelectedPic(); });
   RegisterOperation("OnBtnCpyClick", [this] { OnBtnCpyClick(); });
-  RegisterOperation("SetIsDraging",
-                    [this](const Args& a) { SetIsDraging(selection::DragParames::FromArgs(a)); });
+  RegisterOperation("SetIsDraging", [this](const Args& a) {
+    SetIsDraging(selection::DragParames::FromArgs(a));
+  });
   // "SetCurrentColor" R G B A (0..255); without an alpha the colour is opaque.
   RegisterOperation("SetCurrentColor", [this](const Args& a) {
     SetCurrentColor({ByteArg(a, 0, 0), ByteArg(a, 1, 0), ByteArg(a, 2, 0), ByteArg(a, 3, 255)});
@@ -219,8 +220,8 @@ void Painter::AskFirstStart() {
   engine::Preferences& prefs = engine().preferences();
   if (prefs.HasKey("FirstLogin")) return;
   ctx.notices->Ask(
-      Localized(engine(), "isTutorial", "Would you like a short tutorial?"), [this] { Tutorial(); },
-      nullptr);
+      Localized(engine(), "isTutorial", "Would you like a short tutorial?"),
+      [this] { Tutorial(); }, nullptr);
   // Only the key's presence matters: the question is asked once, whatever the answer.
   prefs.SetInt("FirstLogin", 10);
   prefs.Save();

@@ -17,6 +17,8 @@
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
+#include "selection/object_opt.h"
+#include "selection/select_tool.h"
 #include "model/canvas_controller.h"
 #include "model/editor_context.h"
 #include "playback/decode_pipeline.h"
@@ -26,8 +28,6 @@
 #include "projects/page_store.h"
 #include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
-#include "selection/object_opt.h"
-#include "selection/select_tool.h"
 #include "view/canvas_view.h"
 
 namespace pomelu {

@@ -56,8 +56,7 @@ void SelectedColor::Start() {
 void SelectedColor::changeColor() {
   // The swatch's own image shows the colour it stands for (its "Icon" child on our buttons).
   engine::SceneObject* icon = gameObject().Find("Icon");
-  auto* img =
-      icon ? icon->GetComponent<engine::Image>() : gameObject().GetComponent<engine::Image>();
+  auto* img = icon ? icon->GetComponent<engine::Image>() : gameObject().GetComponent<engine::Image>();
   if (penColor && img) penColor->ChangeColor(img->color());
 }
 

@@ -80,9 +80,9 @@ struct SizeRow {
 };
 SizeRow MakeSizeRow(SceneObject* content, const std::string& sliderName, float yRef, UiScale s) {
   SceneObject* preview = MakeUI(content->scene(), "Image_Preview", content);
-  preview->GetComponent<engine::RectTransform>()->Place({0, 0.5f}, {0.5f, 0.5f},
-                                                        {s(40 + kPreviewSize / 2), s(yRef)},
-                                                        {s(kPreviewSize), s(kPreviewSize)});
+  preview->GetComponent<engine::RectTransform>()->Place(
+      {0, 0.5f}, {0.5f, 0.5f}, {s(40 + kPreviewSize / 2), s(yRef)},
+      {s(kPreviewSize), s(kPreviewSize)});
   auto* dot = preview->AddComponent<engine::Image>();
   dot->set_painter(DotPicture());
   dot->raycastTarget = false;
@@ -121,16 +121,17 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
     // A swatch sets the colour directly; only the picker adds to the custom colours.
     sw.object->AddComponent<SelectedColor>()->penColor = penColor;
   }
-  IconButton wheel = MakeIconButton(content, "Btn_ColorPanel", "Img/UI/color_wheel", {0.5f, 1},
-                                    {Across(8), row0}, s);
+  IconButton wheel =
+      MakeIconButton(content, "Btn_ColorPanel", "Img/UI/color_wheel", {0.5f, 1}, {Across(8), row0}, s);
   wheel.look->tintIcon = false;
   wheel.icon->set_color({1, 1, 1, 1});
   auto* openPicker = wheel.object->AddComponent<ColorPanelBtn>();
   openPicker->uIManager = b.ui;
   OnClick(wheel.button, b.managerObj, [openPicker] { openPicker->OpenColorPanel(); });
   for (size_t i = 0; i < drawing::PenState::kMaxCustomColors; ++i) {
-    IconButton sw = MakeIconButton(content, "Btn_CustomColor" + std::to_string(i),
-                                   "Img/UI/pen_color", {0.5f, 1}, {Across(int(i)), row1}, s);
+    IconButton sw =
+        MakeIconButton(content, "Btn_CustomColor" + std::to_string(i), "Img/UI/pen_color",
+                       {0.5f, 1}, {Across(int(i)), row1}, s);
     sw.look->tintIcon = false;
     sw.icon->set_color(kNoColor);
     sw.object->AddComponent<SelectedColor>()->penColor = penColor;
