@@ -381,7 +381,10 @@ void PageStore::StoreFailed(std::error_code ec, int pageNum) {
 
 std::error_code PageStore::PrepareProjectFolder() {
   FinishWrites();
-  if (!saveFolder) saveFolder = std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
+  if (!saveFolder)
+    saveFolder = folderClock
+                     ? std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile, folderClock)
+                     : std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
   std::error_code ec = saveFolder->InitSaveFolder(ctx_.projectFileName);
   if (ec)
     engine::Log("cannot prepare a project folder under %s: %s",
