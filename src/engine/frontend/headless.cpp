@@ -19,10 +19,17 @@ HeadlessDriver::HeadlessDriver(Engine& e, double frameSeconds)
 
 void HeadlessDriver::Frame(int n) {
   for (int i = 0; i < n; ++i) {
-    if (!WaitForBackgroundWork()) return;
+    if (!stuck_.empty() || (settling_ && !WaitForBackgroundWork())) return;
     engine_.Step(frame_seconds_);
     if (frame_times_) frame_times_->EndFrame();
   }
+}
+
+void HeadlessDriver::SetWaitForBackgroundWork(bool on) {
+  if (on && !settling_)
+    settling_.emplace();
+  else if (!on)
+    settling_.reset();
 }
 
 bool HeadlessDriver::WaitForBackgroundWork() {

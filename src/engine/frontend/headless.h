@@ -87,6 +87,9 @@ class HeadlessDriver {
   bool WaitForBackgroundWork();
   // How long one wait may take before the run counts as stuck.
   void SetBackgroundTimeout(std::chrono::milliseconds timeout) { background_timeout_ = timeout; }
+  // Off, frames go on as in a window, the background work beside them (the benchmarks measure
+  // frames so); WaitForBackgroundWork() still waits. On by default.
+  void SetWaitForBackgroundWork(bool on);
   // Empty, or the message of the wait that got stuck, naming the work still busy.
   const std::string& stuckWork() const { return stuck_; }
 
@@ -114,7 +117,7 @@ class HeadlessDriver {
   double frame_seconds_;
   ScreenshotSink screenshot_sink_;
   FrameTimes* frame_times_ = nullptr;
-  background_work::SettlingScope settling_;
+  std::optional<background_work::SettlingScope> settling_{std::in_place};
   std::chrono::milliseconds background_timeout_{60000};
   std::string stuck_;
 };
