@@ -384,6 +384,12 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
       return 3;
     }
   }
+  // The work the last frames started ends before the program does: what it writes does not
+  // depend on how far it got when the editor is taken down.
+  if (!WaitForBackgroundWork()) {
+    err << "at the end of the script: " << stuck_ << "\n";
+    return 3;
+  }
   return 0;
 }
 
