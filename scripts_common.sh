@@ -37,6 +37,23 @@ pomelu_build() {
   cmake --build "$dir" -j "$(pomelu_jobs)"
 }
 
+# pomelu_build_quiet DIR target...: configures DIR when new and builds only the targets named,
+# printing nothing unless the build fails (then its whole output, to stderr).
+pomelu_build_quiet() {
+  local dir=$1; shift
+  local log
+  log=$(mktemp)
+  if { [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release; } >"$log" 2>&1 &&
+     cmake --build "$dir" -j "$(pomelu_jobs)" --target "$@" >>"$log" 2>&1; then
+    rm -f "$log"
+    return 0
+  fi
+  cat "$log" >&2
+  rm -f "$log"
+  echo "The build failed (output above)." >&2
+  return 1
+}
+
 # pomelu_build_targets DIR "cmake options" target...
 pomelu_build_targets() {
   local dir=$1 opts=$2; shift 2

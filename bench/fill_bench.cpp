@@ -71,12 +71,6 @@ const Region& RegionOf(int which) {
   return regions[which];
 }
 
-std::vector<Color32> OurFill(const Region& r) {
-  std::vector<Color32> px = r.pixels;
-  pomelu::fill::FloodFill::Run(px, W, H, r.gx, r.gy, kYellow);
-  return px;
-}
-
 void BM_FillKernel(benchmark::State& state) {
   const Region& r = RegionOf(int(state.range(0)));
   std::vector<Color32> px;
@@ -94,6 +88,13 @@ void BM_FillKernel(benchmark::State& state) {
 BENCHMARK(BM_FillKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef POMELU_HAVE_OPENCV
+// The kernel's result, to compare the two sets of filled pixels.
+std::vector<Color32> OurFill(const Region& r) {
+  std::vector<Color32> px = r.pixels;
+  pomelu::fill::FloodFill::Run(px, W, H, r.gx, r.gy, kYellow);
+  return px;
+}
+
 void BM_OpenCvFloodFill(benchmark::State& state) {
   const Region& r = RegionOf(int(state.range(0)));
   auto word = [](Color32 c) {

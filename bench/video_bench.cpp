@@ -38,7 +38,9 @@ struct Fixture {
     for (int i = 0; i < kFrames; ++i) frames.push_back(Drawing(i));
     folder = dir.path() / "File1";
     for (int i = 0; i < kStoredPages; ++i) {
-      names.push_back("p" + std::to_string(i) + ".png");
+      names.push_back("p");
+      names.back() += std::to_string(i);
+      names.back() += ".png";
       pomelu::WritePicture(folder, names.back(), frames[size_t(i % kFrames)]);
     }
   }

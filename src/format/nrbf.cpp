@@ -92,19 +92,6 @@ void WriteSingleBinaryArray(engine::BinaryWriter& w, int32_t objectId, int32_t l
   WriteAdditionalInfo(w, elementType);
 }
 
-void WriteNulls(engine::BinaryWriter& w, int32_t count) {
-  if (count <= 0) return;
-  if (count == 1) {
-    WriteRecordType(w, RecordType::kObjectNull);
-  } else if (count < 256) {
-    WriteRecordType(w, RecordType::kObjectNullMultiple256);
-    w.WriteUInt8(static_cast<uint8_t>(count));
-  } else {
-    WriteRecordType(w, RecordType::kObjectNullMultiple);
-    w.WriteInt32(count);
-  }
-}
-
 void WriteMessageEnd(engine::BinaryWriter& w) {
   WriteRecordType(w, RecordType::kMessageEnd);
 }

@@ -110,8 +110,6 @@ void WriteMemberReference(engine::BinaryWriter& w, int32_t idRef);
 // One-dimensional BinaryArray of `length` elements of the given type; elements follow.
 void WriteSingleBinaryArray(engine::BinaryWriter& w, int32_t objectId, int32_t length,
                             const MemberType& elementType);
-// A run of `count` null array slots, in the shortest record.
-void WriteNulls(engine::BinaryWriter& w, int32_t count);
 void WriteMessageEnd(engine::BinaryWriter& w);
 
 // ---------------------------------------------------------------------------------------------

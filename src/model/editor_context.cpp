@@ -77,6 +77,7 @@ void EditorContext::CleanLayer(int pageNum, int idx_layer) {
   for (auto& e : l.elements) scene().Destroy(e);
   l.elements.clear();
   p.elements.clear();
+  p.MarkChanged();
 }
 
 }  // namespace pomelu

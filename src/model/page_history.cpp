@@ -12,6 +12,8 @@ void AddAddLineCommand(engine::Scene& scene, PageObj& page) {
   auto cmd = std::make_shared<AddLineCommand>([p] { return addLineCommandRedo(*p); },
                                               [p] { return addLineCommandUndo(*p); });
   page.commandPool->Register(cmd);
+  // The element is finished: its last points, or a selection laid down where it was dragged.
+  page.MarkChanged();
   for (auto& e : page.lines_undo) page.DestroyElement(scene, e);
   page.lines_undo.clear();
 }
@@ -24,6 +26,7 @@ bool addLineCommandUndo(PageObj& p) {
   if (!o) return false;  // destroyed meanwhile: the step is gone
   o->SetActive(false);
   p.lines_undo.push_back(e);
+  p.MarkChanged();
   return true;
 }
 

@@ -92,6 +92,7 @@ void PageObj::DropObjects(engine::Scene& scene) {
     l.texture.reset();
   }
   elements.clear();
+  MarkChanged();
   // The steps of a page put away can no longer act; they stay, in a few bytes each.
   if (commandPool && commandPool->ToUndoCommandCount() == 0 &&
       commandPool->ToRedoCommandCount() == 0)
@@ -103,6 +104,7 @@ void PageObj::DropObjects(engine::Scene& scene) {
 void PageObj::AddElements(const engine::ObjectRef& element) {
   elements.push_back(element);
   isUpdate = true;
+  MarkChanged();
 }
 
 void PageObj::AddElements(const engine::ObjectRef& element, int layerId) {
@@ -117,12 +119,15 @@ void PageObj::SetUpdate(bool b, int layerId) {
   else
     layers[layerId].is_update = b;
   isUpdate = b;
+  // Cleared once the page is written or read: that alone changes nothing it shows.
+  if (b) MarkChanged();
 }
 
 void PageObj::DestroyElement(engine::Scene& scene, const engine::ObjectRef& element) {
   RemoveElement(elements, element);
   for (auto& l : layers) RemoveElement(l.elements, element);
   scene.Destroy(element);
+  MarkChanged();
 }
 
 void RemoveElement(std::vector<engine::ObjectRef>& list, const engine::ObjectRef& e) {

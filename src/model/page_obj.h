@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -101,8 +102,16 @@ class PageObj {
   // and destroys it.
   void DestroyElement(engine::Scene& scene, const engine::ObjectRef& element);
 
+  // Moves on at every change of what the page shows: an element added, finished or taken off, an
+  // undo or a redo, pictures loaded, flattened, marked changed or let go, elements cleared, the
+  // page moved. Views (thumbnails, the onion skin) keep the count they last showed and compare it
+  // each frame instead of counting elements, which an undo leaves the same.
+  uint64_t changes() const { return changes_; }
+  void MarkChanged() { ++changes_; }
+
  private:
   PageObj() = default;
+  uint64_t changes_ = 0;
 };
 
 // Removes one reference from a list of element handles (the first equal one).

@@ -37,7 +37,9 @@ struct Pages {
     for (int i = 0; i < n; ++i) {
       std::vector<engine::Color32> px(size_t(kW) * kH);
       for (size_t k = 0; k < px.size(); ++k) px[k] = {uint8_t(10 * (i + 1)), uint8_t(k), 7, 255};
-      names.push_back("p" + std::to_string(i) + ".png");
+      names.push_back("p");
+      names.back() += std::to_string(i);
+      names.back() += ".png";
       EXPECT_FALSE(WritePicture(folder, names.back(), px));
     }
   }

@@ -1,6 +1,8 @@
 // Opening projects of earlier releases through the real frame loop: releases 3 and 4 convert into
 // a new project of the current release, releases 0 to 2 are refused, and a conversion that is
 // cancelled or cannot run leaves the open project as it was.
+#include "projects/old_projects.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +15,6 @@
 #include "format/picture_bytes.h"
 #include "format/project_table.h"
 #include "format/save_file_list.h"
-#include "projects/old_projects.h"
 #include "ui/ui_manager.h"
 
 namespace pomelu {
@@ -57,10 +58,16 @@ std::vector<uint8_t> LayerPng(int i, int j) {
   return engine::EncodePng(px, kW, kH);
 }
 std::string LayerName(int i, int j) {
-  return "l" + std::to_string(100 + 10 * i + j) + ".png";
+  std::string name = "l";
+  name += std::to_string(100 + 10 * i + j);
+  name += ".png";
+  return name;
 }
 std::string PageName(int i) {
-  return "p" + std::to_string(100 + i) + ".png";
+  std::string name = "p";
+  name += std::to_string(100 + i);
+  name += ".png";
+  return name;
 }
 
 // A picture of the new project, read back from its quarter files.
@@ -205,7 +212,9 @@ TEST_P(ConversionNotRun, KeepsTheOpenProjectUnderItsOwnName) {
   p.LoadSaveFile(kOld, 1, 0, 4);
   ed.driver->Frame();
   ASSERT_TRUE(Answer(way == kCancel ? "Btn_Cancel" : "Btn_Ok"));
-  if (way != kCancel) EXPECT_EQ(Tip(), projects::OldProjects::kCannotConvertTip);
+  if (way != kCancel) {
+    EXPECT_EQ(Tip(), projects::OldProjects::kCannotConvertTip);
+  }
   EXPECT_EQ(p.ctx.projectFileName, own);
   EXPECT_EQ(Snapshot(root), files) << "no folder taken, nothing registered";
   // Page turns store the drawn page into the project's own folder, and it reads back.

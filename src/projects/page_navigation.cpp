@@ -167,6 +167,9 @@ void PageNavigator::MoveCurrentPage(int step) {
   if (cur < 0 || cur >= n || to < 0 || to >= n) return;
   std::swap(ctx_.PageList[cur], ctx_.PageList[to]);
   ctx_.cur_p = to;
+  // What each of the two places shows changed.
+  ctx_.PageList[cur]->MarkChanged();
+  ctx_.PageList[to]->MarkChanged();
   // The project's thumbnail is made when page 0 is written: a page that takes that place is
   // marked changed, so that the next store writes its composite and the thumbnail anew.
   if (cur == 0 || to == 0) {

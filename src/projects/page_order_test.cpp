@@ -29,7 +29,9 @@ void DrawRow(Editor& ed, int y) {
   ed.driver->Frame();
 }
 
-bool Inked(Editor& ed, int y) { return ed.LayerPixel(0, 60, y).a == 255; }
+bool Inked(Editor& ed, int y) {
+  return ed.LayerPixel(0, 60, y).a == 255;
+}
 
 // Only the current page and the one before it are live, each shown.
 void ExpectTwoLive(Painter& p) {
@@ -37,7 +39,9 @@ void ExpectTwoLive(Painter& p) {
   for (int i = 0; i < int(p.ctx.PageList.size()); ++i) {
     const bool live = i == p.ctx.cur_p || i == p.ctx.cur_p - 1;
     EXPECT_EQ(!p.ctx.PageList[i]->isEmpty, live) << i;
-    if (live) EXPECT_TRUE(p.ctx.PageList[i]->shown()) << i;
+    if (live) {
+      EXPECT_TRUE(p.ctx.PageList[i]->shown()) << i;
+    }
   }
 }
 
@@ -176,7 +180,7 @@ TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {
     DrawRow(ed, kRow[0]);
     for (int i = 1; i < 4; ++i) {
       RunScript(ed, "tap Btn_Insert\n");
-    Settle(ed);
+      Settle(ed);
       DrawRow(ed, kRow[i]);
     }
     p.ctx.cur_p = c.cur;
@@ -185,8 +189,8 @@ TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {
     std::vector<std::string> names;
     for (auto& pg : p.ctx.PageList) names.push_back(pg->picName);
     Save(ed);
-    const fs::path thumb = ed.root.path() / p.ctx.projectFileName /
-                           (p.ctx.projectFileName + "_thumbnail.png");
+    const fs::path thumb =
+        ed.root.path() / p.ctx.projectFileName / (p.ctx.projectFileName + "_thumbnail.png");
     auto bytes = [](const fs::path& f) {
       std::ifstream in(f, std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});

@@ -577,6 +577,7 @@ bool PageStore::LoadPage(int pageNum) {
     page.MakeObjects(pc);
     background_->GiveLayers(page);
     page.SetUpdate(false, -1);
+    page.MarkChanged();  // its strokes are pixels of its layers now
     page.container()->SetActive(false);
     page.isEmpty = false;
     return true;
@@ -641,6 +642,7 @@ bool PageStore::LoadPage(int pageNum) {
   // files are told (once per load), as the page shows transparent where they were.
   if (unreadable && ctx_.notices) ctx_.notices->ShowTip(kPageDamagedTip);
   page.SetUpdate(false, -1);
+  page.MarkChanged();
   page.container()->SetActive(false);
   page.isEmpty = false;
   return clean;

@@ -228,7 +228,9 @@ TEST_F(ProjectList, WithoutAListNothingShowsAnEmptyListShowsAnEmptyWindow) {
     EXPECT_EQ(Tip(), c.tip);
     ed.driver->Frame();
     EXPECT_EQ(WindowShown(), c.window);
-    if (c.window) EXPECT_TRUE(win->Items().empty());
+    if (c.window) {
+      EXPECT_TRUE(win->Items().empty());
+    }
     EXPECT_EQ(Snapshot(root), before);
   }
 }

@@ -270,30 +270,4 @@ void MyDragInLine::OnPointerExit(engine::PointerEventData&) {
   gameObject().set_localScale(imgNormalScale);
 }
 
-// ----- MyDrag -----
-
-void MyDrag::OnPointerDown(engine::PointerEventData& e) {
-  auto* rt = gameObject().GetComponent<engine::RectTransform>();
-  if (rt && canvas) offset_ = rt->anchoredPosition() - canvas->ScreenToLocalPoint(e.position);
-  if (MainCamera) engine::SendMessage(*MainCamera, "SetIsRotating", {1});
-}
-
-void MyDrag::OnDrag(engine::PointerEventData& e) {
-  if (MainCamera) engine::SendMessage(*MainCamera, "RotatePic", {e.position.x, e.position.y});
-  auto* rt = gameObject().GetComponent<engine::RectTransform>();
-  if (rt && canvas) rt->set_anchoredPosition(canvas->ScreenToLocalPoint(e.position) + offset_);
-}
-
-void MyDrag::OnPointerUp(engine::PointerEventData&) {
-  if (MainCamera) engine::SendMessage(*MainCamera, "SetIsRotating", {0});
-}
-
-void MyDrag::OnPointerEnter(engine::PointerEventData&) {
-  gameObject().set_localScale({0.8f, 0.8f, 1});
-}
-
-void MyDrag::OnPointerExit(engine::PointerEventData&) {
-  gameObject().set_localScale({1, 1, 1});
-}
-
 }  // namespace pomelu::selection

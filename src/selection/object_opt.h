@@ -106,25 +106,4 @@ class MyDragInLine : public engine::Behaviour,
   engine::RectTransform* imgRect = nullptr;
 };
 
-// A simpler draggable image that asks "Main Camera" to turn a picture; nothing in the editor
-// answers its two calls, so it only moves itself.
-class MyDrag : public engine::Behaviour,
-               public engine::IPointerDownHandler,
-               public engine::IPointerUpHandler,
-               public engine::IDragHandler,
-               public engine::IPointerEnterHandler,
-               public engine::IPointerExitHandler {
- public:
-  engine::RectTransform* canvas = nullptr;
-  engine::SceneObject* MainCamera = nullptr;
-  void OnPointerDown(engine::PointerEventData& e) override;
-  void OnPointerUp(engine::PointerEventData& e) override;
-  void OnDrag(engine::PointerEventData& e) override;
-  void OnPointerEnter(engine::PointerEventData& e) override;
-  void OnPointerExit(engine::PointerEventData& e) override;
-
- private:
-  engine::Vec2 offset_;
-};
-
 }  // namespace pomelu::selection

@@ -1,5 +1,7 @@
 // The tutorial through the real frame loop: the first-start question, the sequencer page after
 // page to its end and what the end does to the pages, the help button, and the page behaviours.
+#include "tutorial/tutorial.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +9,6 @@
 
 #include "app/test_support.h"
 #include "engine/render/renderer.h"
-#include "tutorial/tutorial.h"
 #include "model/page_history.h"
 #include "tutorial/tutorial_pages.h"
 #include "ui/msg_box.h"
@@ -96,7 +97,9 @@ TEST(Tutorial, RunsToItsEndThenDeletesWhatItLeft) {
       ASSERT_EQ(Seq(ed).cur_tutorial_p, i);
       EXPECT_TRUE(Seq(ed).pages[size_t(i)]->activeSelf());
       for (int k = 0; k < n; ++k)
-        if (k != i) EXPECT_FALSE(Seq(ed).pages[size_t(k)]->activeSelf()) << k;
+        if (k != i) {
+          EXPECT_FALSE(Seq(ed).pages[size_t(k)]->activeSelf()) << k;
+        }
       if (i == 1) {
         for (int k = 0; k < c.insertedDuring; ++k) p.OnBtnInsertClick(), ed.driver->Frame(3);
         if (c.drawDuring) {
@@ -187,8 +190,11 @@ TEST(Tutorial, PageBehavioursFrameByFrame) {
   page->SetActive(true);
   ASSERT_NE(draw->lineRenderer, nullptr);
   EXPECT_EQ(draw->lineRenderer->positionCount(), 0);
-  EXPECT_EQ(faint->tutorialPage->children().at(0)->GetComponent<engine::PolylineRenderer>()
-                ->startColor().a,
+  EXPECT_EQ(faint->tutorialPage->children()
+                .at(0)
+                ->GetComponent<engine::PolylineRenderer>()
+                ->startColor()
+                .a,
             0.1f);
   int firstSwap = -1, pulseStart = -1;
   float biggest = 0;
@@ -196,13 +202,21 @@ TEST(Tutorial, PageBehavioursFrameByFrame) {
     const bool shownBefore = play->lines[0]->activeSelf();
     const float before = target->localScale().x;
     ed.driver->Frame();
-    if (f == n) EXPECT_EQ(draw->lineRenderer->positionCount(), n);
-    if (f == n - 1) EXPECT_EQ(draw->lineRenderer->positionCount(), n - 1);
+    if (f == n) {
+      EXPECT_EQ(draw->lineRenderer->positionCount(), n);
+    }
+    if (f == n - 1) {
+      EXPECT_EQ(draw->lineRenderer->positionCount(), n - 1);
+    }
     if (firstSwap < 0 && play->lines[0]->activeSelf() != shownBefore) firstSwap = f;
     if (pulseStart < 0 && target->localScale().x != before) pulseStart = f;
     biggest = std::max(biggest, target->localScale().x);
-    if (f == 34) EXPECT_GE(page->localScale().x, 1.0f) << "popped in over 34 frames";
-    if (f == 33) EXPECT_LT(page->localScale().x, 1.0f);
+    if (f == 34) {
+      EXPECT_GE(page->localScale().x, 1.0f) << "popped in over 34 frames";
+    }
+    if (f == 33) {
+      EXPECT_LT(page->localScale().x, 1.0f);
+    }
   }
   EXPECT_EQ(firstSwap, 20);
   EXPECT_EQ(pulseStart, 121);

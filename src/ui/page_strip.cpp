@@ -114,26 +114,38 @@ void PageStrip::LateUpdate() {
   layout.pages = int(pages);
   const engine::Box r = bar->GetComponent<engine::RectTransform>()->rect();
   layout.view = float(r.x1 - r.x0);
-  // The live pages' thumbnails come from their views: made anew when the page window moved, and
-  // when the current page's elements or steps changed, once no finger is down any more (a
-  // stroke is finished then).
-  const size_t elements =
-      ctx.currentPage ? ctx.currentPage->elements.size() + ctx.currentPage->lines_undo.size() : 0;
   if (ctx.cur_p != lastPage_ || pages != lastPages_) {
     for (int i : {lastPage_, lastPage_ - 1, ctx.cur_p, ctx.cur_p - 1}) thumbs.Forget(i);
     layout.Reveal(ctx.cur_p);
-    currentChanged_ = false;
-  } else if (ctx.currentPage != lastPagePtr_ || elements != lastElements_) {
-    currentChanged_ = true;
-  }
-  if (currentChanged_ && painter->engine().input().touchCount() == 0) {
-    thumbs.Forget(ctx.cur_p);
-    currentChanged_ = false;
   }
   lastPage_ = ctx.cur_p, lastPages_ = pages;
-  lastPagePtr_ = ctx.currentPage, lastElements_ = elements;
+  // The live pages' thumbnails come from the views that show them, the current page's and the
+  // page before's. One is made anew when what its view shows changed (the page window put
+  // another page there, or the page's change counter moved), once no finger is down any more (a
+  // stroke is finished then) and a frame went by without a change: a view draws a change at the
+  // end of the frame it came in, after this.
+  const bool fingerDown = painter->engine().input().touchCount() != 0;
+  for (int k = 0; k < 2; ++k) {
+    const int i = ctx.cur_p - k;
+    const Viewed now = ViewedPage(i);
+    if (!(now == viewed_[k])) {
+      viewed_[k] = now;
+      settling_[k] = true;
+    } else if (settling_[k] && !fingerDown) {
+      thumbs.Forget(i);
+      settling_[k] = false;
+    }
+  }
   layout.Clamp();
   Place();
+}
+
+PageStrip::Viewed PageStrip::ViewedPage(int i) const {
+  const EditorContext& ctx = painter->ctx;
+  if (i < 0 || i >= int(ctx.PageList.size())) return {};
+  const PageObj& page = *ctx.PageList[size_t(i)];
+  const engine::SceneObject* c = page.container();
+  return {&page, page.changes(), c && c->activeSelf(), c ? c->position() : engine::Vec3{}};
 }
 
 void PageStrip::Place() {

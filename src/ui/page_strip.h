@@ -6,6 +6,7 @@
 // thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "ui/interface_build.h"
@@ -61,12 +62,22 @@ class PageStrip : public engine::Behaviour {
   void LateUpdate() override;
 
  private:
+  // What a view shows of page `i`: the page, its change counter, and where it stands.
+  struct Viewed {
+    const PageObj* page = nullptr;
+    uint64_t changes = 0;
+    bool shown = false;
+    engine::Vec3 at;
+    friend bool operator==(const Viewed&, const Viewed&) = default;
+  };
+  Viewed ViewedPage(int i) const;
   void Place();
   int lastPage_ = -1;
   size_t lastPages_ = 0;
-  const void* lastPagePtr_ = nullptr;
-  size_t lastElements_ = 0;
-  bool currentChanged_ = false;
+  // [0] the current page, [1] the page before it, as last looked at; settling: changed since
+  // its thumbnail was last made anew.
+  Viewed viewed_[2];
+  bool settling_[2] = {false, false};
 };
 
 // Builds the strip (shown once the preference says so) above the bottom bar; built before the

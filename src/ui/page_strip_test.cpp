@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/test_support.h"
 
 namespace pomelu {
@@ -201,6 +203,93 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   EXPECT_NE(thumbs.Find(0), nullptr);
   EXPECT_EQ(thumbs.Find(1), nullptr);
   EXPECT_NE(thumbs.Find(2), nullptr);
+}
+
+// The current page's thumbnail follows the page's changes, also those that leave the number of
+// its elements and undone steps as it was: an undo shows the page without the stroke, a redo
+// with it again, each once the views have drawn it; from the buttons (a finger) and from the
+// keys (none, so the change and the views' drawing come in the same frame).
+TEST(PageStrip, TheCurrentPagesThumbnailFollowsUndoAndRedo) {
+  Editor ed;
+  Painter& p = ed.painter();
+  PageStrip& strip = StripOf(ed);
+  strip.SetEnabled(true);
+  ed.driver->Frame(3);
+  projects::PageThumbnails& thumbs = p.thumbnails;
+  const int cur = p.ctx.cur_p;
+  auto inked = [&] {
+    int n = 0;
+    if (auto t = thumbs.Find(cur))
+      for (const engine::Color32& c : t->pixels()) n += c.a > 0;
+    return n;
+  };
+  ASSERT_NE(thumbs.Find(cur), nullptr);
+  EXPECT_EQ(inked(), 0);
+  ed.driver->Drag(0, {20, 60}, {100, 180}, 10);
+  ed.driver->Frame(3);
+  const int stroke = inked();
+  EXPECT_GT(stroke, 3);
+  auto key = [&](engine::Key k) {
+    engine::Input& in = ed.engine->input();
+    in.SetModifiers(true, false);
+    in.FeedKey(k, true);
+    ed.driver->Frame();
+    in.FeedKey(k, false);
+    in.SetModifiers(false, false);
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool shown;
+  } const steps[] = {
+      {"undo button", [&] { ASSERT_TRUE(ed.driver->Tap("Btn_Undo")); }, false},
+      {"redo button", [&] { ASSERT_TRUE(ed.driver->Tap("Btn_Redo")); }, true},
+      {"Ctrl+Z", [&] { key(engine::Key::Z); }, false},
+      {"Ctrl+Y", [&] { key(engine::Key::Y); }, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.act();
+    ed.driver->Frame(3);
+    EXPECT_EQ(inked(), s.shown ? stroke : 0);
+  }
+}
+
+// After a page turn the thumbnails of the two pages the views show are made from what the views
+// draw once the page window placed the pages there, not from what they showed before.
+TEST(PageStrip, AfterATurnTheViewedPagesThumbnailsShowThem) {
+  Editor ed;
+  Painter& p = ed.painter();
+  PageStrip& strip = StripOf(ed);
+  strip.SetEnabled(true);
+  ed.driver->Frame(3);
+  ed.driver->Drag(0, {20, 60}, {100, 180}, 10);
+  ed.driver->Frame(3);
+  projects::PageThumbnails& thumbs = p.thumbnails;
+  auto inked = [&](int page) {
+    int n = 0;
+    if (auto t = thumbs.Find(page))
+      for (const engine::Color32& c : t->pixels()) n += c.a > 0;
+    return n;
+  };
+  const int stroke = inked(0);
+  ASSERT_GT(stroke, 3);
+  struct Turn {
+    const char* name;
+    void (Painter::*turn)();
+    int current;
+  } const turns[] = {{"insert", &Painter::OnBtnInsertClick, 1},
+                     {"previous", &Painter::OnBtnPreviousClick, 0},
+                     {"next", &Painter::OnBtnNextClick, 1}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.name);
+    (p.*t.turn)();
+    Settle(ed);
+    ASSERT_EQ(p.ctx.cur_p, t.current);
+    ASSERT_NE(thumbs.Find(1), nullptr);
+    EXPECT_EQ(inked(0), stroke);
+    EXPECT_EQ(inked(1), 0);
+  }
 }
 
 }  // namespace

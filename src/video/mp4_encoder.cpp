@@ -79,7 +79,6 @@ Mp4Encoder::~Mp4Encoder() = default;
 
 int Mp4Encoder::width() const { return s_ ? s_->width : 0; }
 int Mp4Encoder::height() const { return s_ ? s_->height : 0; }
-int Mp4Encoder::framesWritten() const { return s_ ? s_->frames : 0; }
 
 void Mp4Encoder::Start(const std::string& path, int width, int height, int fpsNum, int fpsDen) {
   s_ = std::make_unique<State>();

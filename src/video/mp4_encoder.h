@@ -32,7 +32,6 @@ class Mp4Encoder {
   // The encoded size (even).
   int width() const;
   int height() const;
-  int framesWritten() const;
 
  private:
   struct State;

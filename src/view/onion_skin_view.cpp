@@ -78,20 +78,22 @@ bool OnionSkinView::StillThere(Kept& k) const {
   return false;
 }
 
-void OnionSkinView::ForgetLivePages() {
+void OnionSkinView::ForgetChangedPages() {
   std::erase_if(kept_, [this](Kept& k) {
-    // A page that went away, or that is live (its pictures may change), is read anew later.
-    return k.project != ctx->projectFileName || !StillThere(k) || k.page->container() != nullptr;
+    // A page that went away, or whose change counter moved since it was read (made live, drawn
+    // on, stored again), is read anew later.
+    return k.project != ctx->projectFileName || !StillThere(k) || k.page->changes() != k.changes;
   });
 }
 
 const OnionPicture* OnionSkinView::PictureOf(const PageObj& page, size_t index) {
   for (Kept& k : kept_)
-    if (k.page == &page && k.picName == page.picName && k.project == ctx->projectFileName) {
+    if (k.page == &page && k.changes == page.changes() && k.picName == page.picName &&
+        k.project == ctx->projectFileName) {
       k.index = index;
       return &k.picture;
     }
-  Kept k{&page, index, ctx->projectFileName, page.picName, {}};
+  Kept k{&page, index, page.changes(), ctx->projectFileName, page.picName, {}};
   std::vector<engine::Color32> pixels;
   // A name read from a project file never leads out of the project folder.
   if (ctx->gameInfo && IsPlainFileName(page.picName) && IsPlainFileName(ctx->projectFileName)) {
@@ -125,7 +127,7 @@ void OnionSkinView::LateUpdate() {
   if (!ctx || !image) return;
   const OnionSkin& s = ctx->onionSkin;
   ShowPreviousPage(s);
-  ForgetLivePages();
+  ForgetChangedPages();
 
   int cur = ctx->cur_p;
   if (cur < 0 || cur >= int(ctx->PageList.size()) ||
@@ -138,6 +140,7 @@ void OnionSkinView::LateUpdate() {
   std::vector<const PageObj*> pages;
   std::vector<int> distances;
   std::vector<size_t> indices;
+  std::vector<uint64_t> changes;
   if (cur >= 0 && s.Tinted()) {
     const int n = int(ctx->PageList.size());
     for (int d = OnionSkin::kMaxPages; d >= 1; --d) {
@@ -151,6 +154,7 @@ void OnionSkinView::LateUpdate() {
         pages.push_back(page);
         indices.push_back(size_t(i));
         distances.push_back(signedD);
+        changes.push_back(page->changes());
       }
     }
   }
@@ -158,7 +162,8 @@ void OnionSkinView::LateUpdate() {
   if (image->gameObject().activeSelf() != show) image->gameObject().SetActive(show);
   if (!show) return;
   PlaceOverPage();
-  if (built_ && pages == shown_pages_ && distances == shown_distances_) return;
+  if (built_ && pages == shown_pages_ && distances == shown_distances_ && changes == shown_changes_)
+    return;
   // Composites are not read while a page is put away; the picture shown stays until then.
   if (ctx->isSaveingPage) return;
 
@@ -184,6 +189,7 @@ void OnionSkinView::LateUpdate() {
       ++i;
   }
   shown_pages_ = std::move(pages);
+  shown_changes_ = std::move(changes);
   shown_distances_ = std::move(distances);
   built_ = true;
 }

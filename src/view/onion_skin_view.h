@@ -3,8 +3,9 @@
 // its own layer views (ctx.rawImageList's odd entries), given the settings' faintness and tint.
 // Every other page shown is stored: its composite picture is read from the project folder once,
 // made small and kept, and the kept pictures are tinted and laid over each other into one small
-// picture shown by one raw image behind the layer views. A page made live again loses its kept
-// picture, so that it is read anew once it is stored again. Main thread only.
+// picture shown by one raw image behind the layer views. A page whose change counter moved (made
+// live again, drawn on, stored) loses its kept picture, so that it is read anew once it is stored
+// again. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -59,18 +60,20 @@ class OnionSkinView : public engine::Behaviour {
  private:
   struct Kept {
     const PageObj* page = nullptr;
-    size_t index = 0;  // where the page stood in the page list when last seen
+    size_t index = 0;      // where the page stood in the page list when last seen
+    uint64_t changes = 0;  // the page's change counter when its picture was read
     std::string project, picName;
     OnionPicture picture;
   };
   void ShowPreviousPage(const OnionSkin& s);
-  void ForgetLivePages();
+  void ForgetChangedPages();
   const OnionPicture* PictureOf(const PageObj& page, size_t index);
   bool StillThere(Kept& k) const;
   void PlaceOverPage();
 
   std::vector<Kept> kept_;
   std::vector<const PageObj*> shown_pages_;  // the onion picture's pages, as laid
+  std::vector<uint64_t> shown_changes_;      // and their change counters then
   std::vector<int> shown_distances_;
   OnionSkin shown_settings_;
   std::shared_ptr<engine::Texture> texture_;

@@ -339,8 +339,17 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
       if (!Tap(w[1], &why)) return fail(why);
     } else if (cmd == "type") {
       // The text as written after the command and one space; "\\n" breaks the line.
-      std::string text = line.substr(std::min(line.find(cmd) + cmd.size() + 1, line.size()));
-      for (size_t at; (at = text.find("\\n")) != std::string::npos;) text.replace(at, 2, "\n");
+      const std::string typed = line.substr(std::min(line.find(cmd) + cmd.size() + 1, line.size()));
+      std::string text;
+      text.reserve(typed.size());
+      for (size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] == '\\' && i + 1 < typed.size() && typed[i + 1] == 'n') {
+          text += '\n';
+          ++i;
+        } else {
+          text += typed[i];
+        }
+      }
       engine_.input().FeedText(text);
     } else if (cmd == "dragui") {
       int n;

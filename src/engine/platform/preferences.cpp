@@ -35,11 +35,6 @@ float Preferences::GetFloat(const std::string& key, float fallback) const {
   if (it == values_.end() || it->second[0] != 'f') return fallback;
   return std::strtof(it->second.c_str() + 2, nullptr);
 }
-std::string Preferences::GetString(const std::string& key, const std::string& fallback) const {
-  auto it = values_.find(key);
-  if (it == values_.end() || it->second[0] != 's') return fallback;
-  return it->second.substr(2);
-}
 void Preferences::SetInt(const std::string& key, int v) {
   values_[key] = "i:" + std::to_string(v);
 }
@@ -47,14 +42,6 @@ void Preferences::SetFloat(const std::string& key, float v) {
   std::ostringstream o;
   o << "f:" << v;
   values_[key] = o.str();
-}
-void Preferences::SetString(const std::string& key, const std::string& v) {
-  std::string clean;
-  for (char c : v) clean += (c == '\n' || c == '\r') ? ' ' : c;
-  values_[key] = "s:" + clean;
-}
-void Preferences::DeleteKey(const std::string& key) {
-  values_.erase(key);
 }
 
 bool Preferences::Save() const {

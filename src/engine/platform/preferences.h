@@ -15,11 +15,8 @@ class Preferences {
   bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
   int GetInt(const std::string& key, int fallback = 0) const;
   float GetFloat(const std::string& key, float fallback = 0) const;
-  std::string GetString(const std::string& key, const std::string& fallback = {}) const;
   void SetInt(const std::string& key, int v);
   void SetFloat(const std::string& key, float v);
-  void SetString(const std::string& key, const std::string& v);
-  void DeleteKey(const std::string& key);
   // Writes the file (replacing it whole, so a crash leaves the old one); false on failure.
   bool Save() const;
   const std::string& path() const { return path_; }

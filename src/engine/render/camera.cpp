@@ -52,11 +52,6 @@ Vec3 Camera::WorldToScreenPoint(Vec3 w) const {
           float(pixelHeight() * 0.5 + (double(w.y) - p.y) * ppu), float(depth)};
 }
 
-Vec3 Camera::WorldToViewportPoint(Vec3 w) const {
-  Vec3 s = WorldToScreenPoint(w);
-  return {s.x / pixelWidth(), s.y / pixelHeight(), s.z};
-}
-
 Affine2 Camera::WorldToDevice(double depth) const {
   Vec3 p = gameObject().position();
   double s = PixelsPerUnit(depth);

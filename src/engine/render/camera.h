@@ -37,7 +37,6 @@ class Camera : public Component {
   Vec3 ScreenToWorldPoint(Vec3 screen) const;
   Vec3 ViewportToWorldPoint(Vec3 viewport) const;
   Vec3 WorldToScreenPoint(Vec3 world) const;
-  Vec3 WorldToViewportPoint(Vec3 world) const;
   // World units per screen pixel at depth d, and the world-to-device transform for that depth
   // (device: cairo pixels, top-left origin).
   double PixelsPerUnit(double depth) const;

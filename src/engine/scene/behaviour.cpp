@@ -78,9 +78,6 @@ bool Behaviour::CallOperation(const std::string& name, const Args& args) {
 RoutineHandle Behaviour::StartCoroutine(Routine r) {
   return scheduler().Start(std::move(r), this);
 }
-void Behaviour::StopCoroutine(RoutineHandle h) {
-  scheduler().Stop(h);
-}
 void Behaviour::StopAllCoroutines() {
   scheduler().StopAll(this);
 }

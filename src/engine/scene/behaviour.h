@@ -38,7 +38,6 @@ class Behaviour : public Component {
 
   // Stepwise routines live as long as the behaviour and its object stay active.
   RoutineHandle StartCoroutine(Routine r);
-  void StopCoroutine(RoutineHandle h);
   void StopAllCoroutines();
   // Calls the operation `name` after `delay` seconds (and every `rate` seconds after that).
   void Invoke(const std::string& name, float delay);
