@@ -8,7 +8,7 @@
 // encoding, GIF decoding) has finished or waits for the main thread (engine/platform/
 // background_work.h), so a script sees after N frames what a window shows after N frames at its
 // normal speed, on an idle machine and on a busy one alike. The wait is not counted in the frame
-// times; a script also waits so at its end, so that what the work writes does not depend on how
+// times; a script also waits at its end, so that what the work writes does not depend on how
 // far it got when the program ends. Work that does not settle within the timeout (60 s) stops
 // the run: no more frames are stepped, stuckWork() names it and a script ends with exit status 3.
 //

@@ -11,9 +11,12 @@
 //   into it: a settle that follows the start always sees it.
 // - A thread that its starter joins before going on (the quarter threads of a page write, the
 //   bands of a picture conversion) needs no task of its own: its starter is busy meanwhile.
-// - A wait for another worker counts as busy (that worker goes on by itself); only a wait for
-//   what the main thread gives is marked, and whoever gives it (main thread or worker) calls
-//   Give(), which counts the waiters busy again before they even wake.
+// - A wait for what the main thread gives is marked with a BackgroundHandOver, and whoever
+//   gives it calls Give(), which counts the waiters busy again before they even wake.
+// - A wait for another worker may stay unmarked (busy) when that worker goes on by itself. When
+//   it may itself come to wait for the main thread, the wait is marked with a hand-over that
+//   worker gives: the chain then settles once its end waits for the main thread, and a settle
+//   still waits for the giver while it is busy.
 // - A result the main thread picks up by polling is published with a DoneFlag: in a headless
 //   run the poll sees it from the first frame after the driver's next settle, never earlier in
 //   the frame that started the work because the machine happened to be fast.

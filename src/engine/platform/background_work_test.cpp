@@ -1,14 +1,16 @@
 // Tests of the background-work registry: a settle waits for busy work and not for work that
 // waits on the main thread; giving a hand-over counts its waiters busy before they wake, so the
 // next settle waits for what they do then; a flag set after a settle is seen only after the next
-// one while a run settles (at once otherwise); a task that never ends makes the settle give up
-// and name it. Waits are bounded, so a fault fails instead of hanging.
+// one while a run settles (at once otherwise); a chain of workers settles when its end waits for
+// the main thread; a task that never ends makes the settle give up and name it. Waits are bounded,
+// so a fault fails instead of hanging.
 #include "engine/platform/background_work.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace engine {
@@ -51,8 +53,8 @@ TEST(BackgroundWork, WithoutSettlingAFlagIsSeenAtOnce) {
   EXPECT_FALSE(f.IsSet());
 }
 
-// A worker that takes numbers from a queue the main thread fills and adds them up: it waits for
-// the main thread whenever the queue is empty.
+// A worker that takes numbers from a queue and adds them up, handing each sum on to `next` (when
+// given): it waits for whoever fills its queue whenever the queue is empty.
 struct Adder {
   std::mutex m;
   std::condition_variable cv;
@@ -62,8 +64,8 @@ struct Adder {
   BackgroundHandOver more;
   std::thread thread;
 
-  Adder() {
-    thread = std::thread([this, task = BackgroundTask("adder")]() mutable {
+  explicit Adder(std::string name, Adder* next = nullptr) {
+    thread = std::thread([this, next, task = BackgroundTask(std::move(name))]() mutable {
       std::unique_lock lock(m);
       for (;;) {
         more.Wait(task, cv, lock, [&] { return stop || !queue.empty(); });
@@ -74,6 +76,7 @@ struct Adder {
         std::this_thread::sleep_for(5ms);  // the work, slow enough to be caught at it
         lock.lock();
         sum += v;
+        if (next) next->Push(int(sum));
       }
     });
   }
@@ -97,7 +100,7 @@ struct Adder {
 };
 
 TEST(BackgroundWork, AWorkerWaitingForTheMainThreadIsSettledAndGivingMakesItBusyAtOnce) {
-  Adder adder;
+  Adder adder("adder");
   ASSERT_TRUE(bw::Settle(10s));  // waiting for numbers
   EXPECT_TRUE(bw::BusyTasks().empty());
   for (int round = 1; round <= 20; ++round) {
@@ -107,6 +110,22 @@ TEST(BackgroundWork, AWorkerWaitingForTheMainThreadIsSettledAndGivingMakesItBusy
     ASSERT_TRUE(bw::Settle(10s));
     std::lock_guard lock(adder.m);
     EXPECT_EQ(adder.sum, round * (round + 1) / 2);
+  }
+}
+
+// A chain: the second adder waits for the first, which waits for the main thread. Both settle
+// while the main thread gives nothing, and a settle after a number waits for both stages.
+TEST(BackgroundWork, AChainOfWorkersSettlesWhenItsEndWaitsForTheMainThread) {
+  Adder second("second");
+  Adder first("first", &second);
+  ASSERT_TRUE(bw::Settle(10s));
+  long sums = 0;
+  for (int round = 1; round <= 10; ++round) {
+    first.Push(round);
+    ASSERT_TRUE(bw::Settle(10s));
+    sums += round * (round + 1) / 2;
+    std::lock_guard lock(second.m);
+    EXPECT_EQ(second.sum, sums);
   }
 }
 
