@@ -15,6 +15,7 @@
 #include "engine/frontend/headless.h"
 #include "engine/frontend/sdl_window.h"
 #include "engine/platform/process_memory.h"
+#include "format/project_files.h"
 
 namespace {
 
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
   pomelu::EditorScene scene = pomelu::BuildEditorScene(engine, root);
   // Page turns never wait for the storage device: stored pages are written meanwhile.
   scene.painter->store.writeInBackground = true;
+  // A script's projects are named after its engine time, not after when it ran.
+  if (headless)
+    scene.painter->store.folderClock = [&engine] {
+      return pomelu::DateTimeAfterMillennium(engine.clock().time());
+    };
 
   if (!headless) {
     engine::WindowOptions w;

@@ -44,7 +44,7 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
 }
 
 void PaintBucket::Poll() {
-  if (kernel.Busy() && kernel.Done()) MakeElement();
+  if (kernel.Busy() && kernel.DoneSeen()) MakeElement();
 }
 
 void PaintBucket::MakeElement() {
