@@ -9,13 +9,15 @@ pomelu_build build
 (cd build && ctest --output-on-failure -j "$(pomelu_jobs)")
 
 # The threaded parts (quarter compression and inflation, picture conversion, page storage,
-# saving and opening, the GIF workers, the fill workers) under ThreadSanitizer.
+# saving and opening, the GIF workers, the fill workers, the headless driver's wait for them)
+# under ThreadSanitizer.
 pomelu_build_targets build-tsan "-DPOMELU_TSAN=ON -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
-  format_test platform_test gif_test fill_test editor_test
+  format_test platform_test gif_test fill_test frontend_test editor_test
 export TSAN_OPTIONS="halt_on_error=1"
-echo "ThreadSanitizer: file format and platform"
+echo "ThreadSanitizer: file format, platform and the headless driver"
 build-tsan/src/format/format_test --gtest_brief=1
 build-tsan/src/engine/platform_test --gtest_brief=1
+build-tsan/src/engine/frontend_test --gtest_brief=1
 echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
 echo "ThreadSanitizer: the fill kernel's workers"

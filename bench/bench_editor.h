@@ -86,6 +86,8 @@ class BenchEditor {
     scene = BuildEditorScene(*engine, root.path().string());
     Inside(*scene.painter).store.writeInBackground = true;  // as the program runs it
     driver = std::make_unique<engine::HeadlessDriver>(*engine);
+    // Frames cost what they cost in the window: the background work goes on beside them.
+    driver->SetWaitForBackgroundWork(false);
     driver->Frame();
   }
   ~BenchEditor() {

@@ -15,6 +15,7 @@
 #include "engine/frontend/headless.h"
 #include "engine/frontend/sdl_window.h"
 #include "engine/platform/process_memory.h"
+#include "format/project_files.h"
 
 namespace {
 
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
   pomelu::EditorScene scene = pomelu::BuildEditorScene(engine, root);
   // Page turns never wait for the storage device: stored pages are written meanwhile.
   scene.painter->SetWritePagesInBackground(true);
+  // A script's projects are named after its engine time, not after when it ran.
+  if (headless)
+    scene.painter->SetProjectFolderClock(
+        [&engine] { return pomelu::DateTimeAfterMillennium(engine.clock().time()); });
 
   if (!headless) {
     engine::WindowOptions w;

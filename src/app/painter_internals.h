@@ -12,8 +12,8 @@ struct PainterInternals {
   explicit PainterInternals(Painter& p)
       : ctx(p.ctx),
         pen(p.pen),
+        canvas(p.canvas),
         stroke(p.stroke),
-        idle(p.idle),
         shapes(p.shapes),
         text(p.text),
         view(p.view),
@@ -35,8 +35,8 @@ struct PainterInternals {
 
   EditorContext& ctx;
   drawing::PenState& pen;
+  CanvasController& canvas;
   drawing::StrokeTool& stroke;
-  drawing::PenIdle& idle;
   drawing::ShapeTool& shapes;
   drawing::TextTool& text;
   view::CanvasView& view;

@@ -8,6 +8,7 @@
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/log.h"
 #include "format/custom_colors.h"
+#include "model/tool_facts.h"
 
 namespace pomelu::drawing {
 
@@ -18,10 +19,6 @@ constexpr const char* kCustomColorFileName = "app_info.data";
 constexpr size_t kMaxCustomColorFileBytes = size_t{1} << 20;
 constexpr float kWidthPerSliderUnit = 0.095f;
 constexpr float kMinWidth = 0.005f;
-
-bool IsFreehand(State tool) {
-  return tool == State::stop || tool == State::draw || tool == State::erase;
-}
 
 }  // namespace
 
@@ -58,24 +55,21 @@ void PenState::RestorePen() {
 }
 
 bool PenState::OnBtnEraseClick(State tool) {
-  switch (tool) {
-    case State::play:
+  switch (FactsOf(tool).modeButton) {
+    case ModeButton::kNone:
       return false;
-    case State::paintBucket:
-    case State::drawRectangle:
-    case State::drawCircle:
-    case State::drawStraightLine:
-      // Back to the freehand pen.
+    case ModeButton::kBackToPen:
       paintBucket_flag = false;
       if (erase_flag) RestorePen();
       return true;
-    default:
-      if (erase_flag)
-        RestorePen();
-      else
-        SwitchToEraser();
-      return false;
+    case ModeButton::kToggleEraser:
+      break;
   }
+  if (erase_flag)
+    RestorePen();
+  else
+    SwitchToEraser();
+  return false;
 }
 
 void PenState::KeepPenForShapes() {
@@ -96,15 +90,15 @@ void PenState::RestorePenForSelection() {
 }
 
 bool PenState::EraserInUse(State tool) const {
-  return erase_flag && IsFreehand(tool);
+  return erase_flag && FactsOf(tool).slot == BarSlot::kPenOrEraser;
 }
 
 engine::Color PenState::ChosenColor(State tool) const {
-  return tool == State::paintBucket ? paintBucket_color : line_color;
+  return FactsOf(tool).color == ColorSlot::kFill ? paintBucket_color : line_color;
 }
 
 void PenState::SetChosenColor(State tool, engine::Color c) {
-  if (tool == State::paintBucket)
+  if (FactsOf(tool).color == ColorSlot::kFill)
     paintBucket_color = c;
   else
     line_color = c;

@@ -38,8 +38,9 @@ class PenState {
 
   // Start-up: the pen's colour is remembered and its width taken from the slider's position.
   void Start();
-  // The mode button in the tool state `tool`. True when the tool must become the freehand pen
-  // (a shape tool or the bucket was chosen); the caller changes the state.
+  // The mode button in the tool state `tool`, as its row of tool facts says. True when the tool
+  // must become the freehand pen (a shape tool or the bucket was chosen); the caller changes the
+  // state.
   bool OnBtnEraseClick(State tool);
   // Shape tools keep the pen as it is and save it, so that the mode button later leads back to
   // the freehand pen.
@@ -49,8 +50,8 @@ class PenState {
   void KeepPenForBucket();
   // The selection tool takes the pen back from the eraser (and from the bucket).
   void RestorePenForSelection();
-  // The colour the swatches and the colour wheel set: the fill colour while the bucket is the
-  // tool, the line colour otherwise.
+  // The colour the swatches and the colour wheel set in the tool state `tool`: the fill colour
+  // where its row's colour slot is the fill (the bucket), the line colour otherwise.
   engine::Color ChosenColor(State tool) const;
   void SetChosenColor(State tool, engine::Color c);
   // A colour-wheel choice: it is set and joins the custom colours, which are written to
@@ -63,7 +64,7 @@ class PenState {
   void OnPenSizeChanged(float v);
   void OnEraseSizeChanged(float v);
   // The eraser is the tool: the eraser's size control shows in the tool slot instead of the
-  // pen's colour.
+  // pen's colour (in the freehand pen's states, whose slot shows either).
   bool EraserInUse(State tool) const;
 
  private:

@@ -19,30 +19,6 @@ constexpr int kEllipsePositions = kEllipsePoints + 2;
 
 }  // namespace
 
-State ShapeTool::StateOf(Shape shape) {
-  switch (shape) {
-    case Shape::straightLine:
-      return State::drawStraightLine;
-    case Shape::rectangle:
-      return State::drawRectangle;
-    case Shape::circle:
-      return State::drawCircle;
-  }
-  return State::stop;
-}
-
-bool& ShapeTool::InProgress(Shape shape) {
-  switch (shape) {
-    case Shape::straightLine:
-      return draw_straight_line;
-    case Shape::rectangle:
-      return draw_hollow_rectangle;
-    case Shape::circle:
-      break;
-  }
-  return draw_Circle;
-}
-
 bool ShapeTool::AnyShapeInProgress() const {
   return draw_straight_line || draw_hollow_rectangle || draw_Circle;
 }
@@ -60,11 +36,9 @@ void ShapeTool::Forget() {
   page_ = nullptr;
 }
 
-// The finger lifted: the shape stays on its page as one history step. The command undoes the
-// page's most recent element, so a shape that is no longer on the page (destroyed, or taken off
-// by an undo meanwhile) must not get a command of its own.
-void ShapeTool::Register(Shape shape) {
-  InProgress(shape) = false;
+// The command undoes the page's most recent element, so a shape that is no longer on the page
+// (destroyed, or taken off by an undo meanwhile) must not get a command of its own.
+void ShapeTool::Register() {
   if (PageObj* page = LivePage()) {
     const auto& elements = page->elements;
     if (shapeElement && std::find(elements.begin(), elements.end(), shapeElement) != elements.end())
@@ -73,100 +47,10 @@ void ShapeTool::Register(Shape shape) {
   Forget();
 }
 
-engine::Vec2 ShapeTool::PointerPosition() const {
-  return ctx_.input().GetTouch(0).position;
-}
-
-// The world points of the low and high screen corners of the box between the start and `c`.
-void ShapeTool::Corners(engine::Vec2 c, engine::Vec3& low, engine::Vec3& high) const {
-  engine::Vec2 s = SelectStartScreenPosition;
-  low = ctx_.ScreenWorldPoint({std::min(s.x, c.x), std::min(s.y, c.y)});
-  high = ctx_.ScreenWorldPoint({std::max(s.x, c.x), std::max(s.y, c.y)});
-}
-
-// An instance of `templateName` under `parent` with the pen applied. The shape templates are
-// polylines, so an instance always has its renderer.
-engine::SceneObject* ShapeTool::MakeShapeLine(const char* templateName,
-                                              engine::SceneObject* parent) {
-  engine::SceneObject* go = ctx_.scene().Instantiate(templateName, parent);
-  if (go)
-    if (auto* lr = go->GetComponent<engine::PolylineRenderer>()) ApplyPen(*lr, pen_, *page_);
-  return go;
-}
-
-// The element becomes the page's element and the shape in progress. Without one (a template
-// that is not registered) no shape is in progress.
-void ShapeTool::Start(Shape shape, engine::SceneObject* element) {
-  if (!element) {
-    InProgress(shape) = false;
-    Forget();
-    return;
-  }
-  shapeElement = element->ref();
-  page_->AddElements(shapeElement, page_->currLayerId);
-}
-
-void ShapeTool::Begin(Shape shape) {
-  page_ = ctx_.currentPage;
-  switch (shape) {
-    case Shape::straightLine:
-      return DrawStraightLineBegan();
-    case Shape::rectangle:
-      return DrawRectangleBegan();
-    case Shape::circle:
-      return DrawCircleBegan();
-  }
-}
-
-void ShapeTool::Update(Shape shape) {
-  switch (shape) {
-    case Shape::straightLine:
-      return DrawStraightLineing();
-    case Shape::rectangle:
-      return DrawRectangleing();
-    case Shape::circle:
-      return DrawCircleing();
-  }
-}
-
-void ShapeTool::HandleFrame(Shape shape) {
-  const engine::Input& in = ctx_.input();
-  const int n = in.touchCount();
-  if (n == 1) {
-    const engine::Touch& t = in.GetTouch(0);
-    // Only the beginning needs the finger off the interface; a lift anywhere ends the shape, so
-    // every shape is either registered once or removed.
-    if (t.phase == engine::TouchPhase::Began && !ctx_.TouchOverUI(t)) {
-      if (AnyShapeInProgress()) CancelShapeInProgress();
-      Begin(shape);
-    } else if ((t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) &&
-               InProgress(shape)) {
-      Register(shape);
-    }
-  } else if (n == 2) {
-    CancelShapeInProgress();
-    ctx_.m_IsSingleFinger = true;
-    ctx_.states.ChangeTemporary(State::canvasOp, StateOf(shape));
-    return;
-  } else if (n >= 3) {
-    CancelShapeInProgress();
-  }
-  if (InProgress(shape) && n > 0) {
-    // The element may have been destroyed under the tool (a cleared layer or a page put away):
-    // then there is nothing left to update.
-    if (!shapeElement || !LivePage()) {
-      InProgress(shape) = false;
-      Forget();
-      return;
-    }
-    Update(shape);
-  }
-}
-
-void ShapeTool::Choose(Shape shape) {
+void ShapeTool::Choose(ShapeKind& shape) {
   CancelShapeInProgress();
   pen_.KeepPenForShapes();
-  ctx_.states.Change(StateOf(shape));
+  ctx_.states.Change(shape.state());
 }
 
 void ShapeTool::CancelShapeInProgress() {
@@ -180,88 +64,142 @@ void ShapeTool::CancelShapeInProgress() {
   Forget();
 }
 
-// ----- straight line -----
+// ----- what every shape does -----
 
-void ShapeTool::DrawStraightLineBegan() {
-  SelectStartScreenPosition = PointerPosition();
-  draw_straight_line = true;
-  engine::SceneObject* go = MakeShapeLine("straight_line", page_->page());
-  straight_line_lineRenderer = go ? go->GetComponent<engine::PolylineRenderer>() : nullptr;
-  Start(Shape::straightLine, go);
+void ShapeKind::Press(const engine::Touch& t) {
+  // A shape whose lift this tool never saw does not stay half made.
+  tool_.CancelShapeInProgress();
+  tool_.page_ = tool_.ctx_.currentPage;
+  tool_.SelectStartScreenPosition = t.position;
+  inProgress_ = true;
+  engine::SceneObject* element = Make(tool_.page_->page());
+  if (!element) {  // no template of that name: no shape is in progress
+    inProgress_ = false;
+    tool_.Forget();
+    return;
+  }
+  tool_.shapeElement = element->ref();
+  tool_.page_->AddElements(tool_.shapeElement, tool_.page_->currLayerId);
+  Follow(t.position);
 }
 
-void ShapeTool::DrawStraightLineing() {
-  // From where the finger went down to where it is: the direction is kept.
-  straight_line_lineRenderer->set_positionCount(2);
-  straight_line_lineRenderer->SetPosition(0, ctx_.ScreenWorldPoint(SelectStartScreenPosition));
-  straight_line_lineRenderer->SetPosition(1, ctx_.ScreenWorldPoint(PointerPosition()));
+void ShapeKind::Follow(engine::Vec2 c) {
+  if (!inProgress_) return;
+  // The element may have been destroyed under the tool (a cleared layer or a page put away):
+  // then there is nothing left to fit.
+  if (!tool_.shapeElement || !tool_.LivePage()) {
+    inProgress_ = false;
+    tool_.Forget();
+    return;
+  }
+  Fit(c);
+}
+
+// Only the beginning needs the finger off the interface; a lift anywhere ends the shape, so
+// every shape is either registered once or removed.
+void ShapeKind::Release(const engine::Touch&) {
+  if (!inProgress_) return;
+  inProgress_ = false;
+  tool_.Register();
+}
+
+void ShapeKind::Cancel() {
+  tool_.CancelShapeInProgress();
+}
+
+// An instance of `templateName` under `parent` with the pen applied. The shape templates are
+// polylines, so an instance always has its renderer.
+engine::SceneObject* ShapeKind::MakeShapeLine(const char* templateName,
+                                              engine::SceneObject* parent) {
+  engine::SceneObject* go = tool_.ctx_.scene().Instantiate(templateName, parent);
+  if (go)
+    if (auto* lr = go->GetComponent<engine::PolylineRenderer>())
+      ApplyPen(*lr, tool_.pen_, *tool_.page_);
+  return go;
+}
+
+void ShapeKind::Corners(engine::Vec2 c, engine::Vec3& low, engine::Vec3& high) const {
+  const engine::Vec2 s = tool_.SelectStartScreenPosition;
+  low = tool_.ctx_.ScreenWorldPoint({std::min(s.x, c.x), std::min(s.y, c.y)});
+  high = tool_.ctx_.ScreenWorldPoint({std::max(s.x, c.x), std::max(s.y, c.y)});
+}
+
+// ----- straight line -----
+
+engine::SceneObject* StraightLine::Make(engine::SceneObject* parent) {
+  engine::SceneObject* go = MakeShapeLine("straight_line", parent);
+  tool_.straight_line_lineRenderer = go ? go->GetComponent<engine::PolylineRenderer>() : nullptr;
+  return go;
+}
+
+void StraightLine::Fit(engine::Vec2 c) {
+  engine::PolylineRenderer* lr = tool_.straight_line_lineRenderer;
+  lr->set_positionCount(2);
+  lr->SetPosition(0, tool_.ctx_.ScreenWorldPoint(tool_.SelectStartScreenPosition));
+  lr->SetPosition(1, tool_.ctx_.ScreenWorldPoint(c));
 }
 
 // ----- hollow rectangle -----
 
-void ShapeTool::DrawRectangleBegan() {
-  SelectStartScreenPosition = PointerPosition();
-  draw_hollow_rectangle = true;
-  // The four sides live under one container so that the rectangle is one element and one
-  // history step.
-  engine::SceneObject* box = ctx_.scene().CreateObject("rectangle", page_->page());
+engine::SceneObject* HollowRectangle::Make(engine::SceneObject* parent) {
+  engine::SceneObject* box = tool_.ctx_.scene().CreateObject("rectangle", parent);
   box->set_localPosition({0, 0, 0});
-  engine::PolylineRenderer** sides[] = {&rectangle_lineRenderer_top, &rectangle_lineRenderer_right,
-                                        &rectangle_lineRenderer_bottom,
-                                        &rectangle_lineRenderer_left};
+  engine::PolylineRenderer** sides[] = {
+      &tool_.rectangle_lineRenderer_top, &tool_.rectangle_lineRenderer_right,
+      &tool_.rectangle_lineRenderer_bottom, &tool_.rectangle_lineRenderer_left};
   for (engine::PolylineRenderer** side : sides) {
     engine::SceneObject* go = MakeShapeLine("rectangle_line", box);
     *side = go ? go->GetComponent<engine::PolylineRenderer>() : nullptr;
   }
-  if (!rectangle_lineRenderer_top) {  // no template of that name: no rectangle either
-    ctx_.scene().Destroy(box);
-    box = nullptr;
+  if (!tool_.rectangle_lineRenderer_top) {  // no template of that name: no rectangle either
+    tool_.ctx_.scene().Destroy(box);
+    return nullptr;
   }
-  Start(Shape::rectangle, box);
+  return box;
 }
 
-void ShapeTool::DrawRectangleing() {
+void HollowRectangle::Fit(engine::Vec2 c) {
   engine::Vec3 P, Q;
-  Corners(PointerPosition(), P, Q);
-  const float half = pen_.line_width / 2;
+  Corners(c, P, Q);
+  const float half = tool_.pen_.line_width / 2;
   auto side = [&](engine::PolylineRenderer* lr, engine::Vec2 a, engine::Vec2 b) {
     lr->set_positionCount(2);
     lr->SetPosition(0, {a.x, a.y, P.z});
     lr->SetPosition(1, {b.x, b.y, P.z});
   };
   // The sides along x reach half a pen width past the corners, so the corners are filled square.
-  side(rectangle_lineRenderer_top, {P.x - half, P.y}, {Q.x + half, P.y});
-  side(rectangle_lineRenderer_right, {Q.x, P.y}, {Q.x, Q.y});
-  side(rectangle_lineRenderer_bottom, {P.x - half, Q.y}, {Q.x + half, Q.y});
-  side(rectangle_lineRenderer_left, {P.x, P.y}, {P.x, Q.y});
+  side(tool_.rectangle_lineRenderer_top, {P.x - half, P.y}, {Q.x + half, P.y});
+  side(tool_.rectangle_lineRenderer_right, {Q.x, P.y}, {Q.x, Q.y});
+  side(tool_.rectangle_lineRenderer_bottom, {P.x - half, Q.y}, {Q.x + half, Q.y});
+  side(tool_.rectangle_lineRenderer_left, {P.x, P.y}, {P.x, Q.y});
 }
 
 // ----- ellipse -----
 
-void ShapeTool::DrawCircleBegan() {
-  SelectStartScreenPosition = PointerPosition();
-  draw_Circle = true;
-  points.clear();
-  points.reserve(kEllipsePoints);
-  engine::SceneObject* go = MakeShapeLine("circle_line", page_->page());
-  circle_lineRenderer = go ? go->GetComponent<engine::PolylineRenderer>() : nullptr;
-  Start(Shape::circle, go);
+engine::SceneObject* Ellipse::Make(engine::SceneObject* parent) {
+  tool_.points.clear();
+  tool_.points.reserve(kEllipsePoints);
+  engine::SceneObject* go = MakeShapeLine("circle_line", parent);
+  tool_.circle_lineRenderer = go ? go->GetComponent<engine::PolylineRenderer>() : nullptr;
+  return go;
 }
 
-void ShapeTool::DrawCircleing() {
+void Ellipse::Fit(engine::Vec2 c) {
   engine::Vec3 P, Q;
-  Corners(PointerPosition(), P, Q);
+  Corners(c, P, Q);
   const float cx = (P.x + Q.x) / 2, cy = (P.y + Q.y) / 2;
   const float rx = (Q.x - P.x) / 2, ry = (Q.y - P.y) / 2;
+  std::vector<engine::Vec3>& points = tool_.points;
   points.clear();
   for (int i = 0; i < kEllipsePoints; ++i) {
     float a = float(i) * kEllipseAngleStep + kEllipseStartAngle;
     points.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a), 1});
   }
-  circle_lineRenderer->set_positionCount(kEllipsePositions);
-  for (int i = 0; i < kEllipsePoints; ++i) circle_lineRenderer->SetPosition(i, points[i]);
-  circle_lineRenderer->SetPosition(kEllipsePoints, points[0]);
-  circle_lineRenderer->SetPosition(kEllipsePoints + 1, points[1]);
+  engine::PolylineRenderer* lr = tool_.circle_lineRenderer;
+  lr->set_positionCount(kEllipsePositions);
+  for (int i = 0; i < kEllipsePoints; ++i) lr->SetPosition(i, points[i]);
+  lr->SetPosition(kEllipsePoints, points[0]);
+  lr->SetPosition(kEllipsePoints + 1, points[1]);
 }
 
 }  // namespace pomelu::drawing

@@ -28,7 +28,6 @@ PageObj* StrokeTool::LivePage() const {
 void StrokeTool::BeginDrawLine() {
   // Whatever happens below, no stroke of an earlier gesture is the current one any more.
   Forget();
-  if (ctx_.input().touchCount() == 0) return;
   PageObj& page = *ctx_.currentPage;
   engine::SceneObject* go = ctx_.scene().Instantiate("line", page.page());
   if (!go) return;
@@ -41,19 +40,7 @@ void StrokeTool::BeginDrawLine() {
   page.AddElements(lineObject, page.currLayerId);
 }
 
-void StrokeTool::GameDraw() {
-  const engine::Input& in = ctx_.input();
-  if (in.touchCount() == 0) {
-    FinishDrawLine();
-    ctx_.states.Change(State::stop);
-    return;
-  }
-  if (in.touchCount() == 2 && in.GetTouch(1).phase == engine::TouchPhase::Moved) {
-    DeleteCurrLine();
-    ctx_.states.ChangeTemporary(State::canvasOp, State::stop);
-    return;
-  }
-  engine::Vec3 p = ctx_.TouchWorldPoint(in.GetTouch(0));
+void StrokeTool::Sample(engine::Vec3 p) {
   if (engine::Vec3::Distance(position, p) > kSampleDistance) {
     position = p;
     LengthOfLineRenderer += 1;
@@ -97,25 +84,6 @@ void StrokeTool::SetLineRenderProperty(engine::SceneObject* go) {
   ApplyPen(*lr, pen_, *ctx_.currentPage);
   index = 0;
   LengthOfLineRenderer = 0;
-}
-
-void PenIdle::GameStop() {
-  const engine::Input& in = ctx_.input();
-  int n = in.touchCount();
-  if (n == 0) return;
-  if (ctx_.TouchOverUI(in.GetTouch(0)) || ctx_.doubleFigure) return;
-  if (n == 1) {
-    const engine::Touch& t = in.GetTouch(0);
-    if (t.phase == engine::TouchPhase::Moved) {
-      stroke_.BeginDrawLine();
-      ctx_.states.Change(State::draw);
-    } else if (t.phase == engine::TouchPhase::Began) {
-      ctx_.m_IsSingleFinger = true;
-    }
-  } else if (n == 2) {
-    ctx_.m_IsSingleFinger = true;
-    ctx_.states.ChangeTemporary(State::canvasOp, State::stop);
-  }
 }
 
 }  // namespace pomelu::drawing

@@ -1,32 +1,41 @@
 // Freehand strokes: one polyline per one-finger gesture, sampled once per frame on the current
-// layer of the page where the finger went down. StrokeTool is the `draw` state; PenIdle is the
-// `stop` state that starts a stroke when one finger moves, or a canvas gesture when two fingers
-// come. Main thread only.
+// layer of the page where the finger went down. StrokeTool is the pen's canvas tool: the canvas
+// controller runs it in `stop`, where a finger that moves begins a stroke, and in `draw`, where
+// the stroke grows until no finger is left. Main thread only.
 #pragma once
 
 #include "drawing/pen_state.h"
 #include "engine/render/renderer.h"
+#include "model/canvas_controller.h"
 #include "model/editor_context.h"
-#include "model/tool_state.h"
 
 namespace pomelu::drawing {
 
 // Gives a new element's polyline the pen and the next drawing-order number of `page`.
 void ApplyPen(engine::PolylineRenderer& lr, const PenState& pen, PageObj& page);
 
-class StrokeTool : public ToolState {
+class StrokeTool : public CanvasTool {
  public:
   static constexpr double kSampleDistance = 0.0025;  // world units
 
   StrokeTool(EditorContext& ctx, const PenState& pen) : ctx_(ctx), pen_(pen) {}
 
-  void Frame() override { GameDraw(); }
+  // The pen's gesture: a stroke begins when one finger moves on the canvas, takes a sample of
+  // the first finger every frame after, is finished when no finger is left, and is discarded
+  // when a second finger moves (the canvas gesture takes over) or the pen is left meanwhile.
+  void Press(const engine::Touch&) override { BeginDrawLine(); }
+  void Move(const engine::Touch& t) override { Sample(ctx_.TouchWorldPoint(t)); }
+  void Release(const engine::Touch&) override { FinishDrawLine(); }
+  void Cancel() override { DeleteCurrLine(); }
 
+  // A new stroke on the current layer of the current page, with the pen.
   void BeginDrawLine();
-  void GameDraw();
+  // One frame's sample at the world point `p`: taken when farther than kSampleDistance from the
+  // last one.
+  void Sample(engine::Vec3 p);
   // The stroke becomes one history step of its page, or is removed when it has a single point.
   void FinishDrawLine();
-  // Removes the stroke being drawn (a canvas gesture took over).
+  // Removes the stroke being drawn (a canvas gesture took over, or the pen was left).
   void DeleteCurrLine();
   void SetLineRenderProperty(engine::SceneObject* go);
 
@@ -46,17 +55,6 @@ class StrokeTool : public ToolState {
   // The page the stroke was begun on; it stays that page's even when another page becomes
   // current meanwhile.
   PageObj* page_ = nullptr;
-};
-
-class PenIdle : public ToolState {
- public:
-  PenIdle(EditorContext& ctx, StrokeTool& stroke) : ctx_(ctx), stroke_(stroke) {}
-  void Frame() override { GameStop(); }
-  void GameStop();
-
- private:
-  EditorContext& ctx_;
-  StrokeTool& stroke_;
 };
 
 }  // namespace pomelu::drawing

@@ -99,17 +99,16 @@ void Painter::Awake() {
 }
 
 void Painter::RegisterStates() {
+  // The canvas tools take their states' frames through the controller (the pen both `stop` and
+  // `draw`).
+  canvas.Add(State::stop, stroke);
+  for (drawing::ShapeKind* shape : shapes.All()) canvas.Add(shape->state(), *shape);
+  canvas.Add(State::paintBucket, bucket);
+  canvas.Add(State::select, select);
   ToolStates& s = ctx.states;
-  s.Register(State::stop, &idle);
-  s.Register(State::draw, &stroke);
   s.Register(State::canvasOp, &view);
   s.Register(State::save, &io);
   s.Register(State::export_, &exporter);
-  s.Register(State::drawStraightLine, &straightLineState_);
-  s.Register(State::drawRectangle, &rectangleState_);
-  s.Register(State::drawCircle, &circleState_);
-  s.Register(State::paintBucket, &bucketState_);
-  s.Register(State::select, &selectState_);
   // play, erase and beginSave have no handler; the other tools bring their own states.
 }
 
@@ -332,13 +331,13 @@ void Painter::OnBtnShapeToolClick() {
   ctx.notices->ShowWindow("Win_ShapeTool");
 }
 
-void Painter::ChooseShape(drawing::Shape shape) {
+void Painter::ChooseShape(drawing::ShapeKind& shape) {
   shapes.Choose(shape);
   ctx.notices->CloseAllWindows();
 }
 
 void Painter::OnBtnEraseClick() {
-  if (pen.OnBtnEraseClick(ctx.gameState.state)) ctx.states.Change(State::stop);
+  if (pen.OnBtnEraseClick(ctx.states.Tool())) ctx.states.Change(State::stop);
 }
 
 void Painter::SetIsDraging(const selection::DragParames& d) {
@@ -371,7 +370,7 @@ std::filesystem::path Painter::ColorFile() const {
 }
 
 void Painter::SetCurrentColor(engine::Color32 color32) {
-  pen.SetCurrentColor(ctx.gameState.state, color32, ColorFile());
+  pen.SetCurrentColor(ctx.states.Tool(), color32, ColorFile());
 }
 
 void Painter::ReadCustomColors() {

@@ -25,6 +25,7 @@
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
 #include "layers/layer_control.h"
+#include "model/canvas_controller.h"
 #include "model/editor_context.h"
 #include "playback/decode_pipeline.h"
 #include "playback/gif_export.h"
@@ -78,8 +79,9 @@ class Painter : public engine::Behaviour {
   // ----- the editor context and the subsystems -----
   EditorContext ctx;
   drawing::PenState pen;
+  // The one input path of the canvas tools (the pen, the shapes, the bucket, the selection).
+  CanvasController canvas{ctx};
   drawing::StrokeTool stroke{ctx, pen};
-  drawing::PenIdle idle{ctx, stroke};
   drawing::ShapeTool shapes{ctx, pen};
   drawing::TextTool text{ctx, pen};
   view::CanvasView view{ctx};
@@ -123,8 +125,8 @@ class Painter : public engine::Behaviour {
   // The state the editor is in, and the canvas tool (the state a canvas gesture returns to).
   State state() const { return ctx.gameState.state; }
   State tool() const { return ctx.states.Tool(); }
-  // A shape is being drawn (its finger is down).
-  bool shapeInProgress() const { return shapes.AnyShapeInProgress(); }
+  // A canvas tool holds a gesture (its finger is down).
+  bool inGesture() const { return canvas.InGesture(); }
   const OnionSkin& onionSkin() const { return ctx.onionSkin; }
   // Page `page`'s thumbnail, if one is kept (null otherwise).
   std::shared_ptr<engine::Texture> Thumbnail(int page) const { return thumbnails.Find(page); }
@@ -145,33 +147,36 @@ class Painter : public engine::Behaviour {
   // Page turns write the pages that leave the window on a background thread (the application
   // does; tests and benchmarks choose).
   void SetWritePagesInBackground(bool on) { store.writeInBackground = on; }
+  // The moment new project folders are named after (empty: the device's clock).
+  void SetProjectFolderClock(SaveFolder::Clock clock) { store.folderClock = std::move(clock); }
 
   // ----- operations, also callable by name -----
-  void GameStop() { idle.GameStop(); }
-  void GameDraw() { stroke.GameDraw(); }
+  // The pen's frame in `stop` and in `draw`.
+  void GameStop() { canvas.Frame(stroke); }
+  void GameDraw() { canvas.Frame(stroke); }
   void OnBtnUndoClick();
   void OnBtnRedoClick();
   void ResetScaleAndMove() { view.ResetScaleAndMove(); }
   void OnBtnShapeToolClick();
-  void OnBtnDrawStraightLineClick() { ChooseShape(drawing::Shape::straightLine); }
-  void OnBtnDrawRectangleClick() { ChooseShape(drawing::Shape::rectangle); }
-  void OnBtnDrawCircleClick() { ChooseShape(drawing::Shape::circle); }
+  void OnBtnDrawStraightLineClick() { ChooseShape(shapes.straightLine); }
+  void OnBtnDrawRectangleClick() { ChooseShape(shapes.rectangle); }
+  void OnBtnDrawCircleClick() { ChooseShape(shapes.circle); }
   void OnBtnEraseClick();
   void OnBtnPaintBucketClick();
-  void PaintBucket() { bucket.PaintBucketFrame(); }
+  void PaintBucket() { canvas.Frame(bucket); }
   // A handle is held (or let go): canvas touches are not the tools' meanwhile.
   void SetIsDraging(const selection::DragParames& d);
   void OnBtnSelectClick();
   void OnBtnInsertTextClick() { text.OnBtnInsertTextClick(); }
   // Places the typed text and puts the handles around it.
   void OnBtnInsertTextOkClick();
-  void SelectLines() { select.SelectLines(); }
+  void SelectLines() { canvas.Frame(select); }
   void OnBtnCutPicClick() { select.OnBtnCutPicClick(); }
   void OnBtnCopyPicClick() { select.OnBtnCopyPicClick(); }
   void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
   void OnBtnSelectCancelClick() { select.OnBtnSelectCancelClick(); }
   // A swatch: the colour the swatches set now (the bucket's or the pen's); no custom colour.
-  void SetChosenColor(engine::Color c) { pen.SetChosenColor(ctx.gameState.state, c); }
+  void SetChosenColor(engine::Color c) { pen.SetChosenColor(ctx.states.Tool(), c); }
   void CancelSelectedPic() { select.CancelSelectedPic(); }
   void OnBtnCpyClick() { select.OnBtnCpyClick(); }
   void SetCurrentColor(engine::Color32 color32);
@@ -245,14 +250,9 @@ class Painter : public engine::Behaviour {
   // The pages there were, with content, when the tutorial began.
   std::vector<const PageObj*> pagesBeforeTutorial_;
   void RegisterStates();
-  void ChooseShape(drawing::Shape shape);
+  void ChooseShape(drawing::ShapeKind& shape);
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
-  drawing::ShapeState straightLineState_{shapes, drawing::Shape::straightLine};
-  drawing::ShapeState rectangleState_{shapes, drawing::Shape::rectangle};
-  drawing::ShapeState circleState_{shapes, drawing::Shape::circle};
-  fill::PaintBucketState bucketState_{bucket};
-  selection::SelectState selectState_{select};
 };
 
 }  // namespace pomelu

@@ -25,7 +25,7 @@ class PenView {
  public:
   PenView(const EditorContext& ctx, const drawing::PenState& pen) : ctx_(ctx), pen_(pen) {}
   // The colour the swatches set now: the bucket's while it is the tool, the line's otherwise.
-  engine::Color color() const { return pen_.ChosenColor(ctx_.gameState.state); }
+  engine::Color color() const { return pen_.ChosenColor(ctx_.states.Tool()); }
   float width() const { return pen_.line_width; }
   float eraserWidth() const { return pen_.eraser_width; }
   // The pen-size slider's position.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <string>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -110,11 +111,17 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
   markNext_.store(0, std::memory_order_relaxed);
   blockOwner_.resize(size_t((h + kBlockRows - 1) / kBlockRows));
   blockState_.assign(blockOwner_.size(), kUnmarked);
-  for (auto& f : tEnd_) f.store(false, std::memory_order_relaxed);
+  for (auto& f : tEnd_) f.Clear();
   int started = 0;
   try {
     for (; started < kWorkers; ++started)
-      threads_[started] = std::thread([this, started] { Worker(started); });
+      threads_[started] =
+          std::thread([this, started,
+                       task = engine::BackgroundTask("paint bucket fill worker " +
+                                                     std::to_string(started))]() mutable {
+            Worker(started);
+            task.Finish();
+          });
   } catch (const std::system_error&) {
     // No more threads: the remaining workers' steps run here, each step of all of them before
     // the next, so that the started workers' waits at the end of each step end.
@@ -123,7 +130,7 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
     WaitFor(markedDone_);
     for (int k = started; k < kWorkers; ++k) {
       Recolour(k);
-      tEnd_[k].store(true, std::memory_order_release);
+      tEnd_[k].Set();
     }
   }
   return true;
@@ -131,7 +138,13 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
 
 bool FloodFill::Done() const {
   for (const auto& f : tEnd_)
-    if (!f.load(std::memory_order_acquire)) return false;
+    if (!f.IsSet()) return false;
+  return busy_;
+}
+
+bool FloodFill::DoneSeen() const {
+  for (const auto& f : tEnd_)
+    if (!f.Seen()) return false;
   return busy_;
 }
 
@@ -143,7 +156,7 @@ void FloodFill::Join() {
 std::vector<engine::Color32> FloodFill::TakePicture() {
   Join();
   busy_ = false;
-  for (auto& f : tEnd_) f.store(false, std::memory_order_relaxed);
+  for (auto& f : tEnd_) f.Clear();
   return std::move(color32s);
 }
 
@@ -178,7 +191,7 @@ void FloodFill::Worker(int k) {
   Arrive(markedDone_);
   WaitFor(markedDone_);
   Recolour(k);
-  tEnd_[k].store(true, std::memory_order_release);
+  tEnd_[k].Set();
 }
 
 int FloodFill::NearBlock(int m) const {

@@ -20,7 +20,8 @@
 //
 // Threads: Start() and the accessors run on the owner's thread; the four workers run between
 // Start() and the moment Done() first reads true (each sets its flag last, with release order;
-// Done() reads them with acquire order). The destructor joins the workers.
+// Done() reads them with acquire order). Each worker is a background task of its own, so that a
+// headless run waits for it before the next frame. The destructor joins the workers.
 #pragma once
 
 #include <array>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/platform/background_work.h"
 
 namespace pomelu::fill {
 
@@ -55,6 +57,9 @@ class FloodFill {
   bool Busy() const { return busy_; }
   // Every worker has finished (acquire): the picture may be read.
   bool Done() const;
+  // Done() as a frame's polling may see it: in a headless run only from the frame after the one
+  // that started the fill, however fast the workers were (see DoneFlag::Seen).
+  bool DoneSeen() const;
   // Waits for the workers (tests and shutdown; the frame loop polls Done()).
   void Join();
   // The finished picture; the kernel is idle again afterwards. Only after Done().
@@ -88,7 +93,7 @@ class FloodFill {
   uint32_t old_ = 0, new_ = 0;
   bool busy_ = false;
   std::array<std::thread, kWorkers> threads_;
-  std::array<std::atomic<bool>, kWorkers> tEnd_{};
+  std::array<engine::DoneFlag, kWorkers> tEnd_{};
   // claimsDone_ counts the walks that have ended (marking ahead stops when all have),
   // markedDone_ the workers that have also stopped marking: the end of the first step.
   std::atomic<int> claimsDone_{0}, markedDone_{0};

@@ -15,25 +15,6 @@ engine::Color32 FillColor32(engine::Color c) {
   return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
 
-void PaintBucket::PaintBucketFrame() {
-  const engine::Input& in = ctx_.input();
-  if (in.touchCount() == 0) return;
-  const engine::Touch& t = in.GetTouch(0);
-  // Only the first finger's press counts: a second finger that comes later starts nothing.
-  if (t.phase != engine::TouchPhase::Began) return;
-  if (ctx_.TouchOverUI(t) || ctx_.isOpPicIng || ctx_.doubleFigure) {
-    ctx_.debugText = "uitouchdown";
-    ctx_.isTouchUI = true;
-    return;
-  }
-  if (in.touchCount() == 2) {
-    ctx_.m_IsSingleFinger = true;
-    ctx_.states.ChangeTemporary(State::canvasOp, State::paintBucket);
-    return;
-  }
-  GetPixels32FromRenderTexture(t.position);
-}
-
 bool PaintBucket::PixelUnder(engine::Vec2 pointer, int& gx, int& gy) const {
   const engine::Vec3 P = ctx_.ScreenWorldPoint(pointer);
   const engine::Vec3 lb = ctx_.canvas_world_position_left_botom_point;
@@ -63,7 +44,7 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
 }
 
 void PaintBucket::Poll() {
-  if (kernel.Busy() && kernel.Done()) MakeElement();
+  if (kernel.Busy() && kernel.DoneSeen()) MakeElement();
 }
 
 void PaintBucket::MakeElement() {

@@ -2,31 +2,31 @@
 // layer, with the bucket colour. The layer is read back as its fixed camera sees it (the
 // start-up view, whatever the zoom), the four workers of the kernel recolour the area, and the
 // picture becomes one element of the page ("paintBucketPaint") and one history step, like a
-// stroke. PaintBucketState is the `paintBucket` tool state. Main thread only; the kernel's
-// workers touch only the kernel's picture.
+// stroke. PaintBucket is the canvas tool of the `paintBucket` state: the canvas controller hands
+// it the press of a finger on the canvas. Main thread only; the kernel's workers touch only the
+// kernel's picture.
 #pragma once
 
 #include <memory>
 
 #include "engine/base/color.h"
 #include "fill/flood_fill.h"
+#include "model/canvas_controller.h"
 #include "model/editor_context.h"
-#include "model/tool_state.h"
 
 namespace pomelu::fill {
 
 // The 8-bit form of a fill colour: clamped, times 255, truncated toward zero.
 engine::Color32 FillColor32(engine::Color c);
 
-class PaintBucket {
+class PaintBucket : public CanvasTool {
  public:
   // `paintBucket_color` is the colour the pen keeps for the bucket.
   PaintBucket(EditorContext& ctx, const engine::Color& paintBucket_color)
       : paintBucket_color(paintBucket_color), ctx_(ctx) {}
 
-  // The frame of the `paintBucket` state: a finger that goes down on the canvas starts a fill;
-  // two that go down together start a canvas gesture.
-  void PaintBucketFrame();
+  // A finger that goes down on the canvas starts a fill there.
+  void Press(const engine::Touch& t) override { GetPixels32FromRenderTexture(t.position); }
   // Reads the current layer and starts the fill at the screen point `pointer`; false when no
   // fill was started (one runs already, or the point lies off the picture).
   bool GetPixels32FromRenderTexture(engine::Vec2 pointer);
@@ -47,15 +47,6 @@ class PaintBucket {
   // Where the running fill was read: it lands there, also when another page became current.
   PageObj* page_ = nullptr;
   int layer_ = 0;
-};
-
-class PaintBucketState : public ToolState {
- public:
-  explicit PaintBucketState(PaintBucket& bucket) : bucket_(bucket) {}
-  void Frame() override { bucket_.PaintBucketFrame(); }
-
- private:
-  PaintBucket& bucket_;
 };
 
 }  // namespace pomelu::fill

@@ -1,6 +1,7 @@
 // Project folder naming and per-file access under the storage root; see project_files.h.
 #include "format/project_files.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "engine/platform/atomic_file.h"
@@ -30,6 +31,14 @@ LocalDateTime CurrentLocalDateTime() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+LocalDateTime DateTimeAfterMillennium(double seconds) {
+  constexpr std::time_t kMillennium = 946684800;  // 2000-01-01 00:00:00 UTC
+  const std::time_t at = kMillennium + std::time_t(std::max(0.0, seconds));
+  std::tm tm{};
+  gmtime_r(&at, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

@@ -32,6 +32,9 @@ struct LocalDateTime {
 };
 // The device's local date and time, read now.
 LocalDateTime CurrentLocalDateTime();
+// The moment `seconds` after 1 January 2000, 00:00:00: the clock of a headless run, whose
+// project names must not depend on when it ran.
+LocalDateTime DateTimeAfterMillennium(double seconds);
 
 class SaveFolder {
  public:

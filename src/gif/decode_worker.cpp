@@ -19,7 +19,12 @@ void DecodeWorker::Start() {
   if (!m_Decoder) m_Decoder = std::make_unique<GifDecoder>();
   if (!m_Image) m_Image = std::make_shared<GifImage>();
   m_Decoder->cancel = &cancel_;
-  m_Thread = std::thread([this] { Run(); });
+  finished.Clear();
+  m_Thread = std::thread([this, task = engine::BackgroundTask("GIF decoding")]() mutable {
+    Run();
+    finished.Set();
+    task.Finish();
+  });
 }
 
 void DecodeWorker::Join() {

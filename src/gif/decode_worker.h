@@ -1,6 +1,7 @@
 // DecodeWorker: decodes one GIF file on a thread of its own and hands the finished image to a
 // callback on that thread. The destructor asks the decoding to stop and joins the thread, so no
 // worker outlives its owner. Made and destroyed on one thread; the callback runs on the worker.
+// The thread is a background task, and `finished` tells its end as a frame's polling may see it.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/platform/background_work.h"
 #include "gif/gif_decoder.h"
 #include "gif/gif_frame.h"
 
@@ -38,6 +40,8 @@ class DecodeWorker {
   std::function<void(GifImage&)> OnDecodeFinish;
   // Set by the thread when the file could not be read; the callback is then not called.
   std::string error;
+  // Set last by the thread, after the callback or the error.
+  engine::DoneFlag finished;
 
  private:
   void Run();

@@ -23,6 +23,7 @@ void EncodeWorker::AddFrame(GifFrame frame) {
     std::lock_guard lock(m_LockObj);
     m_Frames.push_back(std::move(frame));
   }
+  given_.Give();
   wake_.notify_one();
 }
 
@@ -33,7 +34,10 @@ void EncodeWorker::Start() {
   m_Encoder->Start(m_FilePath);
   abort_ = false;
   m_Runing = true;
-  m_Thread = std::thread([this] { Run(); });
+  m_Thread = std::thread([this, task = engine::BackgroundTask("GIF encoding")]() mutable {
+    Run(task);
+    task.Finish();
+  });
 }
 
 void EncodeWorker::Stop() {
@@ -41,6 +45,7 @@ void EncodeWorker::Stop() {
     std::lock_guard lock(m_LockObj);
     m_Runing = false;
   }
+  given_.Give();
   wake_.notify_one();
 }
 
@@ -51,6 +56,7 @@ void EncodeWorker::Clear() {
     abort_ = true;
     m_Runing = false;
   }
+  given_.Give();
   wake_.notify_one();
   Join();
 }
@@ -59,7 +65,7 @@ void EncodeWorker::Join() {
   if (m_Thread.joinable()) m_Thread.join();
 }
 
-void EncodeWorker::Run() {
+void EncodeWorker::Run(const engine::BackgroundTask& task) {
   std::string error;
   for (;;) {
     bool running;
@@ -81,7 +87,8 @@ void EncodeWorker::Run() {
     }
     if (!running) break;
     std::unique_lock lock(m_LockObj);
-    wake_.wait_for(lock, kPassInterval, [this] { return !m_Runing || !m_Frames.empty(); });
+    given_.WaitFor(task, wake_, lock, kPassInterval,
+                   [this] { return !m_Runing || !m_Frames.empty(); });
   }
   m_ProcessFrames.clear();
   if (error.empty()) {

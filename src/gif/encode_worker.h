@@ -4,7 +4,8 @@
 //
 // Threads: AddFrame from any thread; Start, Stop, Clear and destruction on the owner's thread;
 // the callbacks on the worker thread. The encoder is used by the worker thread alone once it
-// has started.
+// has started. The thread is a background task; waiting for frames it counts as settled (the
+// frames and the stop come from its producers).
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/background_work.h"
 #include "gif/gif_encoder.h"
 #include "gif/gif_frame.h"
 
@@ -50,11 +52,12 @@ class EncodeWorker {
   bool running() const { return m_Runing.load(); }
 
  private:
-  void Run();
+  void Run(const engine::BackgroundTask& task);
   std::atomic<bool> m_Runing{false};
   std::atomic<bool> abort_{false};
   std::mutex m_LockObj;
   std::condition_variable wake_;
+  engine::BackgroundHandOver given_;      // given with every change wake_ announces
   std::vector<GifFrame> m_Frames;         // guarded by m_LockObj
   std::vector<GifFrame> m_ProcessFrames;  // the worker thread's
   std::thread m_Thread;

@@ -61,10 +61,11 @@ struct EditorContext {
   // the finger positions afresh.
   bool m_IsSingleFinger = false;
   // A picture handle has been pressed since the selection's last OK or Cancel / is held now:
-  // canvas touches start no stroke, fill or selection meanwhile.
+  // canvas touches start nothing meanwhile (the canvas controller's gate).
   bool doubleFigure = false;
   bool isOpPicIng = false;
-  // The last press went to the interface (or a handle): its release ends no selection drag.
+  // A press that went to the interface (or came while a handle is in use) is down: the canvas
+  // controller sets it and clears it when that finger lifts or slides onto the canvas as a press.
   bool isTouchUI = false;
   // A word on what the last canvas tool did with a touch, for diagnostics.
   std::string debugText;

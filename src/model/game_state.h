@@ -1,5 +1,6 @@
 // The tool states by name, and the state a two-finger canvas gesture returns to (ToolStates in
-// tool_state.h gives each state its handler). Main thread only.
+// tool_state.h gives each state its handler; tool_facts.h holds a row of facts per state, its
+// name among them). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ enum class State : int32_t {
 };
 inline constexpr int kStateCount = 13;
 
+// The state's name (from its row of tool facts).
 const char* StateName(State s);
 
 // The current tool state and the state to return to after a canvas gesture. One per editor

@@ -17,9 +17,13 @@ void ToolStates::Settle() {
   // Hooks of a change made by assigning GameState.state.
   while (entered_ != state_.state) {
     const State next = state_.state;
-    if (ToolState* t = At(entered_)) t->Leave();
+    ToolState* from = At(entered_);
+    ToolState* to = At(next);
+    // One handler for several states (the pen idles in `stop` and draws in `draw`) is neither
+    // left nor entered when the state moves between them.
+    if (from != to && from) from->Leave();
     entered_ = next;
-    if (ToolState* t = At(next)) t->Enter();
+    if (from != to && to) to->Enter();
   }
 }
 

@@ -24,7 +24,8 @@ class ToolStates {
  public:
   explicit ToolStates(GameState& state) : state_(state) {}
 
-  // `tool` takes the frames of `s` (not owned; null: no handler).
+  // `tool` takes the frames of `s` (not owned; null: no handler). A handler may take several
+  // states: moving between them runs none of its hooks.
   void Register(State s, ToolState* tool);
   // Leaves the current state and enters `s`.
   void Change(State s);

@@ -145,6 +145,19 @@ TEST(ToolStates, ATemporaryStateReturnsWhereItWasEnteredFromOrWhereItWasTold) {
   }
 }
 
+TEST(ToolStates, OneHandlerOfTwoStatesIsNotLeftBetweenThem) {
+  Machine m;
+  m.states.Register(State::draw, &m.stop);  // one tool idles in stop and works in draw
+  m.states.Change(State::draw);
+  m.game.state = State::stop;  // also an assignment noticed later
+  m.states.Frame();
+  EXPECT_EQ(m.Take(), (Log{"frame stop"}));
+  m.states.Change(State::draw);
+  m.states.Change(State::drawRectangle);
+  m.states.Change(State::draw);
+  EXPECT_EQ(m.Take(), (Log{"leave stop", "enter rectangle", "leave rectangle", "enter stop"}));
+}
+
 TEST(ToolStates, ToolIsTheStateItselfOutsideATemporaryOne) {
   Machine m;
   m.game.last_state = State::draw;  // left over from an earlier gesture

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/platform/log.h"
 #include "format/picture_bytes.h"
@@ -38,11 +39,22 @@ void DecodePipeline::Start(std::filesystem::path folder, std::vector<std::string
   auto_reset_event2_.Reset();
   auto_reset_event3_.Reset();
   play_flag_ = true;
-  running_ = kWorkers;
-  threads_.emplace_back([this] { DeCompressColor_0(); });
-  threads_.emplace_back([this] { DeCompressColor_1(); });
-  threads_.emplace_back([this] { DeCompressColor_2(); });
-  threads_.emplace_back([this] { DeCompressColor_3(); });
+  for (auto& f : ended_) f.Clear();
+  started_ = kWorkers;
+  for (int k = 0; k < kWorkers; ++k)
+    threads_.emplace_back(
+        [this, k,
+         task = engine::BackgroundTask("play decode worker " + std::to_string(k))]() mutable {
+          DeCompressColor(k, task);
+          ended_[size_t(k)].Set();
+          task.Finish();
+        });
+}
+
+int DecodePipeline::RunningWorkers() const {
+  int n = 0;
+  for (int k = 0; k < started_; ++k) n += !ended_[size_t(k)].Seen();
+  return n;
 }
 
 void DecodePipeline::Stop() {
@@ -54,6 +66,7 @@ void DecodePipeline::Stop() {
   auto_reset_event1_.Set();
   auto_reset_event2_.Set();
   auto_reset_event3_.Set();
+  room_.Give();
   space_.notify_all();
   picture_.notify_all();
 }
@@ -62,6 +75,7 @@ void DecodePipeline::Join() {
   for (auto& t : threads_)
     if (t.joinable()) t.join();
   threads_.clear();
+  started_ = 0;
 }
 
 bool DecodePipeline::TryTake(Picture& out) {
@@ -71,6 +85,7 @@ bool DecodePipeline::TryTake(Picture& out) {
     out = std::move(color32Queue.front());
     color32Queue.pop_front();
   }
+  room_.Give();
   space_.notify_all();
   return true;
 }
@@ -84,6 +99,7 @@ bool DecodePipeline::Take(Picture& out, std::chrono::milliseconds timeout) {
     out = std::move(color32Queue.front());
     color32Queue.pop_front();
   }
+  room_.Give();
   space_.notify_all();
   return true;
 }
@@ -99,7 +115,7 @@ size_t DecodePipeline::QueueCount() {
   return color32Queue.size();
 }
 
-void DecodePipeline::DeCompressColor(int k) {
+void DecodePipeline::DeCompressColor(int k, const engine::BackgroundTask& task) {
   engine::AutoResetEvent* events[] = {nullptr, &auto_reset_event1_, &auto_reset_event2_,
                                       &auto_reset_event3_};
   // A name that is not plain never becomes a path: that page reads as damaged.
@@ -108,8 +124,10 @@ void DecodePipeline::DeCompressColor(int k) {
     {
       // Only worker 0 adds to the queue, and only after all four found room; waiting here
       // instead of testing again keeps the workers off the processor while the queue is full.
+      // The queue empties only as pictures are taken: meanwhile a headless run goes on.
       std::unique_lock lock(_locker);
-      space_.wait(lock, [this] { return color32Queue.size() < kQueueMax || !play_flag_; });
+      room_.Wait(task, space_, lock,
+                 [this] { return color32Queue.size() < kQueueMax || !play_flag_; });
     }
     if (!play_flag_) break;
     const std::string& name = picNames_[size_t(playPageNum)];
@@ -134,7 +152,6 @@ void DecodePipeline::DeCompressColor(int k) {
     std::lock_guard lock(_locker);
     if (countdown_.CurrentCount() > 0) countdown_.Signal();
   }
-  --running_;
 }
 
 bool DecodePipeline::FinishPage() {

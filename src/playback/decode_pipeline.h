@@ -8,7 +8,9 @@
 //
 // Threads: Start, Join and destruction on the owner's thread (the main thread or the command-line
 // export); Stop, TryTake, Take and Recycle from any thread; the four workers on their own.
-// `_locker` guards the queue, the buffer swap and the page counter's advance.
+// `_locker` guards the queue, the buffer swap and the page counter's advance. Each worker is a
+// background task; a full queue is a wait for whoever takes the pictures (`room_`), so that a
+// headless run waits for the workers until the queue is full and then goes on.
 #pragma once
 
 #include <array>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/platform/background_work.h"
 #include "engine/platform/events.h"
 
 namespace pomelu::playback {
@@ -59,22 +62,20 @@ class DecodePipeline {
   size_t QueueCount();
 
   bool play_flag() const { return play_flag_.load(); }
-  // Workers that have not yet left their loops.
-  int RunningWorkers() const { return running_.load(); }
+  // Workers of the last run that have not yet ended, as a frame's polling may see them (in a
+  // headless run a worker that ended counts from the next frame on).
+  int RunningWorkers() const;
   // Pages delivered so far with a missing or damaged quarter.
   int damagedPages() const { return damaged_.load(); }
 
  private:
-  void DeCompressColor(int k);
-  void DeCompressColor_0() { DeCompressColor(0); }
-  void DeCompressColor_1() { DeCompressColor(1); }
-  void DeCompressColor_2() { DeCompressColor(2); }
-  void DeCompressColor_3() { DeCompressColor(3); }
+  void DeCompressColor(int k, const engine::BackgroundTask& task);
   // Worker 0's part after the page is whole: swap buffers, advance, queue the picture.
   bool FinishPage();
 
   std::atomic<bool> play_flag_{false};
-  std::atomic<int> running_{0};
+  int started_ = 0;                               // workers of the last run (owner's)
+  std::array<engine::DoneFlag, kWorkers> ended_;  // each set when its worker ends
   std::atomic<int> damaged_{0};
   std::filesystem::path folder_;
   std::vector<std::string> picNames_;
@@ -82,6 +83,7 @@ class DecodePipeline {
 
   std::mutex _locker;
   std::condition_variable space_;    // the queue has room, or the run stopped
+  engine::BackgroundHandOver room_;  // given with every change space_ announces
   std::condition_variable picture_;  // a picture came, or the run stopped
   engine::CountdownEvent countdown_{3};
   engine::AutoResetEvent auto_reset_event1_, auto_reset_event2_, auto_reset_event3_;

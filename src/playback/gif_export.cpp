@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
@@ -49,8 +49,8 @@ std::string GifExport::ExportPath() const {
 }
 
 std::string GifExport::ProgressText() const {
-  if (!EncodingFlag) return {};
-  return std::to_string(framesDone_.load()) + " / " + std::to_string(frameTotal_.load());
+  if (!encodingStarted_ || encoded_.Seen()) return {};
+  return std::to_string(shownFramesDone_) + " / " + std::to_string(frameTotal_.load());
 }
 
 void GifExport::AndroidScanFile(const std::string& path) {
@@ -86,6 +86,7 @@ engine::Routine GifExport::ExportGifFunc() {
     std::vector<std::string> names;
     for (const auto& page : ctx_.PageList) names.push_back(page->picName);
     framesDone_ = 0;
+    shownFramesDone_ = 0;
     frameTotal_ = int(names.size());
     encodeError_.clear();
     // play_flag keeps the page operations, saving and the play button away meanwhile.
@@ -95,10 +96,17 @@ engine::Routine GifExport::ExportGifFunc() {
     pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
                     std::move(names), ctx_.pixsCnt);
     if (encoder_.joinable()) encoder_.join();
-    encoder_ = std::thread([this, path, n = int(ctx_.PageList.size()), ms = interval_,
-                            k = kind] { _Encode(path, n, ms, k); });
-    co_await engine::WaitUntil{[this] { return !EncodingFlag.load(); }};
+    encoded_.Clear();
+    encodingStarted_ = true;
+    encoder_ = std::thread([this, path, n = int(ctx_.PageList.size()), ms = interval_, k = kind,
+                            task = engine::BackgroundTask("export encoding")]() mutable {
+      _Encode(path, n, ms, k);
+      encoded_.Set();
+      task.Finish();
+    });
+    co_await engine::WaitUntil{[this] { return encoded_.Seen(); }};
     encoder_.join();
+    encodingStarted_ = false;
     ctx_.play_flag = false;
     if (!encodeError_.empty()) {
       ok = false;

@@ -8,7 +8,10 @@
 // all the same, tells the user in a tip and returns to stop.
 //
 // Threads: the main thread runs the state and the routine; `_Encode` runs on the encoding
-// thread, which touches only the pipeline, the encoder and the atomic progress fields.
+// thread, which touches only the pipeline, the encoder and the atomic progress fields. The
+// encoding thread is a background task; the routine and the progress text read its end and its
+// progress as the frame's polling sees them, so that a headless run shows the same frames
+// however fast the machine encodes.
 #pragma once
 
 #include <atomic>
@@ -17,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/platform/background_work.h"
 #include "engine/platform/media_scanner.h"
 #include "engine/time/routine.h"
 #include "model/editor_context.h"
@@ -63,7 +67,10 @@ class GifExport : public ToolState {
       : ctx_(ctx), pipeline_(pipeline), hooks_(hooks), interval_(interval) {}
   ~GifExport() override;
 
-  void Frame() override { ExportGif(); }
+  void Frame() override {
+    shownFramesDone_ = framesDone_.load();
+    ExportGif();
+  }
 
   // The export button: the state becomes export unless a play or an export runs.
   void OnBtnExportClick(bool playBusy);
@@ -97,6 +104,11 @@ class GifExport : public ToolState {
   bool running_ = false;
   std::atomic<int> framesDone_{0};
   std::atomic<int> frameTotal_{0};
+  // The main thread's view of the encoding: started by the routine, its end as polled, and the
+  // frames done as counted at the start of this frame.
+  bool encodingStarted_ = false;
+  engine::DoneFlag encoded_;
+  int shownFramesDone_ = 0;
   std::string encodeError_;  // written by the encoding thread before it clears EncodingFlag
 };
 

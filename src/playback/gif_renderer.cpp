@@ -68,6 +68,9 @@ void GifRenderer::AfterCreateTextures() {
 
 void GifRenderer::Update() {
   State s = m_State.load();
+  // A decoding that ended is taken up once the frame's polling may see it (in a headless run,
+  // in the frame after the one that started it).
+  if (s == State::Decoded && worker_ && !worker_->finished.Seen()) return;
   // Made anew when the routine was stopped midway (the object was hidden meanwhile).
   if (s == State::Decoded ||
       (s == State::GenTexture && !engine().scheduler().IsRunning(textures_))) {

@@ -5,7 +5,10 @@
 // the quarter threads: they turn their quarter of a picture into straight pixels, deflate it and
 // stage its file, while the write thread makes the thumbnail; it then commits the files as one
 // set. The pictures it reads are held by reference and drawn into by nobody meanwhile; the main
-// thread joins it within the store, or later with writeInBackground (FinishWrites). When a page
+// thread joins it within the store, or later with writeInBackground (FinishWrites). The write
+// thread is a background task, so that a headless run waits for it (its quarter threads are
+// joined inside it); its end is published with a DoneFlag, which the frame's polling reads, so
+// that a headless run sees the commit in the frame after the one that started it. When a page
 // is loaded the quarter threads read and inflate their quarter straight into the layer's picture
 // memory, joined before LoadPage returns. Each thread writes only its own quarter, file and
 // result slot.
@@ -22,6 +25,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/background_work.h"
 #include "engine/platform/big_block_allocator.h"
 #include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
@@ -225,8 +229,7 @@ std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
 // a crash or a kill the folder holds the page as it was stored last time or as it is now, never
 // layers or quarters of both. Any thread; it reads only the pictures' memory.
 std::error_code WritePagePictures(const fs::path& folder, std::span<const PictureToWrite> pictures,
-                                  const SurfacePixels& composite,
-                                  const fs::path& thumbnailPath) {
+                                  const SurfacePixels& composite, const fs::path& thumbnailPath) {
   QuarterWriters writers;
   writers.Start(folder, pictures);
   // The thumbnail is made meanwhile (it only reads the composite) and written only once the
@@ -281,16 +284,19 @@ class PageStore::BackgroundWrite {
     }
     pictures_.push_back({all, &names_.back()});
     thread_ = std::thread([this, folder = std::move(folder), all,
-                           thumbnailPath = std::move(thumbnailPath)] {
+                           thumbnailPath = std::move(thumbnailPath),
+                           task = engine::BackgroundTask("page write")]() mutable {
       ec_ = WritePagePictures(folder, pictures_, all, thumbnailPath);
-      done_.store(true, std::memory_order_release);
+      done_.Set();
+      task.Finish();
     });
   }
   ~BackgroundWrite() {
     Join();
     for (cairo_surface_t* s : layers) cairo_surface_destroy(s);
   }
-  bool done() const { return done_.load(std::memory_order_acquire); }
+  // The files are committed (or the write failed), as a frame's polling may see it.
+  bool done() const { return done_.Seen(); }
   std::error_code Join() {
     if (thread_.joinable()) thread_.join();
     return ec_;
@@ -310,7 +316,7 @@ class PageStore::BackgroundWrite {
     }
   }
 
-  const PageObj* page;                  // the page written, to bring back if it fails
+  const PageObj* page;                   // the page written, to bring back if it fails
   std::vector<cairo_surface_t*> layers;  // its layer pictures, premultiplied
   std::vector<char> kept, blank;
 
@@ -318,7 +324,7 @@ class PageStore::BackgroundWrite {
   std::vector<std::string> names_;  // the changed layers' picture names, then the page's
   std::vector<PictureToWrite> pictures_;
   std::error_code ec_;
-  std::atomic<bool> done_{false};
+  engine::DoneFlag done_;
   std::thread thread_;  // last: it is started once everything it reads is in place
 };
 
@@ -375,7 +381,10 @@ void PageStore::StoreFailed(std::error_code ec, int pageNum) {
 
 std::error_code PageStore::PrepareProjectFolder() {
   FinishWrites();
-  if (!saveFolder) saveFolder = std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
+  if (!saveFolder)
+    saveFolder = folderClock
+                     ? std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile, folderClock)
+                     : std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
   std::error_code ec = saveFolder->InitSaveFolder(ctx_.projectFileName);
   if (ec)
     engine::Log("cannot prepare a project folder under %s: %s",
@@ -542,8 +551,8 @@ engine::Routine PageStore::SavePage(int pageNum) {
 engine::Routine PageStore::StorePageAndWait(int i, bool* stored) {
   // A page to be written while an earlier one still is: the frames go on until it is, instead
   // of one frame waiting for the storage device. A page without changes writes nothing.
-  const bool writes =
-      i >= 0 && i < int(ctx_.PageList.size()) && !ctx_.PageList[i]->isEmpty && ctx_.PageList[i]->isUpdate;
+  const bool writes = i >= 0 && i < int(ctx_.PageList.size()) && !ctx_.PageList[i]->isEmpty &&
+                      ctx_.PageList[i]->isUpdate;
   if (writes && writing()) co_await engine::WaitUntil{[this] { return !writing(); }};
   const int failuresBefore = pageStoreFailures;
   MovePageToHardware(i);

@@ -88,6 +88,9 @@ class PageStore {
 
   // Names fresh project folders under the storage root; made when the folder is first prepared.
   std::unique_ptr<SaveFolder> saveFolder;
+  // The moment saveFolder names folders after; empty: the device's clock. A headless run gives
+  // its engine time, so that a script names its projects the same way every time.
+  SaveFolder::Clock folderClock;
   // Picture name of the picture being written; empty when none.
   std::string savingFileName;
   // The page being written, or -1.

@@ -33,41 +33,32 @@ PageObj* SelectTool::SelectionPage() const {
 
 void SelectTool::OnBtnSelectClick() {
   ctx_.notices->CloseAllWindows();
-  // The release of the button's own touch ends no drag.
-  ctx_.isTouchUI = true;
+  // The button's own touch went down on the interface: the canvas controller takes its lift for
+  // no drag.
   ctx_.states.Change(State::select);
 }
 
-void SelectTool::SelectLines() {
-  const engine::Input& in = ctx_.input();
-  if (in.touchCount() == 0) return;
-  const engine::Touch& t = in.GetTouch(0);
-  if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) {
-    drawRectangle = false;
-    beginDrawLine = false;
-    if (ctx_.doubleFigure) return;  // a handle was used since the selection began
-    if (ctx_.isTouchUI) {
-      ctx_.isTouchUI = false;
-      ctx_.debugText = "uitouch";
-      return;
-    }
-    if (isSelected) return;
-    SelectRect(SelectStartScreenPosition, t.position);
-  } else if (t.phase == engine::TouchPhase::Began) {
-    if (ctx_.TouchOverUI(t) || ctx_.isOpPicIng || ctx_.doubleFigure) {
-      ctx_.isTouchUI = true;
-    } else {
-      beginDrawLine = true;
-      BeginSelect();
-    }
-  } else if (!ctx_.TouchOverUI(t) && !ctx_.isOpPicIng && beginDrawLine) {
-    drawRectangle = true;
-  }
+void SelectTool::BeginSelect(Vec2 at) {
+  beginDrawLine = true;
+  SelectStartScreenPosition = at;
 }
 
-void SelectTool::BeginSelect() {
-  const engine::Input& in = ctx_.input();
-  if (in.touchCount() == 1) SelectStartScreenPosition = in.GetTouch(0).position;
+void SelectTool::Move(const engine::Touch& t) {
+  // The translucent rectangle shows once the finger is over the canvas and no handle is held.
+  if (beginDrawLine && !ctx_.TouchOverUI(t) && !ctx_.isOpPicIng) drawRectangle = true;
+}
+
+void SelectTool::Release(const engine::Touch& t) {
+  drawRectangle = false;
+  beginDrawLine = false;
+  if (ctx_.doubleFigure) return;  // a handle was used since the selection began
+  if (isSelected) return;
+  SelectRect(SelectStartScreenPosition, t.position);
+}
+
+void SelectTool::Cancel() {
+  drawRectangle = false;
+  beginDrawLine = false;
 }
 
 void SelectTool::SelectRect(Vec2 begin, Vec2 end) {

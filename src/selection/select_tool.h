@@ -4,8 +4,8 @@
 // both in one container ("selectedPic") that is an element of the page. Copy keeps the source,
 // cut shows the patch; the handles then move, scale and turn the picture; OK keeps the container
 // as one history step, Cancel removes it. The copy/paste button copies the whole current layer
-// as PNG bytes and pastes them as a picture on another page. SelectState is the `select` state.
-// Main thread only.
+// as PNG bytes and pastes them as a picture on another page. SelectTool is the canvas tool of the
+// `select` state: the canvas controller hands it the drag. Main thread only.
 #pragma once
 
 #include <functional>
@@ -13,13 +13,13 @@
 
 #include "engine/base/color.h"
 #include "engine/render/camera.h"
+#include "model/canvas_controller.h"
 #include "model/editor_context.h"
-#include "model/tool_state.h"
 #include "selection/object_opt.h"
 
 namespace pomelu::selection {
 
-class SelectTool {
+class SelectTool : public CanvasTool {
  public:
   // Drags of this many screen pixels or less are taps: they select nothing.
   static constexpr float kTapDistance = 25;
@@ -38,8 +38,14 @@ class SelectTool {
 
   // The selection button: the tool becomes `select`.
   void OnBtnSelectClick();
-  void SelectLines();
-  void BeginSelect();
+  // The drag over the canvas: the press is one corner of the rectangle, the translucent
+  // rectangle follows the finger, the release selects the rectangle (unless it is a tap, a
+  // selection is open already, or a handle was used meanwhile).
+  void Press(const engine::Touch& t) override { BeginSelect(t.position); }
+  void Move(const engine::Touch& t) override;
+  void Release(const engine::Touch& t) override;
+  void Cancel() override;
+  void BeginSelect(engine::Vec2 at);
   void SelectRect(engine::Vec2 begin, engine::Vec2 end);
   void DoSelectRect(int x, int y, int width, int height, engine::Vec3 targetWorldPoint);
   void OnBtnCutPicClick();
@@ -77,15 +83,6 @@ class SelectTool {
                                    std::shared_ptr<engine::Texture> tex, PageObj& page);
   EditorContext& ctx_;
   PageObj* page_ = nullptr;
-};
-
-class SelectState : public ToolState {
- public:
-  explicit SelectState(SelectTool& tool) : tool_(tool) {}
-  void Frame() override { tool_.SelectLines(); }
-
- private:
-  SelectTool& tool_;
 };
 
 }  // namespace pomelu::selection

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "model/tool_facts.h"
 #include "ui/model_views.h"
 
 namespace pomelu {
@@ -23,10 +24,6 @@ constexpr int kSlotShapes = 2;  // Btn_ShapeTool
 constexpr int kSlotInsert = 6;  // Btn_Insert, a new page after the current one
 constexpr int kSlotDelete = 7;  // Btn_Delete, the current page
 constexpr int kSlotMore = 8;    // Btn_More
-
-bool IsShapeState(State s) {
-  return s == State::drawStraightLine || s == State::drawRectangle || s == State::drawCircle;
-}
 
 }  // namespace
 
@@ -73,7 +70,7 @@ BottomBar BuildBottomBar(const InterfaceBuild& b) {
   });
 
   IconButton shapes = slot(bottom, "Btn_ShapeTool", "Img/UI/shapes", kSlotShapes);
-  shapes.look->isActive = [p] { return IsShapeState(p->state()); };
+  shapes.look->isActive = [p] { return FactsOf(p->tool()).button == BarButton::kShapes; };
   OnClick(shapes.button, managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnShapeToolClick();

@@ -3,6 +3,7 @@
 
 #include "editor/painter.h"
 #include "engine/engine.h"
+#include "model/tool_facts.h"
 #include "ui/ui_manager.h"
 
 namespace pomelu {
@@ -44,9 +45,7 @@ void Btn::OnBtnMenu_HideClick() {
 }
 
 void Btn::OnBtnPenColorPanelClick() {
-  if (!uimanager || !StateIs(painter, {State::stop, State::paintBucket, State::drawRectangle,
-                                       State::drawCircle, State::drawStraightLine}))
-    return;
+  if (!uimanager || !painter || !FactsOf(painter->state()).penColorWindow) return;
   uimanager->ShowWindow("Win_PenColor");
 }
 void Btn::OnBtnPenColorPanel_HideClick() {
@@ -54,7 +53,7 @@ void Btn::OnBtnPenColorPanel_HideClick() {
 }
 
 void Btn::OnBtnEraseSizePanelClick() {
-  if (!uimanager || !StateIs(painter, {State::stop})) return;
+  if (!uimanager || !painter || !FactsOf(painter->state()).eraserSizeWindow) return;
   uimanager->ShowWindow("Win_EraseSize");
 }
 void Btn::OnBtnEraseSizePanel_HideClick() {

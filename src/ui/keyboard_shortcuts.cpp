@@ -3,24 +3,22 @@
 
 #include "editor/painter.h"
 #include "engine/engine.h"
+#include "model/tool_facts.h"
 #include "ui/ui_manager.h"
 
 namespace pomelu {
 
 bool KeyboardShortcuts::HistoryKeysAllowed() const {
   if (!painter || !painter->pageView().currentPage()) return false;
-  switch (painter->state()) {
-    case State::play:
-    case State::save:
-    case State::beginSave:
-    case State::export_:
-    case State::draw:
-    case State::canvasOp:
+  switch (FactsOf(painter->state()).undo) {
+    case Undo::kNever:
       return false;
-    default:
-      break;
+    case Undo::kNotMidGesture:
+      return !painter->inGesture();
+    case Undo::kAlways:
+      return true;
   }
-  return !painter->shapeInProgress();
+  return false;
 }
 
 void KeyboardShortcuts::Update() {

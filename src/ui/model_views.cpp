@@ -1,6 +1,8 @@
 // The interface behaviours that follow the model; see model_views.h. Main thread only.
 #include "ui/model_views.h"
 
+#include "model/tool_facts.h"
+
 namespace pomelu {
 
 void PageLabel::LateUpdate() {
@@ -11,8 +13,9 @@ void PageLabel::LateUpdate() {
 
 void ToolSlot::LateUpdate() {
   if (!painter || !penColor || !eraseSize) return;
-  // The slot belongs to the playback's speed button during a play.
-  if (painter->state() == State::play) return;
+  const State tool = painter->tool();
+  // The playback's speed button has the place to itself during a play.
+  if (FactsOf(tool).slot == BarSlot::kPlaySpeed) return;
   const bool eraser = painter->penView().eraserInUse();
   if (penColor->activeSelf() == eraser) penColor->SetActive(!eraser);
   if (eraseSize->activeSelf() != eraser) eraseSize->SetActive(eraser);

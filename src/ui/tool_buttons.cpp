@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "model/tool_facts.h"
 #include "ui/icons.h"
 
 namespace pomelu {
@@ -153,13 +154,13 @@ ToolButtons BuildToolButtons(const InterfaceBuild& b, SceneObject* bar) {
   };
   ToolButtons t;
   t.bucket = slot("Btn_PaintBucket", "Img/UI/bucket", kSlotBucket);
-  t.bucket.look->isActive = [p] { return p->tool() == State::paintBucket; };
+  t.bucket.look->isActive = [p] { return FactsOf(p->tool()).button == BarButton::kBucket; };
   OnClick(t.bucket.button, b.managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnPaintBucketClick();
   });
   t.select = slot("Btn_Select", "Img/UI/select", kSlotSelect);
-  t.select.look->isActive = [p] { return p->tool() == State::select; };
+  t.select.look->isActive = [p] { return FactsOf(p->tool()).button == BarButton::kSelect; };
   OnClick(t.select.button, b.managerObj, [p, closeMore] {
     closeMore();
     p->OnBtnSelectClick();

@@ -1,6 +1,9 @@
-// Script parsing and the scripted frame loop. Main thread only.
+// Script parsing and the scripted frame loop, which waits for the background work before every
+// frame. Main thread only.
 #include "engine/frontend/headless.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +19,41 @@ HeadlessDriver::HeadlessDriver(Engine& e, double frameSeconds)
 
 void HeadlessDriver::Frame(int n) {
   for (int i = 0; i < n; ++i) {
+    if (!stuck_.empty() || (settling_ && !WaitForBackgroundWork())) return;
     engine_.Step(frame_seconds_);
     if (frame_times_) frame_times_->EndFrame();
   }
+}
+
+void HeadlessDriver::SetWaitForBackgroundWork(bool on) {
+  if (on && !settling_)
+    settling_.emplace();
+  else if (!on)
+    settling_.reset();
+}
+
+bool HeadlessDriver::WaitForBackgroundWork() {
+  if (!stuck_.empty()) return false;
+  // The wait stands for time a window spends elsewhere; it is not the editor's work.
+  UncountedScope uncounted(frame_times_);
+  std::vector<std::string> busy;
+  if (background_work::Settle(background_timeout_, &busy)) return true;
+  // Every task by name, the same ones once with their count.
+  std::vector<std::pair<std::string, int>> named;
+  for (const std::string& b : busy) {
+    auto it = std::find_if(named.begin(), named.end(), [&](const auto& p) { return p.first == b; });
+    if (it == named.end())
+      named.emplace_back(b, 1);
+    else
+      ++it->second;
+  }
+  stuck_ = "background work did not finish within " + std::to_string(background_timeout_.count()) +
+           " ms:";
+  for (size_t i = 0; i < named.size(); ++i) {
+    stuck_ += (i ? ", " : " ") + named[i].first;
+    if (named[i].second > 1) stuck_ += " (" + std::to_string(named[i].second) + ")";
+  }
+  return false;
 }
 
 void HeadlessDriver::SetFrameTimes(FrameTimes* times) {
@@ -130,6 +165,76 @@ bool HeadlessDriver::Tap(const std::string& name, std::string* error) {
   return true;
 }
 
+namespace {
+
+struct KeyName {
+  const char* name;
+  Key key;
+};
+constexpr KeyName kKeyNames[] = {
+    {"z", Key::Z},           {"y", Key::Y},
+    {"s", Key::S},           {"o", Key::O},
+    {"left", Key::Left},     {"right", Key::Right},
+    {"up", Key::Up},         {"down", Key::Down},
+    {"pageup", Key::PageUp}, {"pagedown", Key::PageDown},
+    {"space", Key::Space},   {"esc", Key::Escape},
+    {"escape", Key::Escape}, {"return", Key::Return},
+    {"enter", Key::Return},  {"backspace", Key::Backspace},
+    {"delete", Key::Delete},
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+bool HeadlessDriver::Key(const std::string& combination, std::string* error) {
+  auto fail = [&](const std::string& msg) {
+    if (error) *error = msg;
+    return false;
+  };
+  // The parts before the last '+' are modifiers, the last names the key.
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    const size_t plus = combination.find('+', from);
+    parts.push_back(Lower(combination.substr(from, plus - from)));
+    if (plus == std::string::npos) break;
+    from = plus + 1;
+  }
+  bool ctrl = false, shift = false;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (parts[i] == "ctrl" && !ctrl)
+      ctrl = true;
+    else if (parts[i] == "shift" && !shift)
+      shift = true;
+    else
+      return fail("unknown modifier '" + parts[i] + "' in '" + combination +
+                  "' (ctrl, shift; each once)");
+  }
+  const auto* named = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
+                                   [&](const KeyName& k) { return parts.back() == k.name; });
+  if (named == std::end(kKeyNames)) {
+    std::string known;
+    for (const KeyName& k : kKeyNames) known += std::string(known.empty() ? "" : " ") + k.name;
+    return fail("unknown key '" + parts.back() + "' in '" + combination + "' (known: " + known +
+                ")");
+  }
+  // As a keyboard sends them: each modifier key's own event (with the modifiers held then), the
+  // key, and on release the same backwards.
+  Input& in = engine_.input();
+  if (ctrl) in.FeedKeyEvent(Key::Unknown, true, true, false);
+  if (shift) in.FeedKeyEvent(Key::Unknown, true, ctrl, true);
+  in.FeedKeyEvent(named->key, true, ctrl, shift);
+  Frame();
+  in.FeedKeyEvent(named->key, false, ctrl, shift);
+  if (shift) in.FeedKeyEvent(Key::Unknown, false, ctrl, false);
+  if (ctrl) in.FeedKeyEvent(Key::Unknown, false, false, false);
+  Frame();
+  return true;
+}
+
 bool HeadlessDriver::Call(const std::string& op, const Args& args) {
   SceneObject* cam = engine_.scene().FindAny("Main Camera");
   return cam && SendMessage(*cam, op, args);
@@ -182,6 +287,10 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
                               const std::string& baseDir) {
   // The first frame starts the scene's behaviours: operations called by name need them started.
   if (engine_.clock().frameCount() == 0) Frame();
+  if (!stuck_.empty()) {
+    err << "before the script: " << stuck_ << "\n";
+    return 3;
+  }
   std::istringstream lines(text);
   int lineNo = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -269,9 +378,26 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
       std::filesystem::path p(w[1]);
       if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
       if (!Screenshot(p.string())) return fail("cannot write screenshot '" + p.string() + "'");
+    } else if (cmd == "key") {
+      if (w.size() != 2) return fail("'key' takes one key, as 'space' or 'ctrl+shift+z'");
+      std::string why;
+      if (!Key(w[1], &why)) return fail(why);
+    } else if (cmd == "wait") {
+      if (w.size() != 1) return fail("'wait' takes nothing");
+      WaitForBackgroundWork();
     } else {
       return fail("unknown command '" + cmd + "'");
     }
+    if (!stuck_.empty()) {
+      err << "script line " << lineNo << ": " << stuck_ << "\n";
+      return 3;
+    }
+  }
+  // The work the last frames started ends before the program does: what it writes does not
+  // depend on how far it got when the editor is taken down.
+  if (!WaitForBackgroundWork()) {
+    err << "at the end of the script: " << stuck_ << "\n";
+    return 3;
   }
   return 0;
 }

@@ -1,7 +1,16 @@
 // The headless front end: runs the same frame loop as the window at a fixed 0.01 s per frame,
 // driven by a script or by test code, and writes screenshots. Supports: touches (down, move, up,
-// straight drags), taps on interface objects by name, operations called by name on
+// straight drags), taps on interface objects by name, keys, operations called by name on
 // "Main Camera", frame stepping and PNG screenshots of the composed screen. Main thread only.
+//
+// Runs are deterministic: before every frame the driver waits until all background work started
+// so far (fill workers, page writes and their commits, saving, play decode workers, export
+// encoding, GIF decoding) has finished or waits for the main thread (engine/platform/
+// background_work.h), so a script sees after N frames what a window shows after N frames at its
+// normal speed, on an idle machine and on a busy one alike. The wait is not counted in the frame
+// times; a script also waits at its end, so that what the work writes does not depend on how
+// far it got when the program ends. Work that does not settle within the timeout (60 s) stops
+// the run: no more frames are stepped, stuckWork() names it and a script ends with exit status 3.
 //
 // Script commands, one a line ('#' starts a comment):
 //   down ID X Y | move ID X Y | up ID      touch events; they take effect at the next frame
@@ -16,14 +25,22 @@
 //                                          (or path), move by (DX, DY) over N frames, release
 //   type TEXT...                           the rest of the line as text input for the focused
 //                                          field ("\\n" is a line break)
+//   key [ctrl+][shift+]NAME                a key pressed (one frame) and released (one frame)
+//                                          as the window feeds it, modifiers included; NAME is
+//                                          z y s o left right up down pageup pagedown space
+//                                          esc return backspace delete
+//   wait                                   waits for the background work now, as before a frame
+//                                          (no frame is stepped)
 //   call OPERATION [ARG ...]               an operation by name on "Main Camera"
 //   screenshot PATH                        the composed screen as a PNG, top row first
 // Coordinates are logical screen pixels with the origin at the bottom left. A script that starts
 // before the first frame first runs that frame, so that the scene has started. With frame times
 // attached, every frame's line counts the commands run since the frame before it; a screenshot's
-// cost is left out.
+// cost is left out. A script's mistakes (an unknown command, key or name, a bad number) end it
+// with exit status 2 and the line number.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -32,6 +49,7 @@
 
 #include "engine/engine.h"
 #include "engine/frontend/frame_times.h"
+#include "engine/platform/background_work.h"
 
 namespace engine {
 
@@ -59,6 +77,22 @@ class HeadlessDriver {
                                    std::string* error = nullptr) const;
   // False when "Main Camera" has no such operation.
   bool Call(const std::string& op, const Args& args = {});
+  // A key combination such as "space", "ctrl+z" or "ctrl+shift+z": pressed for one frame and
+  // released for one, fed as the window feeds it (the modifier keys' own events included).
+  // False, and nothing fed, for a name it does not know; `error` (may be null) says why.
+  bool Key(const std::string& combination, std::string* error = nullptr);
+
+  // Waits until the background work started so far has finished or waits for the main thread:
+  // what every frame does first. False when it did not within the timeout; the driver is then
+  // stuck and steps no more frames.
+  bool WaitForBackgroundWork();
+  // How long one wait may take before the run counts as stuck.
+  void SetBackgroundTimeout(std::chrono::milliseconds timeout) { background_timeout_ = timeout; }
+  // Off, frames go on as in a window, the background work beside them (the benchmarks measure
+  // frames so); WaitForBackgroundWork() still waits. On by default.
+  void SetWaitForBackgroundWork(bool on);
+  // Empty, or the message of the wait that got stuck, naming the work still busy.
+  const std::string& stuckWork() const { return stuck_; }
 
   // The composed screen: straight RGBA, bottom row first.
   std::vector<Color32> ScreenPixels() const;
@@ -75,7 +109,8 @@ class HeadlessDriver {
   void SetFrameTimes(FrameTimes* times);
 
   // Runs a script; 0 when it ran to the end, 2 on an error (written to `err` with the line
-  // number). Relative screenshot paths are taken from `baseDir` when it is given.
+  // number), 3 when background work got stuck (named in `err`). Relative screenshot paths are
+  // taken from `baseDir` when it is given.
   int RunScript(const std::string& text, std::ostream& err, const std::string& baseDir = {});
 
  private:
@@ -83,6 +118,9 @@ class HeadlessDriver {
   double frame_seconds_;
   ScreenshotSink screenshot_sink_;
   FrameTimes* frame_times_ = nullptr;
+  std::optional<background_work::SettlingScope> settling_{std::in_place};
+  std::chrono::milliseconds background_timeout_{60000};
+  std::string stuck_;
 };
 
 }  // namespace engine

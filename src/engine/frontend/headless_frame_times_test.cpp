@@ -1,10 +1,14 @@
 // Frame times of scripted runs: which frame the commands' work is counted in, and that a
-// screenshot's cost is not. The clock is the test's: the scene's work and the commands move it
-// on by known amounts, so every line has an exact expected value.
+// screenshot's cost is not, nor is the wait for background work. The clock is the test's: the
+// scene's work and the commands move it on by known amounts, so every line has an exact expected
+// value.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/frontend/headless.h"
 
@@ -23,7 +27,12 @@ class Worker : public Behaviour {
 };
 
 struct ScriptedRun {
-  ScriptedRun() : engine(Config()), driver(engine), times(out, [this] { return now; }) {
+  ScriptedRun()
+      : engine(Config()), driver(engine), times(out, [this] {
+          const double t = now;
+          if (afterClockRead) afterClockRead();
+          return t;
+        }) {
     engine.scene().CreateObject("Main Camera")->AddComponent<Worker>()->now = &now;
     // A screenshot costs half a second here; none of it may show in a frame.
     driver.SetScreenshotSink([this](const std::string&, const std::vector<Color32>&, int, int) {
@@ -40,6 +49,7 @@ struct ScriptedRun {
     return c;
   }
   double now = 50;
+  std::function<void()> afterClockRead;
   int screenshots = 0;
   std::ostringstream out;
   Engine engine;
@@ -84,6 +94,26 @@ TEST(HeadlessFrameTimes, FramesStepThroughTheDriverGetALineEach) {
     EXPECT_EQ(line, std::to_string(expected) + " 4.000");
   }
   EXPECT_EQ(expected, 3 + 7 + 1);
+}
+
+// Background work that takes a second of the test's clock while the driver waits for it before
+// a frame: the wait is not the frame's.
+TEST(HeadlessFrameTimes, TheWaitForBackgroundWorkIsNotCounted) {
+  ScriptedRun run;
+  run.driver.Frame();  // the run's first frame
+  // The work starts once the clock was read next: as the driver's wait begins, after frame 1
+  // has ended.
+  std::atomic<bool> go{false};
+  run.afterClockRead = [&] { go.store(true, std::memory_order_release); };
+  std::thread worker([&run, &go, task = BackgroundTask("slow work")]() mutable {
+    while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+    run.now += 1.0;  // read again only after the wait has seen the task end
+    task.Finish();
+  });
+  std::ostringstream err;
+  ASSERT_EQ(run.driver.RunScript("frame\n", err), 0) << err.str();
+  worker.join();
+  EXPECT_EQ(run.out.str(), "1 4.000\n2 4.000\n");
 }
 
 }  // namespace

@@ -241,9 +241,7 @@ void SdlInputTranslator::OnKey(const SDL_KeyboardEvent& k, bool down) {
   // Command on a Mac keyboard does what Ctrl does elsewhere.
   bool ctrl = (k.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
   bool shift = (k.keysym.mod & KMOD_SHIFT) != 0;
-  input_.SetModifiers(ctrl, shift);
-  Key key = KeyOf(k.keysym.sym);
-  if (key != Key::Unknown) input_.FeedKey(key, down);
+  input_.FeedKeyEvent(KeyOf(k.keysym.sym), down, ctrl, shift);
 }
 
 void SdlInputTranslator::ReleaseAll() {

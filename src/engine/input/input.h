@@ -52,6 +52,13 @@ class Input {
   void FeedMouseWheel(float delta);
   void FeedKey(Key key, bool down);
   void SetModifiers(bool ctrl, bool shift) { ctrl_ = ctrl, shift_ = shift; }
+  // One key event as a keyboard gives it (the window's and a script's `key`): the modifiers held
+  // at the event take effect at once, the key (unless Unknown, as a modifier key itself is) at
+  // the next frame.
+  void FeedKeyEvent(Key key, bool down, bool ctrl, bool shift) {
+    SetModifiers(ctrl, shift);
+    if (key != Key::Unknown) FeedKey(key, down);
+  }
   // Typed or composed (input method) text, UTF-8; "\n" is a line break.
   void FeedText(const std::string& text) { pending_text_ += text; }
 
