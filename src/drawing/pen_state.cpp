@@ -46,12 +46,14 @@ void PenState::SwitchToEraser() {
   line_width_old = line_width;
   line_color = eraser_color;
   line_width = eraser_width;
+  pen_erases_ = true;
 }
 
 void PenState::RestorePen() {
   erase_flag = false;
   line_color = line_color_old;
   line_width = line_width_old;
+  pen_erases_ = false;
 }
 
 bool PenState::OnBtnEraseClick(State tool) {
@@ -101,7 +103,7 @@ void PenState::SetChosenColor(State tool, engine::Color c) {
   if (FactsOf(tool).color == ColorSlot::kFill)
     paintBucket_color = c;
   else
-    line_color = c;
+    line_color = c, pen_erases_ = false;  // a chosen colour paints
 }
 
 void PenState::SetCurrentColor(State tool, engine::Color32 color32,

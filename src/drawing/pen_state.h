@@ -36,6 +36,10 @@ class PenState {
   bool paintBucket_flag = false;
   std::deque<engine::Color32> custom_color_queue;
 
+  // The pen holds the eraser (the eraser was chosen, or the bucket put it there, and no colour
+  // was chosen since): what it draws erases to transparent instead of painting.
+  bool PenErases() const { return pen_erases_; }
+
   // Start-up: the pen's colour is remembered and its width taken from the slider's position.
   void Start();
   // The mode button in the tool state `tool`, as its row of tool facts says. True when the tool
@@ -71,6 +75,7 @@ class PenState {
   void SwitchToEraser();
   void RestorePen();
   void WriteCustomColors(const std::filesystem::path& colorFile) const;
+  bool pen_erases_ = false;
 };
 
 // The custom colour file of a storage root.

@@ -57,6 +57,7 @@ TEST(Pen, EraserStrokeTakesTheEraserPenAndTurningItOffRestoresThePen) {
   const Color pen = Inside(p).pen.line_color;
   const float penWidth = Inside(p).pen.line_width;
   Inside(p).pen.eraser_color = {1, 0, 0, 1};
+  ed.driver->Drag(0, {60, 100}, {60, 140}, 4);  // something to erase
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
   EXPECT_TRUE(Inside(p).pen.erase_flag);
@@ -65,12 +66,15 @@ TEST(Pen, EraserStrokeTakesTheEraserPenAndTurningItOffRestoresThePen) {
   EXPECT_FALSE(ui.penColor->activeSelf());
   EXPECT_TRUE(ui.eraseSize->activeSelf());
   ed.driver->Drag(0, {20, 120}, {100, 120}, 10);
-  ASSERT_EQ(ed.page().elements.size(), 1u);
-  auto* stroke = ed.page().elements[0]->GetComponent<engine::PolylineRenderer>();
+  ASSERT_EQ(ed.page().elements.size(), 2u);
+  auto* stroke = ed.page().elements[1]->GetComponent<engine::PolylineRenderer>();
   EXPECT_EQ(stroke->startColor(), Inside(p).pen.eraser_color);
   EXPECT_EQ(stroke->startWidth(), Inside(p).pen.eraser_width);
-  EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{255, 0, 0, 255}));
-  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
+  EXPECT_TRUE(stroke->erases);
+  // It takes the blue away to nothing, whatever the eraser's colour.
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(ed.LayerPixel(0, 60, 135), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 2);
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
   EXPECT_FALSE(Inside(p).pen.erase_flag);
