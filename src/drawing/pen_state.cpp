@@ -122,12 +122,12 @@ std::stack<engine::Color32> PenState::GetCustomColor32Stack() const {
 }
 
 // Count, then red, green, blue, alpha of each colour, oldest first, little-endian. The whole
-// file is replaced at once, so a failed write leaves the earlier file as it was.
-void PenState::WriteCustomColors(const std::filesystem::path& colorFile) const {
+// file is replaced at once, so a failed write leaves the earlier file as it was (the writer
+// logs it).
+void PenState::WriteCustomColors(const std::filesystem::path& colorFile) {
   if (colorFile.empty()) return;
   const std::vector<engine::Color32> colors(custom_color_queue.begin(), custom_color_queue.end());
-  if (std::error_code ec = engine::WriteFileAtomic(colorFile, CustomColorBytes(colors)))
-    engine::Log("custom colours not stored (%s)", ec.message().c_str());
+  colorFileWriter_.Write(colorFile, CustomColorBytes(colors));
 }
 
 void PenState::ReadCustomColors(const std::filesystem::path& colorFile) {

@@ -156,6 +156,7 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
     expected.insert(expected.end(), {c.r, c.g, c.b, c.a});
   }
   EXPECT_EQ(Queue(ed), queue);
+  ed.driver->WaitForBackgroundWork();            // the file is written beside the frames
   EXPECT_EQ(ReadFile(ColorFile(ed)), expected);  // 40 bytes
 
   // The panel's stack has the newest on top; the list is unchanged by asking.
@@ -180,6 +181,7 @@ TEST(Pen, ColourChosenInThePaintBucketBecomesTheFillColourAndIsListed) {
   EXPECT_EQ(Inside(p).pen.paintBucket_color, Color::FromColor32(c));
   EXPECT_EQ(Inside(p).pen.line_color, pen);
   EXPECT_EQ(Queue(ed), std::vector<Color32>{c});
+  ed.driver->WaitForBackgroundWork();
   EXPECT_EQ(ReadFile(ColorFile(ed)), (std::vector<uint8_t>{1, 0, 0, 0, 200, 100, 50, 255}));
 }
 
@@ -214,6 +216,7 @@ TEST(Pen, ReadingTheColourFileKeepsWhatCouldBeRead) {
     EXPECT_EQ(ed.painter().GetCustomColor32Stack().size(), c.read.size());
     // The next choice writes a sound file of what is listed.
     ed.painter().SetCurrentColor({7, 7, 7, 7});
+    ed.driver->WaitForBackgroundWork();
     std::vector<uint8_t> after = ReadFile(ColorFile(ed));
     ASSERT_GE(after.size(), 4u);
     EXPECT_EQ(after.size(), 4 + 4 * size_t(after[0]));
@@ -235,6 +238,7 @@ TEST(Pen, ColourTakesEffectWhenTheFileCannotBeWritten) {
   std::filesystem::create_directories(blocked / "app_info.data");
   Inside(p).ctx.gameInfo->storeRootFile = blocked.string();
   p.SetCurrentColor({4, 5, 6, 255});
+  ed.driver->WaitForBackgroundWork();
   EXPECT_EQ(Inside(p).pen.line_color, Color::FromColor32({4, 5, 6, 255}));
   EXPECT_EQ(Queue(ed), (std::vector<Color32>{{1, 2, 3, 255}, {4, 5, 6, 255}}));
   EXPECT_TRUE(std::filesystem::is_directory(blocked / "app_info.data"));
@@ -242,6 +246,7 @@ TEST(Pen, ColourTakesEffectWhenTheFileCannotBeWritten) {
   // A storage root that does not exist yet: nothing is written and no folder is made.
   Inside(p).ctx.gameInfo->storeRootFile = (ed.root.path() / "missing").string();
   p.SetCurrentColor({8, 9, 10, 255});
+  ed.driver->WaitForBackgroundWork();
   EXPECT_EQ(Inside(p).pen.line_color, Color::FromColor32({8, 9, 10, 255}));
   EXPECT_EQ(Queue(ed).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(ed.root.path() / "missing"));

@@ -5,6 +5,7 @@
 
 #include "app/test_support.h"
 #include "drawing/color_picker.h"
+#include "engine/platform/atomic_file.h"
 #include "ui/color_picker_window.h"
 #include "ui/pen_color.h"
 
@@ -177,6 +178,24 @@ TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
   Close();
   EXPECT_EQ(Inside(p).pen.custom_color_queue.size(), 1u);
+}
+
+TEST_F(Picker, APickWritesTheColourFileWithoutAFlushOnTheMainThread) {
+  const engine::Box box = square->rt->ScreenBox();
+  ed.driver->Down(1, {float(box.x0 + box.x1) / 2, float(box.y0 + box.y1) / 2});
+  ed.driver->Frame();
+  ed.driver->Up(1);
+  ed.driver->Frame();
+  const Color32 picked = Shown();
+  const uint64_t flushes = engine::FlushesOnThisThread();
+  Close();  // the frame that commits the colour and lists it
+  ed.driver->Frame();
+  EXPECT_EQ(engine::FlushesOnThisThread(), flushes);
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), picked);
+  ed.driver->WaitForBackgroundWork();
+  std::vector<uint8_t> file;
+  ASSERT_FALSE(engine::ReadWholeFile(ed.root.path() / "app_info.data", file));
+  EXPECT_EQ(file, (std::vector<uint8_t>{1, 0, 0, 0, picked.r, picked.g, picked.b, picked.a}));
 }
 
 TEST_F(Picker, TheHueAloneCommitsTheColourUnderTheMarkerAndTheBucketTakesIt) {
