@@ -93,6 +93,7 @@ class Picker : public ::testing::Test {
   engine::RectTransform* marker = nullptr;
 
   void SetUp() override {
+    Inside(p).pen.line_color = {1, 0, 0, 1};  // the picker opens at red: the pure hue
     ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
     ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
     SceneObject* win = ed.engine->scene().Find("Win_ColorPanel");
@@ -110,6 +111,29 @@ class Picker : public ::testing::Test {
     EXPECT_FALSE(ed.engine->scene().Find("Win_ColorPanel"));
   }
 };
+
+// The picker opens where the current colour is: hue slider, marker and preview; opening and
+// closing it untouched picks nothing.
+TEST(PenPanels, ThePickerOpensAtTheCurrentColour) {
+  Editor ed{360, 720};
+  Painter& p = ed.painter();
+  const Color32 blue{44, 110, 214, 255};
+  Inside(p).pen.line_color = engine::Color::FromColor32(blue);
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
+  auto* manager = ed.engine->scene().Find("Win_ColorPanel")->GetComponent<ColorManager>();
+  const drawing::PickerPlace at = drawing::PickerPlaceOf(engine::Color::FromColor32(blue));
+  EXPECT_FLOAT_EQ(manager->sliderCRGB->value(), at.hueSlider);
+  EXPECT_EQ(manager->CP->circleRect->anchoredPosition().x, at.marker.x);
+  EXPECT_EQ(manager->CP->circleRect->anchoredPosition().y, at.marker.y);
+  const Color32 shown = manager->colorShow->color().ToColor32();
+  EXPECT_NEAR(shown.r, blue.r, 8);
+  EXPECT_NEAR(shown.g, blue.g, 8);
+  EXPECT_NEAR(shown.b, blue.b, 8);
+  ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), blue);
+  EXPECT_TRUE(Inside(p).pen.custom_color_queue.empty());
+}
 
 TEST_F(Picker, ADraggedMarkerIsClampedAtEachEdge) {
   const engine::Box box = square->rt->ScreenBox();
@@ -238,9 +262,18 @@ TEST(PenPanels, ThePickerColoursTheBucketChosenOnTheToolBar) {
   ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
   auto* manager = ed.engine->scene().Find("Win_ColorPanel")->GetComponent<ColorManager>();
+  // It opens at the bucket's colour, not the pen's.
+  const Color32 opened = manager->colorShow->color().ToColor32();
+  const Color32 bucket = Inside(p).pen.paintBucket_color.ToColor32();
+  EXPECT_NEAR(opened.r, bucket.r, 8);
+  EXPECT_NEAR(opened.g, bucket.g, 8);
+  EXPECT_NEAR(opened.b, bucket.b, 8);
   manager->sliderCRGB->set_value(0.5f);
+  const Color32 cyan = manager->colorShow->color().ToColor32();
+  EXPECT_GT(cyan.b, 200);
+  EXPECT_LT(cyan.r, 10);
   ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
-  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
+  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), cyan);
   EXPECT_EQ(Inside(p).pen.line_color_old.ToColor32(), pen);
   EXPECT_EQ(ed.state(), State::paintBucket);
 }
