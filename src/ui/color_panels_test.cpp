@@ -8,6 +8,7 @@
 #include "engine/platform/atomic_file.h"
 #include "ui/color_picker_window.h"
 #include "ui/pen_color.h"
+#include "ui/widget_factory.h"
 
 namespace pomelu {
 namespace {
@@ -111,6 +112,30 @@ class Picker : public ::testing::Test {
     EXPECT_FALSE(ed.engine->scene().Find("Win_ColorPanel"));
   }
 };
+
+// The pen window says which colour it sets, and marks the custom swatch of the current colour.
+TEST(PenPanels, TheTitleNamesTheColourSetAndTheCurrentCustomColourIsMarked) {
+  Editor ed{360, 720};
+  Painter& p = ed.painter();
+  p.SetCurrentColor({10, 20, 30, 255});
+  p.SetCurrentColor({200, 100, 50, 255});  // the current colour, the newest custom one
+  auto title = [&] {
+    return Obj(ed, "Win_PenColor")->Find("Title")->GetComponent<engine::Text>()->text();
+  };
+  auto marked = [&](const std::string& name) {
+    return Obj(ed, name)->GetComponent<ButtonLook>()->isActive();
+  };
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  EXPECT_EQ(title(), "Pen colour");
+  EXPECT_TRUE(marked("Btn_CustomColor0"));
+  EXPECT_FALSE(marked("Btn_CustomColor1"));
+  EXPECT_FALSE(marked("Btn_CustomColor2"));  // no colour there
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_HideParent"));
+  ASSERT_TRUE(Tap(ed, "Btn_PaintBucket"));
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  EXPECT_EQ(title(), "Fill colour");
+  EXPECT_FALSE(marked("Btn_CustomColor0"));  // the fill colour is none of them
+}
 
 // The picker opens where the current colour is: hue slider, marker and preview; opening and
 // closing it untouched picks nothing.
