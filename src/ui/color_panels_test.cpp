@@ -215,6 +215,13 @@ TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
   const Color32 picked = square->GetColorByPosition(MarkerPos());
   EXPECT_EQ(Shown(), picked);
   EXPECT_NE(picked, before);
+  // The pen and its button follow the marker while the picker is open; listing waits for the
+  // close.
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), picked);
+  EXPECT_EQ(
+      Obj(ed, "Btn_PenColor")->Find("Icon")->GetComponent<engine::Image>()->color().ToColor32(),
+      picked);
+  EXPECT_TRUE(Inside(p).pen.custom_color_queue.empty());
   Close();
   EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), picked);
   ASSERT_EQ(Inside(p).pen.custom_color_queue.size(), 1u);

@@ -169,7 +169,13 @@ void ColorManager::OnDisable() {
 
 void ColorManager::CC_getPos(Vec2 pos) {
   is_updata = true;
-  if (colorShow && CP) colorShow->set_color(Color::FromColor32(CP->GetColorByPosition(pos)));
+  if (!colorShow || !CP) return;
+  const Color picked = Color::FromColor32(CP->GetColorByPosition(pos));
+  colorShow->set_color(picked);
+  // The pen (or the bucket) takes the colour at once, so the pen button follows the marker;
+  // closing the window then lists it among the custom colours.
+  SceneObject* cam = gameObject().scene().FindAny("Main Camera");
+  if (auto* painter = cam ? cam->GetComponent<Painter>() : nullptr) painter->SetChosenColor(picked);
 }
 
 void ColorManager::OnCRGBValueChanged(float value) {

@@ -2,7 +2,8 @@
 // saturation-value square for the chosen hue with a marker that a press or a drag moves (also a
 // mouse drag on the desktop), and a preview of the picked colour. Closing the window makes the
 // picked colour the current one (the pen's, or the bucket's while it is the tool) and adds it to
-// the custom colours, once, if anything was picked while it was open. It opens at the current
+// the custom colours, once, if anything was picked while it was open; the current colour follows
+// the marker meanwhile, so the pen button shows the colour being picked. It opens at the current
 // colour. The pictures and rules are
 // drawing/color_picker.h; these behaviours put them on screen and follow the pointer.
 //
