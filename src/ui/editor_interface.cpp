@@ -17,6 +17,7 @@
 #include "ui/open_window.h"
 #include "ui/page_strip.h"
 #include "ui/panel_icons.h"
+#include "ui/paper_frame.h"
 #include "ui/pen_windows.h"
 #include "ui/play_controls.h"
 #include "ui/selection_ui.h"
@@ -73,6 +74,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   SceneObject* tutorialRoot = BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
   PlayControls play = BuildPlayControls(b);
+  AddPaperFrame(canvas, painter, e.screenWidth(), e.screenHeight());
 
   // The open window: the saved projects; a tap opens one, a long press deletes it.
   SceneObject* winOpen = BuildOpenWindow(e, canvas, painter, *ui);
@@ -90,8 +92,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   // Everything but the tool slot goes away during a play.
   ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,
-                      bottom.insert.object, bottom.remove.object, tools.bucket.object, tools.select.object,
-                      tools.text.object};
+                      bottom.insert.object, bottom.remove.object, tools.bucket.object,
+                      tools.select.object,  tools.text.object};
   ui->playCanHides.push_back(layerButton.object);
   // Page turning goes too (pages do not turn during a play).
   for (const char* n : {"Btn_Previous", "Btn_Next"})
