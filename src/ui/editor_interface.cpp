@@ -92,8 +92,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   // Everything but the tool slot goes away during a play.
   ui->playCanHides = {top.menu.object,      top.undo.object,      top.redo.object,
                       bottom.mode.object,   bottom.shapes.object, bottom.more.object,
-                      bottom.insert.object, bottom.remove.object, tools.bucket.object,
-                      tools.select.object,  tools.text.object};
+                      bottom.insert.object, bottom.remove.object, tools.bucket.object, tools.select.object,
+                      tools.text.object};
   ui->playCanHides.push_back(layerButton.object);
   // Page turning goes too (pages do not turn during a play).
   for (const char* n : {"Btn_Previous", "Btn_Next"})
