@@ -13,12 +13,11 @@ namespace {
 
 using testing::Editor;
 
-// Opens the window, gives the field the focus and types `script` (a script's "type" lines).
+// Opens the window (its field takes the focus) and types `script` (a script's "type" lines).
 void TypeText(Editor& ed, const std::string& script) {
   ASSERT_TRUE(ed.driver->Tap("Btn_InsertText"));
   ASSERT_NE(ed.engine->scene().Find("Win_TextInput"), nullptr);
-  ASSERT_TRUE(ed.driver->Tap("InputField_text"));
-  EXPECT_TRUE(ed.engine->input().textInputActive);  // text input on while the field has focus
+  EXPECT_TRUE(ed.engine->input().textInputActive);  // focused as the window opens
   std::ostringstream err;
   ASSERT_EQ(ed.driver->RunScript(script + "frame\n", err), 0) << err.str();
 }
@@ -86,17 +85,55 @@ TEST(Text, TheWindowClosesWithoutPlacingAnything) {
   EXPECT_EQ(Inside(ed).text.text_inserted->text(), "kept");
 }
 
-TEST(Text, TypedTextGoesOnlyToAFocusedField) {
+TEST(Text, TheOpenedWindowTakesTheKeysWithATitleAHintAndACaret) {
   Editor ed;
   Painter& p = ed.painter();
-  ASSERT_TRUE(ed.driver->Tap("Btn_InsertText"));
   std::ostringstream err;
-  ASSERT_EQ(ed.driver->RunScript("type lost\nframe\n", err), 0);
-  EXPECT_EQ(Inside(p).text.text_inserted->text(), "");
+  // Two pages and a stroke on the second, so that a page turn or an undo would show.
+  ASSERT_EQ(ed.driver->RunScript("call OnBtnInsertClick\nframe 5\ndrag 0 30 60 90 180 4\n", err), 0)
+      << err.str();
+  ASSERT_EQ(Inside(p).ctx.cur_p, 1);
+  ASSERT_TRUE(ed.driver->Tap("Btn_InsertText"));
+  // Focused without a tap, with the window's title and its hint over the empty field.
+  EXPECT_TRUE(ed.engine->input().textInputActive);
+  engine::SceneObject* win = ed.engine->scene().Find("Win_TextInput");
+  ASSERT_NE(win, nullptr);
+  ASSERT_NE(win->FindInChildren("Text_Title"), nullptr);
+  EXPECT_EQ(win->FindInChildren("Text_Title")->GetComponent<engine::Text>()->text(), "Add text");
+  engine::SceneObject* hint = win->FindInChildren("Text_Hint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_TRUE(hint->activeInHierarchy());
+  ASSERT_EQ(ed.driver->RunScript("type 你好\nkey space\nkey left\nkey pageup\nkey ctrl+z\n"
+                                 "key ctrl+s\nkey return\ntype x\nframe\n",
+                                 err),
+            0)
+      << err.str();
+  // Only the field changed: no play or save, no page turn, no undo.
+  EXPECT_EQ(Inside(p).text.text_inserted->text(), "你好\nx");
+  EXPECT_EQ(ed.state(), State::stop);
+  EXPECT_FALSE(Inside(p).ctx.play_flag);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 1);
+  EXPECT_EQ(ed.page().elements.size(), 1u);
+  EXPECT_FALSE(hint->activeInHierarchy());
+  // The caret blinks at the end of the shown text; the field's own text never holds it.
+  auto* shown = win->FindInChildren("InputField_text")->Find("Text")->GetComponent<engine::Text>();
+  bool on = false, off = false;
+  for (int i = 0; i < 120; ++i) {
+    ed.driver->Frame();
+    if (shown->text() == "你好\nx" + std::string(engine::InputField::kCaret))
+      on = true;
+    else if (shown->text() == "你好\nx")
+      off = true;
+    else
+      ADD_FAILURE() << shown->text();
+  }
+  EXPECT_TRUE(on && off);
+  // Esc closes the window and gives the keys back to the editor.
+  ASSERT_EQ(ed.driver->RunScript("key esc\n", err), 0) << err.str();
+  EXPECT_EQ(ed.engine->scene().Find("Win_TextInput"), nullptr);
   EXPECT_FALSE(ed.engine->input().textInputActive);
-  ASSERT_TRUE(ed.driver->Tap("InputField_text"));
-  ASSERT_EQ(ed.driver->RunScript("type 你好 x\nframe\n", err), 0);
-  EXPECT_EQ(Inside(p).text.text_inserted->text(), "你好 x");
+  ASSERT_EQ(ed.driver->RunScript("key left\n", err), 0) << err.str();
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
 }
 
 }  // namespace
