@@ -136,5 +136,25 @@ TEST(Text, TheOpenedWindowTakesTheKeysWithATitleAHintAndACaret) {
   EXPECT_EQ(Inside(p).ctx.cur_p, 0);
 }
 
+TEST(Text, UndoAndRedoOfAPlacedTextTakeItsHandlesAwayAndTheNextStrokeDraws) {
+  Editor ed;
+  Painter& p = ed.painter();
+  TypeText(ed, "type hi\n");
+  ASSERT_TRUE(ed.driver->Tap("Btn_InsertTextOk"));
+  ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {10, 10}, 4));  // the pen is held back now
+  engine::SceneObject* canvas = ed.page().elements.at(0).get();
+  std::ostringstream err;
+  for (const char* key : {"ctrl+z", "ctrl+shift+z"}) {
+    SCOPED_TRACE(key);
+    ASSERT_EQ(ed.driver->RunScript(std::string("key ") + key + "\n", err), 0) << err.str();
+    EXPECT_EQ(ed.engine->scene().Find("Btn_MovePic"), nullptr);
+    EXPECT_EQ(Inside(p).objectOpt->target(), nullptr);
+    EXPECT_FALSE(Inside(p).ctx.doubleFigure);
+  }
+  EXPECT_TRUE(canvas->activeSelf());  // the redo brought the text back, without handles
+  ASSERT_EQ(ed.driver->RunScript("drag 0 10 20 100 30 4\n", err), 0) << err.str();
+  EXPECT_EQ(ed.page().elements.size(), 2u);
+}
+
 }  // namespace
 }  // namespace pomelu
