@@ -11,6 +11,7 @@ using engine::Vec2;
 namespace {
 
 constexpr float kHandleSize = 110;  // reference pixels
+constexpr float kHandleGap = 10;    // between a handle and the frame, reference pixels
 
 // A thin dashed outline of the frame.
 void FrameOutline(cairo_t* cr, const engine::Box& r, const engine::Color& c) {
@@ -41,6 +42,9 @@ selection::ObjectOpt* BuildHandleFrame(const InterfaceBuild& b) {
   auto* opt = frame->AddComponent<selection::ObjectOpt>();
   // Points of the frame's panel (from the screen's centre) are the frame's anchored positions.
   opt->canvas_ = panel;
+  // The frame places its handles itself, outside the target and on the screen.
+  opt->handleSize = s(kHandleSize);
+  opt->handleGap = s(kHandleGap);
 
   const struct {
     const char* name;
