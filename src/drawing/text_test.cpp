@@ -156,5 +156,52 @@ TEST(Text, UndoAndRedoOfAPlacedTextTakeItsHandlesAwayAndTheNextStrokeDraws) {
   EXPECT_EQ(ed.page().elements.size(), 2u);
 }
 
+// A placed line is a twelfth of the screen's width high at any screen size, and a text scaled by
+// three is drawn again from the font: its soft edges stay about a pixel wide (a stretched picture
+// would widen them three times, three times as many soft pixels again).
+TEST(Text, APlacedTextIsReadableAtAnyScreenSizeAndStaysSharpWhenScaled) {
+  for (const engine::Vec2 screen : {engine::Vec2{360, 720}, engine::Vec2{1080, 2160}}) {
+    SCOPED_TRACE(screen.x);
+    Editor ed(int(screen.x), int(screen.y));
+    Painter& p = ed.painter();
+    TypeText(ed, "type Hello\n");
+    ASSERT_TRUE(ed.driver->Tap("Btn_InsertTextOk"));
+    ed.driver->Frame(2);
+    engine::SceneObject* text = Inside(p).objectOpt->target();
+    ASSERT_NE(text, nullptr);
+    const float line = screen.x / 12;
+    auto* rt = Inside(p).objectOpt->rect();
+    EXPECT_NEAR(rt->sizeDelta().y, line, 0.1 * line);  // one line, on the screen
+    EXPECT_GT(rt->sizeDelta().x, 1.8 * line);
+    // Ink: at least a tenth of the text's box (the letters' strokes are thin).
+    const int solid = ed.CountInked(0, 220), soft = ed.CountInked(0, 30) - solid;
+    EXPECT_GT(solid + soft, 0.1 * rt->sizeDelta().x * rt->sizeDelta().y);
+    // The solid ink is the pen's colour (sampled along the middle row of the text).
+    const engine::Color pen = Inside(p).pen.line_color;
+    int sampled = 0;
+    for (int x = int(screen.x / 2 - rt->sizeDelta().x / 2);
+         x < int(screen.x / 2 + rt->sizeDelta().x / 2); ++x) {
+      const engine::Color32 px = ed.LayerPixel(0, x, int(screen.y / 2));
+      if (px.a < 220) continue;
+      ++sampled;
+      EXPECT_NEAR(px.r, pen.r * 255, 3);
+      EXPECT_NEAR(px.g, pen.g * 255, 3);
+      EXPECT_NEAR(px.b, pen.b * 255, 3);
+    }
+    EXPECT_GT(sampled, 3);
+    // Scaled by three with the corner handle: the top edge goes up by the text's height.
+    const auto& tex0 = *text->GetComponent<engine::SpriteRenderer>()->sprite().texture;
+    const int h0 = tex0.height();
+    ASSERT_TRUE(ed.driver->DragUI("Btn_ScaleAll", {0, rt->sizeDelta().y}, 8));
+    ed.driver->Frame(2);
+    EXPECT_NEAR(rt->sizeDelta().y, 3 * line, 0.1 * 3 * line);
+    const auto& tex = *text->GetComponent<engine::SpriteRenderer>()->sprite().texture;
+    EXPECT_NEAR(tex.height(), 3 * h0, 2);  // drawn again, three times as fine
+    const int solid3 = ed.CountInked(0, 220), soft3 = ed.CountInked(0, 30) - solid3;
+    EXPECT_GT(solid3, 7 * solid);
+    EXPECT_LT(soft3, 5 * soft);
+  }
+}
+
 }  // namespace
 }  // namespace pomelu
