@@ -192,17 +192,22 @@ TEST(Handles, DraggingAHandlePastTheCentreMirrorsThePictureWithTheHandleUnderThe
 
 TEST(Handles, HandlesStayOnTheScreenAndBringBackATargetMovedOffIt) {
   Framed f;
-  ASSERT_TRUE(f.Drag("Btn_MovePic", 150, 0));  // the picture leaves by the right edge
+  ASSERT_TRUE(f.Drag("Btn_MovePic", 150, 150));  // the picture leaves by the top right corner
   f.ed.driver->Frame();
   for (const char* h : kHandles) {
     const engine::Box b =
         f.ed.engine->scene().Find(h)->GetComponent<engine::RectTransform>()->ScreenBox();
-    EXPECT_TRUE(b.x0 >= -0.5 && b.x1 <= 120.5 && b.y0 >= -0.5 && b.y1 <= 240.5) << h;
+    // On the screen and clear of its bars (the top bar is 150 of 1080 reference pixels high,
+    // the bottom bar 170).
+    EXPECT_TRUE(b.x0 >= -0.5 && b.x1 <= 120.5) << h;
+    EXPECT_TRUE(b.y0 >= 170 * 120 / 1080.0 - 0.5 && b.y1 <= 240 - 150 * 120 / 1080.0 + 0.5) << h;
   }
   const engine::Box off = f.OnScreen();
   EXPECT_GT(off.x0, 120);
-  ASSERT_TRUE(f.Drag("Btn_MovePic", -150, 0));
-  EXPECT_NEAR(f.OnScreen().x0, off.x0 - 150, 0.6);
+  EXPECT_GT(off.y0, 240);
+  ASSERT_TRUE(f.Drag("Btn_MovePic", -100, -100));
+  EXPECT_NEAR(f.OnScreen().x0, off.x0 - 100, 0.6);
+  EXPECT_NEAR(f.OnScreen().y0, off.y0 - 100, 0.6);
 }
 
 TEST(Handles, HideDuringAPlayAndComeBackAfterIt) {

@@ -156,8 +156,11 @@ void ObjectOpt::LayoutHandles() {
     return side * sign * (std::max(std::fabs(half), least) + out);
   };
   engine::Box screen;
-  if (auto* c = canvas_ ? canvas_->GetComponent<engine::RectTransform>() : nullptr)
+  if (auto* c = canvas_ ? canvas_->GetComponent<engine::RectTransform>() : nullptr) {
     screen = c->ScreenBox();
+    screen.y0 += barBottom;
+    screen.y1 -= barTop;
+  }
   const float r = handleSize / 2;
   for (engine::SceneObject* child : gameObject().children()) {
     auto* drag = child->GetComponent<MyDragInLine>();

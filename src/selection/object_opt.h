@@ -50,6 +50,8 @@ class ObjectOpt : public engine::Behaviour {
   // view, around at least a least frame (one disc and two gaps each way from the centre) so that
   // every handle can be grabbed on a target of any size, and moved inward at the screen's edges.
   float handleSize = 0, handleGap = 0;
+  // The bars over the top and the bottom of the screen (pixels): handles stay between them.
+  float barTop = 0, barBottom = 0;
 
   void Awake() override;
   void LateUpdate() override { LayoutHandles(); }
