@@ -32,6 +32,14 @@ constexpr uint32_t kMaxRecordPairs = 4096;
 std::atomic<uint64_t> g_temp_counter{0};
 std::atomic<int> g_stop_after{-1};
 
+std::mutex g_stage_failure_mutex;
+std::function<bool(const std::string&)> g_stage_failure;
+
+bool StageFailsForTesting(const fs::path& target) {
+  std::lock_guard<std::mutex> lock(g_stage_failure_mutex);
+  return g_stage_failure && g_stage_failure(target.filename().string());
+}
+
 // One commit or recovery at a time in this process: a page write in the background and a
 // recovery on the main thread must not complete the same record together.
 std::mutex g_commit_mutex;
@@ -229,6 +237,7 @@ bool IsTemporaryName(std::string_view name, std::string* target, long* pid) {
 std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes,
                           StagedFile& staged) {
   if (target.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
+  if (StageFailsForTesting(target)) return std::make_error_code(std::errc::no_space_on_device);
   // Unique per process and call, so concurrent writers of different (or even the same) target
   // never share a temporary file; O_EXCL guards against leftovers of a crashed run.
   fs::path temp;
@@ -333,6 +342,11 @@ size_t RemoveLeftoverTemporaries(const fs::path& folder) {
 
 void SetCommitStopForTesting(int step) {
   g_stop_after.store(step, std::memory_order_relaxed);
+}
+
+void SetStageFailureForTesting(std::function<bool(const std::string&)> fails) {
+  std::lock_guard<std::mutex> lock(g_stage_failure_mutex);
+  g_stage_failure = std::move(fails);
 }
 
 }  // namespace engine

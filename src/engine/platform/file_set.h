@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,5 +85,10 @@ size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder);
 // 2 + i the i-th of n temporaries is renamed (2 + n: all are, the record is still there). -1
 // turns it off. Any thread; meant to be set while nothing commits.
 void SetCommitStopForTesting(int step);
+
+// For tests of failing writes: StageFile fails with std::errc::no_space_on_device, leaving
+// nothing behind, for every target whose file name `fails` accepts, as a full disk would. An
+// empty function turns it off. Any thread; meant to be set while nothing is staged.
+void SetStageFailureForTesting(std::function<bool(const std::string& targetName)> fails);
 
 }  // namespace engine
