@@ -77,7 +77,15 @@ std::error_code RecoverFileSet(const std::filesystem::path& folder, bool* comple
 // subfolders are not entered and links are not followed. While a commit record lies in the
 // folder (RecoverFileSet could not complete it yet) nothing is removed: the set still needs its
 // temporaries. Returns how many went.
-size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder);
+// With `onlyTarget`, only the temporaries of the target of that file name are looked at.
+size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                                 std::string_view onlyTarget = {});
+
+// Creates a new, empty temporary file beside `target` under our temporary name, exclusively and
+// without following a link, open for writing in `fd`; it counts as being written (no leftover
+// removal takes it) until ForgetStaged or DiscardStaged of {temp, target}.
+std::error_code CreateTemporaryFor(const std::filesystem::path& target, std::filesystem::path& temp,
+                                   int& fd);
 
 // For tests of crash safety: CommitFileSet stops after step `step` as a killed process would,
 // leaving everything on disk as it is, and returns std::errc::interrupted. The steps: 0 the files
