@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
@@ -269,6 +270,27 @@ TEST(Project, AWriteThatFailsOnAnyPageFailsTheSaveAndLosesNothing) {
     EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](auto c) { return c.a == 255; }))
         << "page " << i << " is blank";
   }
+}
+
+// The end of a run (a closed window, the end of a headless script) while a save is under way
+// lets the save end first: its table and list are written, and nothing is dropped.
+TEST(Project, QuittingDuringASaveWaitsForIt) {
+  Editor ed;
+  Inside(ed).store.writeInBackground = true;
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  ed.painter().OnBtnSaveClick();
+  ed.driver->Frame();
+  ASSERT_FALSE(Inside(ed).io.save_firstIn) << "the save is under way";
+  EXPECT_FALSE(ed.engine->MayQuitNow());
+  std::ostringstream err;
+  EXPECT_EQ(ed.driver->EndRun(err), 0) << err.str();
+  EXPECT_TRUE(ed.engine->MayQuitNow());
+  EXPECT_TRUE(Inside(ed).io.save_firstIn);
+  EXPECT_EQ(ed.scene.ui->Text_tip->text(), "保存完成");
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(engine::ReadWholeFile(Folder(ed) / "projectInfo.data", bytes, 1 << 20));
+  EXPECT_EQ(ReadProjectTable(bytes).table.pages.size(), 1u);
+  EXPECT_EQ(ListEntries(ed).size(), 1u);
 }
 
 // What crashed runs leave beside the files (temporaries of processes that are gone) is removed
