@@ -234,6 +234,9 @@ std::pair<long, int> PeakOfDecoding(const std::vector<uint8_t>& bytes, int fit) 
 // Small hostile files: each decodes within a memory bound, and the work per file is bounded (a
 // file whose every frame copies a huge screen stops early with the frames it has).
 TEST(GifDecoder, HostileFilesStayWithinBounds) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory says nothing of the decoder's own peak";
+#endif
   // One 1 x 1 image whose descriptor claims 65535 x 65535 in a 1 x 1 screen.
   std::vector<uint8_t> bigImage = MakeGif(1, 1, {Full(1, 1, 1)});
   const size_t at = std::string(bigImage.begin(), bigImage.end()).rfind('\x2c');
