@@ -323,10 +323,24 @@ void Painter::LateUpdate() {
 
 void Painter::OnBtnUndoClick() {
   ctx.currentPage->commandPool->Undo();
+  DropPlacedHandles();
 }
 
 void Painter::OnBtnRedoClick() {
   ctx.currentPage->commandPool->Redo();
+  DropPlacedHandles();
+}
+
+void Painter::DropPlacedHandles() {
+  // A placed text (or picture) that an undo took off or a redo brought back is no longer the one
+  // the handles were put around: handles left on it would change a hidden element, and the held
+  // handle's mark would keep the pen from drawing. The open selection is not in the history, so
+  // its handles stay.
+  if (!objectOpt || !objectOpt->target()) return;
+  if (select.isSelected) return;
+  objectOpt->Detach();
+  ctx.isOpPicIng = false;
+  ctx.doubleFigure = false;
 }
 
 void Painter::OnBtnLayerClick() {

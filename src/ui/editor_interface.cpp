@@ -17,6 +17,7 @@
 #include "ui/open_window.h"
 #include "ui/page_strip.h"
 #include "ui/panel_icons.h"
+#include "ui/paper_frame.h"
 #include "ui/pen_windows.h"
 #include "ui/play_controls.h"
 #include "ui/selection_ui.h"
@@ -55,7 +56,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   TopBar top = BuildTopBar(b, roots.pageLabel);
   BottomBar bottom = BuildBottomBar(b);
   ToolButtons tools = BuildToolButtons(b, bottom.more.object->parent());
-  painter.SetHandleFrame(BuildHandleFrame(b));
+  selection::ObjectOpt* handles = BuildHandleFrame(b);
+  painter.SetHandleFrame(handles);
   PageStrip* pageStrip = BuildPageStrip(b);
   SceneObject* morePanel = BuildMorePanel(b, bottom.more);
   BuildPageStripButton(b, pageStrip, morePanel);
@@ -73,6 +75,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   SceneObject* tutorialRoot = BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
   PlayControls play = BuildPlayControls(b);
+  AddPaperFrame(canvas, painter, e.screenWidth(), e.screenHeight());
 
   // The open window: the saved projects; a tap opens one, a long press deletes it.
   SceneObject* winOpen = BuildOpenWindow(e, canvas, painter, *ui);
@@ -97,6 +100,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   for (const char* n : {"Btn_Previous", "Btn_Next"})
     if (SceneObject* o = container->Find("TopBar/" + std::string(n))) ui->playCanHides.push_back(o);
   if (roots.pageLabel) ui->playCanHides.push_back(&roots.pageLabel->gameObject());
+  // The handles leave the play's screen and come back after it, as they were.
+  if (handles) ui->playCanHides.push_back(handles->gameObject().parent());
   ui->ImageLoading = notices.loading;
   ui->Text_tip = notices.tip;
   ui->msg_panel = notices.msgPanel;

@@ -262,6 +262,7 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
   int fd = -1;
   if (auto ec = CreateTemporaryFor(target, temp, fd)) return ec;
   std::error_code ec;
+  NoteFlush();
   if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) ec = LastError();
   if (::close(fd) != 0 && !ec) ec = LastError();
   if (ec) {
