@@ -35,8 +35,8 @@ if command -v clang++ >/dev/null && echo 'extern "C" int LLVMFuzzerTestOneInput(
     clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
   pomelu_build_targets build-fuzz "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPOMELU_FUZZ=ON -DPOMELU_TESTS=OFF -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
     fuzz_targets
-  echo "Fuzz smoke run: list, table, quarter, png, colors"
-  for t in list table quarter png colors; do
+  echo "Fuzz smoke run: list, table, quarter, png, colors, gif"
+  for t in list table quarter png colors gif; do
     work=$(mktemp -d)
     if ! build-fuzz/fuzz/fuzz_$t "$work" fuzz/corpus/$t -max_total_time=3 -rss_limit_mb=1024 \
         -artifact_prefix="$work/" >"$work/log" 2>&1; then

@@ -1,6 +1,7 @@
 // `pomelu export`; see export_command.h.
 #include "app/export_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -122,6 +123,19 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec) || !fs::exists(tablePath, ec))
     return fail("no saved project '" + o.project + "' in " + o.root);
+  // The outputs never land among the project's own files (the table, the pictures): an export
+  // must not replace what it reads.
+  const fs::path inside = fs::weakly_canonical(folder, ec);
+  for (const std::string& target : {o.out, o.mp4, o.pngDir}) {
+    if (target.empty()) continue;
+    const fs::path where = fs::weakly_canonical(fs::absolute(target, ec), ec);
+    auto [end, rest] = std::mismatch(inside.begin(), inside.end(), where.begin(), where.end());
+    if (!inside.empty() && end == inside.end())
+      return fail("'" + target + "' is inside the project folder; refused");
+  }
+  // A page store that a kill stopped half way is completed first, as the editor's open does,
+  // so that no page reads half new, half old.
+  TidyProjectFolder(o.root, o.project);
   std::vector<uint8_t> bytes;
   if (auto e = engine::ReadWholeFile(tablePath, bytes, kMaxTableBytes))
     return fail("the table of project '" + o.project + "' cannot be read: " + e.message());

@@ -3,14 +3,21 @@
 #include "app/export_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_set.h"
 #include "engine/platform/png.h"
 #include "engine/render/renderer.h"
 #include "gif/gif_decoder.h"
@@ -162,7 +169,7 @@ TEST(ExportCommand, EachErrorHasItsMessageAndStatus) {
       {{"--root", root, "--project", proj.name, "--screen", "120x240", "--out",
         (proj.root() / "a-folder.gif").string()},
        1,
-       "cannot create"},
+       "not a regular file, refused"},
       {{"--root", root, "--project", proj.name, "--screen", "120x240", "--out",
         (proj.root() / "missing" / "x.gif").string()},
        1,
@@ -191,6 +198,127 @@ TEST(ExportCommand, EachErrorHasItsMessageAndStatus) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(Export({"--help"}).status, 0);
+}
+
+// The bytes of every file under `dir`, links as their target's name.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_symlink())
+      files[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file()) {
+      std::ifstream in(e.path(), std::ios::binary);
+      files[e.path().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+  }
+  return files;
+}
+
+// Outputs that must not be replaced are refused before anything is written: a device, a link
+// (also one to a regular file, whose target stays as it was) and the project's own files.
+TEST(ExportCommand, OutputsThatAreNotPlainFilesOrInsideTheProjectAreRefused) {
+  SavedProject proj;
+  const std::string root = proj.root().string();
+  std::ofstream(proj.root() / "earlier.gif") << "the earlier export";
+  fs::create_symlink(proj.root() / "earlier.gif", proj.root() / "link.gif");
+  fs::create_symlink(proj.root() / "earlier.gif", proj.root() / "link.mp4");
+  const std::string table = (proj.root() / proj.name / "projectInfo.data").string();
+  struct Case {
+    const char* flag;
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {"--out", "/dev/full", "not a regular file, refused"},
+      {"--mp4", "/dev/full", "not a regular file, refused"},
+      {"--out", (proj.root() / "link.gif").string(), "not a regular file, refused"},
+      {"--mp4", (proj.root() / "link.mp4").string(), "not a regular file, refused"},
+      {"--out", table, "inside the project folder"},
+      {"--mp4", (proj.root() / proj.name / "v.mp4").string(), "inside the project folder"},
+      {"--png-dir", (proj.root() / proj.name).string(), "inside the project folder"},
+      {"--out", (proj.root() / proj.name / ".." / proj.name / "x.gif").string(),
+       "inside the project folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flag) + " " + c.path);
+    const auto before = Snapshot(proj.root());
+    Result r =
+        Export({"--root", root, "--project", proj.name, "--screen", "120x240", c.flag, c.path});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(proj.root()), before);
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device node was replaced";
+}
+
+// An export that runs out of space leaves the earlier file whole and no temporary; one that was
+// killed left its temporary, which the next export of the same file takes away.
+TEST(ExportCommand, AFailedOrKilledExportLeavesTheEarlierFileWhole) {
+  SavedProject proj;
+  const std::string root = proj.root().string();
+  for (const char* flag : {"--out", "--mp4"}) {
+    SCOPED_TRACE(flag);
+    const fs::path out =
+        proj.root() / (std::string("earlier") + (flag[2] == 'o' ? ".gif" : ".mp4"));
+    Result first =
+        Export({"--root", root, "--project", proj.name, "--screen", "120x240", flag, out.string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto before = Snapshot(proj.root());
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 600;  // the disk fills within the first page
+    setrlimit(RLIMIT_FSIZE, &small);
+    Result full =
+        Export({"--root", root, "--project", proj.name, "--screen", "120x240", flag, out.string()});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(Snapshot(proj.root()), before) << "the earlier file or a temporary changed";
+
+    // What a killed export of a process that is gone leaves beside the file.
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const fs::path left =
+        proj.root() / (out.filename().string() + ".tmp-" + std::to_string(child) + "-3");
+    std::ofstream(left) << "half a file";
+    Result next =
+        Export({"--root", root, "--project", proj.name, "--screen", "120x240", flag, out.string()});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(Snapshot(proj.root()), before);
+  }
+}
+
+// The command completes a page store that a kill stopped half way before it reads, as the
+// editor's open does: the new pictures, not half old ones.
+TEST(ExportCommand, AnInterruptedStoreIsCompletedBeforeReading) {
+  SavedProject proj;
+  const fs::path folder = proj.root() / proj.name;
+  // Page 3 (the current one) gets a second stroke; its store stops with the commit record in
+  // place and half of the files renamed.
+  Editor& ed = proj.ed;
+  AddStroke(ed, {0.1f, 0.1f, 0.1f, 1}, 30.0f);
+  ed.driver->Frame();
+  engine::SetCommitStopForTesting(3);
+  Inside(ed).store.MovePageToHardware(2);
+  engine::SetCommitStopForTesting(-1);
+  ASSERT_TRUE(fs::exists(folder / engine::kCommitRecordName));
+  const fs::path pngs = proj.root() / "pngs";
+  Result r = Export({"--root", proj.root().string(), "--project", proj.name, "--screen", "120x240",
+                     "--png-dir", pngs.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(folder / engine::kCommitRecordName));
+  std::vector<uint8_t> png;
+  ASSERT_FALSE(engine::ReadWholeFile(pngs / "page_0003.png", png, 1 << 24));
+  auto pic = engine::DecodePng(png);
+  ASSERT_TRUE(pic);
+  EXPECT_LT(pic->pixels[size_t(30) * 120 + 60].r, 80) << "the new stroke is missing";
+  EXPECT_LT(pic->pixels[size_t(180) * 120 + 60].r, 80) << "the old stroke is missing";
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   engine::HeadlessDriver driver(engine);
   driver.SetFrameTimes(frameTimes ? &*frameTimes : nullptr);
   int rc = driver.RunScript(scriptText, std::cerr, scriptDir);
+  if (rc == 0) rc = driver.EndRun(std::cerr);
   if (rc == 0 && !opts->demoDir.empty())
     std::printf("pomelu: demo written to %s\n", (fs::path(scriptDir) / "demo.png").c_str());
   return finishFrameTimes(rc);

@@ -96,6 +96,13 @@ void Painter::Awake() {
   RegisterStates();
   RegisterOperations();
   RegisterPanelOperations();
+  // Closing the window (or the end of a headless run) during a save lets the save end first,
+  // the loading indicator still shown, and the page writes still under way with it.
+  engine().quitMustWait = [this] { return !io.save_firstIn || store.writing(); };
+}
+
+void Painter::OnDestroy() {
+  engine().quitMustWait = nullptr;
 }
 
 void Painter::RegisterStates() {

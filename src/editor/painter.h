@@ -113,6 +113,7 @@ class Painter : public engine::Behaviour {
  public:
   // ----- frame loop -----
   void Awake() override;
+  void OnDestroy() override;
   void Start() override;
   void Update() override;
   void LateUpdate() override;

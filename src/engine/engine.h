@@ -4,6 +4,7 @@
 // routines → destroyed objects are freed. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,10 @@ class Engine {
   bool neverSleep = false;
   bool quitRequested() const { return quit_; }
   void Quit() { quit_ = true; }
+  // Work that must end before the program does (a save under way, files still being written):
+  // while it answers true, a request to quit lets the frames go on. Set by the application.
+  std::function<bool()> quitMustWait;
+  bool MayQuitNow() const { return !quitMustWait || !quitMustWait(); }
 
  private:
   DeviceInfo device_;

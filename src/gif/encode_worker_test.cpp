@@ -3,8 +3,11 @@
 #include "gif/encode_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -13,6 +16,7 @@
 #include "gif/gif_decoder.h"
 
 namespace gif {
+namespace fs = std::filesystem;
 namespace {
 
 GifFrame Flat(Color32 c) {
@@ -61,8 +65,15 @@ TEST(EncodeWorker, AFailedFileIsReportedAndClearEndsAtOnce) {
     EXPECT_FALSE(w.running());
   }
   {
+    // A full disk: no file grows past a few hundred bytes.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 200;
+    setrlimit(RLIMIT_FSIZE, &small);
     EncodeWorker w;
-    w.m_FilePath = "/dev/full";
+    w.m_FilePath = (dir.path() / "full.gif").string();
     std::promise<std::string> failed;
     bool savedCalled = false;
     w.m_OnFileSaved = [&](int, const std::string&) { savedCalled = true; };
@@ -74,7 +85,10 @@ TEST(EncodeWorker, AFailedFileIsReportedAndClearEndsAtOnce) {
     ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_FALSE(f.get().empty());
     w.Join();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_FALSE(savedCalled);
+    EXPECT_FALSE(fs::exists(dir.path() / "full.gif")) << "half a file under the final name";
   }
   {
     EncodeWorker w;

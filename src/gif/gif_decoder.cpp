@@ -48,6 +48,8 @@ void GifDecoder::DecodeImage(std::span<const uint8_t> stream, GifImage& image) {
   _graphicsControl = {};
   _currentFrame.clear();
   frameBytes_ = 0;
+  work_ = 0;
+  full_ = false;
   if (!Skip(6)) return;  // the signature
   // Logical screen descriptor.
   if (_stream.size() - pos_ < 7) return;
@@ -73,7 +75,7 @@ void GifDecoder::DecodeImage(std::span<const uint8_t> stream, GifImage& image) {
     int b = Byte();
     if (b < 0 || b == EndIntroducer || b == Terminator) return;
     if (b == ImageDescriptorLabel) {
-      if (!ReadImage()) return;
+      if (!ReadImage() || full_) return;
       continue;
     }
     if (b != ExtensionIntroducer) continue;  // anything else is passed over
@@ -124,6 +126,18 @@ bool GifDecoder::ReadImage() {
   }
   int dataSize = Byte();
   if (dataSize < 0) return false;
+  // The indices are held before they are drawn: an image larger than the screen it is drawn on
+  // (a 65535 x 65535 image in a 1 x 1 screen) would take gigabytes for nothing shown.
+  const uint64_t area = uint64_t(uint16_t(d.Width)) * uint16_t(d.Height);
+  const uint64_t screen = uint64_t(uint16_t(_logicalScreenDescriptor.Width)) *
+                          uint16_t(_logicalScreenDescriptor.Height);
+  if (area > screen) return false;
+  // What drawing this image costs: its own pixels, the frame made of the screen, and a copy of
+  // the screen for a disposal that restores the previous picture.
+  const bool restores =
+      hasGraphicsControl_ && _graphicsControl.DisposalMethod == DisposalMethod::RestoreToPrevious;
+  work_ += 2 * area + screen * (restores ? 2 : 1);
+  if (work_ > maxWorkPixels) return false;
   LzwResult lzw =
       LZWDecoder::DecodePixels(_stream, pos_, uint16_t(d.Width), uint16_t(d.Height), dataSize);
   pos_ = lzw.end;
@@ -177,7 +191,11 @@ void GifDecoder::DrawFrame(const GifImageDescriptor& d, std::span<const uint8_t>
   }
   GifFrame frame = MakeFrame();
   frameBytes_ += uint64_t(frame.pixels.size()) * 4;
-  if (frameBytes_ <= maxFrameBytes) _image->AddFrame(std::move(frame));
+  // Past the cap nothing more is decoded: the frames so far are what the file gives.
+  if (frameBytes_ <= maxFrameBytes)
+    _image->AddFrame(std::move(frame));
+  else
+    full_ = true;
   if (gc && gc->DelayTime > 0) _image->timePerFrame = float(gc->DelayTime);
 
   // Disposal before the next frame.

@@ -1,7 +1,9 @@
 // GifDecoder: reads a GIF file's bytes into a GifImage, one full-canvas frame per image in the
 // file: logical screen, global and local colour tables, graphic control (disposal, transparency,
 // delay), comment, plain-text and application extensions, interlaced images. A file that ends
-// early keeps the frames completed before the end. Plain code; one decoder per thread.
+// early keeps the frames completed before the end. An image larger than the logical screen, or
+// past the budgets below, ends the decoding with the frames completed before it. Plain code; one
+// decoder per thread.
 #pragma once
 
 #include <atomic>
@@ -57,6 +59,10 @@ class GifDecoder {
   // stops once the frames hold this many bytes: a hostile header must not exhaust memory.
   static constexpr uint64_t kMaxCanvasPixels = uint64_t{1} << 26;
   uint64_t maxFrameBytes = uint64_t{1} << 30;
+  // The work of one file in pixels touched (decoded, drawn, copied for a disposal, shrunk into a
+  // frame): past it decoding stops with the frames it has, so a small hostile file (thousands of
+  // tiny frames on a huge screen) cannot take minutes of CPU.
+  uint64_t maxWorkPixels = uint64_t{1} << 31;
   // When set (above 0), each frame is shrunk by a whole factor until it fits in this size
   // (averaging the pixels it covers), for a GIF that is only shown small.
   int fitWidth = 0, fitHeight = 0;
@@ -85,6 +91,8 @@ class GifDecoder {
   bool hasGraphicsControl_ = false;
   GifGraphicsControlExtension _graphicsControl;
   uint64_t frameBytes_ = 0;
+  uint64_t work_ = 0;
+  bool full_ = false;  // a budget is spent: no further frame
 };
 
 }  // namespace gif

@@ -5,10 +5,15 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <string>
 
 #include "engine/testing/temp_dir.h"
 #include "gif/decode_worker.h"
@@ -207,6 +212,58 @@ TEST(GifDecoder, AHugeScreenIsRefusedAndFramesCanBeShrunk) {
   EXPECT_EQ(image.frames()[1].height, 2);
   EXPECT_EQ(At(image.frames()[1], 0, 0), kRed);
   EXPECT_EQ(At(image.frames()[1], 1, 1), kBlue);
+}
+
+// The peak memory (KB) of decoding `bytes` in a child process, as the kernel counts it, and the
+// frames it gave (at most 255).
+std::pair<long, int> PeakOfDecoding(const std::vector<uint8_t>& bytes, int fit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    GifDecoder d;
+    d.fitWidth = d.fitHeight = fit;
+    GifImage image;
+    d.DecodeImage(bytes, image);
+    _exit(int(std::min<size_t>(image.frames().size(), 255)));
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(child, &status, 0, &ru);
+  return {ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Small hostile files: each decodes within a memory bound, and the work per file is bounded (a
+// file whose every frame copies a huge screen stops early with the frames it has).
+TEST(GifDecoder, HostileFilesStayWithinBounds) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory says nothing of the decoder's own peak";
+#endif
+  // One 1 x 1 image whose descriptor claims 65535 x 65535 in a 1 x 1 screen.
+  std::vector<uint8_t> bigImage = MakeGif(1, 1, {Full(1, 1, 1)});
+  const size_t at = std::string(bigImage.begin(), bigImage.end()).rfind('\x2c');
+  for (size_t k = at + 5; k < at + 9; ++k) bigImage[k] = 0xff;
+  std::vector<Img> onHugeScreen(2000, Full(1, 1, 2));
+  std::vector<Img> restoring(400, Full(1, 1, 3, DISPOSE_PREVIOUS));
+  const long baseline = PeakOfDecoding(MakeGif(1, 1, {Full(1, 1, 1)}), 0).first;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int fit;
+    long maxExtraKb;
+    int maxFrames;
+  } cases[] = {
+      {"an image far larger than its screen", bigImage, 0, 16 << 10, 0},
+      {"2,000 frames of 1 x 1 on an 8192 x 8192 screen, shown small",
+       MakeGif(8192, 8192, onHugeScreen), 150, 300 << 10, 255},
+      {"400 frames restoring the previous 4096 x 4096 picture", MakeGif(4096, 4096, restoring), 150,
+       200 << 10, 254},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [peak, frames] = PeakOfDecoding(c.bytes, c.fit);
+    EXPECT_LT(peak - baseline, c.maxExtraKb) << "peak " << peak << " KB";
+    EXPECT_GE(frames, 0);
+    EXPECT_LE(frames, c.maxFrames);
+  }
 }
 
 TEST(GifDecoder, TheWorkerDecodesOnItsThreadAndHandsTheImageOver) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/platform/output_file.h"
 #include "gif/neu_quant.h"
 
 namespace gif {
@@ -49,10 +50,9 @@ void GifEncoder::Close() {
     EGifCloseFile(gif_, &err);
     gif_ = nullptr;
   }
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  // An unfinished file never reaches its name.
+  out_.Abandon();
+  file_ = nullptr;
 }
 
 void GifEncoder::Fail(const char* what) {
@@ -66,8 +66,11 @@ void GifEncoder::Start(const std::string& file) {
   path_ = file;
   firstFrame_ = true;
   errno = 0;
-  file_ = std::fopen(file.c_str(), "wb");
-  if (!file_) Fail("cannot create");
+  if (auto ec = out_.Open(file)) {
+    errno = ec.value();
+    Fail(ec == engine::NotARegularFileError() ? "not a regular file, refused:" : "cannot create");
+  }
+  file_ = out_.stream();
   buffer_.resize(kFileBuffer);
   std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   int err = 0;
@@ -183,11 +186,14 @@ void GifEncoder::Finish() {
   // Writes the trailer and frees giflib's state (the FILE stays ours).
   ok = EGifCloseFile(gif_, &err) == GIF_OK && ok;
   gif_ = nullptr;
-  ok = std::fflush(file_) == 0 && !std::ferror(file_) && ok;
-  ok = std::fclose(file_) == 0 && ok;
+  int e = errno ? errno : EIO;
+  if (ok) {
+    // Flushed to the device and put in place whole, over the earlier file.
+    if (auto ec = out_.Commit()) ok = false, e = ec.value();
+  }
   file_ = nullptr;
   if (!ok) {
-    int e = errno ? errno : EIO;
+    out_.Abandon();
     throw std::system_error(e, std::generic_category(), "cannot finish '" + path_ + "'");
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/output_file.h"
 #include "gif/gif_frame.h"
 
 struct GifFileType;
@@ -36,7 +37,8 @@ class GifEncoder {
   void SetQuality(int quality) { quality_ = quality < 1 ? 1 : quality; }
   int delayHundredths() const { return delay_; }
 
-  // Creates `file` (replacing an earlier one of that name).
+  // Starts `file`: written under a temporary name beside it and put in place by Finish, over an
+  // earlier regular file of that name (a folder, a device or a link there is refused).
   void Start(const std::string& file);
   // Adds one frame; the first frame fixes the logical screen size, and later frames must have
   // the same size. The pixel rows are read from the last of the array (the picture's top) to
@@ -57,7 +59,8 @@ class GifEncoder {
   int repeat_ = 0;
   int quality_ = 100;
   std::string path_;
-  FILE* file_ = nullptr;
+  engine::OutputFile out_;
+  FILE* file_ = nullptr;  // out_'s stream while a file is being written
   GifFileType* gif_ = nullptr;
   bool firstFrame_ = true;
   int width_ = 0, height_ = 0;

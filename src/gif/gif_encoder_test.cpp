@@ -192,18 +192,12 @@ TEST(GifEncoder, CallsOutOfOrderAndImpossiblePathsAreErrors) {
   }
 }
 
-TEST(GifEncoder, WritingToAFullDeviceIsAnError) {
+// A device is never written through nor replaced: it is refused at the start.
+TEST(GifEncoder, ADeviceIsRefused) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   GifEncoder enc;
-  enc.Start("/dev/full");
-  GifFrame f = Page(300, 300, 1);
-  EXPECT_THROW(
-      {
-        enc.AddFrame(&f);
-        enc.AddFrame(&f);
-        enc.Finish();
-      },
-      std::system_error);
+  EXPECT_THROW(enc.Start("/dev/full"), std::system_error);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST(NeuQuant, FewColoursMapToNearlyThemselves) {

@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/log.h"
+#include "engine/platform/output_file.h"
 #include "engine/platform/png.h"
 #include "format/project_files.h"
 #include "gif/gif_encoder.h"
@@ -173,7 +174,7 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
         std::snprintf(name, sizeof name, "page_%04d.png", i + 1);
         const std::filesystem::path p = std::filesystem::path(pngDir) / name;
         std::vector<uint8_t> png = engine::EncodePng(picture, w, h);
-        if (png.empty() || engine::WriteFileAtomic(p, png))
+        if (png.empty() || engine::WriteOutputFile(p, png))
           throw std::runtime_error("cannot write '" + p.string() + "'");
       }
       if (picture.size() < size_t(w) * size_t(h))

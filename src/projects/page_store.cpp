@@ -564,6 +564,17 @@ engine::Routine PageStore::StorePageAndWait(int i, bool* stored) {
   if (stored) *stored = i < int(ctx_.PageList.size()) && ctx_.PageList[i]->isEmpty;
 }
 
+engine::Routine PageStore::StorePageAndCommit(int i, bool* stored) {
+  const int failuresBefore = pageStoreFailures;
+  bool away = false;
+  co_await StorePageAndWait(i, &away);
+  // A background write reports its failure only once it is finished: until then a page that
+  // left the scene is not yet stored.
+  if (writing()) co_await engine::WaitUntil{[this] { return !writing(); }};
+  FinishWrites();
+  if (stored) *stored = away && pageStoreFailures == failuresBefore;
+}
+
 bool PageStore::LoadPage(int pageNum) {
   PollWrites();
   if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return false;

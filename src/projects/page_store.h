@@ -66,7 +66,12 @@ class PageStore {
   engine::Routine SavePage(int pageNum);
   // MovePageToHardware, then waits until page `i` is stored or its store has failed; `*stored`
   // (may be null) tells which. For routines that must not go on before the page is away.
+  // `*stored` says the page left the scene: with writeInBackground its files may still follow.
   engine::Routine StorePageAndWait(int i, bool* stored);
+  // StorePageAndWait, then waits (frame by frame) until the page's files are committed or their
+  // write has failed; `*stored` is true only when every file of the page is in place. For a save,
+  // which must not name a picture in its table that is not in its file.
+  engine::Routine StorePageAndCommit(int i, bool* stored);
   // Writes the picture in `renderTexture` as four quarter files named after `picName`, one
   // compression thread per quarter, all joined before it returns.
   std::error_code SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,

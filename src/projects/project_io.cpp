@@ -64,10 +64,13 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   // one and renamed over it: a failed save never destroys the previous table.
   ProjectTable table;
   table.layerCount = int32_t(ctx_.currentPage->layers.size());
+  // Any store that fails from here on fails the save, also one reported while a later page is
+  // being stored.
+  const int failuresBefore = store_.pageStoreFailures;
   for (int i = 0; ok && i < int(ctx_.PageList.size()); ++i) {
     if (!ctx_.PageList[i]->isEmpty) {
       bool stored = false;
-      co_await store_.StorePageAndWait(i, &stored);
+      co_await store_.StorePageAndCommit(i, &stored);
       if (!stored) ok = false;
     }
     if (!ok) break;
@@ -78,7 +81,6 @@ engine::Routine ProjectIo::SaveProjectFunc() {
     table.pages.push_back(std::move(rec));
   }
   // The table names only pictures that are in their files.
-  const int failuresBefore = store_.pageStoreFailures;
   co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
   if (store_.pageStoreFailures != failuresBefore) ok = false;

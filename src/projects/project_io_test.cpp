@@ -8,9 +8,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_set.h"
 #include "engine/testing/pipe_watchdog.h"
 #include "format/project_table.h"
 #include "format/save_file_list.h"
@@ -210,6 +213,84 @@ TEST(Project, ASaveThatCannotWriteEndsCleanlyAndKeepsTheLastSave) {
   Save(ed);  // with room again the save goes through
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_EQ(ed.LayerPixel(0, 60, 160).a, 255);
+}
+
+// Pages written in the background as the editor does: a write that fails on the third of five
+// pages fails the whole save, leaves the earlier table and list as they were and keeps the page
+// live; once the disk has room again the save stores all five and they open again.
+TEST(Project, AWriteThatFailsOnAnyPageFailsTheSaveAndLosesNothing) {
+  Editor ed;
+  Painter& p = ed.painter();
+  Inside(p).store.writeInBackground = true;
+  Save(ed);  // an earlier save, one empty page
+  std::vector<uint8_t> tableBefore, listBefore;
+  ASSERT_FALSE(engine::ReadWholeFile(Folder(ed) / "projectInfo.data", tableBefore, 1 << 20));
+  ASSERT_FALSE(engine::ReadWholeFile(ed.root.path() / "saveFileList.save", listBefore, 1 << 20));
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) p.OnBtnInsertClick(), ed.driver->Frame(3);
+    ed.driver->Drag(0, {20, 100.f + 10 * i}, {100, 100.f + 10 * i}, 8);
+  }
+  auto& pages = Inside(p).ctx.PageList;
+  ASSERT_EQ(pages.size(), 5u);
+  // Every page live and changed, so that the save writes all five.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(Inside(p).store.LoadPage(i));
+    pages[i]->SetUpdate(true, -1);
+  }
+  std::set<std::string> third{pages[2]->picName};
+  for (auto& l : pages[2]->layers) third.insert(l.picName);
+  engine::SetStageFailureForTesting([third](const std::string& target) {
+    return third.count(target.substr(0, target.rfind('_'))) != 0;
+  });
+  Save(ed);
+  EXPECT_EQ(ed.scene.ui->Text_tip->text(), "保存失败：无法写入项目文件");
+  ed.driver->Frame(2);  // the page window after the save tries the page again, and fails again
+  engine::SetStageFailureForTesting(nullptr);
+
+  std::vector<uint8_t> tableAfter, listAfter;
+  ASSERT_FALSE(engine::ReadWholeFile(Folder(ed) / "projectInfo.data", tableAfter, 1 << 20));
+  ASSERT_FALSE(engine::ReadWholeFile(ed.root.path() / "saveFileList.save", listAfter, 1 << 20));
+  EXPECT_EQ(tableAfter, tableBefore) << "a table naming a page that was not stored";
+  EXPECT_EQ(listAfter, listBefore);
+  EXPECT_FALSE(pages[2]->isEmpty) << "the page that failed is live";
+  EXPECT_TRUE(pages[2]->isUpdate);
+
+  Save(ed);
+  const std::string name = Inside(p).ctx.projectFileName;
+  Editor again;
+  fs::copy(ed.root.path(), again.root.path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  again.painter().LoadSaveFile(name, 1, 0, 5);
+  again.driver->Frame(3);
+  auto& opened = Inside(again).ctx.PageList;
+  ASSERT_EQ(opened.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(Inside(again).store.LoadPage(i)) << "page " << i;
+    const auto& px = opened[i]->layers[0].texture->pixels();
+    EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](auto c) { return c.a == 255; }))
+        << "page " << i << " is blank";
+  }
+}
+
+// The end of a run (a closed window, the end of a headless script) while a save is under way
+// lets the save end first: its table and list are written, and nothing is dropped.
+TEST(Project, QuittingDuringASaveWaitsForIt) {
+  Editor ed;
+  Inside(ed).store.writeInBackground = true;
+  ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
+  ed.painter().OnBtnSaveClick();
+  ed.driver->Frame();
+  ASSERT_FALSE(Inside(ed).io.save_firstIn) << "the save is under way";
+  EXPECT_FALSE(ed.engine->MayQuitNow());
+  std::ostringstream err;
+  EXPECT_EQ(ed.driver->EndRun(err), 0) << err.str();
+  EXPECT_TRUE(ed.engine->MayQuitNow());
+  EXPECT_TRUE(Inside(ed).io.save_firstIn);
+  EXPECT_EQ(ed.scene.ui->Text_tip->text(), "保存完成");
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(engine::ReadWholeFile(Folder(ed) / "projectInfo.data", bytes, 1 << 20));
+  EXPECT_EQ(ReadProjectTable(bytes).table.pages.size(), 1u);
+  EXPECT_EQ(ListEntries(ed).size(), 1u);
 }
 
 // What crashed runs leave beside the files (temporaries of processes that are gone) is removed

@@ -1,11 +1,14 @@
 // The H.264 MP4 writer; see mp4_encoder.h.
 #include "video/mp4_encoder.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <vector>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
+
+#include "engine/platform/output_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,10 +27,32 @@ std::string AvText(int err) {
   return buf;
 }
 
+// The muxer writes through these to the temporary file (it seeks back to fill in sizes).
+int WritePacket(void* opaque, uint8_t* buf, int size) {  // the older signature: not const
+  FILE* f = static_cast<FILE*>(opaque);
+  return std::fwrite(buf, 1, size_t(size), f) == size_t(size) ? size : AVERROR(EIO);
+}
+
+int64_t SeekFile(void* opaque, int64_t offset, int whence) {
+  FILE* f = static_cast<FILE*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    const off_t here = ftello(f);
+    if (fseeko(f, 0, SEEK_END) != 0) return AVERROR(errno);
+    const off_t size = ftello(f);
+    fseeko(f, here, SEEK_SET);
+    return size;
+  }
+  if (fseeko(f, off_t(offset), whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+  return ftello(f);
+}
+
+constexpr int kIoBuffer = 1 << 16;
+
 }  // namespace
 
 struct Mp4Encoder::State {
-  std::string path, partPath;
+  std::string path;
+  engine::OutputFile out;
   int srcWidth = 0, srcHeight = 0, width = 0, height = 0;
   int frames = 0;
   bool open = false, finished = false;
@@ -44,13 +69,16 @@ struct Mp4Encoder::State {
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&codec);
-    if (fmt) {
-      if (fmt->pb) avio_closep(&fmt->pb);
-      avformat_free_context(fmt);
-    }
-    if (open && !finished) {
-      std::error_code ec;
-      std::filesystem::remove(partPath, ec);
+    CloseIo();
+    avformat_free_context(fmt);
+    // An unfinished file never reaches its name (out's destructor drops it).
+  }
+
+  void CloseIo() {
+    if (fmt && fmt->pb) {
+      avio_flush(fmt->pb);
+      av_freep(&fmt->pb->buffer);
+      avio_context_free(&fmt->pb);
     }
   }
 
@@ -84,7 +112,6 @@ void Mp4Encoder::Start(const std::string& path, int width, int height, int fpsNu
   s_ = std::make_unique<State>();
   State& s = *s_;
   s.path = path;
-  s.partPath = path + ".partial";
   s.srcWidth = width;
   s.srcHeight = height;
   s.width = width & ~1;
@@ -131,12 +158,22 @@ void Mp4Encoder::Start(const std::string& path, int width, int height, int fpsNu
   s.stream->avg_frame_rate = rate;
   s.stream->r_frame_rate = rate;
 
-  // Only the file protocol: a path never turns into a URL or a device.
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  r = avio_open2(&s.fmt->pb, ("file:" + s.partPath).c_str(), AVIO_FLAG_WRITE, nullptr, &opts);
-  av_dict_free(&opts);
-  if (r < 0) s.Fail("cannot write", r);
+  // The muxer writes into our own temporary file: a path never turns into a URL, a device or
+  // a link's target, and the file reaches its name only whole (Finish).
+  if (auto ec = s.out.Open(path))
+    throw std::runtime_error((ec == engine::NotARegularFileError()
+                                  ? "not a regular file, refused: '"
+                                  : "cannot write '") +
+                             path + "': " + ec.message());
+  auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+  if (!ioBuffer) throw std::bad_alloc();
+  s.fmt->pb =
+      avio_alloc_context(ioBuffer, kIoBuffer, 1, s.out.stream(), nullptr, WritePacket, SeekFile);
+  if (!s.fmt->pb) {
+    av_free(ioBuffer);
+    throw std::bad_alloc();
+  }
+  s.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
   s.open = true;
   r = avformat_write_header(s.fmt, nullptr);
   if (r < 0) s.Fail("cannot write", r);
@@ -183,11 +220,12 @@ void Mp4Encoder::Finish() {
   s.Drain(nullptr);
   int r = av_write_trailer(s.fmt);
   if (r < 0) s.Fail("cannot write", r);
-  r = avio_closep(&s.fmt->pb);
+  avio_flush(s.fmt->pb);
+  r = s.fmt->pb->error;
+  s.CloseIo();
   if (r < 0) s.Fail("cannot write", r);
-  std::error_code ec;
-  std::filesystem::rename(s.partPath, s.path, ec);
-  if (ec) throw std::runtime_error("cannot write '" + s.path + "': " + ec.message());
+  if (auto ec = s.out.Commit())
+    throw std::runtime_error("cannot write '" + s.path + "': " + ec.message());
   s.finished = true;
 }
 

@@ -1,7 +1,8 @@
 // Writing an animation as an H.264 MP4: one video stream, pixel format yuv420p, one frame per
 // picture at a constant frame rate. The file is written under a temporary name beside the target
 // and renamed over it by Finish, so a failed export leaves neither half a file nor a lost earlier
-// one. yuv420p needs an even width and height: an odd size loses its last column or top row.
+// one; only a regular file is replaced (a folder, a device or a link there is refused). yuv420p
+// needs an even width and height: an odd size loses its last column or top row.
 //
 // Errors throw std::runtime_error with a message fit for the user. One thread at a time (the
 // codec may use threads of its own inside AddFrame and Finish).

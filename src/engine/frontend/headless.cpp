@@ -402,4 +402,24 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
   return 0;
 }
 
+int HeadlessDriver::EndRun(std::ostream& err) {
+  // As a window does when it is closed, the frames go on until the work that must end before
+  // the program does has ended (a save under way), for at most the background timeout.
+  engine_.Quit();
+  const double limit = double(background_timeout_.count()) / 1000.0;
+  for (double waited = 0; stuck_.empty() && !engine_.MayQuitNow(); waited += frame_seconds_) {
+    if (waited >= limit) {
+      err << "at the end of the run: the work before quitting did not end within "
+          << background_timeout_.count() << " ms\n";
+      return 3;
+    }
+    Frame();
+  }
+  if (!WaitForBackgroundWork()) {
+    err << "at the end of the run: " << stuck_ << "\n";
+    return 3;
+  }
+  return 0;
+}
+
 }  // namespace engine

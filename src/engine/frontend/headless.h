@@ -112,6 +112,10 @@ class HeadlessDriver {
   // number), 3 when background work got stuck (named in `err`). Relative screenshot paths are
   // taken from `baseDir` when it is given.
   int RunScript(const std::string& text, std::ostream& err, const std::string& baseDir = {});
+  // The end of a run: asks the engine to quit and steps frames until the work that must end
+  // first has (Engine::quitMustWait), then waits for the background work. 0, or 3 when that
+  // work did not end within the background timeout (written to `err`).
+  int EndRun(std::ostream& err);
 
  private:
   Engine& engine_;

@@ -155,16 +155,17 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   auto deadline = previous;
   bool firstFrame = true;
   int frames = 0;
-  bool running = true;
+  bool waitLogged = false;
   FrameTimes* times = options.frameTimes;
-  while (running) {
+  for (;;) {
     // The frame's time runs from its first event to its present; the pacing is left out.
     if (times) times->Resume();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
-          running = false;
+          // The window closes once the work that must end first has (a save under way).
+          engine.Quit();
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -192,7 +193,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
       }
       translator.Translate(e);
     }
-    if (!running) break;
+    if (engine.quitRequested() && engine.MayQuitNow()) break;
 
     const int rate = engine.targetFrameRate;
     const double period = rate > 0 ? 1.0 / rate : 1.0 / 60;
@@ -234,8 +235,12 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
       times->Pause();
     }
 
-    if (engine.quitRequested()) break;
-    if (options.maxFrames > 0 && frames >= options.maxFrames) break;
+    if (options.maxFrames > 0 && frames >= options.maxFrames) engine.Quit();
+    if (engine.quitRequested()) {
+      if (engine.MayQuitNow()) break;
+      if (!waitLogged) Log("waiting for the save to finish before quitting");
+      waitLogged = true;
+    }
 
     if (rate > 0) {
       auto step =

@@ -32,6 +32,14 @@ constexpr uint32_t kMaxRecordPairs = 4096;
 std::atomic<uint64_t> g_temp_counter{0};
 std::atomic<int> g_stop_after{-1};
 
+std::mutex g_stage_failure_mutex;
+std::function<bool(const std::string&)> g_stage_failure;
+
+bool StageFailsForTesting(const fs::path& target) {
+  std::lock_guard<std::mutex> lock(g_stage_failure_mutex);
+  return g_stage_failure && g_stage_failure(target.filename().string());
+}
+
 // One commit or recovery at a time in this process: a page write in the background and a
 // recovery on the main thread must not complete the same record together.
 std::mutex g_commit_mutex;
@@ -226,17 +234,16 @@ bool IsTemporaryName(std::string_view name, std::string* target, long* pid) {
   return true;
 }
 
-std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes,
-                          StagedFile& staged) {
+std::error_code CreateTemporaryFor(const fs::path& target, fs::path& temp, int& fd) {
   if (target.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
   // Unique per process and call, so concurrent writers of different (or even the same) target
-  // never share a temporary file; O_EXCL guards against leftovers of a crashed run.
-  fs::path temp;
-  int fd = -1;
+  // never share a temporary file; O_EXCL guards against leftovers of a crashed run and never
+  // follows a link planted under the name.
+  fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = target.parent_path() / TemporaryNameFor(target.filename().string());
     AddInFlight(temp);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       const int err = errno;
       DropInFlight(temp);
@@ -244,6 +251,16 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
     }
   }
   if (fd < 0) return std::make_error_code(std::errc::file_exists);
+  return {};
+}
+
+std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes,
+                          StagedFile& staged) {
+  if (target.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
+  if (StageFailsForTesting(target)) return std::make_error_code(std::errc::no_space_on_device);
+  fs::path temp;
+  int fd = -1;
+  if (auto ec = CreateTemporaryFor(target, temp, fd)) return ec;
   std::error_code ec;
   NoteFlush();
   if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) ec = LastError();
@@ -316,7 +333,7 @@ std::error_code RecoverFileSet(const fs::path& folder, bool* completed) {
   return RecoverLocked(folder, completed);
 }
 
-size_t RemoveLeftoverTemporaries(const fs::path& folder) {
+size_t RemoveLeftoverTemporaries(const fs::path& folder, std::string_view onlyTarget) {
   if (IsRegularFile(folder / kCommitRecordName)) return 0;
   size_t removed = 0;
   std::error_code ec;
@@ -324,7 +341,9 @@ size_t RemoveLeftoverTemporaries(const fs::path& folder) {
   for (; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     long pid = 0;
-    if (!IsTemporaryName(name, nullptr, &pid)) continue;
+    std::string target;
+    if (!IsTemporaryName(name, &target, &pid)) continue;
+    if (!onlyTarget.empty() && target != onlyTarget) continue;
     if (pid == static_cast<long>(::getpid()) ? InFlight(it->path()) : ProcessRunning(pid)) continue;
     if (!IsRegularFile(it->path())) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
@@ -334,6 +353,11 @@ size_t RemoveLeftoverTemporaries(const fs::path& folder) {
 
 void SetCommitStopForTesting(int step) {
   g_stop_after.store(step, std::memory_order_relaxed);
+}
+
+void SetStageFailureForTesting(std::function<bool(const std::string&)> fails) {
+  std::lock_guard<std::mutex> lock(g_stage_failure_mutex);
+  g_stage_failure = std::move(fails);
 }
 
 }  // namespace engine

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,7 +77,15 @@ std::error_code RecoverFileSet(const std::filesystem::path& folder, bool* comple
 // subfolders are not entered and links are not followed. While a commit record lies in the
 // folder (RecoverFileSet could not complete it yet) nothing is removed: the set still needs its
 // temporaries. Returns how many went.
-size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder);
+// With `onlyTarget`, only the temporaries of the target of that file name are looked at.
+size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                                 std::string_view onlyTarget = {});
+
+// Creates a new, empty temporary file beside `target` under our temporary name, exclusively and
+// without following a link, open for writing in `fd`; it counts as being written (no leftover
+// removal takes it) until ForgetStaged or DiscardStaged of {temp, target}.
+std::error_code CreateTemporaryFor(const std::filesystem::path& target, std::filesystem::path& temp,
+                                   int& fd);
 
 // For tests of crash safety: CommitFileSet stops after step `step` as a killed process would,
 // leaving everything on disk as it is, and returns std::errc::interrupted. The steps: 0 the files
@@ -84,5 +93,10 @@ size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder);
 // 2 + i the i-th of n temporaries is renamed (2 + n: all are, the record is still there). -1
 // turns it off. Any thread; meant to be set while nothing commits.
 void SetCommitStopForTesting(int step);
+
+// For tests of failing writes: StageFile fails with std::errc::no_space_on_device, leaving
+// nothing behind, for every target whose file name `fails` accepts, as a full disk would. An
+// empty function turns it off. Any thread; meant to be set while nothing is staged.
+void SetStageFailureForTesting(std::function<bool(const std::string& targetName)> fails);
 
 }  // namespace engine
