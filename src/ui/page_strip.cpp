@@ -55,9 +55,13 @@ void StripIcon(cairo_t* cr, const engine::Box& rect, const engine::Color& c) {
 
 }  // namespace
 
-float PageStripLayout::MaxOffset() const { return std::max(0.0f, pages * slot - view); }
+float PageStripLayout::MaxOffset() const {
+  return std::max(0.0f, pages * slot - view);
+}
 
-void PageStripLayout::Clamp() { offset = std::clamp(offset, 0.0f, MaxOffset()); }
+void PageStripLayout::Clamp() {
+  offset = std::clamp(offset, 0.0f, MaxOffset());
+}
 
 void PageStripLayout::ScrollBy(float dx) {
   offset -= dx;
@@ -75,7 +79,9 @@ int PageStripLayout::FirstVisible() const {
   return std::clamp(int(std::floor(offset / slot)), 0, std::max(pages - 1, 0));
 }
 
-int PageStripLayout::Capacity() const { return int(std::ceil(view / slot)) + 1; }
+int PageStripLayout::Capacity() const {
+  return int(std::ceil(view / slot)) + 1;
+}
 
 int PageStripLayout::PageAt(float x) const {
   if (x < 0 || x > view) return -1;
@@ -114,43 +120,15 @@ void PageStrip::LateUpdate() {
   layout.pages = int(pages);
   const engine::Box r = bar->GetComponent<engine::RectTransform>()->rect();
   layout.view = float(r.x1 - r.x0);
-  if (cur != lastPage_ || pages != lastPages_) {
-    for (int i : {lastPage_, lastPage_ - 1, cur, cur - 1}) painter->ForgetThumbnail(i);
-    layout.Reveal(cur);
-  }
+  if (cur != lastPage_ || pages != lastPages_) layout.Reveal(cur);
   lastPage_ = cur, lastPages_ = pages;
-  // The live pages' thumbnails come from the views that show them, the current page's and the
-  // page before's. One is made anew when what its view shows changed (the page window put
-  // another page there, or the page's change counter moved), once no finger is down any more (a
-  // stroke is finished then) and a frame went by without a change: a view draws a change at the
-  // end of the frame it came in, after this.
-  const bool fingerDown = painter->engine().input().touchCount() != 0;
-  for (int k = 0; k < 2; ++k) {
-    const int i = cur - k;
-    const Viewed now = ViewedPage(i);
-    if (!(now == viewed_[k])) {
-      viewed_[k] = now;
-      settling_[k] = true;
-    } else if (settling_[k] && !fingerDown) {
-      painter->ForgetThumbnail(i);
-      settling_[k] = false;
-    }
-  }
   layout.Clamp();
   Place();
 }
 
-PageStrip::Viewed PageStrip::ViewedPage(int i) const {
-  const PageObj* p = painter->pageView().page(i);
-  if (!p) return {};
-  const PageObj& page = *p;
-  const engine::SceneObject* c = page.container();
-  return {&page, page.changes(), c && c->activeSelf(), c ? c->position() : engine::Vec3{}};
-}
-
 void PageStrip::Place() {
   const int first = layout.FirstVisible();
-  bool madeOne = false;  // making a thumbnail reads a page: one a frame
+  bool madeOne = false;  // making a thumbnail reads or shrinks a page: one a frame
   for (int k = 0; k < int(slots.size()); ++k) {
     Slot& s = slots[k];
     const int page = first + k < layout.pages ? first + k : -1;
@@ -164,11 +142,14 @@ void PageStrip::Place() {
     const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, 0};
     if (rt->anchoredPosition().x != at.x || rt->anchoredPosition().y != at.y)
       rt->set_anchoredPosition(at);
+    // A thumbnail is fresh while its page has not changed since it was made; a stale one shows
+    // until the page can be shrunk anew (its view has drawn it, no write is under way).
     std::shared_ptr<engine::Texture> tex = painter->Thumbnail(page);
     if (!tex && !madeOne && !painter->pageView().writing()) {
       tex = painter->MakeThumbnail(page);
-      madeOne = true;
+      madeOne = tex != nullptr;
     }
+    if (!tex) tex = painter->KeptThumbnail(page);
     if (s.picture->texture() != tex) s.picture->set_texture(tex);
     const bool current = page == painter->pageView().current();
     if (s.page != page || s.current != current) {
@@ -202,7 +183,7 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
     PageStrip::Slot slot;
     slot.object = MakeUI(scene, "Slot", bar);
     slot.object->GetComponent<engine::RectTransform>()->Place({0, 0.5f}, {0, 0.5f}, {0, 0},
-                                                             {thumbW, thumbH});
+                                                              {thumbW, thumbH});
     slot.frame = slot.object->AddComponent<engine::Image>();
     slot.frame->set_color(style::kBorder);
     slot.frame->raycastTarget = false;

@@ -15,8 +15,8 @@ namespace pomelu {
 
 // Where the pages of the row stand: plain geometry in screen pixels.
 struct PageStripLayout {
-  float slot = 1;    // from one thumbnail's left edge to the next one's
-  float view = 0;    // the width the row shows
+  float slot = 1;  // from one thumbnail's left edge to the next one's
+  float view = 0;  // the width the row shows
   int pages = 0;
   float offset = 0;  // how far the row is scrolled to the left
 
@@ -62,22 +62,9 @@ class PageStrip : public engine::Behaviour {
   void LateUpdate() override;
 
  private:
-  // What a view shows of page `i`: the page, its change counter, and where it stands.
-  struct Viewed {
-    const PageObj* page = nullptr;
-    uint64_t changes = 0;
-    bool shown = false;
-    engine::Vec3 at;
-    friend bool operator==(const Viewed&, const Viewed&) = default;
-  };
-  Viewed ViewedPage(int i) const;
   void Place();
   int lastPage_ = -1;
   size_t lastPages_ = 0;
-  // [0] the current page, [1] the page before it, as last looked at; settling: changed since
-  // its thumbnail was last made anew.
-  Viewed viewed_[2];
-  bool settling_[2] = {false, false};
 };
 
 // Builds the strip (shown once the preference says so) above the bottom bar; built before the
