@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace pomelu {
 
@@ -10,8 +11,12 @@ using engine::Vec2;
 
 namespace {
 
-constexpr float kStripHeight = 150;  // reference pixels
-constexpr float kThumbHeight = 120;
+// Reference pixels. A page's picture is an eighth of the screen wide (large enough to tell
+// drawings apart), its number under it.
+constexpr float kThumbShareOfWidth = 1.0f / 8;
+constexpr float kNumberHeight = 48;
+constexpr float kNumberFont = 34;
+constexpr float kPadding = 10;  // above the pictures and below the numbers
 constexpr float kGap = 14;
 constexpr float kFrame = 4;  // the highlight's width around the current page's picture
 
@@ -139,7 +144,7 @@ void PageStrip::Place() {
       continue;
     }
     auto* rt = s.object->GetComponent<engine::RectTransform>();
-    const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, 0};
+    const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, slotRise};
     if (rt->anchoredPosition().x != at.x || rt->anchoredPosition().y != at.y)
       rt->set_anchoredPosition(at);
     // A thumbnail is fresh while its page has not changed since it was made; a stale one shows
@@ -154,6 +159,10 @@ void PageStrip::Place() {
     const bool current = page == painter->pageView().current();
     if (s.page != page || s.current != current) {
       s.frame->set_color(current ? style::kAccent : style::kBorder);
+      if (s.number) {
+        s.number->set_text(std::to_string(page + 1));
+        s.number->set_color(current ? style::kAccent : style::kInkMuted);
+      }
       s.page = page, s.current = current;
     }
   }
@@ -164,19 +173,27 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
   engine::Scene& scene = b.engine.scene();
   SceneObject* host = MakeUI(scene, "PageStrip", b.container);
   host->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
-  SceneObject* bar = MakeBar(host, "Panel_PageStrip", Edge::Bottom, kStripHeight, s);
+  const PageView& pv = b.painter.pageView();
+  const float aspect = pv.height() > 0 ? float(pv.width()) / pv.height() : 0.5f;
+  const float screenW = float(b.engine.screenWidth());
+  const float f = std::max(1.0f, s(kFrame));
+  // The picture inside the frame is at least an eighth of the screen wide.
+  const float thumbW = std::ceil(screenW * kThumbShareOfWidth) + 2 * f;
+  const float thumbH = std::max(1.0f, (thumbW - 2 * f) / aspect) + 2 * f;
+  const float numberH = s(kNumberHeight);
+  const float barH = thumbH + numberH + 2 * s(kPadding);
+  SceneObject* bar = MakeBar(host, "Panel_PageStrip", Edge::Bottom, barH / s(1), s);
   bar->GetComponent<engine::RectTransform>()->set_anchoredPosition({0, s(style::kBottomBarHeight)});
+  // Opaque: the canvas never shows through the row of pages.
+  bar->GetComponent<engine::Image>()->set_color({style::kBar.r, style::kBar.g, style::kBar.b, 1});
   auto* strip = host->AddComponent<PageStrip>();
   strip->painter = &b.painter;
   strip->bar = bar;
   bar->AddComponent<PageStripTouch>()->strip = strip;
 
-  const PageView& pv = b.painter.pageView();
-  const float aspect = pv.height() > 0 ? float(pv.width()) / pv.height() : 0.5f;
-  const float thumbH = s(kThumbHeight), thumbW = std::max(1.0f, thumbH * aspect);
   strip->slotGap = s(kGap);
+  strip->slotRise = numberH / 2;
   strip->layout.slot = thumbW + strip->slotGap;
-  const float screenW = float(b.engine.screenWidth());
   strip->layout.view = screenW;
   const int pool = strip->layout.Capacity();
   for (int k = 0; k < pool; ++k) {
@@ -188,13 +205,17 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
     slot.frame->set_color(style::kBorder);
     slot.frame->raycastTarget = false;
     SceneObject* pic = MakeUI(scene, "Picture", slot.object);
-    const float f = std::max(1.0f, s(kFrame));
     pic->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1}, {f, f}, {-f, -f});
     // White under the picture: a page's clear pixels show as paper.
     pic->AddComponent<engine::Image>()->raycastTarget = false;
     SceneObject* thumb = MakeUI(scene, "Thumbnail", pic);
     thumb->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     slot.picture = thumb->AddComponent<engine::RawImage>();
+    // The page number, under the picture.
+    slot.number = MakeLabel(slot.object, "PageNumber", "", kNumberFont, style::kInkMuted,
+                            engine::TextAnchor::MiddleCenter, s);
+    slot.number->gameObject().GetComponent<engine::RectTransform>()->Place(
+        {0.5f, 0}, {0.5f, 1}, {0, 0}, {thumbW + strip->slotGap, numberH});
     strip->slots.push_back(slot);
   }
   bar->SetActive(false);

@@ -1,9 +1,9 @@
-// The page strip: a thin row of page thumbnails just above the bottom bar. The current page is
-// highlighted, a tap makes the tapped page current through the page window, a drag scrolls the
-// row. Only the places on screen have interface objects: a fixed pool of slots is moved along
-// and given the pages that fall into view, so that a project of 10,000 pages costs a frame no
-// more than one of 10. Shown while the "PageStrip" preference is on and no play runs. Main
-// thread only.
+// The page strip: an opaque row of page thumbnails just above the bottom bar, each an eighth of
+// the screen wide with its page number under it. The current page is framed, a tap makes the tapped
+// page current through the page window, a drag scrolls the row. Only the places on screen have
+// interface objects: a fixed pool of slots is moved along and given the pages that fall into view,
+// so that a project of 10,000 pages costs a frame no more than one of 10. Shown while the
+// "PageStrip" preference is on and no play runs. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -44,12 +44,14 @@ class PageStrip : public engine::Behaviour {
     engine::SceneObject* object = nullptr;
     engine::Image* frame = nullptr;
     engine::RawImage* picture = nullptr;
-    int page = -2;  // the page it shows now; -1 none
+    engine::Text* number = nullptr;  // the page number under the picture
+    int page = -2;                   // the page it shows now; -1 none
     bool current = false;
   };
   std::vector<Slot> slots;
   PageStripLayout layout;
   float slotGap = 0;
+  float slotRise = 0;  // the pictures stand this much above the middle, their numbers under them
 
   bool enabled() const;
   void SetEnabled(bool on);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -76,6 +77,35 @@ TEST(PageStrip, OffByDefaultAndTheMoreButtonTogglesItIntoThePreferences) {
   EXPECT_EQ(ed.engine->preferences().GetInt(PageStrip::kPreference), 0);
 }
 
+// On the default screen the pictures are large enough to tell drawings apart, each page's
+// number is under its picture, the current page is framed and the canvas never shows through.
+TEST(PageStrip, PicturesAnEighthOfTheScreenWideNumberedOnAnOpaqueBar) {
+  Editor ed(1080, 2160);
+  Painter& p = ed.painter();
+  p.OnBtnInsertClick();
+  Settle(ed);
+  PageStrip& strip = StripOf(ed);
+  strip.SetEnabled(true);
+  ed.driver->Frame(3);
+  EXPECT_EQ(strip.bar->GetComponent<engine::Image>()->color().a, 1);
+  int shown = 0;
+  for (const PageStrip::Slot& s : strip.slots) {
+    if (!s.object->activeSelf() || s.page < 0) continue;
+    ++shown;
+    const engine::Box pic =
+        s.picture->gameObject().GetComponent<engine::RectTransform>()->ScreenBox();
+    EXPECT_GE(pic.x1 - pic.x0, 1080.0 / 8);
+    ASSERT_NE(s.number, nullptr);
+    EXPECT_EQ(s.number->text(), std::to_string(s.page + 1));
+    EXPECT_TRUE(s.number->gameObject().activeInHierarchy());
+    const engine::Box num =
+        s.number->gameObject().GetComponent<engine::RectTransform>()->ScreenBox();
+    EXPECT_LE(num.y1, pic.y0 + 1) << "the number is under the picture";
+    EXPECT_EQ(s.current, s.page == 1);
+  }
+  EXPECT_EQ(shown, 2);
+}
+
 TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
   Editor ed;
   Painter& p = ed.painter();
@@ -101,8 +131,8 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
     }
   EXPECT_EQ(highlighted, 1);
 
-  // A tap on the leftmost place in view jumps to its page through the page window.
-  const int first = l.FirstVisible();
+  // A tap on the leftmost place wholly in view jumps to its page through the page window.
+  const int first = int(std::ceil(l.offset / l.slot));
   const float x = (first + 0.5f) * l.slot - l.offset;
   ASSERT_EQ(l.PageAt(x), first);
   TapAt(ed, OnStrip(strip, x));
@@ -118,9 +148,8 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
   EXPECT_EQ(Inside(p).ctx.cur_p, first) << "a drag is no tap";
   EXPECT_NEAR(l.offset, std::max(0.0f, before - 40), 1);
   EXPECT_LT(l.FirstVisible(), first);
-  ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
-  ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
-  ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
+  for (int i = 0, drags = 2 + int(l.offset / 100); i < drags; ++i)
+    ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
   ed.driver->Frame();
   EXPECT_EQ(l.offset, 0);
   EXPECT_EQ(strip.slots.size(), pool) << "the slots are reused, never added";
