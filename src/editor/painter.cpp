@@ -315,10 +315,13 @@ void Painter::LateUpdate() {
 }
 
 void Painter::OnBtnUndoClick() {
+  // A page operation right before is undone first; otherwise the current page's own step.
+  if (pages.UndoPageOperation()) return;
   ctx.currentPage->commandPool->Undo();
 }
 
 void Painter::OnBtnRedoClick() {
+  if (pages.RedoPageOperation()) return;
   ctx.currentPage->commandPool->Redo();
 }
 
