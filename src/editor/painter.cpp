@@ -305,7 +305,7 @@ void Painter::EndTutorialIfDone() {
     if (std::find(pagesBeforeTutorial_.begin(), pagesBeforeTutorial_.end(), current) !=
         pagesBeforeTutorial_.end())
       break;
-    OnBtnDeleteClick();
+    pages.DeleteCurrentPage(false);
   }
   pagesBeforeTutorial_.clear();
 }

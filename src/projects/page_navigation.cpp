@@ -91,6 +91,10 @@ void PageNavigator::OnBtnInsertClick() {
 }
 
 void PageNavigator::OnBtnDeleteClick() {
+  DeleteCurrentPage(true);
+}
+
+void PageNavigator::DeleteCurrentPage(bool undoable) {
   if (PageOperationsRefused()) return;
   if (ctx_.PageList.size() < 2) {
     ClearAllPages();
@@ -114,6 +118,10 @@ void PageNavigator::OnBtnDeleteClick() {
   ctx_.cur_p = std::max(index - 1, 0);
   ctx_.currentPage = ctx_.PageList[ctx_.cur_p].get();
   ShowPage();
+  if (!undoable) {
+    if (op.held->container()) ctx_.scene().Destroy(op.held->LayerContainerPage);
+    return;
+  }
   Record(std::move(op));
   std::string tip = Localized(ctx_.engine(), kPageDeletedKey, "Page {page} deleted");
   if (auto at = tip.find("{page}"); at != std::string::npos)

@@ -28,6 +28,9 @@ class PageNavigator {
   void OnBtnNextClick();
   void OnBtnInsertClick();
   void OnBtnDeleteClick();
+  // The delete of the button (undoable, with its tip), or one that is neither: the tutorial
+  // clearing its practice pages.
+  void DeleteCurrentPage(bool undoable);
   // Makes page `i` the current one through the page window (the page strip's tap).
   void JumpToPage(int i);
   // Inserts a copy of the current page after it and shows the copy: the same pixels under new
