@@ -20,17 +20,29 @@ class InputField;
 namespace pomelu::drawing {
 
 // The picture of a text: lines in one colour, drawn in the interface font at `fontSize` screen
-// pixels of the start-up view, into the sprite of the object's renderer.
-class TextSprite : public engine::Component {
+// pixels of the start-up view, into the sprite of the object's renderer. When the handles scale
+// the object the text is drawn again from the font at the size it is shown at (one texel per
+// screen pixel of the start-up view), so an enlarged text stays sharp; its place and size in the
+// world do not change by the redraw.
+class TextSprite : public engine::Behaviour {
  public:
   float fontSize = 48;
   const std::string& text() const { return text_; }
   engine::Color color() const { return color_; }
   void Set(std::string text, engine::Color color, float pictureScale);
+  // The font size whose lines are `lineHeight` pixels apart in the interface font.
+  static float FontSizeForLine(float lineHeight);
+  // How many texels the picture has per texel of its unscaled drawing (1 until it is scaled).
+  float detail() const { return detail_; }
+
+  void LateUpdate() override;
 
  private:
+  void Draw(float detail);
   std::string text_;
   engine::Color color_;
+  float pictureScale_ = 1;
+  float detail_ = 1;
 };
 
 class TextTool {

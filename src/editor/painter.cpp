@@ -318,11 +318,25 @@ void Painter::OnBtnUndoClick() {
   // A page operation right before is undone first; otherwise the current page's own step.
   if (pages.UndoPageOperation()) return;
   ctx.currentPage->commandPool->Undo();
+  DropPlacedHandles();
 }
 
 void Painter::OnBtnRedoClick() {
   if (pages.RedoPageOperation()) return;
   ctx.currentPage->commandPool->Redo();
+  DropPlacedHandles();
+}
+
+void Painter::DropPlacedHandles() {
+  // A placed text (or picture) that an undo took off or a redo brought back is no longer the one
+  // the handles were put around: handles left on it would change a hidden element, and the held
+  // handle's mark would keep the pen from drawing. The open selection is not in the history, so
+  // its handles stay.
+  if (!objectOpt || !objectOpt->target()) return;
+  if (select.isSelected) return;
+  objectOpt->Detach();
+  ctx.isOpPicIng = false;
+  ctx.doubleFigure = false;
 }
 
 void Painter::OnBtnLayerClick() {

@@ -255,6 +255,8 @@ class Painter : public engine::Behaviour {
   std::vector<const PageObj*> pagesBeforeTutorial_;
   void RegisterStates();
   void ChooseShape(drawing::ShapeKind& shape);
+  // After an undo or redo: the handles around a placed element go, and the tools are free.
+  void DropPlacedHandles();
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
 };

@@ -5,6 +5,7 @@
 // it can change goes through Painter's operations. Painter holds one of each. Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <stack>
 #include <string>
@@ -12,6 +13,7 @@
 #include "drawing/pen_state.h"
 #include "engine/base/color.h"
 #include "engine/base/math.h"
+#include "engine/render/renderer.h"
 #include "model/editor_context.h"
 #include "playback/gif_export.h"
 #include "playback/playback.h"
@@ -111,6 +113,20 @@ class SelectionView {
   engine::Color rectangleColor() const { return select_.rectColor; }
   // The clipboard holds a copied layer: the copy button pastes.
   bool pasteReady() const { return select_.cpy_flag; }
+  // The screen rectangle (pixels from the bottom left) of the selected picture, outlined while
+  // copy or cut is asked; false without one.
+  bool chosenRectangle(engine::Box& out) const {
+    engine::SceneObject* sp = select_.currentSp.get();
+    engine::Camera* cam = ctx_.currentCamera_();
+    auto* r = sp ? sp->GetComponent<engine::Renderer>() : nullptr;
+    if (!r || !cam) return false;
+    const engine::Box b = r->WorldBounds();
+    const float z = sp->position().z;
+    const engine::Vec3 lo = cam->WorldToScreenPoint({float(b.x0), float(b.y0), z});
+    const engine::Vec3 hi = cam->WorldToScreenPoint({float(b.x1), float(b.y1), z});
+    out = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+    return true;
+  }
 
  private:
   const EditorContext& ctx_;

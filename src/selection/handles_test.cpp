@@ -18,7 +18,8 @@ using testing::Editor;
 
 // A picture of w × h screen pixels in the middle of the current layer, framed by the handles.
 struct Framed {
-  explicit Framed(int w = 40, int h = 20) : w(w), h(h) {
+  explicit Framed(int w = 40, int h = 20, int screenW = 120, int screenH = 240)
+      : ed(screenW, screenH), w(w), h(h) {
     EditorContext& c = Inside(ed).ctx;
     sp = ed.engine->scene().CreateObject("sp", ed.page().page());
     auto tex = std::make_shared<engine::Texture>(w, h);
@@ -28,9 +29,14 @@ struct Framed {
     sr->set_sprite(engine::Sprite::Create(tex, {0, 0, w, h}, {0.5f, 0.5f}, 100));
     const float s = c.PictureScale();
     sp->set_localScale({s, s, 1});
-    sp->set_localPosition(c.ScreenWorldPoint({60, 120}));  // the layer as the canvas sees it
+    sp->set_localPosition(c.ScreenWorldPoint({screenW / 2.0f, screenH / 2.0f}));
+    Frame(sp);
+  }
+  // Frames `target` (a picture or a placed text already framed by the editor).
+  void Frame(engine::SceneObject* target) {
+    sp = target;
     opt = Inside(ed).objectOpt;
-    opt->Attach(sp, c.currentCamera_());
+    opt->Attach(sp, Inside(ed).ctx.currentCamera_());
     opt->Show();
     ed.driver->Frame();
     scale0 = sp->localScale();
@@ -42,17 +48,100 @@ struct Framed {
   engine::Vec3 scale0;
   Vec2 size() const { return opt->rect()->sizeDelta(); }
   bool Drag(const char* name, float dx, float dy) { return ed.driver->DragUI(name, {dx, dy}, 6); }
+  // The target's box on the screen, in pixels.
+  engine::Box OnScreen() const {
+    const engine::Box b = sp->GetComponent<engine::Renderer>()->WorldBounds();
+    engine::Camera* cam = Inside(const_cast<Editor&>(ed)).ctx.currentCamera_();
+    const engine::Vec3 lo = cam->WorldToScreenPoint({float(b.x0), float(b.y0), 1});
+    const engine::Vec3 hi = cam->WorldToScreenPoint({float(b.x1), float(b.y1), 1});
+    return {lo.x, lo.y, hi.x, hi.y};
+  }
 };
 
-TEST(Handles, TheFrameTakesThePicturesPlaceAndSize) {
+const char* const kHandles[] = {"Btn_ScaleWidth", "Btn_ScaleHeight", "Btn_ScaleAll", "Btn_MovePic",
+                                "Btn_RotatePic"};
+
+TEST(Handles, TheFrameTakesThePicturesPlaceAndSizeWithTheHandlesOutsideIt) {
   Framed f;
   EXPECT_NEAR(f.size().x, 40, 0.05);
   EXPECT_NEAR(f.size().y, 20, 0.05);
   EXPECT_NEAR(f.opt->rect()->anchoredPosition().x, 0, 0.05);  // the middle of the screen
   auto c = f.ed.driver->CenterOf("Btn_ScaleWidth");
   ASSERT_TRUE(c);
-  EXPECT_NEAR(c->x, 80, 0.05);
+  EXPECT_GT(c->x, 80 + f.opt->handleSize / 2);  // right of the picture, clear of it
   EXPECT_NEAR(c->y, 120, 0.1);
+}
+
+// Every handle, on targets from one pixel to wider than most of the screen and on a placed text,
+// can be grabbed (no other handle takes the press), leaves the target in view, and does its own
+// work: a scale drag of D moves the grabbed edge by D, a move by D moves the target by D.
+TEST(Handles, EveryHandleCanBeGrabbedOnATargetOfAnySize) {
+  constexpr float D = 30;
+  const struct {
+    const char* what;
+    int side;  // a square picture of this many pixels; 0 for a one-line text
+  } targets[] = {{"1 px", 1}, {"20 px", 20}, {"100 px", 100}, {"400 px", 400}, {"a text", 0}};
+  for (const auto& t : targets) {
+    for (const char* handle : kHandles) {
+      SCOPED_TRACE(std::string(t.what) + ", " + handle);
+      Framed f(t.side ? t.side : 8, t.side ? t.side : 8, 540, 1080);
+      if (!t.side) {
+        ASSERT_TRUE(f.ed.driver->Tap("Btn_InsertText"));
+        std::ostringstream err;
+        ASSERT_EQ(f.ed.driver->RunScript("type Hello\nframe\n", err), 0) << err.str();
+        ASSERT_TRUE(f.ed.driver->Tap("Btn_InsertTextOk"));
+        f.ed.driver->Frame();
+        f.Frame(Inside(f.ed).objectOpt->target());
+      }
+      const engine::Box before = f.OnScreen();
+      // The handles stand clear of the target and on the screen.
+      for (const char* other : kHandles) {
+        engine::SceneObject* o = f.ed.engine->scene().Find(other);
+        ASSERT_NE(o, nullptr) << other;
+        const engine::Box hb = o->GetComponent<engine::RectTransform>()->ScreenBox();
+        EXPECT_TRUE(hb.x1 <= before.x0 + 0.5 || hb.x0 >= before.x1 - 0.5 ||
+                    hb.y1 <= before.y0 + 0.5 || hb.y0 >= before.y1 - 0.5)
+            << other << " covers the target";
+        EXPECT_TRUE(hb.x0 >= -0.5 && hb.y0 >= -0.5 && hb.x1 <= 540.5 && hb.y1 <= 1080.5) << other;
+      }
+      const Vec2 c{float(before.x0 + before.x1) / 2, float(before.y0 + before.y1) / 2};
+      const Vec2 at = *f.ed.driver->CenterOf(handle);
+      const std::string h = handle;
+      // Outward from the centre, so that each scale drag grows its target.
+      const Vec2 out{at.x >= c.x ? D : -D, at.y >= c.y ? D : -D};
+      Vec2 delta = h == "Btn_ScaleWidth"    ? Vec2{out.x, 0}
+                   : h == "Btn_ScaleHeight" ? Vec2{0, out.y}
+                                            : out;
+      if (h == "Btn_RotatePic") delta = {-out.x, out.y};  // across the corner: a turn
+      ASSERT_TRUE(f.Drag(handle, delta.x, delta.y));
+      const engine::Box after = f.OnScreen();
+      const float wb = float(before.x1 - before.x0), hbx = float(before.y1 - before.y0);
+      const float wa = float(after.x1 - after.x0), ha = float(after.y1 - after.y0);
+      // The bounds read back through the camera are a few hundredths of a pixel off; a scale
+      // multiplies that error with the target.
+      const float tol = 0.6f + 0.04f * std::max(wa / wb, ha / hbx);
+      if (h == "Btn_ScaleWidth") {
+        EXPECT_NEAR(wa, wb + 2 * D, tol);
+        EXPECT_NEAR(ha, hbx, tol);
+      } else if (h == "Btn_ScaleHeight") {
+        EXPECT_NEAR(wa, wb, tol);
+        EXPECT_NEAR(ha, hbx + 2 * D, tol);
+      } else if (h == "Btn_ScaleAll") {
+        // Square or wide: the vertical ratio; the grabbed corner's height moves with the finger.
+        EXPECT_NEAR(after.y1, before.y1 + D, tol);
+        EXPECT_NEAR(wa / ha, wb / hbx, 0.05 * wb / hbx);
+      } else if (h == "Btn_MovePic") {
+        EXPECT_NEAR(after.x0, before.x0 + delta.x, 0.6);
+        EXPECT_NEAR(after.y0, before.y0 + delta.y, 0.6);
+      } else {
+        const Vec2 a = at - c, b = at + delta - c;
+        const float turn =
+            std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y) * 180 / 3.14159265f;
+        EXPECT_NEAR(f.sp->localRotationZ(), turn, 0.5);
+        EXPECT_GT(std::fabs(turn), 5);
+      }
+    }
+  }
 }
 
 TEST(Handles, DraggingTheWidthHandleToTwiceItsDistanceDoublesTheWidth) {
@@ -76,15 +165,62 @@ TEST(Handles, AScriptDragsAHandleByName) {
   EXPECT_NE(f.ed.driver->RunScript("dragui Btn_ScaleHeight 0 x 4\n", err), 0);
 }
 
-TEST(Handles, DraggingAHandlePastTheCentreMirrorsThePicture) {
+// Past the centre the picture mirrors, and the handle crosses with it: it ends under the finger.
+TEST(Handles, DraggingAHandlePastTheCentreMirrorsThePictureWithTheHandleUnderTheFinger) {
+  const struct {
+    const char* handle;
+    Vec2 delta;
+    int axis;
+  } cases[] = {{"Btn_ScaleWidth", {-60, 0}, 0}, {"Btn_ScaleHeight", {0, -45}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.handle);
+    Framed f;
+    const Vec2 at = *f.ed.driver->CenterOf(c.handle);
+    ASSERT_TRUE(f.Drag(c.handle, c.delta.x, c.delta.y));
+    const float s = c.axis == 0 ? f.sp->localScale().x : f.sp->localScale().y;
+    const float s0 = c.axis == 0 ? f.scale0.x : f.scale0.y;
+    EXPECT_LT(s, 0);  // mirrored
+    EXPECT_NEAR(c.axis == 0 ? f.sp->localScale().y : f.sp->localScale().x,
+                c.axis == 0 ? f.scale0.y : f.scale0.x, 1e-4);
+    f.ed.driver->Frame();
+    const Vec2 now = *f.ed.driver->CenterOf(c.handle);
+    EXPECT_NEAR(now.x, at.x + c.delta.x, 0.5);
+    EXPECT_NEAR(now.y, at.y + c.delta.y, 0.5);
+    EXPECT_NE(s, -s0);
+  }
+}
+
+TEST(Handles, HandlesStayOnTheScreenAndBringBackATargetMovedOffIt) {
   Framed f;
-  ASSERT_TRUE(f.Drag("Btn_ScaleWidth", -40, 0));  // from +20 to -20 of the centre
-  EXPECT_NEAR(f.sp->localScale().x, -f.scale0.x, 1e-3);
-  EXPECT_NEAR(f.size().x, -40, 0.05);
-  Framed g;
-  ASSERT_TRUE(g.Drag("Btn_ScaleHeight", 0, -20));  // from +10 to -10
-  EXPECT_NEAR(g.sp->localScale().y, -g.scale0.y, 1e-3);
-  EXPECT_NEAR(g.sp->localScale().x, g.scale0.x, 1e-3);
+  ASSERT_TRUE(f.Drag("Btn_MovePic", 150, 150));  // the picture leaves by the top right corner
+  f.ed.driver->Frame();
+  for (const char* h : kHandles) {
+    const engine::Box b =
+        f.ed.engine->scene().Find(h)->GetComponent<engine::RectTransform>()->ScreenBox();
+    // On the screen and clear of its bars (the top bar is 150 of 1080 reference pixels high,
+    // the bottom bar 170).
+    EXPECT_TRUE(b.x0 >= -0.5 && b.x1 <= 120.5) << h;
+    EXPECT_TRUE(b.y0 >= 170 * 120 / 1080.0 - 0.5 && b.y1 <= 240 - 150 * 120 / 1080.0 + 0.5) << h;
+  }
+  const engine::Box off = f.OnScreen();
+  EXPECT_GT(off.x0, 120);
+  EXPECT_GT(off.y0, 240);
+  ASSERT_TRUE(f.Drag("Btn_MovePic", -100, -100));
+  EXPECT_NEAR(f.OnScreen().x0, off.x0 - 100, 0.6);
+  EXPECT_NEAR(f.OnScreen().y0, off.y0 - 100, 0.6);
+}
+
+TEST(Handles, HideDuringAPlayAndComeBackAfterIt) {
+  Framed f;
+  ASSERT_TRUE(f.ed.driver->Tap("Btn_Play"));
+  for (int i = 0; i < 600 && f.ed.state() != State::play; ++i) f.ed.driver->Frame();
+  ASSERT_EQ(f.ed.state(), State::play);
+  f.ed.driver->Frame();
+  for (const char* h : kHandles) EXPECT_EQ(f.ed.engine->scene().Find(h), nullptr) << h;
+  ASSERT_TRUE(f.ed.driver->Tap("Btn_Play"));
+  f.ed.driver->Frame(5);
+  ASSERT_NE(f.ed.state(), State::play);
+  for (const char* h : kHandles) EXPECT_NE(f.ed.engine->scene().Find(h), nullptr) << h;
 }
 
 TEST(Handles, ScaleAllFollowsTheRatioOfTheShorterSide) {
@@ -101,17 +237,19 @@ TEST(Handles, ScaleAllFollowsTheRatioOfTheShorterSide) {
 
 TEST(Handles, AQuarterTurnThenAWidthDragStretchesAlongTheTurnedAxis) {
   Framed f;
-  // The rotate handle stands at (-20, +10) from the centre; a quarter turn counter-clockwise
-  // takes it to (-10, -20).
-  ASSERT_TRUE(f.Drag("Btn_RotatePic", 10, -30));
+  // A quarter turn counter-clockwise of the rotate handle about the frame's centre (60, 120).
+  const Vec2 c{60, 120};
+  const Vec2 r = *f.ed.driver->CenterOf("Btn_RotatePic") - c;
+  const Vec2 w = *f.ed.driver->CenterOf("Btn_ScaleWidth") - c;
+  ASSERT_TRUE(f.Drag("Btn_RotatePic", -r.y - r.x, r.x - r.y));
   EXPECT_NEAR(f.sp->localRotationZ(), 90, 0.05);
   EXPECT_NEAR(f.opt->gameObject().localRotationZ(), 90, 0.05);
-  // The width handle now stands above the centre; dragging it up to twice its distance doubles
-  // the picture's own width, which now runs up the screen.
-  auto c = f.ed.driver->CenterOf("Btn_ScaleWidth");
-  ASSERT_TRUE(c);
-  EXPECT_NEAR(c->x, 60, 0.05);
-  EXPECT_NEAR(c->y, 140, 0.05);
+  // The width handle now stands above the centre; dragging it up by the picture's half width
+  // doubles the picture's own width, which now runs up the screen.
+  auto at = f.ed.driver->CenterOf("Btn_ScaleWidth");
+  ASSERT_TRUE(at);
+  EXPECT_NEAR(at->x, c.x, 0.05);
+  EXPECT_NEAR(at->y, c.y + w.x, 0.05);
   ASSERT_TRUE(f.Drag("Btn_ScaleWidth", 0, 20));
   EXPECT_NEAR(f.sp->localScale().x, 2 * f.scale0.x, 1e-3);
   EXPECT_NEAR(f.sp->localScale().y, f.scale0.y, 1e-3);

@@ -1,6 +1,7 @@
 // The picture handles; see object_opt.h. Main thread only.
 #include "selection/object_opt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/renderer.h"
@@ -13,6 +14,26 @@ using engine::Vec3;
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
+// A scaled target keeps at least this half size (canvas units, screen pixels): never less than
+// one pixel across, so it stays visible and can be scaled back.
+constexpr float kLeastHalf = 0.5f;
+
+// Where a handle of each kind stands, as sides of the frame: -1 left or below, 1 right or above.
+Vec2 HandleSide(int dir) {
+  switch (dir) {
+    case kScaleWidth:
+      return {1, 0};
+    case kScaleHeight:
+      return {0, 1};
+    case kScaleAll:
+      return {1, 1};
+    case kMovePic:
+      return {-1, -1};
+    case kRotatePic:
+      return {-1, 1};
+  }
+  return {0, 0};
+}
 
 // The signed angle in degrees from a to b, counter-clockwise positive, in -180..180.
 float SignedAngle(Vec2 a, Vec2 b) {
@@ -124,6 +145,45 @@ void ObjectOpt::Attach(engine::SceneObject* target, engine::Camera* camera) {
   mouseInPanelOpPicContainLocalStartPosition = {0, 0};
 }
 
+void ObjectOpt::LayoutHandles() {
+  if (handleSize <= 0) return;
+  engine::RectTransform* rt = rect();
+  const Vec2 size = rt->sizeDelta();
+  const float least = handleSize / 2 + handleGap, out = handleSize / 2 + handleGap;
+  // Beyond the edge on the side the frame has now: after a mirror the handles cross with it.
+  auto along = [&](float half, float side) {
+    const float sign = half < 0 ? -1.0f : 1.0f;
+    return side * sign * (std::max(std::fabs(half), least) + out);
+  };
+  engine::Box screen;
+  if (auto* c = canvas_ ? canvas_->GetComponent<engine::RectTransform>() : nullptr) {
+    screen = c->ScreenBox();
+    screen.y0 += barBottom;
+    screen.y1 -= barTop;
+  }
+  const float r = handleSize / 2;
+  for (engine::SceneObject* child : gameObject().children()) {
+    auto* drag = child->GetComponent<MyDragInLine>();
+    auto* hr = child->GetComponent<engine::RectTransform>();
+    if (!drag || !hr) continue;
+    const Vec2 side = HandleSide(drag->dir);
+    Vec2 at{along(size.x / 2, side.x), along(size.y / 2, side.y)};
+    // Kept on the screen: a handle beyond an edge moves inward, so a target taken off the screen
+    // can still be brought back.
+    if (!screen.empty() && screen.x1 - screen.x0 > 2 * r && screen.y1 - screen.y0 > 2 * r) {
+      const Vec2 s = rt->localToScreen().Apply(at);
+      const Vec2 in{std::clamp(s.x, float(screen.x0) + r, float(screen.x1) - r),
+                    std::clamp(s.y, float(screen.y0) + r, float(screen.y1) - r)};
+      if (in != s) at = rt->ScreenToLocalPoint(in);
+    }
+    if (hr->anchorMin() != Vec2{0.5f, 0.5f} || hr->anchorMax() != Vec2{0.5f, 0.5f}) {
+      hr->set_anchorMin({0.5f, 0.5f});
+      hr->set_anchorMax({0.5f, 0.5f});
+    }
+    if (hr->anchoredPosition() != at) hr->set_anchoredPosition(at);
+  }
+}
+
 void ObjectOpt::Detach() {
   target_obj_ = {};
   Hide();
@@ -156,16 +216,25 @@ void ObjectOpt::ScaleBy(float fx, float fy) {
   t->set_localScale({fx * OldScale.x, fy * OldScale.y, OldScale.z});
 }
 
+float ObjectOpt::FollowFactor(float s0, float p, float half0) {
+  if (half0 == 0) return 1;
+  // Measured on the side the frame had at the press; `grip` is how far beyond the frame's edge
+  // the finger pressed (the handle stands outside it). The edge moves with the finger, by as much
+  // as the finger; past the centre the target mirrors with the handle still under the finger.
+  const float side = half0 < 0 ? -1.0f : 1.0f, h = std::fabs(half0);
+  const float u = p * side, grip = s0 * side - h;
+  const float edge = u >= 0 ? std::max(u - grip, kLeastHalf) : std::min(u + grip, -kLeastHalf);
+  return edge / h;
+}
+
 void ObjectOpt::ScaleWidth(const DragParames& d) {
   const Vec2 s0 = mouseInPanelOpPicContainLocalStartPosition, p = ContainerPoint(d.ScreenPosition);
-  if (s0.x == 0) return;  // a press on the pivot line has no factor
-  ScaleBy(p.x / s0.x, 1);
+  ScaleBy(FollowFactor(s0.x, p.x, PanelPicOpOldScale.x / 2), 1);
 }
 
 void ObjectOpt::ScaleHeight(const DragParames& d) {
   const Vec2 s0 = mouseInPanelOpPicContainLocalStartPosition, p = ContainerPoint(d.ScreenPosition);
-  if (s0.y == 0) return;
-  ScaleBy(1, p.y / s0.y);
+  ScaleBy(1, FollowFactor(s0.y, p.y, PanelPicOpOldScale.y / 2));
 }
 
 void ObjectOpt::ScaleAll(const DragParames& d) {
@@ -178,7 +247,8 @@ void ObjectOpt::ScaleAll(const DragParames& d) {
     w = float(b.x1 - b.x0), h = float(b.y1 - b.y0);
   }
   // A narrow picture follows the horizontal ratio, a wide one the vertical.
-  const float f = w < h ? (s0.x != 0 ? p.x / s0.x : 1) : (s0.y != 0 ? p.y / s0.y : 1);
+  const float f = w < h ? FollowFactor(s0.x, p.x, PanelPicOpOldScale.x / 2)
+                        : FollowFactor(s0.y, p.y, PanelPicOpOldScale.y / 2);
   ScaleBy(f, f);
 }
 

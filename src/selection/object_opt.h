@@ -45,8 +45,17 @@ class ObjectOpt : public engine::Behaviour {
   // The full-screen rectangle of the interface canvas that holds the container: its local points
   // are the container's anchored positions.
   engine::SceneObject* canvas_ = nullptr;
+  // The handles' discs in screen pixels and the gap between a disc and the frame. With a size the
+  // frame lays its buttons out itself each frame: outside the target, so that the target stays in
+  // view, around at least a least frame (one disc and two gaps each way from the centre) so that
+  // every handle can be grabbed on a target of any size, and moved inward at the screen's edges.
+  float handleSize = 0, handleGap = 0;
+  // The bars over the top and the bottom of the screen (pixels): handles stay between them.
+  float barTop = 0, barBottom = 0;
 
   void Awake() override;
+  void LateUpdate() override { LayoutHandles(); }
+  void LayoutHandles();
 
   // Frames `target` (a sprite in the scene) as `camera` shows it; does not show the frame.
   void Attach(engine::SceneObject* _target_obj, engine::Camera* camera);
@@ -82,6 +91,10 @@ class ObjectOpt : public engine::Behaviour {
   engine::Vec2 CanvasPoint(engine::Vec2 screen) const;
   engine::Vec2 ContainerPoint(engine::Vec2 screen) const;
   engine::Vec3 FingerWorld(engine::Vec2 screen) const;
+  // The factor along one axis that keeps the grabbed handle under the finger: `s0` the press and
+  // `p` the finger now in the container's coordinates, `half0` the frame's half size at the
+  // press.
+  static float FollowFactor(float s0, float p, float half0);
   // Sets the frame's size and the target's scale for the factors (fx, fy) of the drag.
   void ScaleBy(float fx, float fy);
 };

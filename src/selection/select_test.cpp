@@ -48,6 +48,36 @@ TEST(Selection, SelectCopyMoveOkLeavesTheSourceAndOneUndoableCopy) {
   EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
 }
 
+TEST(Selection, OkAndCancelActWhileCopyOrCutIsAskedAndTheChosenRectangleIsOutlined) {
+  const struct {
+    const char* button;
+    int steps;  // new undo steps: OK keeps the picture (as a copy), Cancel drops it
+  } cases[] = {{"Btn_SelectOk", 1}, {"Btn_SelectCancel", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Editor ed;
+    StrokeAndSelect(ed);
+    ed.driver->Frame();
+    // The outline lies on the rectangle that was read (the drag from (10, 40) to (64, 84)).
+    engine::SceneObject* outline = ed.engine->scene().Find("SelectChosen");
+    ASSERT_NE(outline, nullptr);
+    auto* rt = outline->GetComponent<engine::RectTransform>();
+    EXPECT_NEAR(rt->anchoredPosition().x, 10, 1.5);
+    EXPECT_NEAR(rt->anchoredPosition().y, 40, 1.5);
+    EXPECT_NEAR(rt->sizeDelta().x, 54, 2);
+    EXPECT_NEAR(rt->sizeDelta().y, 44, 2);
+    const int steps = ed.page().commandPool->ToUndoCommandCount();
+    ASSERT_TRUE(ed.driver->Tap(c.button));
+    EXPECT_EQ(ed.state(), State::stop);
+    EXPECT_FALSE(Inside(ed).select.isSelected);
+    EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps + c.steps);
+    ed.driver->Frame();
+    EXPECT_EQ(ed.engine->scene().Find("Win_CopyOrCut"), nullptr);
+    EXPECT_EQ(ed.engine->scene().Find("SelectChosen"), nullptr);
+    EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);  // the source stays either way
+  }
+}
+
 TEST(Selection, SelectCutOkUndoRedo) {
   Editor ed;
   StrokeAndSelect(ed);

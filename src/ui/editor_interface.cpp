@@ -55,7 +55,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   TopBar top = BuildTopBar(b, roots.pageLabel);
   BottomBar bottom = BuildBottomBar(b);
   ToolButtons tools = BuildToolButtons(b, bottom.more.object->parent());
-  painter.SetHandleFrame(BuildHandleFrame(b));
+  selection::ObjectOpt* handles = BuildHandleFrame(b);
+  painter.SetHandleFrame(handles);
   PageStrip* pageStrip = BuildPageStrip(b);
   SceneObject* morePanel = BuildMorePanel(b, bottom.more);
   BuildPageStripButton(b, pageStrip, morePanel);
@@ -97,6 +98,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   for (const char* n : {"Btn_Previous", "Btn_Next"})
     if (SceneObject* o = container->Find("TopBar/" + std::string(n))) ui->playCanHides.push_back(o);
   if (roots.pageLabel) ui->playCanHides.push_back(&roots.pageLabel->gameObject());
+  // The handles leave the play's screen and come back after it, as they were.
+  if (handles) ui->playCanHides.push_back(handles->gameObject().parent());
   ui->ImageLoading = notices.loading;
   ui->Text_tip = notices.tip;
   ui->msg_panel = notices.msgPanel;

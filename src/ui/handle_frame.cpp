@@ -11,6 +11,7 @@ using engine::Vec2;
 namespace {
 
 constexpr float kHandleSize = 110;  // reference pixels
+constexpr float kHandleGap = 10;    // between a handle and the frame, reference pixels
 
 // A thin dashed outline of the frame.
 void FrameOutline(cairo_t* cr, const engine::Box& r, const engine::Color& c) {
@@ -41,6 +42,11 @@ selection::ObjectOpt* BuildHandleFrame(const InterfaceBuild& b) {
   auto* opt = frame->AddComponent<selection::ObjectOpt>();
   // Points of the frame's panel (from the screen's centre) are the frame's anchored positions.
   opt->canvas_ = panel;
+  // The frame places its handles itself, outside the target and on the screen.
+  opt->handleSize = s(kHandleSize);
+  opt->handleGap = s(kHandleGap);
+  opt->barTop = s(style::kTopBarHeight);
+  opt->barBottom = s(style::kBottomBarHeight);
 
   const struct {
     const char* name;
@@ -51,8 +57,10 @@ selection::ObjectOpt* BuildHandleFrame(const InterfaceBuild& b) {
       {"Btn_ScaleWidth", "Img/UI/scale_width", selection::kScaleWidth, {1, 0.5f}},
       {"Btn_ScaleHeight", "Img/UI/scale_height", selection::kScaleHeight, {0.5f, 1}},
       {"Btn_ScaleAll", "Img/UI/scale_all", selection::kScaleAll, {1, 1}},
-      {"Btn_MovePic", "Img/UI/move_pic", selection::kMovePic, {0, 0}},
       {"Btn_RotatePic", "Img/UI/rotate_pic", selection::kRotatePic, {0, 1}},
+      // Last, so on top: where a target far off the screen piles its handles at an edge, the
+      // press goes to the one that brings the target back.
+      {"Btn_MovePic", "Img/UI/move_pic", selection::kMovePic, {0, 0}},
   };
   auto* canvasRt = panel->GetComponent<engine::RectTransform>();
   for (const auto& h : handles) {

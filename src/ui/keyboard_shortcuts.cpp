@@ -24,6 +24,9 @@ bool KeyboardShortcuts::HistoryKeysAllowed() const {
 void KeyboardShortcuts::Update() {
   const engine::Input& in = engine().input();
   if (in.GetKeyDown(engine::Key::Escape) && uimanager) uimanager->CloseAllWindow();
+  // While a text field has the focus every other key is for the field: Ctrl+Z must not undo a
+  // page behind the window, Ctrl+S not save half a text.
+  if (in.textInputActive) return;
   if (in.ctrl() && in.GetKeyDown(engine::Key::S) && painter->state() == State::stop)
     painter->OnBtnSaveClick();
   if (in.ctrl() && in.GetKeyDown(engine::Key::O) && painter->state() == State::stop)

@@ -1,5 +1,6 @@
 // Desktop keys of the editor: Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo, Esc closes the open
-// window. Reads the engine's input once per frame. Main thread only.
+// window. Reads the engine's input once per frame; while a text field has the focus only Esc
+// acts. Main thread only.
 #pragma once
 
 #include "engine/scene/behaviour.h"

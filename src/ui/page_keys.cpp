@@ -10,6 +10,7 @@ void PageKeys::Update() {
   Painter* painter = gameObject().GetComponent<Painter>();
   if (!painter) return;
   const engine::Input& in = engine().input();
+  if (in.textInputActive) return;  // the keys belong to the text being typed
   if (in.GetKeyDown(engine::Key::Left) || in.GetKeyDown(engine::Key::PageUp))
     painter->OnBtnPreviousClick();
   if (in.GetKeyDown(engine::Key::Right) || in.GetKeyDown(engine::Key::PageDown))

@@ -1,5 +1,6 @@
 // PageKeys: on the desktop, the arrow keys Left/Right and Page Up/Page Down turn to the previous
-// or next page, through the operations of the Painter on its own object ("Main Camera").
+// or next page, through the operations of the Painter on its own object ("Main Camera"); not
+// while a text field has the focus.
 // Main thread only.
 #pragma once
 

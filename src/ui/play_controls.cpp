@@ -81,6 +81,7 @@ void PlayView::Update() {
   if (!painter) return;
   const engine::Input& in = engine().input();
   const State s = painter->state();
+  if (in.textInputActive) return;  // a space typed in a text field is text, not a play
   if (!in.ctrl() && in.GetKeyDown(engine::Key::Space) && (s == State::stop || s == State::play))
     painter->OnBtnPlayClick();
 }

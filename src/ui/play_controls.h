@@ -4,7 +4,8 @@
 // (the speed scroll bar, its label and the record button), the export button "Btn_Export" in the
 // "More" panel (held, it opens the export window "Win_Export" with the choice of the GIF or the MP4
 // video) and the frame count under the loading indicator. Behaviours make them follow the
-// playback and the export; Space plays and stops on the desktop. Main thread only.
+// playback and the export; Space plays and stops on the desktop (not while a text field has the
+// focus). Main thread only.
 #pragma once
 
 #include "engine/ui/slider.h"

@@ -22,6 +22,7 @@ class SelectionViews : public engine::Behaviour {
   SceneObject* panel = nullptr;
   SceneObject* question = nullptr;
   SceneObject* rectangle = nullptr;
+  SceneObject* chosen = nullptr;  // the dashed outline of the picture while copy or cut is asked
   engine::Image* cpyIcon = nullptr;
   void LateUpdate() override {
     const SelectionView& t = painter->selectionView();
@@ -35,6 +36,16 @@ class SelectionViews : public engine::Behaviour {
       auto* rt = rectangle->GetComponent<engine::RectTransform>();
       const engine::Vec2 at{std::min(s.x, e.x), std::min(s.y, e.y)};
       const engine::Vec2 size{std::fabs(e.x - s.x), std::fabs(e.y - s.y)};
+      if (rt->anchoredPosition() != at) rt->set_anchoredPosition(at);
+      if (rt->sizeDelta() != size) rt->set_sizeDelta(size);
+    }
+    engine::Box box;
+    const bool outline = t.askingCopyOrCut() && t.chosenRectangle(box);
+    if (chosen->activeSelf() != outline) chosen->SetActive(outline);
+    if (outline) {
+      auto* rt = chosen->GetComponent<engine::RectTransform>();
+      const engine::Vec2 at{float(box.x0), float(box.y0)};
+      const engine::Vec2 size{float(box.x1 - box.x0), float(box.y1 - box.y0)};
       if (rt->anchoredPosition() != at) rt->set_anchoredPosition(at);
       if (rt->sizeDelta() != size) rt->set_sizeDelta(size);
     }
@@ -73,6 +84,26 @@ void BuildSelectionUi(const InterfaceBuild& b, SceneObject* morePanel) {
   rect->SetActive(false);
   views->rectangle = rect;
 
+  // The chosen rectangle, dashed, until copy or cut is chosen (the handles come after).
+  SceneObject* chosen = MakeUI(scene, "SelectChosen", b.canvas);
+  chosen->GetComponent<engine::RectTransform>()->Place({0, 0}, {0, 0}, {0, 0}, {0, 0});
+  auto* dashed = chosen->AddComponent<engine::Image>();
+  dashed->raycastTarget = false;
+  const float dashLength = s(14), lineWidth = std::max(2.0f, s(3));
+  dashed->set_painter(
+      [c, dashLength, lineWidth](cairo_t* cr, const engine::Box& r, const engine::Color&) {
+        const double dash[] = {dashLength, dashLength * 0.6};
+        cairo_save(cr);
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_line_width(cr, lineWidth);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        cairo_rectangle(cr, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+      });
+  chosen->SetActive(false);
+  views->chosen = chosen;
+
   // OK and Cancel, in a small bar under the top bar.
   SceneObject* panel = MakeUI(scene, "PanelSelectBtn", b.container);
   panel->GetComponent<engine::RectTransform>()->Place(
@@ -88,14 +119,21 @@ void BuildSelectionUi(const InterfaceBuild& b, SceneObject* morePanel) {
   panel->SetActive(false);
   views->panel = panel;
 
-  // Copy or cut.
-  Dialog win = MakeDialog(b.canvas, "Win_CopyOrCut", {460, 240}, s);
-  IconButton copy = MakeIconButton(win.card, "Btn_CopyPic", "Img/UI/copy", {0.3f, 0.5f}, {0, 0}, s);
+  // Copy or cut: a small panel under OK and Cancel, with no dim, so that OK, Cancel and the
+  // canvas stay within reach while it asks.
+  SceneObject* question = MakeUI(scene, "Win_CopyOrCut", b.container);
+  question->GetComponent<engine::RectTransform>()->Place(
+      {0.5f, 1}, {0.5f, 1}, {0, -s(style::kTopBarHeight + 20 + 140 + 16)}, {s(300), s(140)});
+  auto* qbg = question->AddComponent<engine::Image>();
+  qbg->set_color(style::kBar);
+  qbg->set_painter(CardPicture(s(style::kCornerRadius), std::max(1.0f, s(2))));
+  IconButton copy =
+      MakeIconButton(question, "Btn_CopyPic", "Img/UI/copy", {0.25f, 0.5f}, {0, 0}, s);
   OnClick(copy.button, b.managerObj, [p] { p->OnBtnCopyPicClick(); });
-  IconButton cut = MakeIconButton(win.card, "Btn_CutPic", "Img/UI/cut", {0.7f, 0.5f}, {0, 0}, s);
+  IconButton cut = MakeIconButton(question, "Btn_CutPic", "Img/UI/cut", {0.75f, 0.5f}, {0, 0}, s);
   OnClick(cut.button, b.managerObj, [p] { p->OnBtnCutPicClick(); });
-  win.root->SetActive(false);
-  views->question = win.root;
+  question->SetActive(false);
+  views->question = question;
 
   // Copy and paste a whole layer.
   if (morePanel) {

@@ -1,7 +1,8 @@
 // The selection's interface: the panel "PanelSelectBtn" with "Btn_SelectOk" and
-// "Btn_SelectCancel", the question "Win_CopyOrCut" with "Btn_CopyPic" and "Btn_CutPic", the
-// translucent rectangle that follows a selection drag, and the copy/paste button "Btn_Cpy" in the
-// "More" panel. Each follows the selection tool's state. Main thread only.
+// "Btn_SelectCancel", the question "Win_CopyOrCut" (a small panel under them, no dim) with
+// "Btn_CopyPic" and "Btn_CutPic", the dashed outline "SelectChosen" of the chosen rectangle while
+// it asks, the translucent rectangle that follows a selection drag, and the copy/paste button
+// "Btn_Cpy" in the "More" panel. Each follows the selection tool's state. Main thread only.
 #pragma once
 
 #include "ui/interface_build.h"

@@ -1,24 +1,48 @@
 // The text input field; see input_field.h. Main thread only.
 #include "engine/ui/input_field.h"
 
+#include <cmath>
+
 #include "engine/engine.h"
 
 namespace engine {
 
 void InputField::set_text(std::string t) {
   text_ = std::move(t);
-  if (textComponent) textComponent->set_text(text_);
+  Refresh();
+}
+
+void InputField::Refresh() {
+  if (textComponent) textComponent->set_text(caretShown_ ? text_ + kCaret : text_);
+  if (placeholder) {
+    const bool want = text_.empty();
+    if (placeholder->gameObject().activeSelf() != want) placeholder->gameObject().SetActive(want);
+  }
 }
 
 void InputField::ActivateInputField() {
   focused_ = true;
   engine().input().textInputActive = true;
+  // The caret shows at once on focus, then blinks.
+  focusTime_ = engine().clock().unscaledTime();
+  caretShown_ = true;
+  Refresh();
 }
 
 void InputField::DeactivateInputField() {
   if (!focused_) return;
   focused_ = false;
+  caretShown_ = false;
+  Refresh();
   if (Scene* s = &scene(); s->engine()) s->engine()->input().textInputActive = false;
+}
+
+void InputField::OnEnable() {
+  if (focusOnEnable && scene().engine()) ActivateInputField();
+}
+
+void InputField::OnDisable() {
+  DeactivateInputField();
 }
 
 void InputField::Update() {
@@ -36,7 +60,12 @@ void InputField::Update() {
     while (i > 0 && (uint8_t(t[i]) & 0xC0) == 0x80) --i;
     t.resize(i);
   }
-  if (t != text_) set_text(std::move(t));
+  const double since = engine().clock().unscaledTime() - focusTime_;
+  const bool caret = std::fmod(since, 2 * kBlinkSeconds) < kBlinkSeconds;
+  if (t != text_ || caret != caretShown_) {
+    caretShown_ = caret;
+    set_text(std::move(t));
+  }
 }
 
 }  // namespace engine
