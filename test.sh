@@ -22,9 +22,9 @@ echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
 echo "ThreadSanitizer: the fill kernel's workers"
 build-tsan/src/fill/fill_test --gtest_brief=1
-echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket"
+echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*:OldProjects*:PaintBucket.*'
+  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*'
 echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'

@@ -117,7 +117,10 @@ class BenchEditor {
     std::uniform_real_distribution<float> ux(lo.x, hi.x), uy(lo.y, hi.y);
     std::uniform_real_distribution<float> angle(0, 6.2831853f), turn(-0.25f, 0.25f);
     const float step = c.canvas_width_in_world / 180;  // 6 screen pixels at the start-up view
-    drawing::PenState pen = Inside(painter()).pen;
+    // The editor's own pen at the given width for these strokes (a pen is not copied: it owns
+    // the writer of the colour file).
+    drawing::PenState& pen = Inside(painter()).pen;
+    const float penWidth = pen.line_width;
     pen.line_width = width;
     for (int s = 0; s < n; ++s) {
       engine::SceneObject* go = engine->scene().Instantiate("line", page.layers[layer].object());
@@ -136,6 +139,7 @@ class BenchEditor {
       page.AddElements(go->ref(), layer);
       AddAddLineCommand(engine->scene(), page);
     }
+    pen.line_width = penWidth;
   }
 
   // The same strokes one at a time with a frame after each, as strokes come from a hand: a stroke

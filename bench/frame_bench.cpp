@@ -8,6 +8,12 @@
 //   BM_PageTurnBackAndForward the previous-page click and the frames until the page window is
 //                             done, then the same for the next-page click; /1 zoomed and panned
 //   BM_UndoFrame              the undo click and the frame that shows it
+//   BM_QuickStrokes           short strokes as a quick hand makes them: press, three moves of
+//                             about 60 pixels, lift, and the next press in the very next frame,
+//                             on a layer holding 2,000 fat strokes (an iteration is one stroke)
+//   BM_ColourPickFrame        a tap on the colour picker's square and the close that commits the
+//                             colour and writes the colour file, as a window sees them (no wait
+//                             for the file's thread)
 //   BM_DrawingFrameWithOnionSkin a frame while a finger draws on the middle one of seven pages
 //                             (300 fat strokes each); /0 with the onion skin off (the page
 //                             before, untinted), /1 with three pages before and three after
@@ -238,5 +244,55 @@ void BM_PageTurnWithOnionSkin(benchmark::State& state) {
 BENCHMARK(BM_PageTurnWithOnionSkin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void BM_QuickStrokes(benchmark::State& state) {
+  BenchEditor ed;
+  ed.DrawStrokes(ed.currentPage(), 0, 2000);
+  ed.driver->Frame(2);
+  engine::HeadlessDriver& d = *ed.driver;
+  FrameCosts costs;
+  int k = 0;
+  for (auto _ : state) {
+    const float x = 150 + float(k % 10) * 70, y = 500 + float((k / 10) % 15) * 80;
+    ++k;
+    costs.Frame(d, [&] { d.Down(0, {x, y}); });
+    for (int i = 1; i <= 3; ++i)
+      costs.Frame(d, [&] { d.Move(0, {x + 60 * float(i), y + 20 * std::sin(float(i))}); });
+    costs.Frame(d, [&] { d.Up(0); });
+  }
+  costs.Report(state);
+}
+BENCHMARK(BM_QuickStrokes)->Unit(benchmark::kMillisecond);
+
+void BM_ColourPickFrame(benchmark::State& state) {
+  BenchEditor ed;
+  engine::HeadlessDriver& d = *ed.driver;
+  d.SetWaitForBackgroundWork(false);
+  FrameCosts costs;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.Tap("Btn_PenColor");
+    d.Tap("Win_PenColor/Btn_ColorPanel");
+    const auto centre = d.CenterOf("Win_ColorPanel/ColorPanel");
+    state.ResumeTiming();
+    if (!centre) {
+      state.SkipWithError("no colour picker");
+      break;
+    }
+    const engine::Vec2 at{centre->x + float(k % 7) * 20 - 60, centre->y + float(k % 5) * 20 - 40};
+    ++k;
+    costs.Frame(d, [&] { d.Down(1, at); });
+    costs.Frame(d, [&] { d.Up(1); });
+    const auto close = d.CenterOf("Win_ColorPanel/Btn_Close");
+    if (!close) break;
+    costs.Frame(d, [&] { d.Down(1, *close); });
+    costs.Frame(d, [&] { d.Up(1); });  // the close commits the colour and writes the file
+  }
+  d.SetWaitForBackgroundWork(true);
+  d.WaitForBackgroundWork();
+  costs.Report(state);
+}
+BENCHMARK(BM_ColourPickFrame)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -16,9 +16,9 @@ std::vector<Color32> HueStripPixels(int width, int height) {
   if (s <= 0) return px;
   const int step = 256 / s;
   auto at = [&](int x, int y) -> Color32& { return px[size_t(y) * width + x]; };
-  static constexpr Color32 kAnchors[] = {{255, 0, 0, 255},   {255, 255, 0, 255},
-                                         {0, 255, 0, 255},   {0, 255, 255, 255},
-                                         {0, 0, 255, 255},   {255, 0, 255, 255}};
+  static constexpr Color32 kAnchors[] = {{255, 0, 0, 255}, {255, 255, 0, 255},
+                                         {0, 255, 0, 255}, {0, 255, 255, 255},
+                                         {0, 0, 255, 255}, {255, 0, 255, 255}};
   for (int x = 0; x < width; ++x) {
     for (int b = 0; b < 6; ++b) at(x, b * s) = kAnchors[b];
     at(x, height - 1) = kAnchors[0];
@@ -45,12 +45,12 @@ Color32 HueAtSliderValue(const std::vector<Color32>& strip, int width, int heigh
 }
 
 std::vector<Color> SaturationValuePixels(Color endColor, int length) {
-  if (length < 2) return std::vector<Color>(size_t(std::max(length, 0)) * std::max(length, 0),
-                                            endColor);
+  if (length < 2)
+    return std::vector<Color>(size_t(std::max(length, 0)) * std::max(length, 0), endColor);
   const Color white{1, 1, 1, 1}, black{0, 0, 0, 1};
   const float n = float(length - 1);
-  const Color d{(endColor.r - white.r) / n, (endColor.g - white.g) / n,
-                (endColor.b - white.b) / n, (endColor.a - white.a) / n};
+  const Color d{(endColor.r - white.r) / n, (endColor.g - white.g) / n, (endColor.b - white.b) / n,
+                (endColor.a - white.a) / n};
   std::vector<Color> px(size_t(length) * length);
   for (int x = 0; x < length; ++x) {
     const Color top{white.r + d.r * x, white.g + d.g * x, white.b + d.b * x, white.a + d.a * x};
@@ -76,6 +76,31 @@ Color32 PixelAtPosition(const std::vector<Color32>& pixels, int width, int heigh
   if (pixels.empty() || width <= 0 || height <= 0) return {0, 0, 0, 0};
   const int x = std::clamp(int(pos.x), 0, width - 1), y = std::clamp(int(pos.y), 0, height - 1);
   return pixels[size_t(y) * width + x];
+}
+
+PickerPlace PickerPlaceOf(Color c, int stripHeight, int length) {
+  const float r = std::clamp(c.r, 0.0f, 1.0f), g = std::clamp(c.g, 0.0f, 1.0f),
+              b = std::clamp(c.b, 0.0f, 1.0f);
+  const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), span = hi - lo;
+  PickerPlace out;
+  const float side = float(std::max(length, 1) - 1);
+  const float saturation = hi > 0 ? span / hi : 0;
+  out.marker = {std::round(saturation * side), std::round(hi * side)};
+  if (span <= 0 || stripHeight < 2) return out;
+  // The hue in sixths of the circle, 0 at red, as the strip's bands run upwards.
+  float h;
+  if (hi == r)
+    h = (g - b) / span;
+  else if (hi == g)
+    h = 2 + (b - r) / span;
+  else
+    h = 4 + (r - g) / span;
+  if (h < 0) h += 6;
+  const float row = std::round(h * float(stripHeight / 6));
+  // The slider value whose row, (int)((1 - v) × (H − 1)), is `row`.
+  out.hueSlider = std::clamp(1 - (row + 0.5f) / float(stripHeight - 1), 0.0f, 1.0f);
+  out.hasHue = true;
+  return out;
 }
 
 engine::Vec2 ClampMarker(engine::Vec2 p, int width, int height) {

@@ -44,6 +44,19 @@ std::vector<engine::Color32> OpaqueBytes(const std::vector<engine::Color>& pixel
 engine::Color32 PixelAtPosition(const std::vector<engine::Color32>& pixels, int width, int height,
                                 engine::Vec2 pos);
 
+// Where the picker stands for a colour: the hue slider's value and the marker's place on the
+// square (its pixel coordinates), so that it opens at the current colour. The hue, saturation
+// and value of `c` become the strip's row (the slider value that reads it), the square's column
+// (saturation, white at 0) and row (value, black at 0). A grey has no hue: `hasHue` is false and
+// the slider may stay where it is.
+struct PickerPlace {
+  float hueSlider = 1;
+  engine::Vec2 marker;
+  bool hasHue = false;
+};
+PickerPlace PickerPlaceOf(engine::Color c, int stripHeight = kHueStripHeight,
+                          int length = kColorPanelLength);
+
 // A dragged marker's position, clamped one coordinate at a time: x ≤ 0 → 0, y ≤ 0 → 0,
 // x ≥ width − 1 → width − 1, y ≥ height − 1 → height − 1.
 engine::Vec2 ClampMarker(engine::Vec2 pos, int width, int height);

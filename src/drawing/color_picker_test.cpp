@@ -81,14 +81,44 @@ TEST(ColorPanel, AMarkerIsClampedAtEachEdge) {
   struct Case {
     engine::Vec2 in, out;
   } const cases[] = {
-      {{-5, 100}, {0, 100}},   {{100, -3}, {100, 0}},   {{300, 100}, {255, 100}},
-      {{100, 256}, {100, 255}}, {{-1, 999}, {0, 255}},   {{128.5f, 64.25f}, {128.5f, 64.25f}},
+      {{-5, 100}, {0, 100}},    {{100, -3}, {100, 0}}, {{300, 100}, {255, 100}},
+      {{100, 256}, {100, 255}}, {{-1, 999}, {0, 255}}, {{128.5f, 64.25f}, {128.5f, 64.25f}},
   };
   for (const Case& c : cases) {
     engine::Vec2 got = ClampMarker(c.in, 256, 256);
     EXPECT_FLOAT_EQ(got.x, c.out.x) << c.in.x << "," << c.in.y;
     EXPECT_FLOAT_EQ(got.y, c.out.y) << c.in.x << "," << c.in.y;
   }
+}
+
+}  // namespace
+}  // namespace pomelu::drawing
+
+namespace pomelu::drawing {
+namespace {
+
+// The picker placed for a colour shows that colour under its marker, up to the strip's steps.
+TEST(PickerPlace, TheMarkerOverTheSquareOfTheSlidersHueShowsTheColour) {
+  const std::vector<Color32> strip = HueStripPixels();
+  const Color32 colours[] = {{255, 0, 0, 255},   {214, 56, 64, 255},  {44, 110, 214, 255},
+                             {20, 200, 90, 255}, {250, 240, 10, 255}, {120, 30, 160, 255},
+                             {255, 0, 200, 255}, {30, 30, 40, 255},   {255, 255, 255, 255}};
+  for (const Color32 c : colours) {
+    SCOPED_TRACE(::testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b));
+    const PickerPlace at = PickerPlaceOf(engine::Color::FromColor32(c));
+    const Color32 hue = HueAtSliderValue(strip, kHueStripWidth, kHueStripHeight, at.hueSlider);
+    const auto square =
+        OpaqueBytes(SaturationValuePixels(engine::Color::FromColor32(at.hasHue ? hue : c)));
+    const Color32 shown = PixelAtPosition(square, kColorPanelLength, kColorPanelLength, at.marker);
+    EXPECT_NEAR(shown.r, c.r, 8);
+    EXPECT_NEAR(shown.g, c.g, 8);
+    EXPECT_NEAR(shown.b, c.b, 8);
+  }
+  // Greys have no hue; the marker stands at the left edge, at their value.
+  const PickerPlace grey = PickerPlaceOf({0.5f, 0.5f, 0.5f, 1});
+  EXPECT_FALSE(grey.hasHue);
+  EXPECT_EQ(grey.marker.x, 0);
+  EXPECT_EQ(grey.marker.y, std::round(0.5f * 255));
 }
 
 }  // namespace

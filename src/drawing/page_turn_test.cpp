@@ -15,7 +15,7 @@ namespace {
 using engine::Vec2;
 using testing::Editor;
 
-enum class Kind { stroke, onePointStroke, rectangle };
+enum class Kind { stroke, tap, rectangle };
 
 struct TurnCase {
   const char* name;
@@ -26,20 +26,19 @@ struct TurnCase {
 const TurnCase kCases[] = {
     {"a stroke across a turn to the next page", Kind::stroke, "OnBtnNextClick"},
     {"a stroke across an inserted page", Kind::stroke, "OnBtnInsertClick"},
-    {"a one-point stroke across a turn to the next page", Kind::onePointStroke, "OnBtnNextClick"},
-    {"a one-point stroke across an inserted page", Kind::onePointStroke, "OnBtnInsertClick"},
+    {"a tap's dot across a turn to the next page", Kind::tap, "OnBtnNextClick"},
+    {"a tap's dot across an inserted page", Kind::tap, "OnBtnInsertClick"},
     {"a rectangle across a turn to the next page", Kind::rectangle, "OnBtnNextClick"},
     {"a rectangle across an inserted page", Kind::rectangle, "OnBtnInsertClick"},
     // The page turned back to puts the page drawn on outside the window of two pages.
     {"a stroke across a turn to the previous page", Kind::stroke, "OnBtnPreviousClick"},
-    {"a one-point stroke across a turn to the previous page", Kind::onePointStroke,
-     "OnBtnPreviousClick"},
+    {"a tap's dot across a turn to the previous page", Kind::tap, "OnBtnPreviousClick"},
     {"a rectangle across a turn to the previous page", Kind::rectangle, "OnBtnPreviousClick"},
 };
 
 // Drawing-order numbers an element takes: one per polyline.
 int OrdersOf(Kind k) {
-  return k == Kind::rectangle ? 4 : k == Kind::stroke ? 1 : 0;
+  return k == Kind::rectangle ? 4 : 1;
 }
 
 // Every element a page lists is still in the scene.
@@ -86,7 +85,7 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
     // The finger goes down on the first page and begins the element there.
     d.Down(0, {20, 60});
     d.Frame();
-    d.Move(0, {40, 80});
+    if (c.kind != Kind::tap) d.Move(0, {40, 80});
     d.Frame();
     d.Frame();
     ASSERT_FALSE(a->elements.empty());
@@ -98,7 +97,7 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
     ASSERT_NE(b, a);
     const int bOrder = b->sortingOrder;
     const int bSteps = b->commandPool->ToUndoCommandCount();
-    if (c.kind != Kind::onePointStroke)
+    if (c.kind != Kind::tap)
       for (Vec2 at : {Vec2{60, 100}, Vec2{80, 120}, Vec2{100, 140}}) d.Move(0, at), d.Frame();
     d.Up(0);
     d.Frame(2);
@@ -109,12 +108,6 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
     EXPECT_TRUE(b->elements.empty());
     ExpectNoDestroyedElements(*b);
     EXPECT_EQ(a->sortingOrder, aOrder + OrdersOf(c.kind));
-    if (c.kind == Kind::onePointStroke) {
-      EXPECT_FALSE(element);  // discarded
-      EXPECT_TRUE(a->elements.empty());
-      EXPECT_EQ(a->commandPool->ToUndoCommandCount(), aSteps);
-      continue;
-    }
     EXPECT_TRUE(Lists(a->elements, element));
     EXPECT_TRUE(Lists(a->layers[0].elements, element));
     EXPECT_EQ(a->commandPool->ToUndoCommandCount(), aSteps + 1);
@@ -126,7 +119,9 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
       p.OnBtnPreviousClick();
     d.Frame(2);
     ASSERT_EQ(Inside(p).ctx.currentPage, a);
-    const Vec2 ink = c.kind == Kind::rectangle ? Vec2{60, 140} : Vec2{60, 100};
+    const Vec2 ink = c.kind == Kind::rectangle ? Vec2{60, 140}
+                     : c.kind == Kind::tap     ? Vec2{20, 60}
+                                               : Vec2{60, 100};
     EXPECT_EQ(ed.LayerPixel(0, int(ink.x), int(ink.y)).a, 255);
     p.OnBtnUndoClick();
     d.Frame();

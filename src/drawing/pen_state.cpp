@@ -46,12 +46,14 @@ void PenState::SwitchToEraser() {
   line_width_old = line_width;
   line_color = eraser_color;
   line_width = eraser_width;
+  pen_erases_ = true;
 }
 
 void PenState::RestorePen() {
   erase_flag = false;
   line_color = line_color_old;
   line_width = line_width_old;
+  pen_erases_ = false;
 }
 
 bool PenState::OnBtnEraseClick(State tool) {
@@ -101,7 +103,7 @@ void PenState::SetChosenColor(State tool, engine::Color c) {
   if (FactsOf(tool).color == ColorSlot::kFill)
     paintBucket_color = c;
   else
-    line_color = c;
+    line_color = c, pen_erases_ = false;  // a chosen colour paints
 }
 
 void PenState::SetCurrentColor(State tool, engine::Color32 color32,
@@ -120,12 +122,12 @@ std::stack<engine::Color32> PenState::GetCustomColor32Stack() const {
 }
 
 // Count, then red, green, blue, alpha of each colour, oldest first, little-endian. The whole
-// file is replaced at once, so a failed write leaves the earlier file as it was.
-void PenState::WriteCustomColors(const std::filesystem::path& colorFile) const {
+// file is replaced at once, so a failed write leaves the earlier file as it was (the writer
+// logs it).
+void PenState::WriteCustomColors(const std::filesystem::path& colorFile) {
   if (colorFile.empty()) return;
   const std::vector<engine::Color32> colors(custom_color_queue.begin(), custom_color_queue.end());
-  if (std::error_code ec = engine::WriteFileAtomic(colorFile, CustomColorBytes(colors)))
-    engine::Log("custom colours not stored (%s)", ec.message().c_str());
+  colorFileWriter_.Write(colorFile, CustomColorBytes(colors));
 }
 
 void PenState::ReadCustomColors(const std::filesystem::path& colorFile) {

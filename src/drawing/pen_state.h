@@ -2,7 +2,7 @@
 // swaps the eraser's colour and width into the pen and back, the pen widths from the size
 // sliders (with the inverse for placing a slider), the fill colour of the bucket, and the
 // recently chosen custom colours with their file "app_info.data" in the storage root.
-// Main thread only.
+// Main thread only; the colour file is written by a thread of its own (LatestFileWriter).
 #pragma once
 
 #include <deque>
@@ -10,6 +10,7 @@
 #include <stack>
 
 #include "engine/base/color.h"
+#include "engine/platform/latest_file_writer.h"
 #include "model/game_state.h"
 
 namespace pomelu::drawing {
@@ -35,6 +36,10 @@ class PenState {
   engine::Color paintBucket_color{1, 235 / 255.0f, 4 / 255.0f, 1};
   bool paintBucket_flag = false;
   std::deque<engine::Color32> custom_color_queue;
+
+  // The pen holds the eraser (the eraser was chosen, or the bucket put it there, and no colour
+  // was chosen since): what it draws erases to transparent instead of painting.
+  bool PenErases() const { return pen_erases_; }
 
   // Start-up: the pen's colour is remembered and its width taken from the slider's position.
   void Start();
@@ -70,7 +75,10 @@ class PenState {
  private:
   void SwitchToEraser();
   void RestorePen();
-  void WriteCustomColors(const std::filesystem::path& colorFile) const;
+  void WriteCustomColors(const std::filesystem::path& colorFile);
+  bool pen_erases_ = false;
+  // The colour file is written beside the frames: a pick never waits for the disk.
+  engine::LatestFileWriter colorFileWriter_{"custom colours"};
 };
 
 // The custom colour file of a storage root.

@@ -57,6 +57,7 @@ TEST(Pen, EraserStrokeTakesTheEraserPenAndTurningItOffRestoresThePen) {
   const Color pen = Inside(p).pen.line_color;
   const float penWidth = Inside(p).pen.line_width;
   Inside(p).pen.eraser_color = {1, 0, 0, 1};
+  ed.driver->Drag(0, {60, 100}, {60, 140}, 4);  // something to erase
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
   EXPECT_TRUE(Inside(p).pen.erase_flag);
@@ -65,12 +66,15 @@ TEST(Pen, EraserStrokeTakesTheEraserPenAndTurningItOffRestoresThePen) {
   EXPECT_FALSE(ui.penColor->activeSelf());
   EXPECT_TRUE(ui.eraseSize->activeSelf());
   ed.driver->Drag(0, {20, 120}, {100, 120}, 10);
-  ASSERT_EQ(ed.page().elements.size(), 1u);
-  auto* stroke = ed.page().elements[0]->GetComponent<engine::PolylineRenderer>();
+  ASSERT_EQ(ed.page().elements.size(), 2u);
+  auto* stroke = ed.page().elements[1]->GetComponent<engine::PolylineRenderer>();
   EXPECT_EQ(stroke->startColor(), Inside(p).pen.eraser_color);
   EXPECT_EQ(stroke->startWidth(), Inside(p).pen.eraser_width);
-  EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{255, 0, 0, 255}));
-  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
+  EXPECT_TRUE(stroke->erases);
+  // It takes the blue away to nothing, whatever the eraser's colour.
+  EXPECT_EQ(ed.LayerPixel(0, 60, 120), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(ed.LayerPixel(0, 60, 135), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 2);
 
   ASSERT_TRUE(ed.driver->Call("OnBtnEraseClick"));
   EXPECT_FALSE(Inside(p).pen.erase_flag);
@@ -152,6 +156,7 @@ TEST(Pen, TenCustomColoursLeaveTheLastNineOldestFirst) {
     expected.insert(expected.end(), {c.r, c.g, c.b, c.a});
   }
   EXPECT_EQ(Queue(ed), queue);
+  ed.driver->WaitForBackgroundWork();            // the file is written beside the frames
   EXPECT_EQ(ReadFile(ColorFile(ed)), expected);  // 40 bytes
 
   // The panel's stack has the newest on top; the list is unchanged by asking.
@@ -176,6 +181,7 @@ TEST(Pen, ColourChosenInThePaintBucketBecomesTheFillColourAndIsListed) {
   EXPECT_EQ(Inside(p).pen.paintBucket_color, Color::FromColor32(c));
   EXPECT_EQ(Inside(p).pen.line_color, pen);
   EXPECT_EQ(Queue(ed), std::vector<Color32>{c});
+  ed.driver->WaitForBackgroundWork();
   EXPECT_EQ(ReadFile(ColorFile(ed)), (std::vector<uint8_t>{1, 0, 0, 0, 200, 100, 50, 255}));
 }
 
@@ -210,6 +216,7 @@ TEST(Pen, ReadingTheColourFileKeepsWhatCouldBeRead) {
     EXPECT_EQ(ed.painter().GetCustomColor32Stack().size(), c.read.size());
     // The next choice writes a sound file of what is listed.
     ed.painter().SetCurrentColor({7, 7, 7, 7});
+    ed.driver->WaitForBackgroundWork();
     std::vector<uint8_t> after = ReadFile(ColorFile(ed));
     ASSERT_GE(after.size(), 4u);
     EXPECT_EQ(after.size(), 4 + 4 * size_t(after[0]));
@@ -231,6 +238,7 @@ TEST(Pen, ColourTakesEffectWhenTheFileCannotBeWritten) {
   std::filesystem::create_directories(blocked / "app_info.data");
   Inside(p).ctx.gameInfo->storeRootFile = blocked.string();
   p.SetCurrentColor({4, 5, 6, 255});
+  ed.driver->WaitForBackgroundWork();
   EXPECT_EQ(Inside(p).pen.line_color, Color::FromColor32({4, 5, 6, 255}));
   EXPECT_EQ(Queue(ed), (std::vector<Color32>{{1, 2, 3, 255}, {4, 5, 6, 255}}));
   EXPECT_TRUE(std::filesystem::is_directory(blocked / "app_info.data"));
@@ -238,6 +246,7 @@ TEST(Pen, ColourTakesEffectWhenTheFileCannotBeWritten) {
   // A storage root that does not exist yet: nothing is written and no folder is made.
   Inside(p).ctx.gameInfo->storeRootFile = (ed.root.path() / "missing").string();
   p.SetCurrentColor({8, 9, 10, 255});
+  ed.driver->WaitForBackgroundWork();
   EXPECT_EQ(Inside(p).pen.line_color, Color::FromColor32({8, 9, 10, 255}));
   EXPECT_EQ(Queue(ed).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(ed.root.path() / "missing"));

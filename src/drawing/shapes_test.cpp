@@ -294,16 +294,19 @@ TEST(Shapes, ShapeDrawnWithTheEraserOnTakesTheEraserPenAndTheModeButtonRestoresT
   Painter& p = ed.painter();
   const engine::Color pen = Inside(p).pen.line_color;
   const float penWidth = Inside(p).pen.line_width;
-  Inside(p).pen.eraser_color = {1, 0, 0, 1};  // visible on the layer
+  Inside(p).pen.eraser_color = {1, 0, 0, 1};
+  ed.driver->Drag(0, {60, 50}, {60, 90}, 4);  // something for the rectangle's side to erase
   p.OnBtnEraseClick();
   Choose(ed, kRectangle);
   EXPECT_TRUE(Inside(p).pen.erase_flag);
   ed.driver->Drag(0, {30, 70}, {90, 170}, 5);
-  for (auto* lr : Polylines(ed.page().elements[0].get())) {
+  for (auto* lr : Polylines(ed.page().elements[1].get())) {
     EXPECT_EQ(lr->startColor(), Inside(p).pen.eraser_color);
     EXPECT_EQ(lr->endWidth(), Inside(p).pen.eraser_width);
+    EXPECT_TRUE(lr->erases);
   }
-  EXPECT_EQ(ed.LayerPixel(0, 60, 70), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(ed.LayerPixel(0, 60, 70), (Color32{0, 0, 0, 0}));
+  EXPECT_EQ(ed.LayerPixel(0, 60, 55).a, 255);
 
   p.OnBtnEraseClick();
   EXPECT_EQ(ed.state(), State::stop);

@@ -11,6 +11,8 @@ void ApplyPen(engine::PolylineRenderer& lr, const PenState& pen, PageObj& page) 
   lr.receiveShadows = false;
   lr.set_startWidth(pen.line_width);
   lr.set_endWidth(pen.line_width);
+  // The eraser's strokes take away what the layer shows beneath them, down to transparent.
+  lr.erases = pen.PenErases();
   lr.set_sortingOrder(page.sortingOrder);
   page.sortingOrder++;
 }
@@ -40,6 +42,26 @@ void StrokeTool::BeginDrawLine() {
   page.AddElements(lineObject, page.currLayerId);
 }
 
+void StrokeTool::Press(const engine::Touch& t) {
+  BeginDrawLine();
+  if (!lineObject) return;
+  // A finger that came onto the canvas from the interface (off a bar, past a slider's end) did
+  // not press here: only a real press leaves a dot when it lifts without moving.
+  pressedHere_ = t.phase == engine::TouchPhase::Began;
+  // The press point is the stroke's first point, however near the end of the last stroke it is.
+  position = ctx_.TouchWorldPoint(t);
+  LengthOfLineRenderer = 1;
+  lineRenderer->set_positionCount(1);
+  lineRenderer->SetPosition(0, position);
+  index = 1;
+}
+
+void StrokeTool::Release(const engine::Touch& t) {
+  // The lift frame's position is the stroke's last point (a quick stroke ends where it lifted).
+  Sample(ctx_.TouchWorldPoint(t));
+  FinishDrawLine();
+}
+
 void StrokeTool::Sample(engine::Vec3 p) {
   if (engine::Vec3::Distance(position, p) > kSampleDistance) {
     position = p;
@@ -61,6 +83,11 @@ void StrokeTool::FinishDrawLine() {
     return;
   }
   engine::ObjectRef stroke = lineObject;
+  if (lineRenderer->positionCount() == 1 && pressedHere_) {
+    // A tap: the one point twice is a segment of no length, which the round caps draw as a dot.
+    lineRenderer->set_positionCount(2);
+    lineRenderer->SetPosition(1, lineRenderer->GetPosition(0));
+  }
   if (lineRenderer->positionCount() > 1) {
     AddAddLineCommand(ctx_.scene(), *page);
   } else {

@@ -1,7 +1,7 @@
-// Freehand strokes: one polyline per one-finger gesture, sampled once per frame on the current
-// layer of the page where the finger went down. StrokeTool is the pen's canvas tool: the canvas
-// controller runs it in `stop`, where a finger that moves begins a stroke, and in `draw`, where
-// the stroke grows until no finger is left. Main thread only.
+// Freehand strokes: one polyline per touch, from the press point and sampled once per frame on
+// the current layer of the page where the finger went down. StrokeTool is the pen's canvas tool:
+// the canvas controller runs it in `stop`, where a finger that goes down begins a stroke, and in
+// `draw`, where the stroke grows until that finger lifts. Main thread only.
 #pragma once
 
 #include "drawing/pen_state.h"
@@ -20,20 +20,22 @@ class StrokeTool : public CanvasTool {
 
   StrokeTool(EditorContext& ctx, const PenState& pen) : ctx_(ctx), pen_(pen) {}
 
-  // The pen's gesture: a stroke begins when one finger moves on the canvas, takes a sample of
-  // the first finger every frame after, is finished when no finger is left, and is discarded
-  // when a second finger moves (the canvas gesture takes over) or the pen is left meanwhile.
-  void Press(const engine::Touch&) override { BeginDrawLine(); }
+  // The pen's gesture: a stroke begins at the press point, takes a sample of its finger every
+  // frame after and where it lifts, is finished when that finger lifts, and is discarded when a
+  // second finger moves (the canvas gesture takes over) or the pen is left meanwhile.
+  void Press(const engine::Touch& t) override;
   void Move(const engine::Touch& t) override { Sample(ctx_.TouchWorldPoint(t)); }
-  void Release(const engine::Touch&) override { FinishDrawLine(); }
+  void Release(const engine::Touch& t) override;
   void Cancel() override { DeleteCurrLine(); }
 
-  // A new stroke on the current layer of the current page, with the pen.
+  // A new stroke on the current layer of the current page, with the pen (no point yet).
   void BeginDrawLine();
   // One frame's sample at the world point `p`: taken when farther than kSampleDistance from the
   // last one.
   void Sample(engine::Vec3 p);
-  // The stroke becomes one history step of its page, or is removed when it has a single point.
+  // The stroke becomes one history step of its page. A tap's single point becomes a dot of the
+  // pen's width (its point twice); a single point of a finger that came from the interface, or
+  // no point, is removed.
   void FinishDrawLine();
   // Removes the stroke being drawn (a canvas gesture took over, or the pen was left).
   void DeleteCurrLine();
@@ -55,6 +57,7 @@ class StrokeTool : public CanvasTool {
   // The page the stroke was begun on; it stays that page's even when another page becomes
   // current meanwhile.
   PageObj* page_ = nullptr;
+  bool pressedHere_ = false;  // the stroke began where its finger went down
 };
 
 }  // namespace pomelu::drawing

@@ -20,7 +20,7 @@ TEST(Strokes, OneFingerDragInksItsPathOnTheCurrentLayerAndOnScreen) {
   EXPECT_TRUE(ed.page().isUpdate);
   EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
 
-  for (int x = 32; x <= 96; x += 8) {  // the first sample is the second move's point
+  for (int x = 20; x <= 96; x += 8) {  // from the press point on
     EXPECT_EQ(ed.LayerPixel(0, x, 60), kPen) << "x=" << x;
     EXPECT_EQ(ed.LayerPixel(0, x, 59), kPen) << "x=" << x;
   }
@@ -40,33 +40,86 @@ TEST(Strokes, OneFingerDragInksItsPathOnTheCurrentLayerAndOnScreen) {
   EXPECT_EQ(screen[120 * 120 + 60], (Color32{255, 255, 255, 255}));
 }
 
-TEST(Strokes, TapLeavesThePageUnchanged) {
+TEST(Strokes, AFastStrokeCoversItsWholePathFromThePressPoint) {
+  // Four moves over 100 pixels: every frame's point is far from the last, so nothing but the
+  // press point and each frame's point can fill the start.
   Editor ed;
+  ed.driver->Drag(0, {10, 120}, {110, 120}, 4);
+  ASSERT_EQ(ed.page().elements.size(), 1u);
+  EXPECT_EQ(ed.page().elements[0]->GetComponent<engine::PolylineRenderer>()->positionCount(), 5);
+  for (int x = 10; x <= 110; x += 5) EXPECT_EQ(ed.LayerPixel(0, x, 120), kPen) << "x=" << x;
+}
+
+TEST(Strokes, ATapLeavesADotOfThePensWidth) {
+  Editor ed;
+  ed.painter().OnPenSizeChanged(1);  // 0.1 world units: about 21 pixels across
   ed.driver->Down(0, {60, 120});
   ed.driver->Frame();
   ed.driver->Up(0);
   ed.driver->Frame(2);
   EXPECT_EQ(ed.state(), State::stop);
-  EXPECT_TRUE(ed.page().elements.empty());
-  EXPECT_EQ(ed.page().sortingOrder, -32767);
+  ASSERT_EQ(ed.page().elements.size(), 1u);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
+  for (engine::Vec2 q : {engine::Vec2{60, 120}, {52, 120}, {68, 120}, {60, 112}, {60, 128}})
+    EXPECT_EQ(ed.LayerPixel(0, int(q.x), int(q.y)), kPen) << q.x << "," << q.y;
+  for (engine::Vec2 q : {engine::Vec2{46, 120}, {74, 120}, {60, 106}, {60, 134}, {68, 128}})
+    EXPECT_EQ(ed.LayerPixel(0, int(q.x), int(q.y)).a, 0) << q.x << "," << q.y;
+  ed.painter().OnBtnUndoClick();
+  ed.driver->Frame();
   EXPECT_EQ(ed.CountInked(0), 0);
+}
+
+// One stroke per touch: a finger that lands right after a lift begins a stroke of its own, with
+// no segment from the last one, and each is its own undo step.
+TEST(Strokes, ALiftAndAPressInQuickSuccessionAreTwoStrokes) {
+  struct Case {
+    const char* name;
+    bool sameFrame;  // the new finger lands in the frame of the lift, else in the next one
+  };
+  for (const Case c : {Case{"consecutive frames", false}, Case{"the same frame", true}}) {
+    SCOPED_TRACE(c.name);
+    Editor ed;
+    auto& d = *ed.driver;
+    d.Down(0, {20, 60});
+    d.Frame();
+    d.Move(0, {50, 60});
+    d.Frame();
+    d.Up(0);
+    if (!c.sameFrame) d.Frame();
+    d.Down(1, {70, 180});
+    d.Frame();
+    d.Move(1, {100, 180});
+    d.Frame();
+    d.Up(1);
+    d.Frame(2);
+    ASSERT_EQ(ed.page().elements.size(), 2u);
+    EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 2);
+    EXPECT_EQ(ed.LayerPixel(0, 20, 60), kPen);
+    EXPECT_EQ(ed.LayerPixel(0, 70, 180), kPen);  // the second stroke's press point
+    EXPECT_EQ(ed.LayerPixel(0, 60, 120).a, 0);   // nothing joins them
+    ed.painter().OnBtnUndoClick();
+    d.Frame();
+    EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1);
+    EXPECT_EQ(ed.LayerPixel(0, 20, 60), kPen);
+    EXPECT_EQ(ed.LayerPixel(0, 80, 180).a, 0);
+  }
 }
 
 TEST(Strokes, MovingSecondFingerDiscardsTheStrokeAndEntersCanvasOp) {
   Editor ed;
   auto& d = *ed.driver;
   d.Down(0, {30, 100});
-  d.Frame();
-  d.Move(0, {40, 100});
-  d.Frame();  // the finger moved: the stroke begins
+  d.Frame();  // the press begins the stroke at its point
   ASSERT_EQ(ed.state(), State::draw);
+  d.Move(0, {40, 100});
+  d.Frame();
   d.Move(0, {50, 100});
   d.Frame();
   d.Down(1, {80, 150});
   d.Move(0, {60, 100});
   d.Frame();  // a second finger that stands still keeps the stroke growing
   EXPECT_EQ(ed.state(), State::draw);
-  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 2);
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 4);
   d.Move(1, {90, 160});
   d.Frame();
   EXPECT_EQ(ed.state(), State::canvasOp);
@@ -88,30 +141,33 @@ TEST(Strokes, SamplesCloserThanTheSamplingDistanceMerge) {
   Editor ed;
   auto& d = *ed.driver;
   d.Down(0, {50, 100});
-  d.Frame();
-  d.Move(0, {51, 100});
-  d.Frame();  // begins the stroke
-  d.Frame();  // first sample
+  d.Frame();  // the press point
   EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 1);
+  d.Move(0, {51, 100});
+  d.Frame();
+  d.Frame();  // a finger at rest adds nothing
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 2);
   d.Move(0, {51.5f, 100});
   d.Frame();
-  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 1);
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 2);
   d.Move(0, {52.5f, 100});
   d.Frame();
-  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 2);
-  EXPECT_EQ(Inside(ed).stroke.lineRenderer->positionCount(), 2);
+  EXPECT_EQ(Inside(ed).stroke.LengthOfLineRenderer, 3);
+  EXPECT_EQ(Inside(ed).stroke.lineRenderer->positionCount(), 3);
 }
 
 TEST(Strokes, DroppedStrokeGivesItsDrawingOrderBack) {
+  // A finger that went down on the bottom bar and lifts right after coming onto the canvas
+  // leaves a single point there, which is not a tap: the stroke is dropped.
   Editor ed;
   auto& d = *ed.driver;
-  d.Down(0, {50, 100});
+  d.Down(0, {113, 8});
   d.Frame();
-  d.Move(0, {52, 100});
+  d.Move(0, {60, 100});
   d.Frame();  // begins: the stroke takes -32767
   EXPECT_EQ(ed.page().sortingOrder, -32766);
   d.Up(0);
-  d.Frame(2);  // one sample at most, then the finger is gone
+  d.Frame(2);
   EXPECT_EQ(ed.state(), State::stop);
   EXPECT_TRUE(ed.page().elements.empty());
   EXPECT_TRUE(ed.page().layers[0].elements.empty());

@@ -13,6 +13,7 @@
 #include "drawing/pen_state.h"
 #include "engine/base/color.h"
 #include "engine/base/math.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "model/editor_context.h"
 #include "playback/gif_export.h"
@@ -88,6 +89,18 @@ class PageView {
   // The canvas in pixels (0 before the first frame).
   int width() const { return ctx_.width; }
   int height() const { return ctx_.height; }
+  // The page on the screen as the canvas is zoomed and panned now (screen pixels, bottom-left
+  // origin); empty before the first frame.
+  engine::Box screenRect() const {
+    engine::Box b;
+    if (!ctx_.canvasCamera) return b;
+    for (const engine::Vec3& w : {ctx_.canvas_world_position_left_botom_point,
+                                  ctx_.canvas_world_position_right_top_point}) {
+      const engine::Vec3 p = ctx_.canvasCamera->WorldToScreenPoint(w);
+      b.Add(p.x, p.y);
+    }
+    return b;
+  }
 
  private:
   const CommandPool* history() const {

@@ -7,7 +7,6 @@ namespace {
 
 using engine::TouchPhase;
 using Press = CanvasInput::Press;
-using Release = CanvasInput::Release;
 using Second = CanvasInput::SecondFinger;
 using Pinch = CanvasInput::Pinch;
 
@@ -54,7 +53,7 @@ void CanvasController::Frame(CanvasTool& tool) {
 }
 
 bool CanvasController::Gated(const engine::Touch& t) const {
-  return ctx_.TouchOverUI(t) || ctx_.isOpPicIng || ctx_.doubleFigure;
+  return ctx_.TouchOverUI(t) || ctx_.TouchHeldByUI(t) || ctx_.isOpPicIng || ctx_.doubleFigure;
 }
 
 void CanvasController::Idle(CanvasTool& tool, const ToolFacts& facts) {
@@ -90,8 +89,8 @@ void CanvasController::Idle(CanvasTool& tool, const ToolFacts& facts) {
   if (Lifted(t)) return;
   // A gesture has begun: the next pinch frame takes the finger positions afresh.
   if (t.phase == TouchPhase::Began) ctx_.m_IsSingleFinger = true;
-  const bool presses = facts.input.press == Press::kDown ? t.phase == TouchPhase::Began
-                                                         : t.phase == TouchPhase::Moved;
+  const bool presses = t.phase == TouchPhase::Began ||
+                       (facts.input.press == Press::kDownOrMove && t.phase == TouchPhase::Moved);
   if (presses) Press(tool, facts, t);
 }
 
@@ -112,19 +111,31 @@ void CanvasController::Continue(CanvasTool& tool, const ToolFacts& facts) {
   const engine::Input& in = ctx_.input();
   const int n = in.touchCount();
   const CanvasInput& rules = facts.input;
-  if (rules.release == Release::kNoFingerLeft) {
-    if (n == 0) return Release(tool, facts);
-    if (SecondFingerCancels(rules, in)) return CancelForFingers(tool, facts, n);
-    last_ = in.GetTouch(0);
-    return tool.Move(last_);
-  }
   const engine::Touch* own = in.FindTouch(finger_);
   // Its finger went without a lift this tool saw: nothing of the gesture is kept.
   if (!own) return Drop(tool);
   if (SecondFingerCancels(rules, in)) return CancelForFingers(tool, facts, n);
   last_ = *own;
-  if (Lifted(*own)) return Release(tool, facts);
+  if (Lifted(*own)) {
+    Release(tool, facts);
+    return PressNewcomer(tool, facts);
+  }
   tool.Move(last_);
+}
+
+void CanvasController::PressNewcomer(CanvasTool& tool, const ToolFacts& facts) {
+  const engine::Input& in = ctx_.input();
+  if (in.touchCount() != 2 || ctx_.gameState.state != facts.home) return;
+  for (int i = 0; i < 2; ++i) {
+    const engine::Touch& t = in.GetTouch(i);
+    if (t.fingerId == finger_ || t.phase != TouchPhase::Began) continue;
+    if (Gated(t)) {
+      ctx_.isTouchUI = true;
+      return;
+    }
+    ctx_.m_IsSingleFinger = true;
+    return Press(tool, facts, t);
+  }
 }
 
 void CanvasController::Release(CanvasTool& tool, const ToolFacts& facts) {

@@ -63,6 +63,9 @@ class CanvasController {
   void Continue(CanvasTool& tool, const ToolFacts& facts);
   void Press(CanvasTool& tool, const ToolFacts& facts, const engine::Touch& t);
   void Release(CanvasTool& tool, const ToolFacts& facts);
+  // After a release: a finger that landed in the frame the gesture's finger lifted begins a
+  // gesture of its own at once (one gesture per touch, however quick the next touch is).
+  void PressNewcomer(CanvasTool& tool, const ToolFacts& facts);
   // Cancels the gesture for more fingers: exactly two go on as the canvas gesture.
   void CancelForFingers(CanvasTool& tool, const ToolFacts& facts, int fingers);
   // Cancels the gesture of `tool`, if it has one.

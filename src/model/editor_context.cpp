@@ -50,6 +50,10 @@ bool EditorContext::TouchOverUI(const engine::Touch& t) const {
   return engine().ui().IsPointerOverGameObject(t.fingerId);
 }
 
+bool EditorContext::TouchHeldByUI(const engine::Touch& t) const {
+  return engine().ui().IsPointerHeldByDrag(t.fingerId);
+}
+
 engine::Vec3 EditorContext::TouchWorldPoint(const engine::Touch& t) const {
   return ScreenWorldPoint(t.position);
 }

@@ -127,6 +127,9 @@ struct EditorContext {
 
   // True when the point of a finger is over an interface element.
   bool TouchOverUI(const engine::Touch& t) const;
+  // The touch went down on an interface object that keeps its drag (a slider): it is never the
+  // canvas's, even once it leaves the object.
+  bool TouchHeldByUI(const engine::Touch& t) const;
   // The canvas-plane world point under a finger.
   engine::Vec3 TouchWorldPoint(const engine::Touch& t) const;
   engine::Vec3 ScreenWorldPoint(engine::Vec2 screen) const;

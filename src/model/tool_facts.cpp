@@ -15,8 +15,9 @@ using Pinch = CanvasInput::Pinch;
 
 // The ways canvas touches reach the tools.
 constexpr CanvasInput kNoInput{};
-// A stroke begins when the finger moves and is discarded by a second finger that moves.
-constexpr CanvasInput kStroke{Press::kFirstMove, Release::kNoFingerLeft, Second::kCancelsWhenMoving,
+// A stroke begins where the finger goes down (a tap leaves a dot), ends when that finger lifts,
+// and is discarded by a second finger that moves.
+constexpr CanvasInput kStroke{Press::kDownOrMove, Release::kLift, Second::kCancelsWhenMoving,
                               Pinch::kAnyTwo};
 // A shape begins where the finger goes down; a second finger removes it at once.
 constexpr CanvasInput kShape{Press::kDown, Release::kLift, Second::kCancelsAtOnce, Pinch::kAnyTwo};

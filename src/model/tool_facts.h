@@ -16,15 +16,17 @@ namespace pomelu {
 // held starts nothing) is the same for every tool.
 struct CanvasInput {
   enum class Press : uint8_t {
-    kNone,       // not a canvas tool: no touch reaches it
-    kDown,       // the gesture begins in the frame its finger goes down
-    kFirstMove,  // ... in the first frame one finger moves, so that a tap leaves nothing
+    kNone,  // not a canvas tool: no touch reaches it
+    kDown,  // the gesture begins in the frame its finger goes down
+    // ... in the frame its finger goes down, or, for a finger that went down elsewhere (on a
+    // bar) and comes onto the canvas, in the first frame it moves there.
+    kDownOrMove,
   };
   enum class Release : uint8_t {
-    kLift,  // the gesture ends in the frame its finger lifts
-    // The gesture follows whichever finger is first and ends in the first frame without any
-    // finger (the stroke does so for now).
-    kNoFingerLeft,
+    // The gesture follows its own finger and ends in the frame that finger lifts or is
+    // cancelled, whatever other fingers do meanwhile (a finger landing in the next frame begins
+    // a gesture of its own).
+    kLift,
   };
   // A second finger while a gesture is in progress.
   enum class SecondFinger : uint8_t {

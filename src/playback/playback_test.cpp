@@ -430,11 +430,13 @@ TEST(GifExportScene, PlayAndExportKeepOutOfEachOther) {
   ed->driver->Frame();
   EXPECT_EQ(ed->state(), State::export_);
   EXPECT_FALSE(Inside(p).playback.playShown);
-  ASSERT_TRUE(RunUntil(
-      *ed, [&] { return Inside(p).exporter.EncodingFlag.load() || Inside(p).exporter.firstIn; }));
-  p.OnBtnPlayClick();
-  ed->driver->Frame();
-  EXPECT_FALSE(Inside(p).playback.playShown);
+  // A tap on play in every frame of the export, read from the main thread's own state: the
+  // encoding thread's flag alone may already be down between two frames.
+  for (int f = 0; f < 2000 && ed->state() == State::export_; ++f) {
+    p.OnBtnPlayClick();
+    ed->driver->Frame();
+    EXPECT_FALSE(Inside(p).playback.playShown) << "frame " << f;
+  }
   ASSERT_TRUE(RunUntil(*ed, [&] { return !Inside(p).exporter.busy(); }));
   EXPECT_EQ(ed->state(), State::stop);
   // The loading indicator counted the frames meanwhile; now it is empty again.

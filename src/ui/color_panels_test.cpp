@@ -5,8 +5,10 @@
 
 #include "app/test_support.h"
 #include "drawing/color_picker.h"
+#include "engine/platform/atomic_file.h"
 #include "ui/color_picker_window.h"
 #include "ui/pen_color.h"
+#include "ui/widget_factory.h"
 
 namespace pomelu {
 namespace {
@@ -92,6 +94,7 @@ class Picker : public ::testing::Test {
   engine::RectTransform* marker = nullptr;
 
   void SetUp() override {
+    Inside(p).pen.line_color = {1, 0, 0, 1};  // the picker opens at red: the pure hue
     ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
     ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
     SceneObject* win = ed.engine->scene().Find("Win_ColorPanel");
@@ -109,6 +112,53 @@ class Picker : public ::testing::Test {
     EXPECT_FALSE(ed.engine->scene().Find("Win_ColorPanel"));
   }
 };
+
+// The pen window says which colour it sets, and marks the custom swatch of the current colour.
+TEST(PenPanels, TheTitleNamesTheColourSetAndTheCurrentCustomColourIsMarked) {
+  Editor ed{360, 720};
+  Painter& p = ed.painter();
+  p.SetCurrentColor({10, 20, 30, 255});
+  p.SetCurrentColor({200, 100, 50, 255});  // the current colour, the newest custom one
+  auto title = [&] {
+    return Obj(ed, "Win_PenColor")->Find("Title")->GetComponent<engine::Text>()->text();
+  };
+  auto marked = [&](const std::string& name) {
+    return Obj(ed, name)->GetComponent<ButtonLook>()->isActive();
+  };
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  EXPECT_EQ(title(), "Pen colour");
+  EXPECT_TRUE(marked("Btn_CustomColor0"));
+  EXPECT_FALSE(marked("Btn_CustomColor1"));
+  EXPECT_FALSE(marked("Btn_CustomColor2"));  // no colour there
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_HideParent"));
+  ASSERT_TRUE(Tap(ed, "Btn_PaintBucket"));
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  EXPECT_EQ(title(), "Fill colour");
+  EXPECT_FALSE(marked("Btn_CustomColor0"));  // the fill colour is none of them
+}
+
+// The picker opens where the current colour is: hue slider, marker and preview; opening and
+// closing it untouched picks nothing.
+TEST(PenPanels, ThePickerOpensAtTheCurrentColour) {
+  Editor ed{360, 720};
+  Painter& p = ed.painter();
+  const Color32 blue{44, 110, 214, 255};
+  Inside(p).pen.line_color = engine::Color::FromColor32(blue);
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
+  auto* manager = ed.engine->scene().Find("Win_ColorPanel")->GetComponent<ColorManager>();
+  const drawing::PickerPlace at = drawing::PickerPlaceOf(engine::Color::FromColor32(blue));
+  EXPECT_FLOAT_EQ(manager->sliderCRGB->value(), at.hueSlider);
+  EXPECT_EQ(manager->CP->circleRect->anchoredPosition().x, at.marker.x);
+  EXPECT_EQ(manager->CP->circleRect->anchoredPosition().y, at.marker.y);
+  const Color32 shown = manager->colorShow->color().ToColor32();
+  EXPECT_NEAR(shown.r, blue.r, 8);
+  EXPECT_NEAR(shown.g, blue.g, 8);
+  EXPECT_NEAR(shown.b, blue.b, 8);
+  ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), blue);
+  EXPECT_TRUE(Inside(p).pen.custom_color_queue.empty());
+}
 
 TEST_F(Picker, ADraggedMarkerIsClampedAtEachEdge) {
   const engine::Box box = square->rt->ScreenBox();
@@ -165,6 +215,13 @@ TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
   const Color32 picked = square->GetColorByPosition(MarkerPos());
   EXPECT_EQ(Shown(), picked);
   EXPECT_NE(picked, before);
+  // The pen and its button follow the marker while the picker is open; listing waits for the
+  // close.
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), picked);
+  EXPECT_EQ(
+      Obj(ed, "Btn_PenColor")->Find("Icon")->GetComponent<engine::Image>()->color().ToColor32(),
+      picked);
+  EXPECT_TRUE(Inside(p).pen.custom_color_queue.empty());
   Close();
   EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), picked);
   ASSERT_EQ(Inside(p).pen.custom_color_queue.size(), 1u);
@@ -177,6 +234,24 @@ TEST_F(Picker, ClosingCommitsThePickedColourOnce) {
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
   Close();
   EXPECT_EQ(Inside(p).pen.custom_color_queue.size(), 1u);
+}
+
+TEST_F(Picker, APickWritesTheColourFileWithoutAFlushOnTheMainThread) {
+  const engine::Box box = square->rt->ScreenBox();
+  ed.driver->Down(1, {float(box.x0 + box.x1) / 2, float(box.y0 + box.y1) / 2});
+  ed.driver->Frame();
+  ed.driver->Up(1);
+  ed.driver->Frame();
+  const Color32 picked = Shown();
+  const uint64_t flushes = engine::FlushesOnThisThread();
+  Close();  // the frame that commits the colour and lists it
+  ed.driver->Frame();
+  EXPECT_EQ(engine::FlushesOnThisThread(), flushes);
+  EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), picked);
+  ed.driver->WaitForBackgroundWork();
+  std::vector<uint8_t> file;
+  ASSERT_FALSE(engine::ReadWholeFile(ed.root.path() / "app_info.data", file));
+  EXPECT_EQ(file, (std::vector<uint8_t>{1, 0, 0, 0, picked.r, picked.g, picked.b, picked.a}));
 }
 
 TEST_F(Picker, TheHueAloneCommitsTheColourUnderTheMarkerAndTheBucketTakesIt) {
@@ -219,9 +294,18 @@ TEST(PenPanels, ThePickerColoursTheBucketChosenOnTheToolBar) {
   ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
   ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
   auto* manager = ed.engine->scene().Find("Win_ColorPanel")->GetComponent<ColorManager>();
+  // It opens at the bucket's colour, not the pen's.
+  const Color32 opened = manager->colorShow->color().ToColor32();
+  const Color32 bucket = Inside(p).pen.paintBucket_color.ToColor32();
+  EXPECT_NEAR(opened.r, bucket.r, 8);
+  EXPECT_NEAR(opened.g, bucket.g, 8);
+  EXPECT_NEAR(opened.b, bucket.b, 8);
   manager->sliderCRGB->set_value(0.5f);
+  const Color32 cyan = manager->colorShow->color().ToColor32();
+  EXPECT_GT(cyan.b, 200);
+  EXPECT_LT(cyan.r, 10);
   ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
-  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), (Color32{0, 255, 252, 255}));
+  EXPECT_EQ(Inside(p).pen.paintBucket_color.ToColor32(), cyan);
   EXPECT_EQ(Inside(p).pen.line_color_old.ToColor32(), pen);
   EXPECT_EQ(ed.state(), State::paintBucket);
 }

@@ -125,7 +125,28 @@ void ColorPanel::OnDrag(engine::PointerEventData& e) {
 
 void ColorManager::OnEnable() {
   if (CC && !token_) token_ = CC->Subscribe([this](Vec2 p) { CC_getPos(p); });
+  ShowCurrentColor();
   is_updata = false;
+}
+
+void ColorManager::ShowCurrentColor() {
+  // The first showing comes before Start: the parts are found here then.
+  if (!CRGB) CRGB = gameObject().GetComponentInChildren<ColorRGB>();
+  if (!CP) CP = gameObject().GetComponentInChildren<ColorPanel>();
+  if (!CC) CC = gameObject().GetComponentInChildren<ColorCircle>();
+  SceneObject* cam = gameObject().scene().FindAny("Main Camera");
+  auto* painter = cam ? cam->GetComponent<Painter>() : nullptr;
+  if (!painter || !CRGB || !CP || !CC) return;
+  if (CRGB->arrayColor.empty()) CRGB->CalcArrayColor();
+  const drawing::PickerPlace at =
+      drawing::PickerPlaceOf(painter->penView().color(), CRGB->TexPixelHeight, CP->TexPixelLength);
+  // Placed without telling the listeners: opening the picker picks nothing.
+  if (at.hasHue && sliderCRGB) sliderCRGB->set_value(at.hueSlider, false);
+  const float hueValue = sliderCRGB ? sliderCRGB->value() : at.hueSlider;
+  CP->SetColorPanel(CRGB->GetColorBySliderValue(hueValue));
+  if (auto* marker = CC->gameObject().GetComponent<engine::RectTransform>())
+    marker->set_anchoredPosition(at.marker);
+  if (colorShow) colorShow->set_color(Color::FromColor32(CP->GetColorByPosition(at.marker)));
 }
 
 void ColorManager::Start() {
@@ -148,7 +169,13 @@ void ColorManager::OnDisable() {
 
 void ColorManager::CC_getPos(Vec2 pos) {
   is_updata = true;
-  if (colorShow && CP) colorShow->set_color(Color::FromColor32(CP->GetColorByPosition(pos)));
+  if (!colorShow || !CP) return;
+  const Color picked = Color::FromColor32(CP->GetColorByPosition(pos));
+  colorShow->set_color(picked);
+  // The pen (or the bucket) takes the colour at once, so the pen button follows the marker;
+  // closing the window then lists it among the custom colours.
+  SceneObject* cam = gameObject().scene().FindAny("Main Camera");
+  if (auto* painter = cam ? cam->GetComponent<Painter>() : nullptr) painter->SetChosenColor(picked);
 }
 
 void ColorManager::OnCRGBValueChanged(float value) {
@@ -215,9 +242,9 @@ SceneObject* BuildColorPickerWindow(const InterfaceBuild& b) {
 
   // The hue strip and its slider across it (turned upright: value 0 at the top).
   SceneObject* strip = MakeUI(scene, "ColorRGB", win.content);
-  strip->GetComponent<engine::RectTransform>()->Place(
-      {0.5f, 1}, {0, 1}, {s(left + kSquareSide + kGap), -s(kGap / 2)},
-      {s(kStripWidth), s(kSquareSide)});
+  strip->GetComponent<engine::RectTransform>()->Place({0.5f, 1}, {0, 1},
+                                                      {s(left + kSquareSide + kGap), -s(kGap / 2)},
+                                                      {s(kStripWidth), s(kSquareSide)});
   auto* stripImg = strip->AddComponent<engine::RawImage>();
   auto* hue = strip->AddComponent<ColorRGB>();
   hue->ri = stripImg;

@@ -2,7 +2,9 @@
 // saturation-value square for the chosen hue with a marker that a press or a drag moves (also a
 // mouse drag on the desktop), and a preview of the picked colour. Closing the window makes the
 // picked colour the current one (the pen's, or the bucket's while it is the tool) and adds it to
-// the custom colours, once, if anything was picked while it was open. The pictures and rules are
+// the custom colours, once, if anything was picked while it was open; the current colour follows
+// the marker meanwhile, so the pen button shows the colour being picked. It opens at the current
+// colour. The pictures and rules are
 // drawing/color_picker.h; these behaviours put them on screen and follow the pointer.
 //
 // The square's rectangle is TexPixelLength units a side (scaled on screen by its object's
@@ -106,6 +108,9 @@ class ColorManager : public engine::Behaviour {
   void OnCRGBValueChanged(float value);
 
  private:
+  // Hue slider, square and marker at the current colour (the pen's, or the bucket's while it is
+  // the tool), and the preview showing it.
+  void ShowCurrentColor();
   int token_ = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "ui/open_window.h"
 #include "ui/page_strip.h"
 #include "ui/panel_icons.h"
+#include "ui/paper_frame.h"
 #include "ui/pen_windows.h"
 #include "ui/play_controls.h"
 #include "ui/selection_ui.h"
@@ -74,6 +75,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   SceneObject* tutorialRoot = BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
   PlayControls play = BuildPlayControls(b);
+  AddPaperFrame(canvas, painter, e.screenWidth(), e.screenHeight());
 
   // The open window: the saved projects; a tap opens one, a long press deletes it.
   SceneObject* winOpen = BuildOpenWindow(e, canvas, painter, *ui);

@@ -3,12 +3,16 @@
 
 #include <stack>
 
+#include "model/tool_facts.h"
+
 namespace pomelu {
 
 using engine::Color;
 
 void PenColor::OnEnable() {
   if (!painter) return;
+  if (title)
+    title->set_text(FactsOf(painter->tool()).color == ColorSlot::kFill ? fillTitle : penTitle);
   if (previewPenColorAndSize)
     if (auto* img = previewPenColorAndSize->GetComponent<engine::Image>())
       img->set_color(painter->penView().color());
@@ -56,7 +60,8 @@ void SelectedColor::Start() {
 void SelectedColor::changeColor() {
   // The swatch's own image shows the colour it stands for (its "Icon" child on our buttons).
   engine::SceneObject* icon = gameObject().Find("Icon");
-  auto* img = icon ? icon->GetComponent<engine::Image>() : gameObject().GetComponent<engine::Image>();
+  auto* img =
+      icon ? icon->GetComponent<engine::Image>() : gameObject().GetComponent<engine::Image>();
   if (penColor && img) penColor->ChangeColor(img->color());
 }
 

@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "editor/painter.h"
@@ -19,11 +20,16 @@ class PenColor : public engine::Behaviour {
  public:
   engine::SceneObject* previewPenColorAndSize = nullptr;  // with an image widget
   engine::Slider* scrollbar = nullptr;                    // the size, 0 … 1
-  float SizeScale = 0.9f;  // from scroll-bar value to preview scale
+  float SizeScale = 0.9f;                                 // from scroll-bar value to preview scale
   Painter* painter = nullptr;
   std::vector<engine::Image*> images;  // the custom colour swatches, newest first
+  // The window's title: what the colours set in the tool shown (the bucket's fill colour, or
+  // the pen's); may be null (the eraser window).
+  engine::Text* title = nullptr;
+  std::string penTitle, fillTitle;
 
-  // Shown: the preview takes the colour the swatches set now, the swatches the custom colours.
+  // Shown: the preview takes the colour the swatches set now, the swatches the custom colours,
+  // the title the name of that colour.
   void OnEnable() override;
   // The pen window's scroll bar: preview scale and the pen's width.
   void OnPenSizeChanged();

@@ -8,6 +8,7 @@
 // Main thread only.
 #include "ui/pen_windows.h"
 
+#include <stack>
 #include <string>
 
 #include "drawing/pen_state.h"
@@ -80,9 +81,9 @@ struct SizeRow {
 };
 SizeRow MakeSizeRow(SceneObject* content, const std::string& sliderName, float yRef, UiScale s) {
   SceneObject* preview = MakeUI(content->scene(), "Image_Preview", content);
-  preview->GetComponent<engine::RectTransform>()->Place(
-      {0, 0.5f}, {0.5f, 0.5f}, {s(40 + kPreviewSize / 2), s(yRef)},
-      {s(kPreviewSize), s(kPreviewSize)});
+  preview->GetComponent<engine::RectTransform>()->Place({0, 0.5f}, {0.5f, 0.5f},
+                                                        {s(40 + kPreviewSize / 2), s(yRef)},
+                                                        {s(kPreviewSize), s(kPreviewSize)});
   auto* dot = preview->AddComponent<engine::Image>();
   dot->set_painter(DotPicture());
   dot->raycastTarget = false;
@@ -108,6 +109,9 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
   auto* penColor = content->AddComponent<PenColor>();
   penColor->painter = p;
   penColor->SizeScale = 0.9f;
+  penColor->title = winPen.title;
+  penColor->penTitle = Localized(b.engine, "titlePenColor", "Pen colour");
+  penColor->fillTitle = Localized(b.engine, "titleFillColor", "Fill colour");
   const float row0 = -kRowHeight / 2 - 10, row1 = row0 - kRowHeight;
   for (size_t i = 0; i < std::size(kSwatches); ++i) {
     Color32 c32 = kSwatches[i];
@@ -119,20 +123,25 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
     // A swatch sets the colour directly; only the picker adds to the custom colours.
     sw.object->AddComponent<SelectedColor>()->penColor = penColor;
   }
-  IconButton wheel =
-      MakeIconButton(content, "Btn_ColorPanel", "Img/UI/color_wheel", {0.5f, 1}, {Across(8), row0}, s);
+  IconButton wheel = MakeIconButton(content, "Btn_ColorPanel", "Img/UI/color_wheel", {0.5f, 1},
+                                    {Across(8), row0}, s);
   wheel.look->tintIcon = false;
   wheel.icon->set_color({1, 1, 1, 1});
   auto* openPicker = wheel.object->AddComponent<ColorPanelBtn>();
   openPicker->uIManager = b.ui;
   OnClick(wheel.button, b.managerObj, [openPicker] { openPicker->OpenColorPanel(); });
   for (size_t i = 0; i < drawing::PenState::kMaxCustomColors; ++i) {
-    IconButton sw =
-        MakeIconButton(content, "Btn_CustomColor" + std::to_string(i), "Img/UI/pen_color",
-                       {0.5f, 1}, {Across(int(i)), row1}, s);
+    IconButton sw = MakeIconButton(content, "Btn_CustomColor" + std::to_string(i),
+                                   "Img/UI/pen_color", {0.5f, 1}, {Across(int(i)), row1}, s);
     sw.look->tintIcon = false;
     sw.icon->set_color(kNoColor);
     sw.object->AddComponent<SelectedColor>()->penColor = penColor;
+    // Marked while the current colour is this custom colour (newest first, as the swatches are).
+    sw.look->isActive = [p, i] {
+      std::stack<Color32> custom = p->penView().customColors();
+      for (size_t k = 0; k < i && !custom.empty(); ++k) custom.pop();
+      return !custom.empty() && SameColor(p->penView().color(), custom.top());
+    };
     auto* look = sw.object->AddComponent<CustomSwatchLook>();
     look->painter = p;
     look->button = sw.button;

@@ -273,7 +273,7 @@ TEST(CanvasView, ResetAndTheRedrawnViewAfterTheGestureRests) {
   ed.driver->Drag(0, {20, 120}, {100, 120}, 8);
   ASSERT_EQ(ed.LayerPixel(0, 60, 120).a, 255);
   Inside(p).view.cameraPosition = {0, 0.2f};  // the drawing moves down on screen
-  ed.driver->Frame(12);               // long enough for the views to be drawn anew
+  ed.driver->Frame(12);                       // long enough for the views to be drawn anew
   double px = 0.2 * Inside(p).ctx.canvasCamera->PixelsPerUnit(1);
   EXPECT_EQ(ed.LayerPixel(0, 60, 120).a, 0);
   EXPECT_EQ(ed.LayerPixel(0, 60, int(120 - px)).a, 255);
@@ -361,6 +361,37 @@ TEST(CanvasView, RightOrMiddleDragPansByThePixelsMovedAndNeverDraws) {
     EXPECT_EQ(ed.state(), State::stop);
     EXPECT_TRUE(ed.page().elements.empty());
   }
+}
+
+}  // namespace
+}  // namespace pomelu
+
+namespace pomelu {
+namespace {
+
+// Zoomed out, the white page shows its edge: light grey around it and a darker border; back at
+// the start-up view the paper is plain white again.
+TEST(CanvasView, ZoomedOutThePageEdgeShows) {
+  Editor ed;
+  engine::Input& in = ed.engine->input();
+  auto at = [&](int x, int y) { return ed.driver->ScreenPixels()[size_t(y) * 120 + size_t(x)]; };
+  const engine::Color32 white{255, 255, 255, 255};
+  EXPECT_EQ(at(3, 120), white);
+  in.FeedMouseMove({60, 120});
+  ed.driver->Frame();
+  in.FeedMouseWheel(-3);  // the view widens: the page is about 80 pixels wide
+  ed.driver->Frame(2);
+  const engine::Box page = ed.painter().pageView().screenRect();
+  ASSERT_GT(page.x0, 10);
+  EXPECT_EQ(at(60, 120), white);
+  const engine::Color32 outside = at(int(page.x0) - 6, 120);
+  EXPECT_LT(outside.r, 235);
+  EXPECT_GT(outside.r, 200);
+  const engine::Color32 edge = at(int(std::floor(page.x0)) - 1, 120);
+  EXPECT_LT(edge.r, outside.r);  // the border is darker than the grey around it
+  in.FeedMouseWheel(3);
+  ed.driver->Frame(2);
+  EXPECT_EQ(at(3, 120), white);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Crash-safe file replacement, whole-file reading and mkdir -p on POSIX; see atomic_file.h.
-// Any thread; no shared state of its own (temporary names come from file_set.h).
+// Any thread; no shared state of its own (temporary names come from file_set.h; the count of
+// flushes is per thread).
 #include "engine/platform/atomic_file.h"
 
 #include <fcntl.h>
@@ -18,12 +19,23 @@ std::error_code LastError() {
   return {errno, std::generic_category()};
 }
 
+thread_local uint64_t flushes = 0;
+
 }  // namespace
+
+uint64_t FlushesOnThisThread() {
+  return flushes;
+}
+
+void NoteFlush() {
+  ++flushes;
+}
 
 void SyncFolder(const std::filesystem::path& dir) {
   const int fd =
       ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
+  NoteFlush();
   ::fsync(fd);
   ::close(fd);
 }

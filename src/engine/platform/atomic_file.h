@@ -22,6 +22,13 @@ std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<con
 // survive a power cut. Best effort, since some file systems refuse to sync a folder.
 void SyncFolder(const std::filesystem::path& dir);
 
+// Flushes to the device (of files and of folders) made by the calling thread so far. A test
+// reads it before and after a frame to show that the main thread made none there: a flush can
+// take hundreds of milliseconds on a busy or slow device.
+uint64_t FlushesOnThisThread();
+// Counts one flush of the calling thread (called by the writers of this library at each sync).
+void NoteFlush();
+
 // Reads the whole file into `out`; only a regular file is read: a named pipe, a device or a
 // socket gives std::errc::operation_not_supported at once, without waiting for a writer, and a
 // folder std::errc::is_a_directory. A missing file gives std::errc::no_such_file_or_directory;

@@ -245,6 +245,7 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
   }
   if (fd < 0) return std::make_error_code(std::errc::file_exists);
   std::error_code ec;
+  NoteFlush();
   if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) ec = LastError();
   if (::close(fd) != 0 && !ec) ec = LastError();
   if (ec) {

@@ -160,6 +160,9 @@ void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
   cairo_set_matrix(cr, &cm);
   cairo_set_line_cap(cr, roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  // "Dest out" with an opaque source keeps (1 - coverage) of what lies beneath, whatever colour
+  // is set below.
+  if (erases) cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
   bool uniform = start_width_ == end_width_ && start_color_ == end_color_;
   if (uniform) {
     cairo_new_path(cr);

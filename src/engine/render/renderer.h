@@ -125,6 +125,9 @@ class PolylineRenderer : public Renderer {
   void set_loop(bool l);
   // Round ends (strokes) or flat ends cut at the end points (the sides of a rectangle).
   bool roundCaps = true;
+  // Takes away what was drawn beneath it in the same target, by its coverage, down to
+  // transparent (an eraser's stroke), instead of painting its colour. Set before it is shown.
+  bool erases = false;
 
   Box LocalBounds() const override;
   float LocalZ() const override { return positions_.empty() ? 0 : positions_.front().z; }

@@ -50,6 +50,11 @@ bool UISystem::IsPointerOverGameObject(int fingerId) {
   return it != pointers_.end() && it->second.overUI;
 }
 
+bool UISystem::IsPointerHeldByDrag(int fingerId) {
+  auto it = pointers_.find(fingerId);
+  return it != pointers_.end() && it->second.dragTarget.get() != nullptr;
+}
+
 void UISystem::ProcessPointers(const Input& input) {
   for (const Touch& t : input.touches()) {
     PointerState& st = pointers_[t.fingerId];

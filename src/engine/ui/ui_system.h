@@ -27,6 +27,9 @@ class UISystem {
   // Over the interface for a finger that is down: decided where it went down (as a game engine's
   // event system keeps it for the press) or where it is now.
   bool IsPointerOverGameObject(int fingerId);
+  // The finger went down on an interface object that takes drags (a slider, a scroll view): the
+  // drag stays that object's wherever the finger goes, until it lifts.
+  bool IsPointerHeldByDrag(int fingerId);
 
   // Redraws the changed parts of the screen.
   void Compose();

@@ -1,0 +1,42 @@
+// The writer of a file's latest content; see latest_file_writer.h.
+#include "engine/platform/latest_file_writer.h"
+
+#include "engine/platform/atomic_file.h"
+#include "engine/platform/log.h"
+
+namespace engine {
+
+LatestFileWriter::~LatestFileWriter() {
+  // The thread drains what is pending before it ends.
+  if (thread_.joinable()) thread_.join();
+}
+
+void LatestFileWriter::Write(std::filesystem::path path, std::vector<uint8_t> bytes) {
+  std::lock_guard lock(m_);
+  pending_ = Job{std::move(path), std::move(bytes)};
+  if (running_) return;  // the running thread takes it after its current write
+  // A thread that ended has nothing left to do but return: joining it waits for no write.
+  if (thread_.joinable()) thread_.join();
+  running_ = true;
+  thread_ = std::thread(&LatestFileWriter::Run, this, BackgroundTask(name_));
+}
+
+void LatestFileWriter::Run(BackgroundTask task) {
+  for (;;) {
+    Job job;
+    {
+      std::lock_guard lock(m_);
+      if (!pending_) {
+        running_ = false;
+        task.Finish();
+        return;
+      }
+      job = std::move(*pending_);
+      pending_.reset();
+    }
+    if (std::error_code ec = WriteFileAtomic(job.path, job.bytes))
+      Log("%s: %s not written (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
+  }
+}
+
+}  // namespace engine
