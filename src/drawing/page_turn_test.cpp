@@ -30,6 +30,10 @@ const TurnCase kCases[] = {
     {"a tap's dot across an inserted page", Kind::tap, "OnBtnInsertClick"},
     {"a rectangle across a turn to the next page", Kind::rectangle, "OnBtnNextClick"},
     {"a rectangle across an inserted page", Kind::rectangle, "OnBtnInsertClick"},
+    // The page turned back to puts the page drawn on outside the window of two pages.
+    {"a stroke across a turn to the previous page", Kind::stroke, "OnBtnPreviousClick"},
+    {"a tap's dot across a turn to the previous page", Kind::tap, "OnBtnPreviousClick"},
+    {"a rectangle across a turn to the previous page", Kind::rectangle, "OnBtnPreviousClick"},
 };
 
 // Drawing-order numbers an element takes: one per polyline.
@@ -55,21 +59,28 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
     Editor ed;
     Painter& p = ed.painter();
     auto& d = *ed.driver;
-    if (std::string(c.turn) == "OnBtnNextClick") {
-      // A second page with a stroke of its own, put away, then back on the first.
+    const bool back = std::string(c.turn) == "OnBtnPreviousClick";
+    if (std::string(c.turn) == "OnBtnNextClick" || back) {
+      // A second page with a stroke of its own, put away, then back on the first (or, to turn
+      // back to the first, a stroke on the first and the second page drawn on).
       p.OnBtnInsertClick();
       d.Frame(2);
       d.Drag(0, {20, 200}, {100, 200}, 8);
       p.OnBtnPreviousClick();
       d.Frame(2);
+      if (back) {
+        p.OnBtnNextClick();
+        d.Frame(2);
+      }
     }
     PageObj* a = Inside(p).ctx.currentPage;
-    ASSERT_EQ(Inside(p).ctx.cur_p, 0);
+    ASSERT_EQ(Inside(p).ctx.cur_p, back ? 1 : 0);
     if (c.kind == Kind::rectangle) {
       p.OnBtnDrawRectangleClick();
       d.Frame();
     }
     const int aOrder = a->sortingOrder;
+    const int aSteps = a->commandPool->ToUndoCommandCount();
 
     // The finger goes down on the first page and begins the element there.
     d.Down(0, {20, 60});
@@ -99,10 +110,13 @@ TEST(PageTurnWhileDrawing, TheLiftFinishesTheElementOnThePageItWasBegunOn) {
     EXPECT_EQ(a->sortingOrder, aOrder + OrdersOf(c.kind));
     EXPECT_TRUE(Lists(a->elements, element));
     EXPECT_TRUE(Lists(a->layers[0].elements, element));
-    EXPECT_EQ(a->commandPool->ToUndoCommandCount(), 1);
+    EXPECT_EQ(a->commandPool->ToUndoCommandCount(), aSteps + 1);
 
-    // Back on the first page, the element is there and undo takes it.
-    p.OnBtnPreviousClick();
+    // Back on the page it was drawn on, the element is there and undo takes it.
+    if (back)
+      p.OnBtnNextClick();
+    else
+      p.OnBtnPreviousClick();
     d.Frame(2);
     ASSERT_EQ(Inside(p).ctx.currentPage, a);
     const Vec2 ink = c.kind == Kind::rectangle ? Vec2{60, 140}

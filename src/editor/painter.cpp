@@ -312,7 +312,7 @@ void Painter::EndTutorialIfDone() {
     if (std::find(pagesBeforeTutorial_.begin(), pagesBeforeTutorial_.end(), current) !=
         pagesBeforeTutorial_.end())
       break;
-    OnBtnDeleteClick();
+    pages.DeleteCurrentPage(false);
   }
   pagesBeforeTutorial_.clear();
 }
@@ -322,11 +322,14 @@ void Painter::LateUpdate() {
 }
 
 void Painter::OnBtnUndoClick() {
+  // A page operation right before is undone first; otherwise the current page's own step.
+  if (pages.UndoPageOperation()) return;
   ctx.currentPage->commandPool->Undo();
   DropPlacedHandles();
 }
 
 void Painter::OnBtnRedoClick() {
+  if (pages.RedoPageOperation()) return;
   ctx.currentPage->commandPool->Redo();
   DropPlacedHandles();
 }

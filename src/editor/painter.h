@@ -129,8 +129,12 @@ class Painter : public engine::Behaviour {
   // A canvas tool holds a gesture (its finger is down).
   bool inGesture() const { return canvas.InGesture(); }
   const OnionSkin& onionSkin() const { return ctx.onionSkin; }
-  // Page `page`'s thumbnail, if one is kept (null otherwise).
+  // Page `page`'s thumbnail, if a fresh one is kept (null otherwise); any kept one, fresh or not,
+  // to show until a fresh one is made.
   std::shared_ptr<engine::Texture> Thumbnail(int page) const { return thumbnails.Find(page); }
+  std::shared_ptr<engine::Texture> KeptThumbnail(int page) const {
+    return thumbnails.FindAny(page);
+  }
 
   // ----- wiring, before the first frame -----
   void ApplySceneSettings(const SceneSettings& s);
@@ -217,8 +221,8 @@ class Painter : public engine::Behaviour {
   void ChangeCurrentLayer(int id) { layerPanel.ChangeCurrentLayer(id); }
   // The onion skin window: which pages show behind the current one.
   void SetOnionSkin(const OnionSkin& settings) { ctx.onionSkin = settings; }
-  // The page strip: makes page `page`'s thumbnail (reading the page), or forgets it so that it is
-  // made anew.
+  // The page strip: makes page `page`'s thumbnail (reading the page) when the kept one is stale,
+  // or forgets it.
   std::shared_ptr<engine::Texture> MakeThumbnail(int page) { return thumbnails.Make(page); }
   void ForgetThumbnail(int page) { thumbnails.Forget(page); }
 

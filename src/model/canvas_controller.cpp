@@ -96,6 +96,7 @@ void CanvasController::Idle(CanvasTool& tool, const ToolFacts& facts) {
 
 void CanvasController::Press(CanvasTool& tool, const ToolFacts& facts, const engine::Touch& t) {
   owner_ = &tool;
+  ctx_.gesturePage = ctx_.currentPage;
   finger_ = t.fingerId;
   last_ = t;
   // A finger that went down on a bar and came onto the canvas is the tool's now.
@@ -139,12 +140,14 @@ void CanvasController::PressNewcomer(CanvasTool& tool, const ToolFacts& facts) {
 
 void CanvasController::Release(CanvasTool& tool, const ToolFacts& facts) {
   owner_ = nullptr;
+  ctx_.gesturePage = nullptr;
   tool.Release(last_);
   BackHome(facts);
 }
 
 void CanvasController::CancelForFingers(CanvasTool& tool, const ToolFacts& facts, int fingers) {
   owner_ = nullptr;
+  ctx_.gesturePage = nullptr;
   tool.Cancel();
   if (fingers == 2 && facts.input.pinch != Pinch::kNone) {
     ctx_.m_IsSingleFinger = true;
@@ -157,6 +160,7 @@ void CanvasController::CancelForFingers(CanvasTool& tool, const ToolFacts& facts
 void CanvasController::Drop(CanvasTool& tool) {
   if (owner_ != &tool) return;
   owner_ = nullptr;
+  ctx_.gesturePage = nullptr;
   tool.Cancel();
 }
 

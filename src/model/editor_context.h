@@ -67,6 +67,9 @@ struct EditorContext {
   // A press that went to the interface (or came while a handle is in use) is down: the canvas
   // controller sets it and clears it when that finger lifts or slides onto the canvas as a press.
   bool isTouchUI = false;
+  // The page the canvas gesture in progress began on (set by the canvas controller; null
+  // without one): a page turn mid-gesture keeps it live, so its element is finished whole there.
+  const PageObj* gesturePage = nullptr;
   // A word on what the last canvas tool did with a touch, for diagnostics.
   std::string debugText;
 

@@ -43,6 +43,11 @@ void LayerObj::MakeObjects(PageContext& ctx, engine::SceneObject* parent) {
     sr->set_sprite(engine::Sprite::Create(texture, {0, 0, ctx.width, ctx.height}, {0.5f, 0.5f}));
 }
 
+uint64_t PageObj::NextId() {
+  static uint64_t last = 0;  // main thread only, as every page
+  return ++last;
+}
+
 PageObj::PageObj(PageContext& ctx) {
   isUpdate = true;
   engine::SceneObject* c =

@@ -108,10 +108,15 @@ class PageObj {
   // each frame instead of counting elements, which an undo leaves the same.
   uint64_t changes() const { return changes_; }
   void MarkChanged() { ++changes_; }
+  // A number no other page of this run has had, so that a view can tell a page from one made
+  // later at the same address (after a delete or an open).
+  uint64_t id() const { return id_; }
 
  private:
   PageObj() = default;
+  static uint64_t NextId();
   uint64_t changes_ = 0;
+  uint64_t id_ = NextId();
 };
 
 // Removes one reference from a list of element handles (the first equal one).

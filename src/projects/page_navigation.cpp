@@ -11,6 +11,7 @@
 #include "engine/platform/log.h"
 #include "format/picture_bytes.h"
 #include "format/project_files.h"
+#include "model/localization.h"
 #include "projects/page_store.h"
 
 namespace pomelu::projects {
@@ -81,11 +82,19 @@ void PageNavigator::OnBtnInsertClick() {
   auto page = std::make_unique<PageObj>(pc);
   ctx_.currentPage = page.get();
   ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+  const int before = ctx_.cur_p - 1;
   ctx_.PageList.insert(ctx_.PageList.begin() + ctx_.cur_p, std::move(page));
   ShowPage();
+  PageOperation op(PageOperation::Kind::kInsert);
+  op.index = ctx_.cur_p, op.before = std::max(before, 0);
+  Record(std::move(op));
 }
 
 void PageNavigator::OnBtnDeleteClick() {
+  DeleteCurrentPage(true);
+}
+
+void PageNavigator::DeleteCurrentPage(bool undoable) {
   if (PageOperationsRefused()) return;
   if (ctx_.PageList.size() < 2) {
     ClearAllPages();
@@ -101,12 +110,23 @@ void PageNavigator::OnBtnDeleteClick() {
                          [this](const auto& p) { return p.get() == ctx_.currentPage; });
   if (it == ctx_.PageList.end())
     it = ctx_.PageList.begin() + std::clamp(ctx_.cur_p, 0, int(ctx_.PageList.size()) - 1);
-  ctx_.scene().Destroy((*it)->LayerContainerPage);
-  ctx_.cur_p = int(it - ctx_.PageList.begin());
-  ctx_.PageList.erase(it);
-  ctx_.cur_p = std::max(ctx_.cur_p - 1, 0);
+  // The page is kept, live and out of sight, so that undo can bring it back whole.
+  const int index = int(it - ctx_.PageList.begin());
+  PageOperation op(PageOperation::Kind::kDelete);
+  op.index = index, op.before = index;
+  op.held = TakeOut(index);
+  ctx_.cur_p = std::max(index - 1, 0);
   ctx_.currentPage = ctx_.PageList[ctx_.cur_p].get();
   ShowPage();
+  if (!undoable) {
+    if (op.held->container()) ctx_.scene().Destroy(op.held->LayerContainerPage);
+    return;
+  }
+  Record(std::move(op));
+  std::string tip = Localized(ctx_.engine(), kPageDeletedKey, "Page {page} deleted");
+  if (auto at = tip.find("{page}"); at != std::string::npos)
+    tip.replace(at, 6, std::to_string(index + 1));
+  ctx_.notices->ShowTip(tip);
 }
 
 void PageNavigator::OnBtnDuplicatePageClick() {
@@ -155,19 +175,34 @@ void PageNavigator::OnBtnDuplicatePageClick() {
   ctx_.currentPage = ctx_.PageList[cur + 1].get();
   ctx_.currentPage->currLayerId = ctx_.currentLayerId;
   ShowPage();
+  PageOperation op(PageOperation::Kind::kDuplicate);
+  op.index = cur + 1, op.before = cur;
+  Record(std::move(op));
 }
 
-void PageNavigator::OnBtnMovePageBackClick() { MoveCurrentPage(-1); }
+void PageNavigator::OnBtnMovePageBackClick() {
+  MoveCurrentPage(-1);
+}
 
-void PageNavigator::OnBtnMovePageForwardClick() { MoveCurrentPage(1); }
+void PageNavigator::OnBtnMovePageForwardClick() {
+  MoveCurrentPage(1);
+}
 
 void PageNavigator::MoveCurrentPage(int step) {
   if (PageOperationsRefused()) return;
   const int cur = ctx_.cur_p, to = ctx_.cur_p + step;
   const int n = int(ctx_.PageList.size());
   if (cur < 0 || cur >= n || to < 0 || to >= n) return;
-  std::swap(ctx_.PageList[cur], ctx_.PageList[to]);
+  SwapPages(cur, to);
   ctx_.cur_p = to;
+  ShowPage();
+  PageOperation op(PageOperation::Kind::kMove);
+  op.index = cur, op.to = to, op.before = cur;
+  Record(std::move(op));
+}
+
+void PageNavigator::SwapPages(int cur, int to) {
+  std::swap(ctx_.PageList[cur], ctx_.PageList[to]);
   // What each of the two places shows changed.
   ctx_.PageList[cur]->MarkChanged();
   ctx_.PageList[to]->MarkChanged();
@@ -178,10 +213,10 @@ void PageNavigator::MoveCurrentPage(int step) {
     if (first.isEmpty) store_.LoadPage(0);
     if (!first.isEmpty) first.isUpdate = true;
   }
-  ShowPage();
 }
 
 void PageNavigator::ClearAllPages() {
+  ForgetPageOperations();
   if (ctx_.resetView) ctx_.resetView();
   // ctx_.PageList owns every page, the current one included, so destroying the list's containers
   // takes them all.
@@ -226,6 +261,120 @@ void PageNavigator::StartWithOnePage() {
   ctx_.PageList.push_back(std::make_unique<PageObj>(pc));
   ctx_.currentPage = ctx_.PageList.front().get();
   ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+}
+
+}  // namespace pomelu::projects
+
+namespace pomelu::projects {
+
+std::unique_ptr<PageObj> PageNavigator::TakeOut(int i) {
+  std::unique_ptr<PageObj> page = std::move(ctx_.PageList[size_t(i)]);
+  ctx_.PageList.erase(ctx_.PageList.begin() + i);
+  if (page->container()) {
+    EditorContext::MoveToHidePageCam(*page);
+    page->container()->SetActive(false);
+  }
+  return page;
+}
+
+void PageNavigator::Stamp(PageOperation& op) const {
+  const PageObj* cur = ctx_.currentPage;
+  op.page = cur ? cur->id() : 0;
+  op.undoSteps = cur && cur->commandPool ? cur->commandPool->ToUndoCommandCount() : 0;
+  op.redoSteps = cur && cur->commandPool ? cur->commandPool->ToRedoCommandCount() : 0;
+}
+
+bool PageNavigator::Matches(const PageOperation& op) const {
+  const PageObj* cur = ctx_.currentPage;
+  if (!cur || cur->id() != op.page || !ctx_.HasPage(cur)) return false;
+  const int undo = cur->commandPool ? cur->commandPool->ToUndoCommandCount() : 0;
+  const int redo = cur->commandPool ? cur->commandPool->ToRedoCommandCount() : 0;
+  return undo == op.undoSteps && redo == op.redoSteps;
+}
+
+void PageNavigator::DropHeld(std::vector<PageOperation>& ops) {
+  for (PageOperation& op : ops)
+    if (op.held && op.held->container()) ctx_.scene().Destroy(op.held->LayerContainerPage);
+  ops.clear();
+}
+
+void PageNavigator::Record(PageOperation op) {
+  Stamp(op);
+  DropHeld(redo_);
+  undo_.push_back(std::move(op));
+  if (undo_.size() > kMaxPageOperations) {
+    std::vector<PageOperation> oldest;
+    oldest.push_back(std::move(undo_.front()));
+    undo_.erase(undo_.begin());
+    DropHeld(oldest);
+  }
+}
+
+void PageNavigator::ForgetPageOperations() {
+  DropHeld(undo_);
+  DropHeld(redo_);
+}
+
+bool PageNavigator::UndoPageOperation() {
+  if (undo_.empty() || PageOperationsRefused() || !Matches(undo_.back())) return false;
+  PageOperation op = std::move(undo_.back());
+  undo_.pop_back();
+  const int n = int(ctx_.PageList.size());
+  using Kind = PageOperation::Kind;
+  switch (op.kind) {
+    case Kind::kInsert:
+    case Kind::kDuplicate:
+      if (op.index < 0 || op.index >= n || n < 2) return false;
+      op.held = TakeOut(op.index);
+      ctx_.cur_p = std::clamp(op.before, 0, n - 2);
+      break;
+    case Kind::kDelete:
+      if (!op.held || op.index < 0 || op.index > n) return false;
+      ctx_.PageList.insert(ctx_.PageList.begin() + op.index, std::move(op.held));
+      ctx_.cur_p = op.index;
+      break;
+    case Kind::kMove:
+      if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
+      SwapPages(op.to, op.index);
+      ctx_.cur_p = op.index;
+      break;
+  }
+  ctx_.currentPage = ctx_.PageList[size_t(ctx_.cur_p)].get();
+  ShowPage();
+  Stamp(op);
+  redo_.push_back(std::move(op));
+  return true;
+}
+
+bool PageNavigator::RedoPageOperation() {
+  if (redo_.empty() || PageOperationsRefused() || !Matches(redo_.back())) return false;
+  PageOperation op = std::move(redo_.back());
+  redo_.pop_back();
+  const int n = int(ctx_.PageList.size());
+  using Kind = PageOperation::Kind;
+  switch (op.kind) {
+    case Kind::kInsert:
+    case Kind::kDuplicate:
+      if (!op.held || op.index < 0 || op.index > n) return false;
+      ctx_.PageList.insert(ctx_.PageList.begin() + op.index, std::move(op.held));
+      ctx_.cur_p = op.index;
+      break;
+    case Kind::kDelete:
+      if (op.index < 0 || op.index >= n || n < 2) return false;
+      op.held = TakeOut(op.index);
+      ctx_.cur_p = std::max(op.index - 1, 0);
+      break;
+    case Kind::kMove:
+      if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
+      SwapPages(op.index, op.to);
+      ctx_.cur_p = op.to;
+      break;
+  }
+  ctx_.currentPage = ctx_.PageList[size_t(ctx_.cur_p)].get();
+  ShowPage();
+  Stamp(op);
+  undo_.push_back(std::move(op));
+  return true;
 }
 
 }  // namespace pomelu::projects

@@ -1,10 +1,12 @@
 // Page navigation: previous, next, insert and delete, duplicating and moving the current page,
 // clearing all pages, starting the page window, and the held page-turn button's repetition (a
 // repeating timer on the editor's object). Every operation does nothing during a play or while a
-// page is written. Main thread only.
+// page is written. Insert, delete, duplicate and the moves are kept in a history of page
+// operations of their own beside the pages' histories (see UndoPageOperation). Main thread only.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "model/editor_context.h"
 #include "projects/page_window.h"
@@ -26,6 +28,9 @@ class PageNavigator {
   void OnBtnNextClick();
   void OnBtnInsertClick();
   void OnBtnDeleteClick();
+  // The delete of the button (undoable, with its tip), or one that is neither: the tutorial
+  // clearing its practice pages.
+  void DeleteCurrentPage(bool undoable);
   // Makes page `i` the current one through the page window (the page strip's tap).
   void JumpToPage(int i);
   // Inserts a copy of the current page after it and shows the copy: the same pixels under new
@@ -37,7 +42,17 @@ class PageNavigator {
   void OnBtnMovePageBackClick();
   void OnBtnMovePageForwardClick();
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
+  // The history of page operations goes with them.
   void ClearAllPages();
+  // Undo and redo of page operations. A page operation is taken back by undo right after it:
+  // while the current page is the one it left current and that page's own history is as it
+  // left it (nothing drawn, undone or redone there, no page turned since). Otherwise undo is the
+  // current page's own. A deleted page comes back where it stood with its drawing and its own
+  // history; redo does the operation again on the same terms. True when one was undone / redone.
+  bool UndoPageOperation();
+  bool RedoPageOperation();
+  // Forgets every page operation (the pages they hold go with them).
+  void ForgetPageOperations();
   // Starts the page window; returns at once.
   void ShowPage();
   // Held page-turn button (dir 0 next, otherwise previous): repeat, stop, or turn once.
@@ -51,8 +66,39 @@ class PageNavigator {
   std::unique_ptr<SaveProject> saveProject;
   void UseCurrentPageWindow();
 
+  // At most this many page operations are kept to undo (a deleted page is kept whole, pixels
+  // and all, until its operation is forgotten).
+  static constexpr size_t kMaxPageOperations = 10;
+  // The tip a delete shows; {page} is the page's number.
+  static constexpr const char* kPageDeletedKey = "pageDeleted";
+
  private:
+  struct PageOperation {
+    enum class Kind { kInsert, kDelete, kDuplicate, kMove };
+    explicit PageOperation(Kind k) : kind(k) {}
+    Kind kind;
+    int index = 0;   // the page it made, or removed, or moved from
+    int to = 0;      // a move's place the page went to
+    int before = 0;  // the current page before it
+    // A page out of the project while its operation is undone (insert, duplicate) or done
+    // (delete): kept live and out of sight.
+    std::unique_ptr<PageObj> held;
+    // What the operation (or its undo) left: the current page and its history's counts.
+    uint64_t page = 0;
+    int undoSteps = 0, redoSteps = 0;
+  };
   void MoveCurrentPage(int step);
+  // Pages `a` and `b` change places; the current page index is the caller's.
+  void SwapPages(int a, int b);
+  // Takes page `i` out of the project, live and out of sight, for a page operation to hold.
+  std::unique_ptr<PageObj> TakeOut(int i);
+  // Whether the current page and its history are as `op` left them.
+  bool Matches(const PageOperation& op) const;
+  void Stamp(PageOperation& op) const;
+  // A new operation: kept to undo; what was undone can no longer be redone.
+  void Record(PageOperation op);
+  void DropHeld(std::vector<PageOperation>& ops);
+  std::vector<PageOperation> undo_, redo_;
 
   EditorContext& ctx_;
   PageStore& store_;

@@ -265,6 +265,10 @@ TEST(PageWindow, InsertAndDelete) {
     EXPECT_EQ(Inside(p).ctx.cur_p, c.cur_after);
     ExpectShown(p);
     if (c.op == kDelete) {
+      // Kept out of sight for undo, until its operation is forgotten.
+      ASSERT_TRUE(doomed);
+      EXPECT_FALSE(doomed->activeSelf());
+      Inside(p).pages.ForgetPageOperations();
       EXPECT_FALSE(doomed);  // destroyed with its layers
     } else {
       EXPECT_EQ(Inside(p).ctx.PageList[c.cur_after]->currLayerId, Inside(p).ctx.currentLayerId);

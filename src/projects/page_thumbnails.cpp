@@ -1,22 +1,36 @@
+// Thumbnails of the pages; see page_thumbnails.h. Main thread only.
 #include "projects/page_thumbnails.h"
 
 #include <algorithm>
 
+#include "engine/engine.h"
 #include "format/picture_bytes.h"
 #include "projects/page_store.h"
 
 namespace pomelu::projects {
 
-int PageThumbnails::width() const { return std::max(1, ctx_.width / kShrink); }
-int PageThumbnails::height() const { return std::max(1, ctx_.height / kShrink); }
+int PageThumbnails::width() const {
+  return std::max(1, ctx_.width / kShrink);
+}
+int PageThumbnails::height() const {
+  return std::max(1, ctx_.height / kShrink);
+}
 
 std::shared_ptr<engine::Texture> PageThumbnails::Find(int i) const {
   if (i < 0 || i >= int(ctx_.PageList.size())) return nullptr;
   if (project_ != ctx_.projectFileName) return nullptr;
-  auto it = cache_.find(ctx_.PageList[i]->picName);
-  if (it == cache_.end()) return nullptr;
+  const PageObj& page = *ctx_.PageList[i];
+  auto it = cache_.find(page.picName);
+  if (it == cache_.end() || !Fresh(it->second, page)) return nullptr;
   it->second.used = ++uses_;
   return it->second.picture;
+}
+
+std::shared_ptr<engine::Texture> PageThumbnails::FindAny(int i) const {
+  if (i < 0 || i >= int(ctx_.PageList.size())) return nullptr;
+  if (project_ != ctx_.projectFileName) return nullptr;
+  auto it = cache_.find(ctx_.PageList[i]->picName);
+  return it == cache_.end() ? nullptr : it->second.picture;
 }
 
 std::shared_ptr<engine::Texture> PageThumbnails::Make(int i) {
@@ -24,12 +38,17 @@ std::shared_ptr<engine::Texture> PageThumbnails::Make(int i) {
   // Another project's pages may have the same picture names.
   if (project_ != ctx_.projectFileName) cache_.clear(), project_ = ctx_.projectFileName;
   const PageObj& page = *ctx_.PageList[i];
-  if (auto it = cache_.find(page.picName); it != cache_.end()) {
+  if (auto it = cache_.find(page.picName); it != cache_.end() && Fresh(it->second, page)) {
     it->second.used = ++uses_;
     return it->second.picture;
   }
-  std::shared_ptr<engine::Texture> made = FromViews(i);
-  if (!made) {
+  std::shared_ptr<engine::Texture> made;
+  if (page.container()) {
+    // A live page shows only in the views; one out of sight (its store failed, or a finger still
+    // draws on it) is shrunk once it is in view again.
+    made = FromViews(i);
+    if (!made) return nullptr;
+  } else {
     if (store_.writing() || ctx_.isSaveingPage) return nullptr;
     made = FromFiles(page);
   }
@@ -39,7 +58,7 @@ std::shared_ptr<engine::Texture> PageThumbnails::Make(int i) {
     });
     cache_.erase(oldest);
   }
-  cache_[page.picName] = Kept{made, ++uses_};
+  cache_[page.picName] = Kept{made, page.id(), page.changes(), ++uses_};
   return made;
 }
 
@@ -85,11 +104,22 @@ void ShrinkOver(const uint8_t* src, int stride, int sw, int sh, int w, int h,
 // laid over each other as on screen.
 std::shared_ptr<engine::Texture> PageThumbnails::FromViews(int i) const {
   const PageObj& page = *ctx_.PageList[i];
-  if (!page.container()) return nullptr;
+  if (!page.container() || !page.shown()) return nullptr;
   int view;
-  if (i == ctx_.cur_p) view = 0;
-  else if (i == ctx_.cur_p - 1) view = 1;
-  else return nullptr;
+  if (i == ctx_.cur_p)
+    view = 0;
+  else if (i == ctx_.cur_p - 1)
+    view = 1;
+  else
+    return nullptr;
+  // Only a view that has drawn the page as it is now: seen unchanged in an earlier frame.
+  const int64_t frame = ctx_.engine().clock().frameCount();
+  Seen& seen = seen_[view];
+  if (seen.page != page.id() || seen.changes != page.changes()) {
+    seen = {page.id(), page.changes(), frame};
+    return nullptr;
+  }
+  if (seen.frame >= frame) return nullptr;
   const int w = width(), h = height();
   std::vector<uint32_t> out(size_t(w) * h, 0);
   for (int k = 0; 2 * k + view < int(ctx_.cameraList.size()); ++k) {
@@ -127,8 +157,8 @@ std::shared_ptr<engine::Texture> PageThumbnails::FromFiles(const PageObj& page) 
               a += c.a, ++n;
             }
           if (!n || !a) continue;
-          out[size_t(y) * w + x] = engine::Color32{uint8_t(r / a), uint8_t(g / a), uint8_t(b / a),
-                                                   uint8_t(a / n)};
+          out[size_t(y) * w + x] =
+              engine::Color32{uint8_t(r / a), uint8_t(g / a), uint8_t(b / a), uint8_t(a / n)};
         }
     }
   }

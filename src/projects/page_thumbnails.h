@@ -1,7 +1,12 @@
-// Small pictures of the pages for the page strip, made once per page and kept by picture name.
-// A stored page's thumbnail is shrunk from its composite's quarter files; a live page's from the
-// views that show it. Making one reads or shrinks a whole page, so the strip makes at most one a
-// frame and finds the others already made. Main thread only.
+// Small pictures of the pages for the page strip, kept by picture name. A stored page's thumbnail
+// is shrunk from its composite's quarter files; a live page's from the views that show it. Each
+// remembers the page (by its id) and the page's change counter it was made at, and counts as
+// fresh only while both still hold: any drawing, undo, fill, load, store or move of the page makes
+// it stale, and so does another page (or the same name after an open) in its place. A stale one
+// is still given out to show until its page can be shrunk anew: from the views only once they
+// have drawn what the page holds (a frame after it last changed there), from the files only while
+// no write is under way. Making one reads or shrinks a whole page, so the strip makes at most one
+// a frame. Main thread only.
 #pragma once
 
 #include <map>
@@ -25,10 +30,14 @@ class PageThumbnails {
 
   PageThumbnails(EditorContext& ctx, PageStore& store) : ctx_(ctx), store_(store) {}
 
-  // The kept thumbnail of page `i`, or null when it is not made yet (reads nothing).
+  // The kept thumbnail of page `i` when it is fresh, or null (reads nothing).
   std::shared_ptr<engine::Texture> Find(int i) const;
-  // The thumbnail of page `i`, made now when it is not kept yet; null for no such page, and
-  // while a page is being written (its files are read once they are whole).
+  // The kept thumbnail of page `i`, fresh or stale, or null (reads nothing): what to show while
+  // a fresh one cannot be made yet.
+  std::shared_ptr<engine::Texture> FindAny(int i) const;
+  // The fresh thumbnail of page `i`, made now when the kept one is stale or missing; null for no
+  // such page and while it cannot be made truly yet (its view has not drawn its last change, or
+  // a page is being written).
   std::shared_ptr<engine::Texture> Make(int i);
   // Makes page `i`'s thumbnail anew from what shows it now (after a page was drawn on).
   void Forget(int i);
@@ -46,8 +55,20 @@ class PageThumbnails {
   std::string project_;  // the project the kept thumbnails belong to
   struct Kept {
     std::shared_ptr<engine::Texture> picture;
+    uint64_t page = 0, changes = 0;  // what it shows: that page as it was at that count
     mutable uint64_t used = 0;
   };
+  bool Fresh(const Kept& k, const PageObj& page) const {
+    return k.page == page.id() && k.changes == page.changes();
+  }
+  // What each view (the current page's, the page before's) showed when last asked, and in which
+  // frame: a view draws at the end of the frame, so its pixels are the page's only from a later
+  // frame on.
+  struct Seen {
+    uint64_t page = 0, changes = 0;
+    int64_t frame = -1;
+  };
+  mutable Seen seen_[2];
   std::map<std::string, Kept> cache_;
   mutable uint64_t uses_ = 0;
 };

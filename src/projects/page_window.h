@@ -1,6 +1,7 @@
 // The page window of a project file version: after the current page changed, it brings the
 // current page and the one before it into the scene and puts every other live page away into the
-// project folder, so that only two pages are ever live. Main thread only (a stepwise routine).
+// project folder, so that only two pages are ever live (and, while a finger still draws on it, the
+// page the gesture began on, out of sight). Main thread only (a stepwise routine).
 #pragma once
 
 #include "engine/time/routine.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace pomelu {
 
@@ -10,8 +11,12 @@ using engine::Vec2;
 
 namespace {
 
-constexpr float kStripHeight = 150;  // reference pixels
-constexpr float kThumbHeight = 120;
+// Reference pixels. A page's picture is an eighth of the screen wide (large enough to tell
+// drawings apart), its number under it.
+constexpr float kThumbShareOfWidth = 1.0f / 8;
+constexpr float kNumberHeight = 48;
+constexpr float kNumberFont = 34;
+constexpr float kPadding = 10;  // above the pictures and below the numbers
 constexpr float kGap = 14;
 constexpr float kFrame = 4;  // the highlight's width around the current page's picture
 
@@ -55,9 +60,13 @@ void StripIcon(cairo_t* cr, const engine::Box& rect, const engine::Color& c) {
 
 }  // namespace
 
-float PageStripLayout::MaxOffset() const { return std::max(0.0f, pages * slot - view); }
+float PageStripLayout::MaxOffset() const {
+  return std::max(0.0f, pages * slot - view);
+}
 
-void PageStripLayout::Clamp() { offset = std::clamp(offset, 0.0f, MaxOffset()); }
+void PageStripLayout::Clamp() {
+  offset = std::clamp(offset, 0.0f, MaxOffset());
+}
 
 void PageStripLayout::ScrollBy(float dx) {
   offset -= dx;
@@ -75,7 +84,9 @@ int PageStripLayout::FirstVisible() const {
   return std::clamp(int(std::floor(offset / slot)), 0, std::max(pages - 1, 0));
 }
 
-int PageStripLayout::Capacity() const { return int(std::ceil(view / slot)) + 1; }
+int PageStripLayout::Capacity() const {
+  return int(std::ceil(view / slot)) + 1;
+}
 
 int PageStripLayout::PageAt(float x) const {
   if (x < 0 || x > view) return -1;
@@ -114,43 +125,15 @@ void PageStrip::LateUpdate() {
   layout.pages = int(pages);
   const engine::Box r = bar->GetComponent<engine::RectTransform>()->rect();
   layout.view = float(r.x1 - r.x0);
-  if (cur != lastPage_ || pages != lastPages_) {
-    for (int i : {lastPage_, lastPage_ - 1, cur, cur - 1}) painter->ForgetThumbnail(i);
-    layout.Reveal(cur);
-  }
+  if (cur != lastPage_ || pages != lastPages_) layout.Reveal(cur);
   lastPage_ = cur, lastPages_ = pages;
-  // The live pages' thumbnails come from the views that show them, the current page's and the
-  // page before's. One is made anew when what its view shows changed (the page window put
-  // another page there, or the page's change counter moved), once no finger is down any more (a
-  // stroke is finished then) and a frame went by without a change: a view draws a change at the
-  // end of the frame it came in, after this.
-  const bool fingerDown = painter->engine().input().touchCount() != 0;
-  for (int k = 0; k < 2; ++k) {
-    const int i = cur - k;
-    const Viewed now = ViewedPage(i);
-    if (!(now == viewed_[k])) {
-      viewed_[k] = now;
-      settling_[k] = true;
-    } else if (settling_[k] && !fingerDown) {
-      painter->ForgetThumbnail(i);
-      settling_[k] = false;
-    }
-  }
   layout.Clamp();
   Place();
 }
 
-PageStrip::Viewed PageStrip::ViewedPage(int i) const {
-  const PageObj* p = painter->pageView().page(i);
-  if (!p) return {};
-  const PageObj& page = *p;
-  const engine::SceneObject* c = page.container();
-  return {&page, page.changes(), c && c->activeSelf(), c ? c->position() : engine::Vec3{}};
-}
-
 void PageStrip::Place() {
   const int first = layout.FirstVisible();
-  bool madeOne = false;  // making a thumbnail reads a page: one a frame
+  bool madeOne = false;  // making a thumbnail reads or shrinks a page: one a frame
   for (int k = 0; k < int(slots.size()); ++k) {
     Slot& s = slots[k];
     const int page = first + k < layout.pages ? first + k : -1;
@@ -161,18 +144,25 @@ void PageStrip::Place() {
       continue;
     }
     auto* rt = s.object->GetComponent<engine::RectTransform>();
-    const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, 0};
+    const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, slotRise};
     if (rt->anchoredPosition().x != at.x || rt->anchoredPosition().y != at.y)
       rt->set_anchoredPosition(at);
+    // A thumbnail is fresh while its page has not changed since it was made; a stale one shows
+    // until the page can be shrunk anew (its view has drawn it, no write is under way).
     std::shared_ptr<engine::Texture> tex = painter->Thumbnail(page);
     if (!tex && !madeOne && !painter->pageView().writing()) {
       tex = painter->MakeThumbnail(page);
-      madeOne = true;
+      madeOne = tex != nullptr;
     }
+    if (!tex) tex = painter->KeptThumbnail(page);
     if (s.picture->texture() != tex) s.picture->set_texture(tex);
     const bool current = page == painter->pageView().current();
     if (s.page != page || s.current != current) {
       s.frame->set_color(current ? style::kAccent : style::kBorder);
+      if (s.number) {
+        s.number->set_text(std::to_string(page + 1));
+        s.number->set_color(current ? style::kAccent : style::kInkMuted);
+      }
       s.page = page, s.current = current;
     }
   }
@@ -183,37 +173,49 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
   engine::Scene& scene = b.engine.scene();
   SceneObject* host = MakeUI(scene, "PageStrip", b.container);
   host->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
-  SceneObject* bar = MakeBar(host, "Panel_PageStrip", Edge::Bottom, kStripHeight, s);
+  const PageView& pv = b.painter.pageView();
+  const float aspect = pv.height() > 0 ? float(pv.width()) / pv.height() : 0.5f;
+  const float screenW = float(b.engine.screenWidth());
+  const float f = std::max(1.0f, s(kFrame));
+  // The picture inside the frame is at least an eighth of the screen wide.
+  const float thumbW = std::ceil(screenW * kThumbShareOfWidth) + 2 * f;
+  const float thumbH = std::max(1.0f, (thumbW - 2 * f) / aspect) + 2 * f;
+  const float numberH = s(kNumberHeight);
+  const float barH = thumbH + numberH + 2 * s(kPadding);
+  SceneObject* bar = MakeBar(host, "Panel_PageStrip", Edge::Bottom, barH / s(1), s);
   bar->GetComponent<engine::RectTransform>()->set_anchoredPosition({0, s(style::kBottomBarHeight)});
+  // Opaque: the canvas never shows through the row of pages.
+  bar->GetComponent<engine::Image>()->set_color({style::kBar.r, style::kBar.g, style::kBar.b, 1});
   auto* strip = host->AddComponent<PageStrip>();
   strip->painter = &b.painter;
   strip->bar = bar;
   bar->AddComponent<PageStripTouch>()->strip = strip;
 
-  const PageView& pv = b.painter.pageView();
-  const float aspect = pv.height() > 0 ? float(pv.width()) / pv.height() : 0.5f;
-  const float thumbH = s(kThumbHeight), thumbW = std::max(1.0f, thumbH * aspect);
   strip->slotGap = s(kGap);
+  strip->slotRise = numberH / 2;
   strip->layout.slot = thumbW + strip->slotGap;
-  const float screenW = float(b.engine.screenWidth());
   strip->layout.view = screenW;
   const int pool = strip->layout.Capacity();
   for (int k = 0; k < pool; ++k) {
     PageStrip::Slot slot;
     slot.object = MakeUI(scene, "Slot", bar);
     slot.object->GetComponent<engine::RectTransform>()->Place({0, 0.5f}, {0, 0.5f}, {0, 0},
-                                                             {thumbW, thumbH});
+                                                              {thumbW, thumbH});
     slot.frame = slot.object->AddComponent<engine::Image>();
     slot.frame->set_color(style::kBorder);
     slot.frame->raycastTarget = false;
     SceneObject* pic = MakeUI(scene, "Picture", slot.object);
-    const float f = std::max(1.0f, s(kFrame));
     pic->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1}, {f, f}, {-f, -f});
     // White under the picture: a page's clear pixels show as paper.
     pic->AddComponent<engine::Image>()->raycastTarget = false;
     SceneObject* thumb = MakeUI(scene, "Thumbnail", pic);
     thumb->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     slot.picture = thumb->AddComponent<engine::RawImage>();
+    // The page number, under the picture.
+    slot.number = MakeLabel(slot.object, "PageNumber", "", kNumberFont, style::kInkMuted,
+                            engine::TextAnchor::MiddleCenter, s);
+    slot.number->gameObject().GetComponent<engine::RectTransform>()->Place(
+        {0.5f, 0}, {0.5f, 1}, {0, 0}, {thumbW + strip->slotGap, numberH});
     strip->slots.push_back(slot);
   }
   bar->SetActive(false);

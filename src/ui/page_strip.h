@@ -1,9 +1,9 @@
-// The page strip: a thin row of page thumbnails just above the bottom bar. The current page is
-// highlighted, a tap makes the tapped page current through the page window, a drag scrolls the
-// row. Only the places on screen have interface objects: a fixed pool of slots is moved along
-// and given the pages that fall into view, so that a project of 10,000 pages costs a frame no
-// more than one of 10. Shown while the "PageStrip" preference is on and no play runs. Main
-// thread only.
+// The page strip: an opaque row of page thumbnails just above the bottom bar, each an eighth of
+// the screen wide with its page number under it. The current page is framed, a tap makes the tapped
+// page current through the page window, a drag scrolls the row. Only the places on screen have
+// interface objects: a fixed pool of slots is moved along and given the pages that fall into view,
+// so that a project of 10,000 pages costs a frame no more than one of 10. Shown while the
+// "PageStrip" preference is on and no play runs. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ namespace pomelu {
 
 // Where the pages of the row stand: plain geometry in screen pixels.
 struct PageStripLayout {
-  float slot = 1;    // from one thumbnail's left edge to the next one's
-  float view = 0;    // the width the row shows
+  float slot = 1;  // from one thumbnail's left edge to the next one's
+  float view = 0;  // the width the row shows
   int pages = 0;
   float offset = 0;  // how far the row is scrolled to the left
 
@@ -44,12 +44,14 @@ class PageStrip : public engine::Behaviour {
     engine::SceneObject* object = nullptr;
     engine::Image* frame = nullptr;
     engine::RawImage* picture = nullptr;
-    int page = -2;  // the page it shows now; -1 none
+    engine::Text* number = nullptr;  // the page number under the picture
+    int page = -2;                   // the page it shows now; -1 none
     bool current = false;
   };
   std::vector<Slot> slots;
   PageStripLayout layout;
   float slotGap = 0;
+  float slotRise = 0;  // the pictures stand this much above the middle, their numbers under them
 
   bool enabled() const;
   void SetEnabled(bool on);
@@ -62,22 +64,9 @@ class PageStrip : public engine::Behaviour {
   void LateUpdate() override;
 
  private:
-  // What a view shows of page `i`: the page, its change counter, and where it stands.
-  struct Viewed {
-    const PageObj* page = nullptr;
-    uint64_t changes = 0;
-    bool shown = false;
-    engine::Vec3 at;
-    friend bool operator==(const Viewed&, const Viewed&) = default;
-  };
-  Viewed ViewedPage(int i) const;
   void Place();
   int lastPage_ = -1;
   size_t lastPages_ = 0;
-  // [0] the current page, [1] the page before it, as last looked at; settling: changed since
-  // its thumbnail was last made anew.
-  Viewed viewed_[2];
-  bool settling_[2] = {false, false};
 };
 
 // Builds the strip (shown once the preference says so) above the bottom bar; built before the

@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/test_support.h"
+#include "model/page_history.h"
 
 namespace pomelu {
 namespace {
@@ -70,6 +77,35 @@ TEST(PageStrip, OffByDefaultAndTheMoreButtonTogglesItIntoThePreferences) {
   EXPECT_EQ(ed.engine->preferences().GetInt(PageStrip::kPreference), 0);
 }
 
+// On the default screen the pictures are large enough to tell drawings apart, each page's
+// number is under its picture, the current page is framed and the canvas never shows through.
+TEST(PageStrip, PicturesAnEighthOfTheScreenWideNumberedOnAnOpaqueBar) {
+  Editor ed(1080, 2160);
+  Painter& p = ed.painter();
+  p.OnBtnInsertClick();
+  Settle(ed);
+  PageStrip& strip = StripOf(ed);
+  strip.SetEnabled(true);
+  ed.driver->Frame(3);
+  EXPECT_EQ(strip.bar->GetComponent<engine::Image>()->color().a, 1);
+  int shown = 0;
+  for (const PageStrip::Slot& s : strip.slots) {
+    if (!s.object->activeSelf() || s.page < 0) continue;
+    ++shown;
+    const engine::Box pic =
+        s.picture->gameObject().GetComponent<engine::RectTransform>()->ScreenBox();
+    EXPECT_GE(pic.x1 - pic.x0, 1080.0 / 8);
+    ASSERT_NE(s.number, nullptr);
+    EXPECT_EQ(s.number->text(), std::to_string(s.page + 1));
+    EXPECT_TRUE(s.number->gameObject().activeInHierarchy());
+    const engine::Box num =
+        s.number->gameObject().GetComponent<engine::RectTransform>()->ScreenBox();
+    EXPECT_LE(num.y1, pic.y0 + 1) << "the number is under the picture";
+    EXPECT_EQ(s.current, s.page == 1);
+  }
+  EXPECT_EQ(shown, 2);
+}
+
 TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
   Editor ed;
   Painter& p = ed.painter();
@@ -95,8 +131,8 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
     }
   EXPECT_EQ(highlighted, 1);
 
-  // A tap on the leftmost place in view jumps to its page through the page window.
-  const int first = l.FirstVisible();
+  // A tap on the leftmost place wholly in view jumps to its page through the page window.
+  const int first = int(std::ceil(l.offset / l.slot));
   const float x = (first + 0.5f) * l.slot - l.offset;
   ASSERT_EQ(l.PageAt(x), first);
   TapAt(ed, OnStrip(strip, x));
@@ -112,9 +148,8 @@ TEST(PageStrip, TapJumpsToTheTappedPageAndADragScrolls) {
   EXPECT_EQ(Inside(p).ctx.cur_p, first) << "a drag is no tap";
   EXPECT_NEAR(l.offset, std::max(0.0f, before - 40), 1);
   EXPECT_LT(l.FirstVisible(), first);
-  ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
-  ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
-  ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
+  for (int i = 0, drags = 2 + int(l.offset / 100); i < drags; ++i)
+    ed.driver->Drag(0, OnStrip(strip, 10), OnStrip(strip, 110), 8);
   ed.driver->Frame();
   EXPECT_EQ(l.offset, 0);
   EXPECT_EQ(strip.slots.size(), pool) << "the slots are reused, never added";
@@ -154,7 +189,10 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
     EXPECT_GT(c.r, 150);
     EXPECT_LT(c.g, 80);
   };
-  // Live: from the views that show it.
+  // Live: from the views that show it, once they have drawn the page as it is (a frame after it
+  // is first asked for; the view draws at the end of the frame).
+  EXPECT_EQ(thumbs.Make(0), nullptr);
+  ed.driver->Frame();
   expectRed(thumbs.Make(0));
   thumbs.Clear();
   p.OnBtnInsertClick();
@@ -185,7 +223,9 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   ed.driver->Drag(0, {20, 60}, {100, 180}, 10);
   ed.driver->Frame(3);
   EXPECT_GT(inked(cur), 3);
-  // A page never stored and not in view is blank.
+  // A page never drawn on is blank.
+  thumbs.Make(1);
+  ed.driver->Frame();
   std::shared_ptr<engine::Texture> t1 = thumbs.Make(1);
   ASSERT_NE(t1, nullptr);
   EXPECT_EQ(t1->pixels()[t1->pixels().size() / 2].a, 0);
@@ -289,6 +329,136 @@ TEST(PageStrip, AfterATurnTheViewedPagesThumbnailsShowThem) {
     ASSERT_NE(thumbs.Find(1), nullptr);
     EXPECT_EQ(inked(0), stroke);
     EXPECT_EQ(inked(1), 0);
+  }
+}
+
+// Every thumbnail in the strip shows its page as it is after each page operation, undo, redo,
+// save, open and export: a fixture of pages painted all over in one colour each, a model of the
+// colour every page should show, and the strip's pictures compared with it (a page's thumbnail
+// is its page shrunk: one colour all over, or paper).
+TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
+  for (bool settle : {true, false}) {
+    SCOPED_TRACE(settle ? "deterministic frames" : "frames beside the background work");
+    Editor ed;
+    Painter& p = ed.painter();
+    Inside(p).store.writeInBackground = true;
+    ed.driver->SetWaitForBackgroundWork(settle);
+    // Frames until the background work is done, at the pace of a window.
+    auto Settle = [&](Editor& e) {
+      for (int i = 0; i < 2000 && (Inside(e).ctx.isSaveingPage || Inside(e).store.writing()); ++i) {
+        e.driver->Frame();
+        if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      e.driver->Frame(3);
+    };
+    PageStrip& strip = StripOf(ed);
+    strip.SetEnabled(true);
+    using engine::Color32;
+    const Color32 kPaper{0, 0, 0, 0};
+    auto paint = [&](engine::Color c) {
+      const float h = Inside(p).ctx.canvas_heigh_in_world * 2;
+      AddStroke(ed, {60, 0}, {60, 240}, c, h);
+      AddAddLineCommand(p.scene(), *Inside(p).ctx.currentPage);
+      ed.driver->Frame();
+    };
+    const Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        yellow{255, 255, 0, 255};
+    paint({1, 0, 0, 1});
+    p.OnBtnInsertClick();
+    Settle(ed);
+    paint({0, 1, 0, 1});
+    p.OnBtnInsertClick();
+    Settle(ed);
+    paint({0, 0, 1, 1});
+    std::vector<Color32> want = {red, green, blue};
+    const std::string project = Inside(p).ctx.projectFileName;
+    auto cur = [&] { return Inside(p).ctx.cur_p; };
+    struct Op {
+      const char* name;
+      std::function<void()> run;
+    } const ops[] = {
+        {"turn back", [&] { p.OnBtnPreviousClick(); }},
+        {"turn back again", [&] { p.OnBtnPreviousClick(); }},
+        {"turn forward", [&] { p.OnBtnNextClick(); }},
+        {"drawing",
+         [&] {
+           paint({1, 1, 0, 1}), want[cur()] = yellow;
+         }},
+        {"undo", [&] { p.OnBtnUndoClick(), want[cur()] = green; }},
+        {"redo", [&] { p.OnBtnRedoClick(), want[cur()] = yellow; }},
+        {"insert", [&] { p.OnBtnInsertClick(), want.insert(want.begin() + cur(), kPaper); }},
+        {"delete", [&] { want.erase(want.begin() + cur()), p.OnBtnDeleteClick(); }},
+        {"duplicate",
+         [&] { want.insert(want.begin() + cur() + 1, want[cur()]), p.OnBtnDuplicatePageClick(); }},
+        {"move back", [&] { std::swap(want[cur()], want[cur() - 1]), p.OnBtnMovePageBackClick(); }},
+        {"move forward",
+         [&] { std::swap(want[cur()], want[cur() + 1]), p.OnBtnMovePageForwardClick(); }},
+        {"a jump from the strip", [&] { p.JumpToPage(0); }},
+        {"save", [&] { p.OnBtnSaveClick(); }},
+        {"open",
+         [&] {
+           p.LoadSaveFile(project, 1, 0, 5);
+           Settle(ed);
+         }},
+        {"export", [&] { p.OnBtnExportClick(); }},
+        {"turn forward after the export", [&] { p.OnBtnNextClick(); }},
+    };
+    auto same = [](Color32 c, Color32 w) {
+      if (w.a == 0) return c.a == 0;
+      return c.a > 200 && std::abs(c.r - w.r) < 40 && std::abs(c.g - w.g) < 40 &&
+             std::abs(c.b - w.b) < 40;
+    };
+    // The colour each page (by picture name, which an open keeps) should show.
+    auto byName = [&] {
+      std::map<std::string, Color32> m;
+      for (size_t i = 0; i < want.size() && i < Inside(p).ctx.PageList.size(); ++i)
+        m[Inside(p).ctx.PageList[i]->picName] = want[i];
+      return m;
+    };
+    for (const Op& op : ops) {
+      SCOPED_TRACE(op.name);
+      const std::map<std::string, Color32> before = byName();
+      op.run();
+      const std::map<std::string, Color32> after = byName();
+      // Every frame: a thumbnail shows its own page, as it is or, until it is made anew, as it
+      // was; never another page's picture.
+      auto checkSlots = [&](bool final) {
+        int checked = 0;
+        for (const PageStrip::Slot& s : strip.slots) {
+          if (!s.object->activeSelf() || s.page < 0) continue;
+          SCOPED_TRACE("page " + std::to_string(s.page + 1));
+          const std::string& name = Inside(p).ctx.PageList.at(size_t(s.page))->picName;
+          std::shared_ptr<engine::Texture> t = s.picture->texture();
+          ++checked;
+          if (!t && !final) continue;
+          ASSERT_NE(t, nullptr);
+          const Color32 c = t->pixels()[t->pixels().size() / 2];
+          const bool now = same(c, after.at(name));
+          const bool was = before.count(name) && same(c, before.at(name));
+          EXPECT_TRUE(final ? now : now || was)
+              << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a);
+        }
+        if (final) {
+          EXPECT_EQ(checked, int(want.size())) << "every page is in view";
+        }
+      };
+      for (int i = 0; i < 2000 && (Inside(ed).ctx.isSaveingPage || Inside(ed).store.writing() ||
+                                   ed.state() != State::stop);
+           ++i) {
+        ed.driver->Frame();
+        checkSlots(false);
+        if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // One thumbnail is made a frame: enough frames for all of them.
+      for (int i = 0; i < int(want.size()) + 3; ++i) {
+        ed.driver->Frame();
+        checkSlots(false);
+      }
+      ASSERT_EQ(Inside(p).ctx.PageList.size(), want.size());
+      checkSlots(true);
+    }
+    ed.driver->WaitForBackgroundWork();
+    Inside(p).store.FinishWrites();
   }
 }
 
