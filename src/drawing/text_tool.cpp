@@ -57,6 +57,12 @@ void TextSprite::LateUpdate() {
   if (pictureScale_ <= 0) return;
   const engine::Vec3 s = gameObject().localScale();
   const float want = std::max(std::fabs(s.x), std::fabs(s.y)) / pictureScale_;
+  // While a handle still changes the scale, the picture is shown stretched: drawing the text
+  // anew in every frame of a drag costs more than a frame. It is drawn sharp once the scale has
+  // rested for a frame (the finger stopped or lifted).
+  const bool resting = want == lastWanted_;
+  lastWanted_ = want;
+  if (!resting) return;
   if (want > 0 && std::fabs(want - detail_) > 0.01f * detail_) Draw(want);
 }
 

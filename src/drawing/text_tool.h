@@ -22,7 +22,8 @@ namespace pomelu::drawing {
 // The picture of a text: lines in one colour, drawn in the interface font at `fontSize` screen
 // pixels of the start-up view, into the sprite of the object's renderer. When the handles scale
 // the object the text is drawn again from the font at the size it is shown at (one texel per
-// screen pixel of the start-up view), so an enlarged text stays sharp; its place and size in the
+// screen pixel of the start-up view) once the scale has rested for a frame, so an enlarged text
+// stays sharp without a redraw in every frame of the drag; its place and size in the
 // world do not change by the redraw.
 class TextSprite : public engine::Behaviour {
  public:
@@ -43,6 +44,7 @@ class TextSprite : public engine::Behaviour {
   engine::Color color_;
   float pictureScale_ = 1;
   float detail_ = 1;
+  float lastWanted_ = 0;  // the scale asked for in the frame before
 };
 
 class TextTool {
