@@ -316,64 +316,42 @@ void PageNavigator::ForgetPageOperations() {
 }
 
 bool PageNavigator::UndoPageOperation() {
-  if (undo_.empty() || PageOperationsRefused() || !Matches(undo_.back())) return false;
-  PageOperation op = std::move(undo_.back());
-  undo_.pop_back();
-  const int n = int(ctx_.PageList.size());
-  using Kind = PageOperation::Kind;
-  switch (op.kind) {
-    case Kind::kInsert:
-    case Kind::kDuplicate:
-      if (op.index < 0 || op.index >= n || n < 2) return false;
-      op.held = TakeOut(op.index);
-      ctx_.cur_p = std::clamp(op.before, 0, n - 2);
-      break;
-    case Kind::kDelete:
-      if (!op.held || op.index < 0 || op.index > n) return false;
-      ctx_.PageList.insert(ctx_.PageList.begin() + op.index, std::move(op.held));
-      ctx_.cur_p = op.index;
-      break;
-    case Kind::kMove:
-      if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
-      SwapPages(op.to, op.index);
-      ctx_.cur_p = op.index;
-      break;
-  }
-  ctx_.currentPage = ctx_.PageList[size_t(ctx_.cur_p)].get();
-  ShowPage();
-  Stamp(op);
-  redo_.push_back(std::move(op));
-  return true;
+  return StepPageOperation(undo_, redo_, true);
 }
 
 bool PageNavigator::RedoPageOperation() {
-  if (redo_.empty() || PageOperationsRefused() || !Matches(redo_.back())) return false;
-  PageOperation op = std::move(redo_.back());
-  redo_.pop_back();
+  return StepPageOperation(redo_, undo_, false);
+}
+
+bool PageNavigator::StepPageOperation(std::vector<PageOperation>& from,
+                                      std::vector<PageOperation>& to, bool back) {
+  if (from.empty() || PageOperationsRefused() || !Matches(from.back())) return false;
+  PageOperation& op = from.back();
   const int n = int(ctx_.PageList.size());
   using Kind = PageOperation::Kind;
-  switch (op.kind) {
-    case Kind::kInsert:
-    case Kind::kDuplicate:
-      if (!op.held || op.index < 0 || op.index > n) return false;
-      ctx_.PageList.insert(ctx_.PageList.begin() + op.index, std::move(op.held));
-      ctx_.cur_p = op.index;
-      break;
-    case Kind::kDelete:
-      if (op.index < 0 || op.index >= n || n < 2) return false;
-      op.held = TakeOut(op.index);
-      ctx_.cur_p = std::max(op.index - 1, 0);
-      break;
-    case Kind::kMove:
-      if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
-      SwapPages(op.index, op.to);
-      ctx_.cur_p = op.to;
-      break;
+  if (op.kind == Kind::kMove) {
+    if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
+    back ? SwapPages(op.to, op.index) : SwapPages(op.index, op.to);
+    ctx_.cur_p = back ? op.index : op.to;
+  } else if ((op.kind == Kind::kDelete) != back) {
+    // An insert or a duplicate taken back, a delete done again: the page leaves the list, held
+    // out of sight by the operation.
+    if (op.index < 0 || op.index >= n || n < 2) return false;
+    op.held = TakeOut(op.index);
+    ctx_.cur_p = back ? std::clamp(op.before, 0, n - 2) : std::max(op.index - 1, 0);
+  } else {
+    // A delete taken back, an insert or a duplicate done again: the held page comes back.
+    if (!op.held || op.index < 0 || op.index > n) return false;
+    ctx_.PageList.insert(ctx_.PageList.begin() + op.index, std::move(op.held));
+    ctx_.cur_p = op.index;
   }
   ctx_.currentPage = ctx_.PageList[size_t(ctx_.cur_p)].get();
   ShowPage();
   Stamp(op);
-  undo_.push_back(std::move(op));
+  // Only a step that was taken moves to the other list: one that no longer fits the pages stays
+  // where it is, with the page it holds.
+  to.push_back(std::move(op));
+  from.pop_back();
   return true;
 }
 

@@ -94,6 +94,9 @@ class PageNavigator {
   std::unique_ptr<PageObj> TakeOut(int i);
   // Whether the current page and its history are as `op` left them.
   bool Matches(const PageOperation& op) const;
+  // Undo (`back`) or redo of the newest operation of `from`, which then goes to `to`.
+  bool StepPageOperation(std::vector<PageOperation>& from, std::vector<PageOperation>& to,
+                         bool back);
   void Stamp(PageOperation& op) const;
   // A new operation: kept to undo; what was undone can no longer be redone.
   void Record(PageOperation op);
