@@ -145,7 +145,7 @@ engine::SceneObject* TextTool::OnBtnInsertTextOkClick() {
   // In the middle of the view the layer's camera shows now.
   if (engine::Camera* cam = ctx_.currentCamera_())
     canvas->set_position(cam->ViewportToWorldPoint({0.5f, 0.5f, 1}));
-  engine::Log("%s", text_inserted ? text_inserted->text().c_str() : "");
+  engine::Log("%s", text.c_str());
   ctx_.notices->HideWindow("Win_TextInput");
   ctx_.notices->CloseAllWindows();
   return child;
