@@ -161,6 +161,7 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnDuplicatePageClick", [this] { OnBtnDuplicatePageClick(); });
   RegisterOperation("OnBtnMovePageBackClick", [this] { OnBtnMovePageBackClick(); });
   RegisterOperation("OnBtnMovePageForwardClick", [this] { OnBtnMovePageForwardClick(); });
+  RegisterOperation("MovePage", [this](const Args& a) { MovePage(ArgInt(a, 0), ArgInt(a, 1)); });
   RegisterOperation("ShowPage", [this] { ShowPage(); });
   RegisterOperation("StartTurnPage", [this](const Args& a) { StartTurnPage(ArgInt(a, 0)); });
   RegisterOperation("EndTurnPage", [this](const Args& a) { EndTurnPage(ArgInt(a, 0)); });
@@ -322,14 +323,22 @@ void Painter::LateUpdate() {
 }
 
 void Painter::OnBtnUndoClick() {
-  // A page operation right before is undone first; otherwise the current page's own step.
-  if (pages.UndoPageOperation()) return;
+  // A page operation right before is undone first; otherwise the current page's own step. One
+  // that is due but refused for now (a page is being written) leaves the page's own history
+  // alone: the undo must not take a step the user did not mean.
+  if (pages.PageOperationToUndo()) {
+    pages.UndoPageOperation();
+    return;
+  }
   ctx.currentPage->commandPool->Undo();
   DropPlacedHandles();
 }
 
 void Painter::OnBtnRedoClick() {
-  if (pages.RedoPageOperation()) return;
+  if (pages.PageOperationToRedo()) {
+    pages.RedoPageOperation();
+    return;
+  }
   ctx.currentPage->commandPool->Redo();
   DropPlacedHandles();
 }

@@ -107,7 +107,7 @@ class Painter : public engine::Behaviour {
   // What the interface reads.
   PenView penView_{ctx, pen};
   PlaybackView playView_{ctx, playback, exporter};
-  PageView pageView_{ctx, store};
+  PageView pageView_{ctx, store, pages};
   SelectionView selectionView_{ctx, select};
 
  public:
@@ -197,6 +197,8 @@ class Painter : public engine::Behaviour {
   void OnBtnDuplicatePageClick() { pages.OnBtnDuplicatePageClick(); }
   void OnBtnMovePageBackClick() { pages.OnBtnMovePageBackClick(); }
   void OnBtnMovePageForwardClick() { pages.OnBtnMovePageForwardClick(); }
+  // Page `from` to place `to`, made current (the page strip's drop); false when refused.
+  bool MovePage(int from, int to) { return pages.MovePage(from, to); }
   void ShowPage() { pages.ShowPage(); }
   void StartTurnPage(int dir) { pages.StartTurnPage(dir); }
   void EndTurnPage(int dir) { pages.EndTurnPage(dir); }

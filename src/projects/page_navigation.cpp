@@ -96,12 +96,30 @@ void PageNavigator::OnBtnDeleteClick() {
 
 void PageNavigator::DeleteCurrentPage(bool undoable) {
   if (PageOperationsRefused()) return;
-  if (ctx_.PageList.size() < 2) {
+  if (ctx_.PageList.size() < 2 && !undoable) {
     ClearAllPages();
     PageContext pc = ctx_.pageContext();
     ctx_.PageList.push_back(std::make_unique<PageObj>(pc));
     ctx_.currentPage = ctx_.PageList.back().get();
     ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+    return;
+  }
+  if (ctx_.PageList.size() < 2) {
+    // The only page: one new empty page takes its place with an empty history and the view
+    // reset, as a fresh animation; the page itself is kept out of sight, so that undo can bring
+    // it back with its drawing and its own history.
+    if (ctx_.resetView) ctx_.resetView();
+    PageOperation op(PageOperation::Kind::kDelete);
+    op.only = true;
+    if (!ctx_.PageList.empty()) op.held = TakeOut(0);
+    PageContext pc = ctx_.pageContext();
+    ctx_.PageList.push_back(std::make_unique<PageObj>(pc));
+    ctx_.cur_p = 0;
+    ctx_.currentPage = ctx_.PageList.back().get();
+    ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+    if (!op.held) return;
+    Record(std::move(op));
+    ShowDeletedTip(0);
     return;
   }
   // The current page is PageList[cur_p]; look it up all the same, so that a stale cur_p can
@@ -123,6 +141,10 @@ void PageNavigator::DeleteCurrentPage(bool undoable) {
     return;
   }
   Record(std::move(op));
+  ShowDeletedTip(index);
+}
+
+void PageNavigator::ShowDeletedTip(int index) {
   std::string tip = Localized(ctx_.engine(), kPageDeletedKey, "Page {page} deleted");
   if (auto at = tip.find("{page}"); at != std::string::npos)
     tip.replace(at, 6, std::to_string(index + 1));
@@ -181,34 +203,41 @@ void PageNavigator::OnBtnDuplicatePageClick() {
 }
 
 void PageNavigator::OnBtnMovePageBackClick() {
-  MoveCurrentPage(-1);
+  MovePage(ctx_.cur_p, ctx_.cur_p - 1);
 }
 
 void PageNavigator::OnBtnMovePageForwardClick() {
-  MoveCurrentPage(1);
+  MovePage(ctx_.cur_p, ctx_.cur_p + 1);
 }
 
-void PageNavigator::MoveCurrentPage(int step) {
-  if (PageOperationsRefused()) return;
-  const int cur = ctx_.cur_p, to = ctx_.cur_p + step;
+bool PageNavigator::MovePage(int from, int to) {
+  if (PageOperationsRefused()) return false;
   const int n = int(ctx_.PageList.size());
-  if (cur < 0 || cur >= n || to < 0 || to >= n) return;
-  SwapPages(cur, to);
+  if (from < 0 || from >= n || to < 0 || to >= n || from == to) return false;
+  const int before = ctx_.cur_p;
+  Relocate(from, to);
   ctx_.cur_p = to;
+  ctx_.currentPage = ctx_.PageList[size_t(to)].get();
   ShowPage();
   PageOperation op(PageOperation::Kind::kMove);
-  op.index = cur, op.to = to, op.before = cur;
+  op.index = from, op.to = to, op.before = before;
   Record(std::move(op));
+  return true;
 }
 
-void PageNavigator::SwapPages(int cur, int to) {
-  std::swap(ctx_.PageList[cur], ctx_.PageList[to]);
-  // What each of the two places shows changed.
-  ctx_.PageList[cur]->MarkChanged();
-  ctx_.PageList[to]->MarkChanged();
+void PageNavigator::Relocate(int from, int to) {
+  auto pages = ctx_.PageList.begin();
+  if (from < to)
+    std::rotate(pages + from, pages + from + 1, pages + to + 1);
+  else
+    std::rotate(pages + to, pages + from, pages + from + 1);
+  // What the two places at the ends show changed (for neighbours: both pages). The pages between
+  // keep their pictures; views find them at their new places.
+  ctx_.PageList[size_t(from)]->MarkChanged();
+  ctx_.PageList[size_t(to)]->MarkChanged();
   // The project's thumbnail is made when page 0 is written: a page that takes that place is
   // marked changed, so that the next store writes its composite and the thumbnail anew.
-  if (cur == 0 || to == 0) {
+  if (from == 0 || to == 0) {
     PageObj& first = *ctx_.PageList[0];
     if (first.isEmpty) store_.LoadPage(0);
     if (!first.isEmpty) first.isUpdate = true;
@@ -329,10 +358,19 @@ bool PageNavigator::StepPageOperation(std::vector<PageOperation>& from,
   PageOperation& op = from.back();
   const int n = int(ctx_.PageList.size());
   using Kind = PageOperation::Kind;
-  if (op.kind == Kind::kMove) {
+  if (op.only) {
+    // The only page deleted: it and the empty page put in its place change places, back and
+    // forth.
+    if (n != 1 || !op.held) return false;
+    std::unique_ptr<PageObj> out = TakeOut(0);
+    ctx_.PageList.insert(ctx_.PageList.begin(), std::move(op.held));
+    op.held = std::move(out);
+    ctx_.cur_p = 0;
+  } else if (op.kind == Kind::kMove) {
     if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
-    back ? SwapPages(op.to, op.index) : SwapPages(op.index, op.to);
-    ctx_.cur_p = back ? op.index : op.to;
+    back ? Relocate(op.to, op.index) : Relocate(op.index, op.to);
+    // Back, the page that was current before the move is current again, at its old place.
+    ctx_.cur_p = back ? std::clamp(op.before, 0, n - 1) : op.to;
   } else if ((op.kind == Kind::kDelete) != back) {
     // An insert or a duplicate taken back, a delete done again: the page leaves the list, held
     // out of sight by the operation.

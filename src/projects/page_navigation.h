@@ -41,6 +41,10 @@ class PageNavigator {
   // Swap the current page with the one before or after it; it stays the current page.
   void OnBtnMovePageBackClick();
   void OnBtnMovePageForwardClick();
+  // Takes page `from` out and puts it back at place `to` (the pages between close up), and makes
+  // it the current page: the page strip's drop. One page operation, undone as the Move buttons
+  // are. False when refused or when there is nothing to move.
+  bool MovePage(int from, int to);
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
   // The history of page operations goes with them.
   void ClearAllPages();
@@ -51,6 +55,10 @@ class PageNavigator {
   // history; redo does the operation again on the same terms. True when one was undone / redone.
   bool UndoPageOperation();
   bool RedoPageOperation();
+  // Whether undo / redo is now the page operation's (taken when page operations are not refused;
+  // while they are, undo and redo do nothing rather than step the page's own history).
+  bool PageOperationToUndo() const { return !undo_.empty() && Matches(undo_.back()); }
+  bool PageOperationToRedo() const { return !redo_.empty() && Matches(redo_.back()); }
   // Forgets every page operation (the pages they hold go with them).
   void ForgetPageOperations();
   // Starts the page window; returns at once.
@@ -79,7 +87,8 @@ class PageNavigator {
     Kind kind;
     int index = 0;   // the page it made, or removed, or moved from
     int to = 0;      // a move's place the page went to
-    int before = 0;  // the current page before it
+    int before = 0;  // the current page before it (a move's: its place before the move)
+    bool only = false;  // a delete of the only page, which an empty page replaced
     // A page out of the project while its operation is undone (insert, duplicate) or done
     // (delete): kept live and out of sight.
     std::unique_ptr<PageObj> held;
@@ -87,9 +96,9 @@ class PageNavigator {
     uint64_t page = 0;
     int undoSteps = 0, redoSteps = 0;
   };
-  void MoveCurrentPage(int step);
-  // Pages `a` and `b` change places; the current page index is the caller's.
-  void SwapPages(int a, int b);
+  // Page `from` goes to place `to`, the pages between close up; the current page index is the
+  // caller's.
+  void Relocate(int from, int to);
   // Takes page `i` out of the project, live and out of sight, for a page operation to hold.
   std::unique_ptr<PageObj> TakeOut(int i);
   // Whether the current page and its history are as `op` left them.
@@ -101,6 +110,8 @@ class PageNavigator {
   // A new operation: kept to undo; what was undone can no longer be redone.
   void Record(PageOperation op);
   void DropHeld(std::vector<PageOperation>& ops);
+  // The tip that says page `index` (from 0) was deleted.
+  void ShowDeletedTip(int index);
   std::vector<PageOperation> undo_, redo_;
 
   EditorContext& ctx_;

@@ -129,6 +129,32 @@ TEST(PageOperationHistory, UndoGivesBackTheSamePagesAndFilesAndRedoDoesItAgain) 
   }
 }
 
+// Undo right after a delete is the delete's, also while a page write holds page operations back:
+// then it does nothing, instead of taking the last stroke off the page shown meanwhile.
+TEST(PageOperationHistory, AnUndoHeldBackByAWriteTakesNothingElse) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {20, 60}, {100, 60}, 6);
+  ed.driver->Frame(2);
+  p.OnBtnInsertClick();
+  Settle(ed);
+  p.OnBtnDeleteClick();
+  Settle(ed);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 1u);
+  ASSERT_EQ(ed.LayerPixel(0, 60, 60).a, 255);
+  Inside(p).ctx.isSaveingPage = true;
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), 1u);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 60).a, 255) << "the stroke stays";
+  EXPECT_EQ(Inside(p).ctx.currentPage->commandPool->ToUndoCommandCount(), 1);
+  Inside(p).ctx.isSaveingPage = false;
+  p.OnBtnUndoClick();
+  Settle(ed);
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), 2u) << "the delete is undone once the write is over";
+  EXPECT_EQ(Inside(p).ctx.cur_p, 1);
+}
+
 TEST(PageOperationHistory, ADeleteTellsWhichPageWent) {
   Editor ed;
   Painter& p = ed.painter();
