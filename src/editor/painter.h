@@ -197,7 +197,8 @@ class Painter : public engine::Behaviour {
   void OnBtnDuplicatePageClick() { pages.OnBtnDuplicatePageClick(); }
   void OnBtnMovePageBackClick() { pages.OnBtnMovePageBackClick(); }
   void OnBtnMovePageForwardClick() { pages.OnBtnMovePageForwardClick(); }
-  // Page `from` to place `to`, made current (the page strip's drop); false when refused.
+  // Page `from` to place `to`, the current page staying current (the page strip's drop); false
+  // when refused.
   bool MovePage(int from, int to) { return pages.MovePage(from, to); }
   void ShowPage() { pages.ShowPage(); }
   void StartTurnPage(int dir) { pages.StartTurnPage(dir); }

@@ -216,13 +216,22 @@ bool PageNavigator::MovePage(int from, int to) {
   if (from < 0 || from >= n || to < 0 || to >= n || from == to) return false;
   const int before = ctx_.cur_p;
   Relocate(from, to);
-  ctx_.cur_p = to;
-  ctx_.currentPage = ctx_.PageList[size_t(to)].get();
+  // The current page stays current wherever the move took it: a page carried past it costs no
+  // page load, and the Move buttons move the current page itself.
+  ctx_.cur_p = IndexAfterMove(before, from, to);
+  ctx_.currentPage = ctx_.PageList[size_t(ctx_.cur_p)].get();
   ShowPage();
   PageOperation op(PageOperation::Kind::kMove);
   op.index = from, op.to = to, op.before = before;
   Record(std::move(op));
   return true;
+}
+
+int PageNavigator::IndexAfterMove(int i, int from, int to) {
+  if (i == from) return to;
+  if (from < to && i > from && i <= to) return i - 1;
+  if (to < from && i >= to && i < from) return i + 1;
+  return i;
 }
 
 void PageNavigator::Relocate(int from, int to) {
@@ -368,9 +377,9 @@ bool PageNavigator::StepPageOperation(std::vector<PageOperation>& from,
     ctx_.cur_p = 0;
   } else if (op.kind == Kind::kMove) {
     if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
-    back ? Relocate(op.to, op.index) : Relocate(op.index, op.to);
-    // Back, the page that was current before the move is current again, at its old place.
-    ctx_.cur_p = back ? std::clamp(op.before, 0, n - 1) : op.to;
+    const int from = back ? op.to : op.index, to = back ? op.index : op.to;
+    Relocate(from, to);
+    ctx_.cur_p = IndexAfterMove(ctx_.cur_p, from, to);
   } else if ((op.kind == Kind::kDelete) != back) {
     // An insert or a duplicate taken back, a delete done again: the page leaves the list, held
     // out of sight by the operation.

@@ -41,9 +41,9 @@ class PageNavigator {
   // Swap the current page with the one before or after it; it stays the current page.
   void OnBtnMovePageBackClick();
   void OnBtnMovePageForwardClick();
-  // Takes page `from` out and puts it back at place `to` (the pages between close up), and makes
-  // it the current page: the page strip's drop. One page operation, undone as the Move buttons
-  // are. False when refused or when there is nothing to move.
+  // Takes page `from` out and puts it back at place `to` (the pages between close up); the
+  // current page stays current wherever it went: the page strip's drop. One page operation,
+  // undone as the Move buttons are. False when refused or when there is nothing to move.
   bool MovePage(int from, int to);
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
   // The history of page operations goes with them.
@@ -87,7 +87,7 @@ class PageNavigator {
     Kind kind;
     int index = 0;   // the page it made, or removed, or moved from
     int to = 0;      // a move's place the page went to
-    int before = 0;  // the current page before it (a move's: its place before the move)
+    int before = 0;  // the current page before it
     bool only = false;  // a delete of the only page, which an empty page replaced
     // A page out of the project while its operation is undone (insert, duplicate) or done
     // (delete): kept live and out of sight.
@@ -99,6 +99,8 @@ class PageNavigator {
   // Page `from` goes to place `to`, the pages between close up; the current page index is the
   // caller's.
   void Relocate(int from, int to);
+  // Where the page at place `i` is after the page at `from` went to `to`.
+  static int IndexAfterMove(int i, int from, int to);
   // Takes page `i` out of the project, live and out of sight, for a page operation to hold.
   std::unique_ptr<PageObj> TakeOut(int i);
   // Whether the current page and its history are as `op` left them.

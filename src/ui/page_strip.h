@@ -3,7 +3,8 @@
 // page current through the page window, a drag scrolls the row, and a page is carried to a new
 // place: a long press on its thumbnail (or a drag that starts upward out of the row) lifts it, it
 // follows the finger while the others make room, the row scrolls while the finger is near one of
-// its ends, and lifting the finger drops it there as one page move (undone like the Move buttons).
+// its ends, and lifting the finger drops it there as one page move (undone like the Move buttons;
+// the current page stays current).
 // Only the places on screen have interface objects: a fixed pool of slots is moved along and
 // given the pages that fall into view, so that a project of 10,000 pages costs a frame no more
 // than one of 10. Shown while the "PageStrip" preference is on and no play runs. Main thread only.

@@ -360,19 +360,25 @@ TEST(PageStrip, ACarriedPageGoesWhereItIsDroppedAsOnePageMove) {
        5,
        {{K::kDown, 0.5f}, {K::kHold, 0, 0, hold}, {K::kMoveTo, 2.5f, 0, 6}, {K::kUp}},
        {1, 2, 0, 3, 4},
-       2,
+       4,
+       true},
+      {"the current page carried back: it stays current",
+       5,
+       {{K::kDown, 4.5f}, {K::kHold, 0, 0, hold}, {K::kMoveTo, 1.5f, 0, 8}, {K::kUp}},
+       {0, 4, 1, 2, 3},
+       1,
        true},
       {"long press, carry back to the first place",
        5,
        {{K::kDown, 3.5f}, {K::kHold, 0, 0, hold}, {K::kMoveTo, 0.3f, 0, 8}, {K::kUp}},
        {3, 0, 1, 2, 4},
-       0,
+       4,
        true},
       {"pulled up out of the row, carried at once",
        5,
        {{K::kDown, 1.5f}, {K::kMoveTo, 1.5f, 40, 3}, {K::kMoveTo, 3.5f, 40, 6}, {K::kUp}},
        {0, 2, 3, 1, 4},
-       3,
+       4,
        true},
       {"long press and release in place",
        5,
@@ -514,7 +520,7 @@ TEST(PageStrip, ACarriedPageScrollsTheRowAtItsEnds) {
   Inside(p).ctx.isSaveingPage = false;
   Settle(ed);
   EXPECT_EQ(Inside(p).ctx.PageList[size_t(target)]->picName, carried);
-  EXPECT_EQ(Inside(p).ctx.cur_p, target);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0) << "the current page stays current";
   EXPECT_EQ(Inside(p).ctx.PageList.size(), size_t(kPages));
   EXPECT_EQ(strip.slots.size(), size_t(l.Capacity())) << "the slots are reused, never added";
 }
