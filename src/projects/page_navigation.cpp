@@ -348,6 +348,22 @@ void PageNavigator::Record(PageOperation op) {
   }
 }
 
+std::set<std::string> PageNavigator::KeepHeldPages() {
+  std::set<std::string> keep;
+  for (auto* ops : {&undo_, &redo_})
+    for (PageOperation& op : *ops) {
+      PageObj* page = op.held.get();
+      if (!page) continue;
+      if (page->container()) {
+        for (int k = 0; k < int(page->layers.size()); ++k) page->SetUpdate(true, k);
+        continue;
+      }
+      keep.insert(page->picName);
+      for (const LayerObj& l : page->layers) keep.insert(l.picName);
+    }
+  return keep;
+}
+
 void PageNavigator::ForgetPageOperations() {
   DropHeld(undo_);
   DropHeld(redo_);

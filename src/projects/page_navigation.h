@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "model/editor_context.h"
@@ -61,6 +63,11 @@ class PageNavigator {
   bool PageOperationToRedo() const { return !redo_.empty() && Matches(redo_.back()); }
   // Forgets every page operation (the pages they hold go with them).
   void ForgetPageOperations();
+  // Before a save removes the files of pages out of the project: the pages the page operations
+  // hold live (a delete done, an insert or a duplicate undone) are marked changed in full, so
+  // that they are written whole if undo or redo brings them back, and the pictures of those that
+  // live only in their files are given, to be kept.
+  std::set<std::string> KeepHeldPages();
   // Starts the page window; returns at once.
   void ShowPage();
   // Held page-turn button (dir 0 next, otherwise previous): repeat, stop, or turn once.
