@@ -12,8 +12,9 @@
 //                                row scrolls over pages not seen before (their thumbnails are
 //                                made from the files, one a frame), a step back and the drop; the
 //                                frames of the carry (carry_) and of the drop up to the page
-//                                window's end (drop_), each with its worst frame; the move is
-//                                then undone, uncounted, so every iteration starts alike
+//                                window's end (drop_), each with its worst frame (the page
+//                                carried is neither the current page nor the one behind); the move
+//                                is then undone, uncounted, so every iteration starts alike
 //   BM_PageThumbnail/N           making one thumbnail: of the live current page from its views
 //                                (what a finished stroke costs while the strip is shown), and of
 //                                a stored page from its files (what scrolling to a new page costs)
@@ -202,8 +203,10 @@ void BM_StripCarryFrame(benchmark::State& state) {
   FrameCosts carry, drop;
   for (auto _ : state) {
     const PageStripLayout& l = strip.layout;
-    // The second thumbnail wholly in view from the right end.
-    const float from = l.view - 1.5f * l.slot;
+    // The third thumbnail from the right end: neither the current (last) page nor the one behind
+    // it, so the drop moves pages without loading one. A drop that changes the page behind loads
+    // that page as a page turn does (BM_PageTurnWithPages).
+    const float from = l.view - 2.5f * l.slot;
     carry.Frame(d, [&] { d.Down(0, at(from)); });
     for (int i = 0; i < hold; ++i) carry.Frame(d);
     if (!strip.carry.lifted) state.SkipWithError("the page was not lifted");

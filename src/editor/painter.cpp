@@ -54,6 +54,21 @@ void Painter::FillHooks() {
   h.showLayer = [this](const LayerItemParames& p) { ShowLayer(p); };
   h.changeTransparency = [this](const LayerItemParames& p) { ChangeTransparency(p); };
   h.changeCurrentLayer = [this](int id) { ChangeCurrentLayer(id); };
+  h.pageTurned = [this] { FinishPlacedForPageTurn(); };
+}
+
+void Painter::FinishPlacedForPageTurn() {
+  // Handles left on a page that goes out of sight would move a hidden element, and their held
+  // mark would keep the tools from the canvas. An open selection is finished on its own page; a
+  // placed text or picture is a step of its page already and stays as it is.
+  if (select.isSelected) {
+    select.FinishForPageTurn();
+    return;
+  }
+  if (!objectOpt || !objectOpt->target()) return;
+  objectOpt->Detach();
+  ctx.isOpPicIng = false;
+  ctx.doubleFigure = false;
 }
 
 void Painter::ApplySceneSettings(const SceneSettings& s) {

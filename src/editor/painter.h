@@ -261,6 +261,9 @@ class Painter : public engine::Behaviour {
   void ChooseShape(drawing::ShapeKind& shape);
   // After an undo or redo: the handles around a placed element go, and the tools are free.
   void DropPlacedHandles();
+  // Before another page becomes current: the handles go, the open selection is finished on its
+  // page, and the tools are free.
+  void FinishPlacedForPageTurn();
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
 };

@@ -56,14 +56,20 @@ bool PageNavigator::PageOperationsRefused() const {
   return ctx_.play_flag || ctx_.isSaveingPage;
 }
 
+void PageNavigator::Turning() {
+  if (ctx_.hooks.pageTurned) ctx_.hooks.pageTurned();
+}
+
 void PageNavigator::OnBtnPreviousClick() {
   if (PageOperationsRefused()) return;
+  if (ctx_.cur_p > 0) Turning();
   ctx_.cur_p = std::max(ctx_.cur_p - 1, 0);
   ShowPage();
 }
 
 void PageNavigator::OnBtnNextClick() {
   if (PageOperationsRefused()) return;
+  if (ctx_.cur_p + 1 < int(ctx_.PageList.size())) Turning();
   ctx_.cur_p = std::min(ctx_.cur_p + 1, std::max(int(ctx_.PageList.size()) - 1, 0));
   ShowPage();
 }
@@ -71,12 +77,14 @@ void PageNavigator::OnBtnNextClick() {
 void PageNavigator::JumpToPage(int i) {
   if (PageOperationsRefused()) return;
   if (i < 0 || i >= int(ctx_.PageList.size()) || i == ctx_.cur_p) return;
+  Turning();
   ctx_.cur_p = i;
   ShowPage();
 }
 
 void PageNavigator::OnBtnInsertClick() {
   if (PageOperationsRefused()) return;
+  Turning();
   ctx_.cur_p = std::clamp(ctx_.cur_p + 1, 0, int(ctx_.PageList.size()));
   PageContext pc = ctx_.pageContext();
   auto page = std::make_unique<PageObj>(pc);
@@ -96,6 +104,7 @@ void PageNavigator::OnBtnDeleteClick() {
 
 void PageNavigator::DeleteCurrentPage(bool undoable) {
   if (PageOperationsRefused()) return;
+  Turning();
   if (ctx_.PageList.size() < 2 && !undoable) {
     ClearAllPages();
     PageContext pc = ctx_.pageContext();
@@ -155,6 +164,7 @@ void PageNavigator::OnBtnDuplicatePageClick() {
   if (PageOperationsRefused()) return;
   const int cur = ctx_.cur_p;
   if (cur < 0 || cur >= int(ctx_.PageList.size())) return;
+  Turning();
   PageObj& page = *ctx_.PageList[cur];
   // The copy is made from the page's files: put the page away (a changed page is written now),
   // and wait for a write in the background to be in place.
@@ -254,6 +264,7 @@ void PageNavigator::Relocate(int from, int to) {
 }
 
 void PageNavigator::ClearAllPages() {
+  Turning();
   ForgetPageOperations();
   if (ctx_.resetView) ctx_.resetView();
   // ctx_.PageList owns every page, the current one included, so destroying the list's containers
@@ -383,6 +394,8 @@ bool PageNavigator::StepPageOperation(std::vector<PageOperation>& from,
   PageOperation& op = from.back();
   const int n = int(ctx_.PageList.size());
   using Kind = PageOperation::Kind;
+  // A move leaves the current page current; every other operation shows another page.
+  if (op.kind != Kind::kMove) Turning();
   if (op.only) {
     // The only page deleted: it and the empty page put in its place change places, back and
     // forth.

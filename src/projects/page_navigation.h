@@ -119,6 +119,8 @@ class PageNavigator {
   // A new operation: kept to undo; what was undone can no longer be redone.
   void Record(PageOperation op);
   void DropHeld(std::vector<PageOperation>& ops);
+  // Raises the context's "page turned" hook: another page is about to become current.
+  void Turning();
   // The tip that says page `index` (from 0) was deleted.
   void ShowDeletedTip(int index);
   std::vector<PageOperation> undo_, redo_;
