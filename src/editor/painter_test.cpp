@@ -115,9 +115,18 @@ TEST(Views, UndoAndRedoFollowTheCurrentPagesHistory) {
   Editor ed;
   Painter& p = ed.painter();
   const PageView& pages = p.pageView();
+  auto button = [&](const char* name) {
+    engine::SceneObject* o = ed.driver->FindInterfaceObject(name);
+    return o ? o->GetComponent<engine::Button>() : nullptr;
+  };
   auto expect = [&](bool undo, bool redo, const char* when) {
     EXPECT_EQ(pages.canUndo(), undo) << when;
     EXPECT_EQ(pages.canRedo(), redo) << when;
+    // The buttons follow at the end of the frame: pressable while they have something to do.
+    ed.driver->Frame();
+    ASSERT_NE(button("Btn_Undo"), nullptr);
+    EXPECT_EQ(button("Btn_Undo")->interactable(), undo) << when;
+    EXPECT_EQ(button("Btn_Redo")->interactable(), redo) << when;
   };
   expect(false, false, "start");
   ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
