@@ -48,7 +48,8 @@ class PageStripTouch : public engine::Component,
     strip->BeginDragAt(e.pointerId, d.y > std::abs(d.x));
   }
   void OnDrag(engine::PointerEventData& e) override {
-    // A carried page follows the finger in the strip's frame (also while the finger rests).
+    // A carried page follows the finger in Update (also while the finger rests); only an
+    // uncarried drag scrolls the row.
     if (strip && !strip->carry.lifted) strip->DragBy(e.position.x - last_);
     last_ = e.position.x;
   }
