@@ -374,9 +374,9 @@ TEST(PageStrip, ACarriedPageGoesWhereItIsDroppedAsOnePageMove) {
        {3, 0, 1, 2, 4},
        4,
        true},
-      {"pulled up out of the row, carried at once",
+      {"pulled up out of the row over the canvas, carried at once",
        5,
-       {{K::kDown, 1.5f}, {K::kMoveTo, 1.5f, 40, 3}, {K::kMoveTo, 3.5f, 40, 6}, {K::kUp}},
+       {{K::kDown, 1.5f}, {K::kMoveTo, 1.5f, 40, 3}, {K::kMoveTo, 3.5f, 250, 6}, {K::kUp}},
        {0, 2, 3, 1, 4},
        4,
        true},
@@ -458,6 +458,8 @@ TEST(PageStrip, ACarriedPageGoesWhereItIsDroppedAsOnePageMove) {
     EXPECT_EQ(names(), want);
     EXPECT_EQ(Inside(p).ctx.cur_p, c.current);
     EXPECT_LE(LiveCount(p), 2);
+    for (auto& page : Inside(p).ctx.PageList)
+      EXPECT_EQ(page->elements.size(), 0u) << "the strip's finger draws nothing on the canvas";
     if (!c.moved) continue;
     // One page operation: undo gives back the order and the page that was current, redo the move.
     ASSERT_TRUE(p.pageView().canUndo());
