@@ -1,8 +1,9 @@
-// Page navigation: previous, next, insert and delete, duplicating and moving the current page,
-// clearing all pages, starting the page window, and the held page-turn button's repetition (a
-// repeating timer on the editor's object). Every operation does nothing during a play or while a
-// page is written. Insert, delete, duplicate and the moves are kept in a history of page
-// operations of their own beside the pages' histories (see UndoPageOperation). Main thread only.
+// Page navigation: previous, next, insert and delete, duplicating the current page and moving a
+// page, clearing all pages, starting the page window, and the held page-turn button's repetition
+// (a repeating timer on the editor's object). Every operation does nothing during a play or while
+// a page is written. Insert, delete, duplicate and the moves are kept in a history of page
+// operations of their own beside the pages' histories (see UndoPageOperation). Before another
+// page becomes current the context's "page turned" hook is raised. Main thread only.
 #pragma once
 
 #include <memory>
