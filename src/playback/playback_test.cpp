@@ -102,6 +102,36 @@ TEST(Playback, ThePagesPlayInOrderAndTheStopShowsTheCurrentPageAgain) {
   StopPlay(*ed);
 }
 
+// The play starts as soon as the pages are stored: no tip is waited for. Counted from the frame
+// of the tap's release, the first picture of the play (page 0, not what an earlier play left in
+// the texture) is on the screen within ten frames, whether the pages were drawn just before or
+// a play has just ended.
+TEST(Playback, TheFirstPictureShowsWithinTenFramesOfTheTap) {
+  auto ed = WithPages(3);
+  Painter& p = ed->painter();
+  auto firstPictureShown = [&] {
+    return Inside(p).playback.playShown &&
+           PageShown(Inside(p).playback.texture2->pixels(), 120) == 0;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "pages just drawn" : "after a play");
+    ASSERT_TRUE(ed->driver->Tap("Btn_Play"));
+    int frames = 0;
+    while (frames < 10 && !firstPictureShown()) {
+      ed->driver->Frame();
+      ++frames;
+    }
+    EXPECT_TRUE(firstPictureShown()) << "not after " << frames << " frames";
+    // Let it run on to the last page, so that the next round starts over a texture that shows
+    // another page.
+    ASSERT_TRUE(RunUntil(*ed, [&] {
+      return PageShown(Inside(p).playback.texture2->pixels(), 120) == 2;
+    }));
+    ASSERT_TRUE(ed->driver->Tap("Btn_Play"));
+    ASSERT_TRUE(RunUntil(*ed, [&] { return !Inside(p).playback.busy(); }));
+  }
+}
+
 TEST(Playback, AOnePagePlayShowsItsPictureAtEveryInterval) {
   auto ed = WithPages(1);
   Painter& p = ed->painter();

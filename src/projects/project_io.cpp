@@ -47,8 +47,8 @@ void ProjectIo::SaveProject() {
 engine::Routine ProjectIo::SaveProjectFunc() {
   if (ctx_.resetView) ctx_.resetView();
   ctx_.notices->CloseAllWindows();
+  // The tip is feedback only: the save goes on at once (a play waits for it).
   ctx_.notices->ShowTip(kSaveStartTip);
-  co_await engine::WaitUntil{[this] { return ctx_.notices->TipClosed(); }};
   ctx_.notices->ShowLoading(true);
   namespace fs = std::filesystem;
   const fs::path root = ctx_.gameInfo->storeRootFile;
