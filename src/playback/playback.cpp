@@ -161,7 +161,7 @@ engine::Routine Playback::StopPlay() {
 }
 
 void Playback::OnBtnRecClick() {
-  recLabel = rec_flag ? kRecord : kStopRecord;
+  recLabel = rec_flag ? kRecordKey : kStopRecordKey;
   rec_flag = !rec_flag;
 }
 

@@ -40,8 +40,9 @@ class Playback {
   static constexpr float kFirstTick = 0.01f, kTickPeriod = 0.01f;
   // The key of the repeating timer on the host, to cancel it by.
   static constexpr const char* kTimer = "UpdateFrame";
-  static constexpr const char* kRecord = "录制";
-  static constexpr const char* kStopRecord = "停止";
+  // Keys of the record button's two texts in the text table.
+  static constexpr const char* kRecordKey = "record";
+  static constexpr const char* kStopRecordKey = "stop";
 
   Playback(EditorContext& ctx, DecodePipeline& pipeline, PlaybackHooks& hooks)
       : ctx_(ctx), pipeline_(pipeline), hooks_(hooks) {}
@@ -65,7 +66,7 @@ class Playback {
   int interval = kInitialInterval;
   int idx_update = 0;
   bool rec_flag = false;
-  std::string recLabel = kRecord;  // the record button's text
+  std::string recLabel = kRecordKey;  // the key of the record button's text
   bool playShown = false;          // the play canvas is up
   std::shared_ptr<engine::Texture> texture2;
   engine::SceneObject* playCanvas = nullptr;  // holds ctx.rawImagePlayPage

@@ -25,7 +25,7 @@ TEST(OnionWindow, ItsControlsSetTheOnionSkinAndFollowIt) {
   EXPECT_TRUE(Obj(ed, "Win_Onion")->activeSelf());
   EXPECT_FALSE(s.on);
   EXPECT_EQ(Obj(ed, "Win_Onion/Text_OnionOn")->GetComponent<engine::Text>()->text(),
-            "Off: the page before");
+            testing::TableText(ed, "onionOff"));
 
   ASSERT_TRUE(ed.driver->Tap("Win_Onion/Btn_OnionOn"));
   auto* before = Obj(ed, "Win_Onion/Slider_OnionBefore")->GetComponent<engine::Slider>();
