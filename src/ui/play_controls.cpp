@@ -43,18 +43,24 @@ void Gauge(cairo_t* cr, const engine::Color&) {
 }
 
 void ExportArrow(cairo_t* cr, const engine::Color&) {
-  // An arrow up out of a tray.
-  cairo_move_to(cr, 12, 8);
-  cairo_line_to(cr, 12, 20);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 7.5, 15.5);
-  cairo_line_to(cr, 12, 20);
-  cairo_line_to(cr, 16.5, 15.5);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 4, 9);
+  // A picture with an arrow leaving it by its open corner: the animation goes out as a file.
+  cairo_move_to(cr, 11, 19);
+  cairo_line_to(cr, 4, 19);
   cairo_line_to(cr, 4, 4);
-  cairo_line_to(cr, 20, 4);
-  cairo_line_to(cr, 20, 9);
+  cairo_line_to(cr, 19, 4);
+  cairo_line_to(cr, 19, 11);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 6.5, 6.5);
+  cairo_line_to(cr, 10, 11);
+  cairo_line_to(cr, 12, 9);
+  cairo_line_to(cr, 14, 11);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 13, 13);
+  cairo_line_to(cr, 21, 21);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 15.5, 21);
+  cairo_line_to(cr, 21, 21);
+  cairo_line_to(cr, 21, 15.5);
   cairo_stroke(cr);
 }
 
