@@ -16,6 +16,7 @@
 #include "engine/frontend/sdl_window.h"
 #include "engine/platform/process_memory.h"
 #include "format/project_files.h"
+#include "ui/version_label.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
   }
   if (opts->help) {
     std::fputs(pomelu::UsageText(), stdout);
+    return 0;
+  }
+  if (opts->version) {
+    std::printf("pomelu %s\n", pomelu::kAppVersion);
     return 0;
   }
   namespace fs = std::filesystem;
