@@ -20,6 +20,19 @@
 
 namespace {
 
+// The program's resources: those of an installed tree beside the program (bin/ ->
+// share/pomelu/), wherever the tree was put; else the folder the build was made from.
+std::string AssetDir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = (exe.parent_path() / POMELU_INSTALLED_ASSETS).lexically_normal();
+    if (fs::is_directory(installed / "lang", ec)) return installed.string();
+  }
+  return POMELU_ASSET_DIR;
+}
+
 std::string DefaultPrefsPath() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
     return std::string(x) + "/pomelu/preferences";
@@ -74,6 +87,7 @@ int main(int argc, char** argv) {
   cfg.screenWidth = opts->screenWidth;
   cfg.screenHeight = opts->screenHeight;
   cfg.deviceModel = opts->deviceModel;
+  cfg.assetDir = AssetDir();
   cfg.systemLanguage =
       !opts->language.empty() ? opts->language : engine::DeviceInfo::LanguageFromEnvironment();
   cfg.preferencesPath =
