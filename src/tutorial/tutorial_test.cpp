@@ -168,9 +168,7 @@ TEST(Tutorial, LeavesNoPixelOnTheScreen) {
   }
   ed.driver->Frame(3);
   ASSERT_FALSE(Root(ed)->activeSelf());
-  // The end's tip (the practice page deleted) is no trace of the tutorial's own drawing.
-  ed.scene.ui->Text_tip->gameObject().SetActive(false);
-  ed.driver->Frame(2);
+  EXPECT_FALSE(ed.scene.ui->Text_tip->gameObject().activeSelf());
   const std::vector<engine::Color32> after = ed.driver->ScreenPixels();
   ASSERT_EQ(after.size(), before.size());
   int differing = 0, first = -1;
