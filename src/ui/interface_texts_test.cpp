@@ -1,8 +1,8 @@
 // Every text of the interface is in the user's language: the whole interface is walked in
 // English and in Chinese (every window opened, the "More" panel, the tutorial's pages, a question
 // box), every key the scene's text widgets and the code name exists in both tables, and no text
-// reads the same in both languages unless both tables give it. The "More" panel is opaque and
-// labels each of its buttons, each with an icon of its own.
+// reads the same in both languages unless both tables give it, nor is wider than its place. The
+// "More" panel is opaque and labels each of its buttons, each with an icon of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "model/localization.h"
 #include "ui/localization.h"
 #include "ui/ui_manager.h"
+#include "ui/widget_factory.h"
 
 namespace pomelu {
 namespace {
@@ -40,6 +41,8 @@ void Walk(engine::SceneObject* o, const std::function<void(engine::SceneObject*)
 // seen in any of the states the walk goes through, and the keys of the text behaviours.
 struct Shown {
   std::map<std::string, std::set<std::string>> texts;
+  // Shown texts wider than their rectangle, as "path: text".
+  std::set<std::string> overflowing;
   std::set<std::string> keys;
   std::map<std::string, std::string> table;
 };
@@ -53,8 +56,14 @@ Shown WalkInterface(const char* language) {
   auto collect = [&] {
     for (engine::SceneObject* root : ed.engine->scene().roots())
       Walk(root, [&](engine::SceneObject* o) {
-        if (auto* t = o->GetComponent<engine::Text>(); t && !t->text().empty())
+        if (auto* t = o->GetComponent<engine::Text>(); t && !t->text().empty()) {
           out.texts[PathOf(o)].insert(t->text());
+          if (o->activeInHierarchy() && t->text().find('\n') == std::string::npos) {
+            const engine::Box b = t->rectTransform()->ScreenBox();
+            if (MeasureTextWidth(t->text(), t->fontSize()) > b.x1 - b.x0 + 1)
+              out.overflowing.insert(PathOf(o) + ": " + t->text());
+          }
+        }
         if (auto* l = o->GetComponent<LocalizationText>()) out.keys.insert(l->key);
       });
   };
@@ -164,6 +173,9 @@ TEST(InterfaceTexts, EveryTextComesFromTheTableOfItsLanguage) {
     ++compared;
   }
   EXPECT_GT(compared, 50);
+  // And every text fits its place, in both languages.
+  for (const Shown* s : {&en, &zh})
+    for (const std::string& o : s->overflowing) ADD_FAILURE() << "wider than its place: " << o;
 }
 
 TEST(InterfaceTexts, TheMorePanelLabelsEachButtonAndGivesItAnIconOfItsOwn) {

@@ -227,6 +227,8 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
         MakeIconButton(exportWin.content, video ? "Btn_ExportMp4" : "Btn_ExportGif",
                        "Img/UI/export", {video ? 0.72f : 0.28f, 0.5f}, {0, 0}, s, 160);
     choice.icon->gameObject().SetActive(false);
+    // A pill as wide as its label needs in either language.
+    choice.object->GetComponent<engine::RectTransform>()->set_sizeDelta({s(380), s(160)});
     engine::Text* t = MakeLabel(choice.object, video ? "Text_Btn_ExportMp4" : "Text_Btn_ExportGif",
                                 TextOf(b.engine, video ? "exportKindMp4" : "exportKindGif"), 44,
                                 style::kInk, engine::TextAnchor::MiddleCenter, s);
