@@ -300,14 +300,17 @@ void Painter::AskFirstStart() {
 void Painter::Tutorial() {
   if (!tutorial) return;
   hasTutorial = true;
-  // A page without anything on it (a fresh project's page) is the tutorial's to clear.
+  // Every page there was stays; only the single blank page of a fresh project is the
+  // tutorial's to clear (deleting the only page leaves a blank one). A blank page the user
+  // inserted among others is theirs.
   pagesBeforeTutorial_.clear();
-  for (auto& page : ctx.PageList) {
-    const bool blank = !page->isEmpty && page->elements.empty() &&
-                       std::none_of(page->layers.begin(), page->layers.end(),
-                                    [](const LayerObj& l) { return l.hasPicture(); });
-    if (!blank) pagesBeforeTutorial_.push_back(page.get());
-  }
+  const auto blank = [](const PageObj& page) {
+    return !page.isEmpty && page.elements.empty() &&
+           std::none_of(page.layers.begin(), page.layers.end(),
+                        [](const LayerObj& l) { return l.hasPicture(); });
+  };
+  if (ctx.PageList.size() != 1 || !blank(*ctx.PageList[0]))
+    for (auto& page : ctx.PageList) pagesBeforeTutorial_.push_back(page.get());
   // Shown anew, the tutorial starts over at its first page.
   tutorial->SetActive(false);
   tutorial->SetActive(true);

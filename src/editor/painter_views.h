@@ -62,7 +62,9 @@ class PlaybackView {
   playback::ExportKind exportKind() const { return exporter_.kind; }
   // The frame count of an export under way ("" when none runs).
   std::string exportProgress() const { return exporter_.ProgressText(); }
-  // The record button's text.
+  // The share of the pages encoded (0 … 1) while an export encodes; negative otherwise.
+  float exportFraction() const { return exporter_.ProgressFraction(); }
+  // The key of the record button's text.
   const std::string& recLabel() const { return play_.recLabel; }
 
  private:
