@@ -189,6 +189,9 @@ class Painter : public engine::Behaviour {
   void ReadCustomColors();
   void OnPenSizeChanged(float v) { pen.OnPenSizeChanged(v); }
   void OnEraseSizeChanged(float v) { pen.OnEraseSizeChanged(v); }
+  // The pen window's pressure switch: strokes follow the pressure or not, kept in the
+  // preferences.
+  void OnBtnPressureClick();
   void OnBtnPreviousClick() { pages.OnBtnPreviousClick(); }
   void OnBtnNextClick() { pages.OnBtnNextClick(); }
   void OnBtnInsertClick() { pages.OnBtnInsertClick(); }

@@ -71,6 +71,7 @@ void Renderer::MarkPending() {
 void PolylineRenderer::set_positionCount(int n) {
   n = std::max(0, n);
   if (n == int(positions_.size())) return;
+  if (!widths_.empty()) widths_.resize(n, widths_.back());
   if (n < int(positions_.size())) {
     positions_.resize(n);
     MarkChanged();
@@ -89,7 +90,7 @@ void PolylineRenderer::CollectLocalDamage(std::vector<Box>& out) {
     Box b;
     for (int k = std::max(0, grow_from_ - 1); k < n; ++k) b.Add(positions_[k].x, positions_[k].y);
     if (loop_ && n > 2) b.Add(positions_[0].x, positions_[0].y);
-    b.Grow(std::max(start_width_, end_width_) * 0.5 + 1e-6);
+    b.Grow(ReachWidth() * 0.5 + 1e-6);
     out.push_back(b);
   }
   grow_from_ = 1 << 30;
@@ -106,7 +107,7 @@ Box PolylineRenderer::SegmentArea(int i) const {
     b.Add(positions_[0].x, positions_[0].y);
     b.Add(positions_[n - 1].x, positions_[n - 1].y);
   }
-  b.Grow(std::max(start_width_, end_width_) * 0.5 + 1e-6);
+  b.Grow(ReachWidth() * 0.5 + 1e-6);
   return b;
 }
 
@@ -125,6 +126,7 @@ void PolylineRenderer::SetPosition(int i, Vec3 p) {
 
 void PolylineRenderer::SetPositions(const std::vector<Vec3>& p) {
   positions_ = p;
+  if (!widths_.empty()) widths_.resize(p.size(), widths_.back());
   grow_from_ = 1 << 30;
   MarkChanged();
 }
@@ -135,6 +137,25 @@ void PolylineRenderer::set_startWidth(float w) {
 void PolylineRenderer::set_endWidth(float w) {
   if (w != end_width_) end_width_ = w, MarkChanged();
 }
+void PolylineRenderer::SetWidth(int i, float w) {
+  if (i < 0 || i >= int(positions_.size())) return;
+  if (widths_.empty()) {
+    if (w == start_width_) return;  // as it is drawn already
+    widths_.assign(positions_.size(), start_width_);
+    widest_point_ = start_width_;
+  }
+  if (widths_[size_t(i)] == w) return;
+  widths_[size_t(i)] = w;
+  widest_point_ = std::max(widest_point_, w);
+  // A point not drawn yet is accounted for when the frame is drawn; the reach only grows, so the
+  // area taken now covers the old edge as well as the new one.
+  if (i < grow_from_) MarkChangedLocal(SegmentArea(i));
+}
+
+float PolylineRenderer::WidthAt(int i) const {
+  return widths_.empty() ? start_width_ : widths_.at(size_t(i));
+}
+
 void PolylineRenderer::set_startColor(Color c) {
   if (!(c == start_color_)) start_color_ = c, MarkChanged();
 }
@@ -148,7 +169,7 @@ void PolylineRenderer::set_loop(bool l) {
 Box PolylineRenderer::LocalBounds() const {
   Box b;
   for (auto& p : positions_) b.Add(p.x, p.y);
-  b.Grow(std::max(start_width_, end_width_) * 0.5 + 1e-6);
+  b.Grow(ReachWidth() * 0.5 + 1e-6);
   return b;
 }
 
@@ -163,13 +184,21 @@ void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
   // "Dest out" with an opaque source keeps (1 - coverage) of what lies beneath, whatever colour
   // is set below.
   if (erases) cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
-  bool uniform = start_width_ == end_width_ && start_color_ == end_color_;
-  if (uniform) {
+  // Widths per point that are all the same draw as the plain stroke of that width.
+  const bool sameWidths =
+      widths_.empty() ||
+      std::all_of(widths_.begin(), widths_.end(), [&](float w) { return w == widths_.front(); });
+  const float width = widths_.empty() ? start_width_ : widths_.front();
+  bool uniform =
+      start_color_ == end_color_ && (widths_.empty() ? start_width_ == end_width_ : sameWidths);
+  if (!sameWidths) {
+    FillVaryingWidth(cr);
+  } else if (uniform) {
     cairo_new_path(cr);
     cairo_move_to(cr, positions_[0].x, positions_[0].y);
     for (int i = 1; i < n; ++i) cairo_line_to(cr, positions_[i].x, positions_[i].y);
     if (loop_) cairo_close_path(cr);
-    cairo_set_line_width(cr, start_width_);
+    cairo_set_line_width(cr, width);
     const Color& c = start_color_;
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     cairo_stroke(cr);
@@ -184,7 +213,7 @@ void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
       cairo_new_path(cr);
       cairo_move_to(cr, a.x, a.y);
       cairo_line_to(cr, b.x, b.y);
-      cairo_set_line_width(cr, lerp(start_width_, end_width_));
+      cairo_set_line_width(cr, widths_.empty() ? lerp(start_width_, end_width_) : width);
       cairo_set_source_rgba(cr, lerp(start_color_.r, end_color_.r),
                             lerp(start_color_.g, end_color_.g), lerp(start_color_.b, end_color_.b),
                             lerp(start_color_.a, end_color_.a));
@@ -192,6 +221,79 @@ void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
     }
   }
   cairo_restore(cr);
+}
+
+namespace {
+
+// Adds to the path the outline that two discs (centres a and b, radii ra and rb) sweep between
+// them: the quadrilateral between their two outer common tangents, turning the same way as
+// cairo_arc, so that with the discs themselves the nonzero rule fills the union once. Nothing
+// when one disc holds the other (the discs alone cover it).
+void AddTangentHull(cairo_t* cr, const Vec3& a, double ra, const Vec3& b, double rb) {
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+  const double d = std::hypot(dx, dy);
+  if (d <= std::fabs(ra - rb) || d <= 0) return;
+  const double ux = dx / d, uy = dy / d;  // along the segment
+  const double nx = -uy, ny = ux;         // to its left
+  const double sn = (ra - rb) / d, cs = std::sqrt(std::max(0.0, 1 - sn * sn));
+  // The tangents touch both discs in the directions u·sin ± n·cos from their centres.
+  const double lx = ux * sn + nx * cs, ly = uy * sn + ny * cs;
+  const double rx = ux * sn - nx * cs, ry = uy * sn - ny * cs;
+  cairo_move_to(cr, a.x + ra * rx, a.y + ra * ry);
+  cairo_line_to(cr, b.x + rb * rx, b.y + rb * ry);
+  cairo_line_to(cr, b.x + rb * lx, b.y + rb * ly);
+  cairo_line_to(cr, a.x + ra * lx, a.y + ra * ly);
+  cairo_close_path(cr);
+}
+
+void AddDisc(cairo_t* cr, const Vec3& c, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, c.x, c.y, r, 0, 6.283185307179586);
+  cairo_close_path(cr);
+}
+
+}  // namespace
+
+void PolylineRenderer::FillVaryingWidth(cairo_t* cr) const {
+  const int n = int(positions_.size());
+  const int segs = loop_ ? n : n - 1;
+  // Only what reaches the area being drawn is built: a frame of a long stroke redraws a small
+  // area around its newest points.
+  double cx0, cy0, cx1, cy1;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  Box clip;
+  clip.Add(cx0, cy0);
+  clip.Add(cx1, cy1);
+  auto reaches = [&](const Vec3& a, const Vec3& b, double r) {
+    Box box;
+    box.Add(a.x, a.y);
+    box.Add(b.x, b.y);
+    box.Grow(r + 1e-6);
+    return box.Intersects(clip);
+  };
+  const bool oneColor = start_color_ == end_color_;
+  auto fill = [&](float t) {
+    auto lerp = [t](float x, float y) { return x + (y - x) * t; };
+    cairo_set_source_rgba(cr, lerp(start_color_.r, end_color_.r),
+                          lerp(start_color_.g, end_color_.g), lerp(start_color_.b, end_color_.b),
+                          lerp(start_color_.a, end_color_.a));
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  };
+  cairo_new_path(cr);
+  for (int i = 0; i < segs; ++i) {
+    const int j = (i + 1) % n;
+    const Vec3 &a = positions_[size_t(i)], &b = positions_[size_t(j)];
+    const double ra = widths_[size_t(i)] * 0.5, rb = widths_[size_t(j)] * 0.5;
+    if (!reaches(a, b, std::max(ra, rb))) continue;
+    AddTangentHull(cr, a, ra, b, rb);
+    // Round joins at every point between segments (each segment brings its first point's),
+    // round caps at the ends.
+    if (i > 0 || loop_ || roundCaps) AddDisc(cr, a, ra);
+    if (!loop_ && j == n - 1 && roundCaps) AddDisc(cr, b, rb);
+    if (!oneColor) fill(segs > 1 ? (i + 0.5f) / segs : 0.5f);
+  }
+  if (oneColor) fill(0);
 }
 
 // ----- SpriteRenderer ------------------------------------------------------------------------

@@ -1,0 +1,127 @@
+// Polylines with a width at every point (strokes that follow the pen's pressure), drawn through
+// the real frame loop: the edge follows the widths without steps, the outline is filled once
+// where its parts overlap, erasing takes the same outline away, and widths that are all the same
+// draw exactly the line without them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+namespace {
+
+constexpr int kSize = 64;
+constexpr float kPixelsPerUnit = kSize / 2.0f;  // a 90° view at depth 1 spans 2 units
+
+// A camera at the origin with a 90° view, looking at lines one unit in front of it.
+struct World {
+  World() : engine(Config()) {
+    SceneObject* o = engine.scene().CreateObject("camera");
+    camera = o->AddComponent<Camera>();
+    camera->set_fieldOfView(90);
+    camera->set_targetTexture(target);
+  }
+  static EngineConfig Config() {
+    EngineConfig c;
+    c.screenWidth = c.screenHeight = kSize;
+    return c;
+  }
+  // A line through `points` (in pixels of the target, depth 1) of one colour and width `width`.
+  PolylineRenderer* AddLine(const std::vector<Vec2>& points, Color color, float width,
+                            int order = 0) {
+    SceneObject* o = engine.scene().CreateObject("line");
+    auto* lr = o->AddComponent<PolylineRenderer>();
+    lr->set_startColor(color);
+    lr->set_endColor(color);
+    lr->set_startWidth(width);
+    lr->set_endWidth(width);
+    lr->set_sortingOrder(order);
+    std::vector<Vec3> world;
+    for (Vec2 p : points)
+      world.push_back(
+          {(p.x - kSize / 2.0f) / kPixelsPerUnit, (p.y - kSize / 2.0f) / kPixelsPerUnit, 1});
+    lr->SetPositions(world);
+    return lr;
+  }
+  void Frame() { engine.Step(0.01); }
+  std::vector<Color32> Pixels() const { return target->ReadPixels(); }
+  // Rows of column x whose alpha is at least half.
+  int InkHeight(int x) const {
+    int n = 0;
+    for (int y = 0; y < kSize; ++y) n += target->GetPixel(x, y).a >= 128;
+    return n;
+  }
+
+  Engine engine;
+  std::shared_ptr<RenderTarget> target = std::make_shared<RenderTarget>(kSize, kSize);
+  Camera* camera = nullptr;
+};
+
+TEST(PolylineWidths, TheEdgeFollowsTheWidthsFromPointToPointWithoutSteps) {
+  World w;
+  // From 4 to 20 pixels across over nine points, 4 to 6 pixels apart.
+  const std::vector<Vec2> points = {{6, 32},  {10, 32}, {15, 32}, {20, 32}, {26, 32},
+                                    {32, 32}, {38, 32}, {44, 32}, {50, 32}};
+  PolylineRenderer* lr = w.AddLine(points, {0, 0, 0, 1}, 20 / kPixelsPerUnit);
+  for (int i = 0; i < int(points.size()); ++i)
+    lr->SetWidth(i, (4 + 2.0f * float(i)) / kPixelsPerUnit);
+  w.Frame();
+  EXPECT_NEAR(w.InkHeight(6), 4, 1);
+  EXPECT_NEAR(w.InkHeight(26), 12, 1);
+  EXPECT_NEAR(w.InkHeight(50), 20, 1);
+  // Between the points the width grows by under half a pixel a column: never a step.
+  for (int x = 7; x <= 50; ++x) {
+    EXPECT_GE(w.InkHeight(x), w.InkHeight(x - 1)) << "x=" << x;
+    EXPECT_LE(w.InkHeight(x), w.InkHeight(x - 1) + 2) << "x=" << x;
+  }
+  // The ends are round: the thick end reaches half its width (10 pixels) past its last point.
+  EXPECT_GE(w.target->GetPixel(58, 32).a, 128);
+  EXPECT_EQ(w.target->GetPixel(62, 32).a, 0);
+}
+
+TEST(PolylineWidths, AnOverlappingOutlineIsFilledOnceAndAnErasingOneClearsIt) {
+  // A zigzag whose segments and joints overlap, in a translucent colour: any place filled twice
+  // would show darker, any place the outline misses would show a hole.
+  const std::vector<Vec2> zigzag = {{8, 12}, {20, 50}, {26, 14}, {34, 52}, {40, 16}, {56, 48}};
+  auto widen = [&](PolylineRenderer* lr) {
+    for (int i = 0; i < int(zigzag.size()); ++i)
+      lr->SetWidth(i, float(6 + 3 * (i % 3)) / kPixelsPerUnit);
+  };
+  World w;
+  widen(w.AddLine(zigzag, {0, 0, 1, 0.5f}, 12 / kPixelsPerUnit));
+  w.Frame();
+  int maxAlpha = 0;
+  for (Color32 c : w.Pixels()) maxAlpha = std::max(maxAlpha, int(c.a));
+  EXPECT_LE(maxAlpha, 128);
+  for (Vec2 p : zigzag) EXPECT_NEAR(w.target->GetPixel(int(p.x), int(p.y)).a, 128, 1) << p.x;
+
+  // The same outline erasing over an opaque band that covers the target takes it away wherever
+  // it lies.
+  World e;
+  e.AddLine({{0, 32}, {64, 32}}, {1, 0, 0, 1}, 2.0f, 0);
+  PolylineRenderer* eraser = e.AddLine(zigzag, {1, 1, 1, 1}, 12 / kPixelsPerUnit, 1);
+  eraser->erases = true;
+  widen(eraser);
+  e.Frame();
+  for (Vec2 p : zigzag) EXPECT_EQ(e.target->GetPixel(int(p.x), int(p.y)).a, 0) << p.x;
+  EXPECT_EQ(e.target->GetPixel(2, 60).a, 255);  // away from it the square stays
+}
+
+TEST(PolylineWidths, EqualWidthsAtEveryPointDrawExactlyTheLineWithoutThem) {
+  const std::vector<Vec2> points = {{8, 10}, {30, 40}, {50, 20}, {56, 56}};
+  World plain, widths;
+  plain.AddLine(points, {0.2f, 0.4f, 0.6f, 1}, 5 / kPixelsPerUnit);
+  PolylineRenderer* lr = widths.AddLine(points, {0.2f, 0.4f, 0.6f, 1}, 9 / kPixelsPerUnit);
+  for (int i = 0; i < int(points.size()); ++i) lr->SetWidth(i, 5 / kPixelsPerUnit);
+  plain.Frame();
+  widths.Frame();
+  EXPECT_TRUE(plain.Pixels() == widths.Pixels());
+}
+
+}  // namespace
+}  // namespace engine
