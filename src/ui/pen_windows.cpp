@@ -196,7 +196,8 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
   OnClick(pressure.button, b.managerObj, [p] { p->OnBtnPressureClick(); });
   engine::Text* pressureText = MakeLabel(content, "Text_Pressure", "", style::kBodyFontSize,
                                          style::kInk, engine::TextAnchor::MiddleLeft, s);
-  pressureText->rectTransform()->Place({0.5f, 1}, {0, 0.5f}, {s(Across(1) - kPitch / 2), s(row2)},
+  pressureText->rectTransform()->Place({0.5f, 1}, {0, 0.5f},
+                                       {s(Across(1) - kPitch / 2 + 24), s(row2)},
                                        {s(kPitch * 7), s(kRowHeight)});
   auto* pressureLook = content->AddComponent<PressureLabel>();
   pressureLook->painter = p;
