@@ -327,7 +327,7 @@ Affine2 SpritePixelsToLocal(const Sprite& s) {
 }  // namespace
 
 cairo_surface_t* SpriteRenderer::PlainPicture(const Affine2& m, int width, int height) {
-  if (!sprite_.texture || !(color_ == Color{1, 1, 1, 1})) return nullptr;
+  if (!sprite_.texture || !(color_ == Color{1, 1, 1, 1}) || erases) return nullptr;
   Texture& tex = *sprite_.texture;
   const IRect& r = sprite_.rect;
   if (tex.width() != width || tex.height() != height || r.x != 0 || r.y != 0 || r.w != width ||
@@ -365,7 +365,10 @@ void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
   cairo_pattern_set_filter(cairo_get_source(cr), tex.filterMode == FilterMode::Point
                                                      ? CAIRO_FILTER_NEAREST
                                                      : CAIRO_FILTER_BILINEAR);
+  // "Dest out" keeps (1 - alpha) of what lies beneath, whatever the picture's colours.
+  const cairo_operator_t op = erases ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER;
   if (color_.r == 1 && color_.g == 1 && color_.b == 1) {
+    cairo_set_operator(cr, op);
     cairo_paint_with_alpha(cr, color_.a);
   } else {
     // A tinted sprite: multiply the picture by the colour (rare; used by faint overlays).
@@ -375,6 +378,7 @@ void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
     cairo_set_source_rgb(cr, color_.r, color_.g, color_.b);
     cairo_paint(cr);
     cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, op);
     cairo_paint_with_alpha(cr, color_.a);
   }
   cairo_restore(cr);

@@ -181,6 +181,9 @@ class SpriteRenderer : public Renderer {
   Color color() const { return color_; }
   void set_color(Color c);
   uint64_t drawnTextureVersion = 0;
+  // Takes away what was drawn beneath it in the same target, by its pixels' alpha, down to
+  // transparent (the place a cut picture was lifted from), instead of painting its picture.
+  bool erases = false;
 
   Box LocalBounds() const override;
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
