@@ -112,6 +112,45 @@ TEST(PolylineWidths, AnOverlappingOutlineIsFilledOnceAndAnErasingOneClearsIt) {
   EXPECT_EQ(e.target->GetPixel(2, 60).a, 255);  // away from it the square stays
 }
 
+TEST(PolylineWidths, AWavyLineSwellingAndThinningHasNoHoleAndNoBulge) {
+  // Gentle turns and widths that rise and fall from point to point: where two segments meet, the
+  // outline must hold exactly the discs swept along the line (the union of the discs whose
+  // radius runs linearly from each point's to the next one's).
+  std::vector<Vec2> points;
+  std::vector<float> widths;  // pixels
+  for (int k = 0; k <= 24; ++k) {
+    points.push_back({6 + 2.2f * k, 32 + 12 * std::sin(k * 0.35f)});
+    widths.push_back(7 + 3 * std::sin(k * 1.3f) + 2 * std::cos(k * 0.4f));  // 2 to 12
+  }
+  World w;
+  PolylineRenderer* lr = w.AddLine(points, {0, 0, 0, 1}, 14 / kPixelsPerUnit);
+  for (int i = 0; i < int(points.size()); ++i) lr->SetWidth(i, widths[size_t(i)] / kPixelsPerUnit);
+  w.Frame();
+  // How far pixel centre (x, y) lies inside (negative) or outside the swept discs, in pixels.
+  auto depth = [&](float x, float y) {
+    double best = 1e9;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+      for (int k = 0; k <= 200; ++k) {
+        const double t = k / 200.0;
+        const double cx = points[i].x + (points[i + 1].x - points[i].x) * t;
+        const double cy = points[i].y + (points[i + 1].y - points[i].y) * t;
+        const double r = (widths[i] + (widths[i + 1] - widths[i]) * t) / 2;
+        best = std::min(best, std::hypot(x - cx, y - cy) - r);
+      }
+    return best;
+  };
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double d = depth(x + 0.5f, y + 0.5f);
+      const int a = w.target->GetPixel(x, y).a;
+      if (d < -0.75) {
+        EXPECT_EQ(a, 255) << "a hole at " << x << "," << y;
+      } else if (d > 0.75) {
+        EXPECT_EQ(a, 0) << "a bulge at " << x << "," << y;
+      }
+    }
+}
+
 TEST(PolylineWidths, EqualWidthsAtEveryPointDrawExactlyTheLineWithoutThem) {
   const std::vector<Vec2> points = {{8, 10}, {30, 40}, {50, 20}, {56, 56}};
   World plain, widths;

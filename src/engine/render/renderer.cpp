@@ -225,30 +225,72 @@ void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
 
 namespace {
 
-// Adds to the path the outline that two discs (centres a and b, radii ra and rb) sweep between
-// them: the quadrilateral between their two outer common tangents, turning the same way as
-// cairo_arc, so that with the discs themselves the nonzero rule fills the union once. Nothing
-// when one disc holds the other (the discs alone cover it).
-void AddTangentHull(cairo_t* cr, const Vec3& a, double ra, const Vec3& b, double rb) {
+constexpr double kPi = 3.141592653589793, kTwoPi = 2 * kPi;
+
+// The outer common tangents of two discs (centres a and b, radii ra and rb): they touch both
+// discs in the directions `left` and `right` from their centres (unit vectors, u·sin ± n·cos for
+// the direction u from a to b and its left normal n). None when one disc holds the other.
+struct Tangents {
+  bool valid = false;
+  double ux = 0, uy = 0;  // along the segment
+  double lx = 0, ly = 0, rx = 0, ry = 0;
+};
+
+Tangents TangentsOf(const Vec3& a, double ra, const Vec3& b, double rb) {
+  Tangents t;
   const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
   const double d = std::hypot(dx, dy);
-  if (d <= std::fabs(ra - rb) || d <= 0) return;
-  const double ux = dx / d, uy = dy / d;  // along the segment
-  const double nx = -uy, ny = ux;         // to its left
+  if (d <= std::fabs(ra - rb) || d <= 0) return t;
+  t.valid = true;
+  t.ux = dx / d, t.uy = dy / d;
+  const double nx = -t.uy, ny = t.ux;
   const double sn = (ra - rb) / d, cs = std::sqrt(std::max(0.0, 1 - sn * sn));
-  // The tangents touch both discs in the directions u·sin ± n·cos from their centres.
-  const double lx = ux * sn + nx * cs, ly = uy * sn + ny * cs;
-  const double rx = ux * sn - nx * cs, ry = uy * sn - ny * cs;
-  cairo_move_to(cr, a.x + ra * rx, a.y + ra * ry);
-  cairo_line_to(cr, b.x + rb * rx, b.y + rb * ry);
-  cairo_line_to(cr, b.x + rb * lx, b.y + rb * ly);
-  cairo_line_to(cr, a.x + ra * lx, a.y + ra * ly);
+  t.lx = t.ux * sn + nx * cs, t.ly = t.uy * sn + ny * cs;
+  t.rx = t.ux * sn - nx * cs, t.ry = t.uy * sn - ny * cs;
+  return t;
+}
+
+// The quadrilateral between the two tangents, turning the same way as cairo_arc, so that with
+// the discs and joins the nonzero rule fills the union once.
+void AddHull(cairo_t* cr, const Tangents& t, const Vec3& a, double ra, const Vec3& b, double rb) {
+  cairo_move_to(cr, a.x + ra * t.rx, a.y + ra * t.ry);
+  cairo_line_to(cr, b.x + rb * t.rx, b.y + rb * t.ry);
+  cairo_line_to(cr, b.x + rb * t.lx, b.y + rb * t.ly);
+  cairo_line_to(cr, a.x + ra * t.lx, a.y + ra * t.ly);
   cairo_close_path(cr);
 }
 
 void AddDisc(cairo_t* cr, const Vec3& c, double r) {
   cairo_new_sub_path(cr);
-  cairo_arc(cr, c.x, c.y, r, 0, 6.283185307179586);
+  cairo_arc(cr, c.x, c.y, r, 0, kTwoPi);
+  cairo_close_path(cr);
+}
+
+// What the two hulls meeting at point c (radius r) leave uncovered of its disc: the two places
+// between their tangent points, on the outside of a turn and where the width changes. That place
+// is convex, and its corners lie on the circle between the incoming and the outgoing tangent
+// point of either side (or on a chord between them), so the polygon through the tangent points
+// and the arcs between them, in the order of their angles, covers it: a few corners where the
+// whole disc would take dozens. `step` is the longest arc one edge may span.
+void AddJoin(cairo_t* cr, const Vec3& c, double r, const Tangents& in, const Tangents& out,
+             double step) {
+  double angles[64];
+  int count = 0;
+  auto arc = [&](double x0, double y0, double x1, double y1) {
+    const double from = std::atan2(y0, x0);
+    double sweep = std::atan2(y1, x1) - from;
+    if (sweep > kPi) sweep -= kTwoPi;
+    if (sweep < -kPi) sweep += kTwoPi;
+    const int parts = std::clamp(int(std::ceil(std::fabs(sweep) / step)), 1, 30);
+    for (int k = 0; k <= parts; ++k) angles[count++] = from + sweep * k / parts;
+  };
+  arc(in.lx, in.ly, out.lx, out.ly);
+  arc(in.rx, in.ry, out.rx, out.ry);
+  for (int k = 0; k < count; ++k) angles[k] = std::remainder(angles[k], kTwoPi);
+  std::sort(angles, angles + count);
+  cairo_new_sub_path(cr);
+  for (int k = 0; k < count; ++k)
+    cairo_line_to(cr, c.x + r * std::cos(angles[k]), c.y + r * std::sin(angles[k]));
   cairo_close_path(cr);
 }
 
@@ -271,6 +313,15 @@ void PolylineRenderer::FillVaryingWidth(cairo_t* cr) const {
     box.Grow(r + 1e-6);
     return box.Intersects(clip);
   };
+  // Arcs of joins are cut into edges that stay within cairo's tolerance of the circle on the
+  // device (0.1 pixels).
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  const double toDevice = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+  auto stepFor = [&](double r) {
+    const double rd = r * toDevice;
+    return rd <= 0.1 ? kPi : 2 * std::acos(1 - 0.1 / rd);
+  };
   const bool oneColor = start_color_ == end_color_;
   auto fill = [&](float t) {
     auto lerp = [t](float x, float y) { return x + (y - x) * t; };
@@ -280,16 +331,33 @@ void PolylineRenderer::FillVaryingWidth(cairo_t* cr) const {
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   };
+  auto radius = [&](int i) { return widths_[size_t(i)] * 0.5; };
+  auto tangents = [&](int i) {
+    const int j = (i + 1) % n;
+    return TangentsOf(positions_[size_t(i)], radius(i), positions_[size_t(j)], radius(j));
+  };
+  Tangents before = loop_ ? tangents(segs - 1) : Tangents{};
   cairo_new_path(cr);
   for (int i = 0; i < segs; ++i) {
     const int j = (i + 1) % n;
     const Vec3 &a = positions_[size_t(i)], &b = positions_[size_t(j)];
-    const double ra = widths_[size_t(i)] * 0.5, rb = widths_[size_t(j)] * 0.5;
+    const double ra = radius(i), rb = radius(j);
+    const Tangents t = tangents(i);
+    const Tangents in = before;
+    before = t;
     if (!reaches(a, b, std::max(ra, rb))) continue;
-    AddTangentHull(cr, a, ra, b, rb);
-    // Round joins at every point between segments (each segment brings its first point's),
-    // round caps at the ends.
-    if (i > 0 || loop_ || roundCaps) AddDisc(cr, a, ra);
+    if (t.valid) AddHull(cr, t, a, ra, b, rb);
+    // Each segment brings the join at its first point (round), or the round cap there.
+    if (i > 0 || loop_) {
+      // A turn of up to 60° between two hulls is joined by what they leave of the disc; a
+      // sharper one, or a disc inside its neighbour, takes the whole disc.
+      if (in.valid && t.valid && in.ux * t.ux + in.uy * t.uy >= 0.5)
+        AddJoin(cr, a, ra, in, t, stepFor(ra));
+      else
+        AddDisc(cr, a, ra);
+    } else if (roundCaps) {
+      AddDisc(cr, a, ra);
+    }
     if (!loop_ && j == n - 1 && roundCaps) AddDisc(cr, b, rb);
     if (!oneColor) fill(segs > 1 ? (i + 0.5f) / segs : 0.5f);
   }
