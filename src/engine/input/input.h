@@ -1,7 +1,7 @@
 // The one pointer model the tools read: touches (id, phase, position in logical screen pixels,
 // origin at the bottom left, and the pressure where the device reports one), mouse buttons and
-// wheel, and a few keys. Front ends and scripts feed
-// events; they take effect at the next frame. Main thread only.
+// wheel, and a few keys. Front ends and scripts feed events; they take effect at the next frame.
+// Main thread only.
 #pragma once
 
 #include <deque>
