@@ -2,7 +2,7 @@
 // the pen's width at a light touch to all of it at a full press, and the stored page (turned
 // away and back, saved and opened again), undo and redo keep that shape; with the switch off,
 // with a mouse, or pressed fully throughout, a stroke is the full-width stroke to the pixel; the
-// switch is kept in the preferences.
+// switch is kept in the preferences. The exported page shows the same shape.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/export_command.h"
 #include "app/test_support.h"
+#include "engine/platform/atomic_file.h"
+#include "engine/platform/png.h"
 
 namespace pomelu {
 namespace {
@@ -92,6 +95,33 @@ TEST(Pressure, TheWidthFollowsThePressureAndTheStoredPageKeepsIt) {
     EXPECT_TRUE(LayerPixels(ed) == drawn) << "after a page turn";
     RunScript(ed, "tap Btn_More\ntap Btn_Save\nframe 700\n");
     project = Inside(ed).ctx.projectFileName;
+  }
+  // The exported page shows the same thin start and full end on white paper.
+  {
+    const std::filesystem::path pngs = root.path() / "pngs";
+    ExportOptions o;
+    o.root = root.path().string();
+    o.project = project;
+    o.pngDir = pngs.string();
+    o.screenWidth = kW;
+    o.screenHeight = kH;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunExport(o, out, err), 0) << err.str();
+    std::vector<uint8_t> png;
+    ASSERT_FALSE(engine::ReadWholeFile(pngs / "page_0001.png", png, 1 << 24));
+    auto pic = engine::DecodePng(png);
+    ASSERT_TRUE(pic);
+    auto dark = [&](int x) {
+      int n = 0;
+      for (int y = 0; y < kH; ++y) n += pic->pixels[size_t(y) * kW + size_t(x)].r < 141;
+      return n;
+    };
+    auto ink = [&](int x) {
+      int n = 0;
+      for (int y = 0; y < kH; ++y) n += drawn[size_t(y) * kW + size_t(x)].a >= 128;
+      return n;
+    };
+    for (int x : {14, 40, 70, 106}) EXPECT_NEAR(dark(x), ink(x), 1) << "x=" << x;
   }
   Editor ed;  // the program again, opening the project
   Inside(ed).ctx.gameInfo->storeRootFile = root.path().string();
