@@ -204,6 +204,7 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
   pressureLook->text = pressureText;
   pressureLook->onText = Localized(b.engine, "pressureOn", "Pressure: on");
   pressureLook->offText = Localized(b.engine, "pressureOff", "Pressure: off");
+  pressureText->set_text(pressureLook->onText);  // as the pen starts; followed once shown
 
   SizeRow pen = MakeSizeRow(content, "Slider_PenSize", -(rows / 2 - 20 - kRowHeight / 2), s);
   penColor->previewPenColorAndSize = pen.preview;
