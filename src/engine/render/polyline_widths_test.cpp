@@ -151,6 +151,32 @@ TEST(PolylineWidths, AWavyLineSwellingAndThinningHasNoHoleAndNoBulge) {
     }
 }
 
+TEST(PolylineWidths, ALineGrownFrameByFrameIsTheLineDrawnAtOnce) {
+  // As a stroke grows: its first points all at one width (a steady press), then at changing
+  // widths; each frame draws only around the newest point.
+  auto pointAt = [](int k) { return Vec2{32 + 10 * std::sin(k * 0.3f), 6 + 2.0f * k}; };
+  auto widthAt = [](int k) { return (k < 8 ? 6.0f : 6 + 4 * std::sin(k * 0.5f)) / kPixelsPerUnit; };
+  World grown, atOnce;
+  // As the layers' cameras draw: changes in whole rows over the kept picture of the rest.
+  grown.camera->cacheFinishedElements = atOnce.camera->cacheFinishedElements = true;
+  PolylineRenderer* lr = grown.AddLine({pointAt(0)}, {0.1f, 0.1f, 0.1f, 1}, 10 / kPixelsPerUnit);
+  lr->SetWidth(0, widthAt(0));
+  for (int k = 1; k <= 26; ++k) {
+    lr->set_positionCount(k + 1);
+    const Vec2 p = pointAt(k);
+    lr->SetPosition(
+        k, {(p.x - kSize / 2.0f) / kPixelsPerUnit, (p.y - kSize / 2.0f) / kPixelsPerUnit, 1});
+    lr->SetWidth(k, widthAt(k));
+    grown.Frame();
+  }
+  std::vector<Vec2> points;
+  for (int k = 0; k <= 26; ++k) points.push_back(pointAt(k));
+  PolylineRenderer* whole = atOnce.AddLine(points, {0.1f, 0.1f, 0.1f, 1}, 10 / kPixelsPerUnit);
+  for (int k = 0; k <= 26; ++k) whole->SetWidth(k, widthAt(k));
+  atOnce.Frame();
+  EXPECT_TRUE(grown.Pixels() == atOnce.Pixels());
+}
+
 TEST(PolylineWidths, EqualWidthsAtEveryPointDrawExactlyTheLineWithoutThem) {
   const std::vector<Vec2> points = {{8, 10}, {30, 40}, {50, 20}, {56, 56}};
   World plain, widths;

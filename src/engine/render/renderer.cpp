@@ -139,17 +139,29 @@ void PolylineRenderer::set_endWidth(float w) {
 }
 void PolylineRenderer::SetWidth(int i, float w) {
   if (i < 0 || i >= int(positions_.size())) return;
+  bool redraw = false;
   if (widths_.empty()) {
     if (w == start_width_) return;  // as it is drawn already
     widths_.assign(positions_.size(), start_width_);
     widest_point_ = start_width_;
+    redraw = true;
   }
-  if (widths_[size_t(i)] == w) return;
+  if (widths_[size_t(i)] == w && !redraw) return;
   widths_[size_t(i)] = w;
   widest_point_ = std::max(widest_point_, w);
-  // A point not drawn yet is accounted for when the frame is drawn; the reach only grows, so the
-  // area taken now covers the old edge as well as the new one.
-  if (i < grow_from_) MarkChangedLocal(SegmentArea(i));
+  // Widths that differ are drawn as an outline, equal ones as a stroke: when that changes, what
+  // was drawn of the line is drawn again the other way, so the live line and a later full draw
+  // agree to the pixel.
+  const bool vary =
+      std::any_of(widths_.begin(), widths_.end(), [&](float x) { return x != widths_.front(); });
+  if (vary != widths_vary_) widths_vary_ = vary, redraw = true;
+  if (redraw) {
+    MarkChanged();
+  } else if (i < grow_from_) {
+    // A point not drawn yet is accounted for when the frame is drawn; the reach only grows, so
+    // the area taken now covers the old edge as well as the new one.
+    MarkChangedLocal(SegmentArea(i));
+  }
 }
 
 float PolylineRenderer::WidthAt(int i) const {
@@ -185,9 +197,7 @@ void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
   // is set below.
   if (erases) cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
   // Widths per point that are all the same draw as the plain stroke of that width.
-  const bool sameWidths =
-      widths_.empty() ||
-      std::all_of(widths_.begin(), widths_.end(), [&](float w) { return w == widths_.front(); });
+  const bool sameWidths = !widths_vary_;
   const float width = widths_.empty() ? start_width_ : widths_.front();
   bool uniform =
       start_color_ == end_color_ && (widths_.empty() ? start_width_ == end_width_ : sameWidths);

@@ -159,6 +159,7 @@ class PolylineRenderer : public Renderer {
   float start_width_ = 0.01f, end_width_ = 0.01f;
   std::vector<float> widths_;  // one per point, or none
   float widest_point_ = 0;     // the largest width ever given to a point
+  bool widths_vary_ = false;   // the widths per point are not all the same
   Color start_color_{1, 1, 1, 1}, end_color_{1, 1, 1, 1};
   bool loop_ = false;
 };
