@@ -1,6 +1,7 @@
 // The screen's kept backdrop (the paper and the pages behind, composed once and copied where the
 // screen is redrawn) never shows a stale picture: an editor that keeps it and one that composes
-// every graphic each time, driven alike, show the same screen pixel for pixel after every frame.
+// every graphic each time, driven alike, show the same screen pixel for pixel after every frame,
+// and that screen is the one a whole redraw gives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,7 @@ class TwoEditors {
       kept_.driver->Frame();
       plain_.driver->Frame();
       if (!SameScreen(what + ", frame " + std::to_string(i + 1))) return;
+      if (!SameAsWholeRedraw(what + ", frame " + std::to_string(i + 1))) return;
     }
   }
   // A step of the page window and the frames until it has done its work.
@@ -66,6 +68,22 @@ class TwoEditors {
     EXPECT_EQ(differ, 0u) << "after " << when << ": first at x " << first % w << ", y "
                           << first / w;
     return differ == 0;
+  }
+  // The screen as it was composed bit by bit is the screen composed whole from what every
+  // graphic and camera shows now: nothing that changed was left out of the redraw.
+  bool SameAsWholeRedraw(const std::string& when) {
+    const auto before = kept_.driver->ScreenPixels();
+    engine::Scene& scene = kept_.engine->scene();
+    const float w = float(kept_.engine->screenWidth()), h = float(kept_.engine->screenHeight());
+    engine::Box all;
+    all.Add(0, 0);
+    all.Add(w, h);
+    scene.lostScreenAreas().push_back(all);
+    kept_.engine->ui().Compose();
+    const auto whole = kept_.driver->ScreenPixels();
+    const bool same = before == whole;
+    EXPECT_TRUE(same) << "after " << when << ": the screen differs from a whole redraw";
+    return same;
   }
   Editor kept_, plain_;
 };

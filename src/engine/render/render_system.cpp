@@ -637,6 +637,8 @@ void RenderSystem::RenderCamera(Camera& cam) {
   // While the view moves the old picture is shown transformed; changes wait for the redraw.
   if (!target || cam.dirty.empty() || cam.viewPending) return;
   SortIfNeeded();
+  std::vector<IRect> seenChanges;
+  bool seenChangesOnly = false;
   if (cam.cacheFinishedElements) {
     // Nothing to draw, or nothing but a picture as it is: the target shows nothing or that
     // picture itself, and its own memory goes until something is drawn.
@@ -657,8 +659,15 @@ void RenderSystem::RenderCamera(Camera& cam) {
       RunPostRender(cam);
       return;
     }
-    // Drawn into from now on: a picture of its own again, drawn whole when it was new.
-    if (target->showsOther() || target->showsNothing()) cam.dirty.AddAll();
+    // Drawn into from now on: a picture of its own again, drawn whole when it was new. What it
+    // showed until now (another picture, or nothing) is what it draws outside the areas that
+    // changed, so its viewers redraw those areas only: the first stroke on a page read back
+    // does not recompose the whole screen.
+    if (target->showsOther() || target->showsNothing()) {
+      seenChanges = cam.dirty.rects();
+      seenChangesOnly = true;
+      cam.dirty.AddAll();
+    }
     target->PrepareToDraw();
   } else if (target->showsOther()) {
     target->DrawOwn();
@@ -678,10 +687,11 @@ void RenderSystem::RenderCamera(Camera& cam) {
       target->blank = false;
     }
     cairo_restore(cr);
-    target->damage().Add(rect);
+    if (!seenChangesOnly) target->damage().Add(rect);
     stats_.pixelsRedrawn += rect.area();
   }
   cairo_destroy(cr);
+  for (const IRect& rect : seenChanges) target->damage().Add(rect);
   cairo_surface_flush(target->surface());
   target->Touch();
   cam.dirty.Clear();
