@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -57,12 +58,19 @@ struct Pool {
       clearing = !p.unmap;
       lock.unlock();
       // At exit the memory goes with the process: nothing to clear.
-      if (p.unmap)
+      if (p.unmap) {
         munmap(p.block.data, p.block.bytes);
-      else if (!stop)
+      } else if (!p.block.data) {
+        // A spare block for the next picture of a size just asked for, resident already.
+        void* data = stop ? MAP_FAILED
+                          : mmap(nullptr, p.block.bytes, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        p.block.data = data == MAP_FAILED ? nullptr : data;
+      } else if (!stop) {
         std::memset(p.block.data, 0, p.block.bytes);
+      }
       lock.lock();
-      if (!p.unmap && !stop) clean.push_back(p.block);
+      if (!p.unmap && !stop && p.block.data) clean.push_back(p.block);
       busy = clearing = false;
       p.task.Finish();
       idle.notify_all();
@@ -90,19 +98,27 @@ void StopAtExit() {
 
 void* Take(size_t bytes, bool populate) {
   Pool& p = pool();
+  void* data = nullptr;
   {
     std::lock_guard lock(p.m);
-    for (size_t i = 0; i < p.clean.size(); ++i) {
+    for (size_t i = 0; i < p.clean.size() && !data; ++i) {
       if (p.clean[i].bytes != bytes) continue;
-      void* data = p.clean[i].data;
+      data = p.clean[i].data;
       p.clean.erase(p.clean.begin() + std::ptrdiff_t(i));
       ++p.counts.reused;
-      return data;
     }
-    ++p.counts.fresh;
+    if (!data) ++p.counts.fresh;
+    // Pictures of this size are wanted now (a new view, a turn): the next one finds a block
+    // made ready beside the frames.
+    const bool spareLeft = std::any_of(p.clean.begin(), p.clean.end(),
+                                       [&](const Block& b) { return b.bytes == bytes; });
+    if (!spareLeft && p.thread.joinable() && !p.stop && p.keptLocked() < kMostKept)
+      p.pending.push_back({{nullptr, bytes}, false, BackgroundTask("preparing picture memory")});
   }
+  p.work.notify_one();
+  if (data) return data;
   const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
-  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+  data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
   return data == MAP_FAILED ? nullptr : data;
 }
 

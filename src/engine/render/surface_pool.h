@@ -3,8 +3,9 @@
 // page fault and a page of zeroes per 4 KB, inside the frame that needs it. Memory given back is
 // cleared on the pool's own thread and handed out again, already resident and all zero, to the
 // next picture of the same size; beyond a few pictures' worth it goes back to the system (also
-// off the thread that let it go). Any thread; the clearing thread runs until the program ends,
-// each clearing registered as background work.
+// off the thread that let it go). A size asked for when no block of it is ready gets a spare
+// block made resident on the pool's thread, for the next picture of that size. Any thread; the
+// clearing thread runs until the program ends, each clearing registered as background work.
 #pragma once
 
 #include <cstddef>
