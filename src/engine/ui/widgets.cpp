@@ -109,6 +109,13 @@ void Graphic::set_color(Color c) {
   SetDirty();
 }
 
+void Graphic::set_backdrop(bool b) {
+  if (b == backdrop_) return;
+  backdrop_ = b;
+  scene().uiOrderDirty = true;  // the screen counts its backdrop anew
+  SetDirty();
+}
+
 void Graphic::SetDirty() {
   if (pending) return;
   pending = true;
