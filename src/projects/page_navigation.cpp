@@ -194,7 +194,7 @@ void PageNavigator::OnBtnDuplicatePageClick() {
   if (ec) {
     engine::Log("duplicating page %d failed: %s", cur, ec.message().c_str());
     RemovePictureFiles(folder, made);
-    ctx_.notices->ShowTip(PageStore::kPageStoreFailedTip);
+    ctx_.notices->ShowTip(TextOf(ctx_.engine(), PageStore::kPageStoreFailedTip));
     ShowPage();  // the original comes back as it was
     return;
   }
