@@ -35,6 +35,9 @@ class PenState {
   float scrollbar_value = 0.1f;  // start-up position of the pen-size slider
   engine::Color paintBucket_color{1, 235 / 255.0f, 4 / 255.0f, 1};
   bool paintBucket_flag = false;
+  // The widest gap in the line the bucket treats as closed, 0..8 pixels (0: the exact fill);
+  // set in the bucket's window, kept in the preferences.
+  int fillGapClose = 0;
   std::deque<engine::Color32> custom_color_queue;
   // Strokes follow the pressure of a finger or pen that reports one (the pen window's switch,
   // kept in the preferences); off, or with a mouse, they are drawn at the full width.

@@ -85,7 +85,7 @@ class Painter : public engine::Behaviour {
   drawing::ShapeTool shapes{ctx, pen};
   drawing::TextTool text{ctx, pen};
   view::CanvasView view{ctx};
-  fill::PaintBucket bucket{ctx, pen.paintBucket_color};
+  fill::PaintBucket bucket{ctx, pen.paintBucket_color, pen.fillGapClose};
   // The picture handles' frame, built by the interface (null in a bare scene).
   selection::ObjectOpt* objectOpt = nullptr;
   selection::SelectTool select{ctx};

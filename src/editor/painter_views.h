@@ -38,6 +38,8 @@ class PenView {
   bool eraserOn() const { return pen_.erase_flag; }
   // Strokes follow the pressure of a finger or pen that reports one.
   bool pressureOn() const { return pen_.usePressure; }
+  // The widest gap in the line the bucket closes (0: none).
+  int fillGapClose() const { return pen_.fillGapClose; }
   // The eraser is what the canvas tool draws with now.
   bool eraserInUse() const { return pen_.EraserInUse(ctx_.states.Tool()); }
   size_t customColorCount() const { return pen_.custom_color_queue.size(); }

@@ -30,7 +30,7 @@ bool PaintBucket::PixelUnder(engine::Vec2 pointer, int& gx, int& gy) const {
 
 bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
   // One fill at a time: a tap while one runs or waits is not taken.
-  if (kernel.Busy()) return false;
+  if (Busy()) return false;
   engine::Camera* cam = ctx_.current_fixed_camera();
   int gx = 0, gy = 0;
   if (!cam || !cam->targetTexture() || !PixelUnder(pointer, gx, gy)) return false;
@@ -39,16 +39,20 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
       ReadPixelsWithShader(*cam->targetTexture(), 0, 0, ctx_.width, ctx_.height);
   page_ = ctx_.currentPage;
   layer_ = ctx_.currentPage->currLayerId;
-  return kernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy,
-                      FillColor32(paintBucket_color));
+  const engine::Color32 value = FillColor32(paintBucket_color);
+  if (ClampGapClose(fillGapClose) > 0)
+    return gapKernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy, value, fillGapClose);
+  return kernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy, value);
 }
 
 void PaintBucket::Poll() {
-  if (kernel.Busy() && kernel.DoneSeen()) MakeElement();
+  if ((kernel.Busy() && kernel.DoneSeen()) || (gapKernel.Busy() && gapKernel.DoneSeen()))
+    MakeElement();
 }
 
 void PaintBucket::MakeElement() {
-  std::vector<engine::Color32> picture = kernel.TakePicture();
+  std::vector<engine::Color32> picture =
+      gapKernel.Busy() ? gapKernel.TakePicture() : kernel.TakePicture();
   PageObj* page = page_;
   page_ = nullptr;
   // The page it was read from was put away meanwhile: its layer is gone, and so is the fill.

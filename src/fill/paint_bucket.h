@@ -11,6 +11,7 @@
 
 #include "engine/base/color.h"
 #include "fill/flood_fill.h"
+#include "fill/gap_close.h"
 #include "model/canvas_controller.h"
 #include "model/editor_context.h"
 
@@ -21,9 +22,10 @@ engine::Color32 FillColor32(engine::Color c);
 
 class PaintBucket : public CanvasTool {
  public:
-  // `paintBucket_color` is the colour the pen keeps for the bucket.
-  PaintBucket(EditorContext& ctx, const engine::Color& paintBucket_color)
-      : paintBucket_color(paintBucket_color), ctx_(ctx) {}
+  // `paintBucket_color` is the colour the pen keeps for the bucket, `fillGapClose` the widest
+  // gap in the line it treats as closed (0: the exact fill of `kernel`, else `gapKernel`).
+  PaintBucket(EditorContext& ctx, const engine::Color& paintBucket_color, const int& fillGapClose)
+      : paintBucket_color(paintBucket_color), fillGapClose(fillGapClose), ctx_(ctx) {}
 
   // A finger that goes down on the canvas starts a fill there.
   void Press(const engine::Touch& t) override { GetPixels32FromRenderTexture(t.position); }
@@ -33,13 +35,15 @@ class PaintBucket : public CanvasTool {
   // Once per frame, in every state: a finished fill becomes its element.
   void Poll();
   // A fill runs, or its picture waits.
-  bool Busy() const { return kernel.Busy(); }
+  bool Busy() const { return kernel.Busy() || gapKernel.Busy(); }
 
   // The tapped pixel of the start-up view under a screen point; false off the picture.
   bool PixelUnder(engine::Vec2 pointer, int& gx, int& gy) const;
 
   FloodFill kernel;
+  GapCloseFill gapKernel;
   const engine::Color& paintBucket_color;
+  const int& fillGapClose;
 
  private:
   void MakeElement();

@@ -1,0 +1,279 @@
+// The bucket's fill that closes small gaps; see gap_close.h. Everything works on bitmaps of one
+// bit per pixel (rows of 64-bit words, bit x % 64 of word x / 64, the bits beyond the width
+// clear), so the thickening, the walk and the growing back each touch 64 pixels a step.
+#include "fill/gap_close.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "fill/flood_fill.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pomelu::fill {
+
+namespace {
+
+using engine::Color32;
+using Bitmap = std::vector<uint64_t>;
+
+constexpr uint64_t kAll = ~0ull;
+
+uint32_t ToWord(Color32 c) {
+  return std::bit_cast<uint32_t>(c);
+}
+
+// Bits lo..hi of a word (0 <= lo <= hi <= 63).
+inline uint64_t Bits(int lo, int hi) {
+  return (kAll >> (63 - hi)) & (kAll << lo);
+}
+
+// One bit for each of the n (1..64) pixels from p: set where the pixel is `value`.
+inline uint64_t EqualBits(const uint32_t* p, int n, uint32_t value) {
+  uint64_t m = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(int(value));
+  auto eq = [&](int j) {
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), v);
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i lo = _mm_packs_epi32(eq(i), eq(i + 4)),
+                  hi = _mm_packs_epi32(eq(i + 8), eq(i + 12));
+    m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)))) << i;
+  }
+#endif
+  for (; i < n; ++i) m |= uint64_t(p[i] == value) << i;
+  return m;
+}
+
+struct Grid {
+  int width, height, wpr;
+  uint64_t lastWord;  // the columns of a row's last word
+  size_t At(int y) const { return size_t(y) * size_t(wpr); }
+};
+
+// Row `in` of the bitmap, each pixel widened to the pixels from `left` before it to `right`
+// after it: a gap of left + right pixels between two set pixels is shut.
+void WidenRow(const uint64_t* in, uint64_t* out, const Grid& g, int left, int right) {
+  for (int i = 0; i < g.wpr; ++i) {
+    const uint64_t prev = i > 0 ? in[i - 1] : 0, next = i + 1 < g.wpr ? in[i + 1] : 0;
+    uint64_t o = in[i];
+    // Pixel x is set when one of x - right .. x + left is.
+    for (int s = 1; s <= left; ++s) o |= (in[i] >> s) | (next << (64 - s));
+    for (int s = 1; s <= right; ++s) o |= (in[i] << s) | (prev >> (64 - s));
+    out[i] = o;
+  }
+  out[g.wpr - 1] &= g.lastWord;
+}
+
+// The walk: F = the pixels of M 4-connected through M to one of the seeds. Returns the rows the
+// area spans (lo > hi when it is empty).
+std::pair<int, int> Walk(const Bitmap& M, Bitmap& F, const Grid& g,
+                         const std::vector<std::pair<int, int>>& seeds) {
+  std::vector<std::pair<int, int>> stack(seeds.rbegin(), seeds.rend());
+  int lo = g.height, hi = -1;
+  auto avail = [&](size_t w) { return M[w] & ~F[w]; };
+  while (!stack.empty()) {
+    const auto [x, y] = stack.back();
+    stack.pop_back();
+    const size_t row = g.At(y);
+    if (((avail(row + size_t(x >> 6)) >> (x & 63)) & 1) == 0) continue;
+    int wl = x >> 6;
+    uint64_t stop = ~avail(row + wl) & ((1ull << (x & 63)) - 1);
+    while (stop == 0 && wl > 0) stop = ~avail(row + --wl);
+    const int L = stop == 0 ? 0 : wl * 64 + 64 - std::countl_zero(stop);
+    int wr = x >> 6;
+    stop = ~avail(row + wr) & ~((2ull << (x & 63)) - 1);
+    while (stop == 0 && wr + 1 < g.wpr) stop = ~avail(row + ++wr);
+    const int R = stop == 0 ? wr * 64 + 63 : wr * 64 + std::countr_zero(stop) - 1;
+    wl = L >> 6, wr = R >> 6;
+    for (int i = wl; i <= wr; ++i) F[row + i] |= Bits(i == wl ? L & 63 : 0, i == wr ? R & 63 : 63);
+    lo = std::min(lo, y), hi = std::max(hi, y);
+    // One seed for each run of free pixels beside L..R in the rows below and above.
+    for (int ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= g.height) continue;
+      const size_t nrow = g.At(ny);
+      uint64_t carry = 0;
+      for (int i = wl; i <= wr; ++i) {
+        const uint64_t c = avail(nrow + i) & Bits(i == wl ? L & 63 : 0, i == wr ? R & 63 : 63);
+        for (uint64_t starts = c & ~((c << 1) | carry); starts != 0; starts &= starts - 1)
+          stack.push_back({i * 64 + std::countr_zero(starts), ny});
+        carry = c >> 63;
+      }
+    }
+  }
+  return {lo, hi};
+}
+
+// The eight neighbours of the set pixels of rows `up`, `mid` and `down`, and those pixels.
+inline uint64_t Around(const uint64_t* up, const uint64_t* mid, const uint64_t* down, int i,
+                       const Grid& g) {
+  auto col = [&](int j) {
+    if (j < 0 || j >= g.wpr) return uint64_t(0);
+    return (up ? up[j] : 0) | mid[j] | (down ? down[j] : 0);
+  };
+  const uint64_t c = col(i);
+  return c | (c << 1) | (c >> 1) | (col(i - 1) >> 63) | (col(i + 1) << 63);
+}
+
+// The four neighbours of the set pixels of row `mid` (and of rows `up` and `down` beside them),
+// and those pixels: one step of a walk, so growing never jumps a diagonal line.
+inline uint64_t Beside(const uint64_t* up, const uint64_t* mid, const uint64_t* down, int i,
+                       const Grid& g) {
+  const uint64_t c = mid[i];
+  uint64_t o = c | (c << 1) | (c >> 1) | (up ? up[i] : 0) | (down ? down[i] : 0);
+  if (i > 0) o |= mid[i - 1] >> 63;
+  if (i + 1 < g.wpr) o |= mid[i + 1] << 63;
+  return o;
+}
+
+}  // namespace
+
+int ClampGapClose(int n) {
+  return std::clamp(n, 0, kMaxGapClose);
+}
+
+void FillClosingGaps(std::vector<Color32>& pixels, int width, int height, int gx, int gy,
+                     Color32 newValue, int gap) {
+  gap = ClampGapClose(gap);
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) return;
+  if (gx < 0 || gy < 0 || gx >= width || gy >= height) return;
+  const uint32_t oldWord = ToWord(pixels[size_t(gy) * width + gx]), newWord = ToWord(newValue);
+  if (oldWord == newWord) return;
+  const Grid g{width, height, (width + 63) / 64, Bits(0, (width - 1) & 63)};
+  const size_t words = g.At(height);
+  // The pixels of the tapped colour.
+  Bitmap old(words);
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels.data());
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < g.wpr; ++i)
+      old[g.At(y) + i] =
+          EqualBits(px + size_t(y) * width + i * 64, std::min(64, width - i * 64), oldWord);
+  // The line thickened by `left` pixels to the left and below and `right` to the right and
+  // above, so that a gap of left + right = gap pixels across or along the rows is shut.
+  const int left = gap / 2, right = gap - left;
+  Bitmap free(words);
+  {
+    Bitmap line(words), wide(words);
+    for (size_t w = 0; w < words; ++w) line[w] = ~old[w];
+    for (int y = 0; y < height; ++y) {
+      line[g.At(y) + g.wpr - 1] &= g.lastWord;
+      WidenRow(&line[g.At(y)], &wide[g.At(y)], g, left, right);
+    }
+    for (int y = 0; y < height; ++y) {
+      const int y0 = std::max(0, y - left), y1 = std::min(height - 1, y + right);
+      for (int i = 0; i < g.wpr; ++i) {
+        uint64_t shut = 0;
+        for (int r = y0; r <= y1; ++r) shut |= wide[g.At(r) + i];
+        free[g.At(y) + i] = old[g.At(y) + i] & ~shut;
+      }
+    }
+  }
+  auto bit = [&](const Bitmap& b, int x, int y) {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           ((b[g.At(y) + size_t(x >> 6)] >> (x & 63)) & 1) != 0;
+  };
+  std::vector<std::pair<int, int>> seeds;
+  for (int k = 0; k < FloodFill::kWorkers; ++k) {
+    const int sx = gx + FloodFill::kSeedDx[k], sy = gy + FloodFill::kSeedDy[k];
+    if (bit(free, sx, sy)) seeds.push_back({sx, sy});
+  }
+  // The tap lies where the thickened line covers everything: the exact area instead.
+  const bool exact = gap == 0 || seeds.empty();
+  if (exact) {
+    seeds.clear();
+    for (int k = 0; k < FloodFill::kWorkers; ++k) {
+      const int sx = gx + FloodFill::kSeedDx[k], sy = gy + FloodFill::kSeedDy[k];
+      if (bit(old, sx, sy)) seeds.push_back({sx, sy});
+    }
+  }
+  Bitmap F(words);
+  auto [lo, hi] = Walk(exact ? old : free, F, g, seeds);
+  if (lo > hi) return;
+  // Grown back out over the pixels of the tapped colour the thickening covered, a step to the
+  // four neighbours at a time: a covered pixel lies at most `right` pixels across and as many
+  // along the rows from the area, so 2 × right steps bring the fill to the line. Like the walk,
+  // the growing stays on pixels of the tapped colour that touch along a side, so it reaches
+  // nothing the exact fill would not.
+  if (!exact) {
+    Bitmap next(words);
+    for (int step = 0; step < 2 * right; ++step) {
+      lo = std::max(0, lo - 1), hi = std::min(height - 1, hi + 1);
+      for (int y = lo; y <= hi; ++y) {
+        const uint64_t* mid = &F[g.At(y)];
+        const uint64_t* up = y + 1 < height ? mid + g.wpr : nullptr;
+        const uint64_t* down = y > 0 ? mid - g.wpr : nullptr;
+        for (int i = 0; i < g.wpr; ++i)
+          next[g.At(y) + i] = mid[i] | (Beside(up, mid, down, i, g) & old[g.At(y) + i]);
+      }
+      std::copy(next.begin() + ptrdiff_t(g.At(lo)), next.begin() + ptrdiff_t(g.At(hi + 1)),
+                F.begin() + ptrdiff_t(g.At(lo)));
+    }
+  }
+  // Recolour, and put the fill colour under the partly transparent line pixels that touch the
+  // area (corners included), so that the antialiased outline blends into the fill.
+  uint32_t* out = reinterpret_cast<uint32_t*>(pixels.data());
+  const bool opaqueFill = newValue.a == 255;
+  for (int y = std::max(0, lo - 1); y <= std::min(height - 1, hi + 1); ++y) {
+    const size_t row = g.At(y);
+    uint32_t* line = out + size_t(y) * width;
+    for (int i = 0; i < g.wpr; ++i)
+      for (uint64_t c = F[row + i]; c != 0; c &= c - 1)
+        line[i * 64 + std::countr_zero(c)] = newWord;
+    if (!opaqueFill) continue;
+    const uint64_t* mid = &F[row];
+    const uint64_t* up = y + 1 < height ? mid + g.wpr : nullptr;
+    const uint64_t* down = y > 0 ? mid - g.wpr : nullptr;
+    for (int i = 0; i < g.wpr; ++i) {
+      uint64_t edges = Around(up, mid, down, i, g) & ~mid[i] & ~old[row + i];
+      if (i == g.wpr - 1) edges &= g.lastWord;
+      for (; edges != 0; edges &= edges - 1) {
+        uint32_t& q = line[i * 64 + std::countr_zero(edges)];
+        const Color32 v = std::bit_cast<Color32>(q);
+        if (v.a > 0 && v.a < 255) q = std::bit_cast<uint32_t>(Over(v, newValue));
+      }
+    }
+  }
+}
+
+bool GapCloseFill::Start(std::vector<Color32> pixels, int width, int height, int gx, int gy,
+                         Color32 newValue, int gap) {
+  if (busy_ || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height))
+    return false;
+  Join();
+  pixels_ = std::move(pixels);
+  done_.Clear();
+  busy_ = true;
+  auto work = [this, width, height, gx, gy, newValue, gap] {
+    FillClosingGaps(pixels_, width, height, gx, gy, newValue, gap);
+    done_.Set();
+  };
+  try {
+    worker_ = std::thread([work, task = engine::BackgroundTask("paint bucket gap fill")]() mutable {
+      work();
+      task.Finish();
+    });
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: the fill runs here
+  }
+  return true;
+}
+
+void GapCloseFill::Join() {
+  if (worker_.joinable()) worker_.join();
+}
+
+std::vector<Color32> GapCloseFill::TakePicture() {
+  Join();
+  busy_ = false;
+  done_.Clear();
+  return std::move(pixels_);
+}
+
+}  // namespace pomelu::fill

@@ -1,0 +1,59 @@
+// The bucket's fill that closes small gaps in the line: the line (every pixel not of the tapped
+// colour) is thickened so that a gap up to the chosen width is shut, the area the thickened line
+// encloses is taken from the tap, and that area is then grown back out over the pixels of the
+// tapped colour the thickening covered, so that the fill still reaches the line with no unfilled
+// ring along it. The thickening only decides the area; it never paints. An area narrower than
+// the thickening (the tap lies where it covers everything) is filled exactly, as without closing.
+//
+// Threads: GapCloseFill's Start() and accessors run on the owner's thread; its one worker runs
+// between Start() and the moment Done() first reads true, as a background task of its own, and
+// touches only the fill's own picture and bitmaps. FillClosingGaps runs on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "engine/base/color.h"
+#include "engine/platform/background_work.h"
+
+namespace pomelu::fill {
+
+// The widest gap the bucket closes, in pixels; 0 is the exact fill.
+constexpr int kMaxGapClose = 8;
+int ClampGapClose(int n);
+
+// Fills `pixels` (width × height, bottom row first) from the tapped pixel (gx, gy) with
+// `newValue`, treating gaps in the line up to `gap` pixels wide (1..kMaxGapClose) as closed.
+// The area is 4-connected from the tapped pixel's four diagonal neighbours, as the exact fill's;
+// the partly transparent line pixels that touch it get the fill colour put under them.
+void FillClosingGaps(std::vector<engine::Color32>& pixels, int width, int height, int gx, int gy,
+                     engine::Color32 newValue, int gap);
+
+// FillClosingGaps on one background thread, polled by the frame loop as the exact kernel is.
+class GapCloseFill {
+ public:
+  GapCloseFill() = default;
+  ~GapCloseFill() { Join(); }
+  GapCloseFill(const GapCloseFill&) = delete;
+  GapCloseFill& operator=(const GapCloseFill&) = delete;
+
+  // Starts the fill and returns at once; false, and nothing started, while one runs or its
+  // picture waits, or when the picture does not have width × height pixels.
+  bool Start(std::vector<engine::Color32> pixels, int width, int height, int gx, int gy,
+             engine::Color32 newValue, int gap);
+  bool Busy() const { return busy_; }
+  bool Done() const { return busy_ && done_.IsSet(); }
+  bool DoneSeen() const { return busy_ && done_.Seen(); }
+  void Join();
+  // The finished picture; idle again afterwards. Only after Done().
+  std::vector<engine::Color32> TakePicture();
+
+ private:
+  std::vector<engine::Color32> pixels_;
+  bool busy_ = false;
+  std::thread worker_;
+  engine::DoneFlag done_;
+};
+
+}  // namespace pomelu::fill
