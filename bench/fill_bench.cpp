@@ -5,21 +5,28 @@
 //   BM_OpenCvFloodFill/<region>   OpenCV's floodFill on the same picture, 4-connected, exact
 //                                 colour (each pixel's four bytes as one 32-bit value); only
 //                                 when OpenCV is installed
+//   BM_GapClose/<N>               the fill that closes gaps up to N px (0: the same rule as the
+//                                 kernel), on one thread, on a page of long wavy strokes whose
+//                                 lines have gaps of 1 to 6 px; BM_FillKernel/2 is the kernel's
+//                                 four workers on the same page and tap
 //   BM_TapToScreen                a tap with the bucket on a page of 300 fat strokes: the frames
 //                                 from the tap to the fill on the screen, and their cost
 //
 // Regions: 0 the whole screen (a few small rings of ink stand in it), 1 a ring-shaped region
-// between two antialiased circles. Both sides fill the same picture from a pixel whose four
-// diagonal neighbours lie in the same region, so that both fill the same set of pixels; the
-// counter "same_pixels" is 1 when the sets were checked equal.
+// between two antialiased circles, 2 a cell of a page of long wavy strokes with gaps (the exact
+// fill leaks out of it). Both sides fill the same picture from a pixel whose four diagonal
+// neighbours lie in the same region, so that both fill the same set of pixels; the counter
+// "same_pixels" is 1 when the sets were checked equal.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "bench_editor.h"
 #include "fill/flood_fill.h"
+#include "fill/gap_close.h"
 #include "fill/read_back.h"
 
 #ifdef POMELU_HAVE_OPENCV
@@ -54,6 +61,32 @@ Region MakeRegion(int which) {
     }
     cairo_stroke(cr);
     r.gx = W / 2, r.gy = H / 2;
+  } else if (which == 2) {
+    // Wavy strokes across and down the page, drawn as a hand draws them: long, and not quite
+    // meeting, so that the lines cross with gaps here and there.
+    for (int i = 0; i < 9; ++i) {
+      const double y0 = 120 + i * 240.0;
+      cairo_move_to(cr, -20, y0);
+      for (int x = -20; x <= W + 20; x += 8)
+        cairo_line_to(cr, x, y0 + 30 * std::sin(x / 90.0 + i) + 12 * std::sin(x / 23.0));
+      cairo_stroke(cr);
+    }
+    for (int i = 0; i < 5; ++i) {
+      const double x0 = 110 + i * 215.0;
+      cairo_move_to(cr, x0, -20);
+      for (int y = -20; y <= H + 20; y += 8)
+        cairo_line_to(cr, x0 + 28 * std::sin(y / 110.0 + i) + 10 * std::sin(y / 31.0), y);
+      cairo_stroke(cr);
+    }
+    // Gaps of 1 to 6 px cut across the lines.
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    for (int i = 0; i < 9; ++i)
+      for (int j = 0; j < 6; ++j) {
+        const double gap = 1 + (i + j) % 6;
+        cairo_rectangle(cr, 220 + j * 215.0 - gap / 2, 60 + i * 240.0, gap, 120);
+      }
+    cairo_fill(cr);
+    r.gx = 110 + 2 * 215 + 107, r.gy = 120 + 4 * 240 + 120;
   } else {
     cairo_arc(cr, W / 2.0, H / 2.0, 500, 0, 6.2831853);
     cairo_stroke(cr);
@@ -67,7 +100,7 @@ Region MakeRegion(int which) {
 }
 
 const Region& RegionOf(int which) {
-  static const Region regions[] = {MakeRegion(0), MakeRegion(1)};
+  static const Region regions[] = {MakeRegion(0), MakeRegion(1), MakeRegion(2)};
   return regions[which];
 }
 
@@ -85,7 +118,23 @@ void BM_FillKernel(benchmark::State& state) {
   for (const Color32& c : px) filled += c == kYellow;
   state.counters["filled_pixels"] = double(filled);
 }
-BENCHMARK(BM_FillKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillKernel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GapClose(benchmark::State& state) {
+  const Region& r = RegionOf(2);
+  std::vector<Color32> px;
+  for (auto _ : state) {
+    state.PauseTiming();
+    px = r.pixels;
+    state.ResumeTiming();
+    pomelu::fill::FillClosingGaps(px, W, H, r.gx, r.gy, kYellow, int(state.range(0)));
+    benchmark::DoNotOptimize(px.data());
+  }
+  long long filled = 0;
+  for (const Color32& c : px) filled += c == kYellow;
+  state.counters["filled_pixels"] = double(filled);
+}
+BENCHMARK(BM_GapClose)->Arg(0)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef POMELU_HAVE_OPENCV
 // The kernel's result, to compare the two sets of filled pixels.

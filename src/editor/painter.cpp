@@ -18,6 +18,8 @@ namespace {
 constexpr int kTargetFrameRate = 100;
 // 1 (the default) while strokes follow the pressure, 0 when the pen window's switch is off.
 constexpr const char* kPressurePreference = "PenPressure";
+// The bucket's gap closing, 0..8 pixels; 0 (the default) is the exact fill.
+constexpr const char* kFillGapClosePreference = "FillGapClose";
 
 uint8_t ByteArg(const engine::Args& a, size_t i, int fallback) {
   return uint8_t(std::clamp(engine::ArgInt(a, i, fallback), 0, 255));
@@ -171,6 +173,9 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnEraseSizeChanged",
                     [this](const Args& a) { OnEraseSizeChanged(ArgFloat(a, 0)); });
   RegisterOperation("OnBtnPressureClick", [this] { OnBtnPressureClick(); });
+  // "SetFillGapClose" N: the bucket closes gaps in the line up to N pixels (clamped to 0..8).
+  RegisterOperation("SetFillGapClose",
+                    [this](const Args& a) { SetFillGapClose(ArgInt(a, 0, 0)); });
   // Pages.
   RegisterOperation("OnBtnPreviousClick", [this] { OnBtnPreviousClick(); });
   RegisterOperation("OnBtnNextClick", [this] { OnBtnNextClick(); });
@@ -240,6 +245,8 @@ void Painter::Start() {
   // The pen: its start colour and the width from the pen-size slider's start position.
   pen.Start();
   pen.usePressure = engine().preferences().GetInt(kPressurePreference, 1) != 0;
+  pen.fillGapClose =
+      fill::ClampGapClose(engine().preferences().GetInt(kFillGapClosePreference, 0));
   AskFirstStart();
   // Views: every layer camera renders into its own screen-sized target shown by the display
   // widget of the same index.
@@ -399,6 +406,13 @@ void Painter::OnBtnPressureClick() {
   pen.usePressure = !pen.usePressure;
   engine::Preferences& prefs = engine().preferences();
   prefs.SetInt(kPressurePreference, pen.usePressure ? 1 : 0);
+  prefs.Save();
+}
+
+void Painter::SetFillGapClose(int n) {
+  pen.fillGapClose = fill::ClampGapClose(n);
+  engine::Preferences& prefs = engine().preferences();
+  prefs.SetInt(kFillGapClosePreference, pen.fillGapClose);
   prefs.Save();
 }
 

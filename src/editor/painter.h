@@ -192,6 +192,9 @@ class Painter : public engine::Behaviour {
   // The pen window's pressure switch: strokes follow the pressure or not, kept in the
   // preferences.
   void OnBtnPressureClick();
+  // The bucket window's "close gaps up to N px": the widest gap in the line a fill treats as
+  // closed, clamped to 0..8 (0: the exact fill), kept in the preferences.
+  void SetFillGapClose(int n);
   void OnBtnPreviousClick() { pages.OnBtnPreviousClick(); }
   void OnBtnNextClick() { pages.OnBtnNextClick(); }
   void OnBtnInsertClick() { pages.OnBtnInsertClick(); }

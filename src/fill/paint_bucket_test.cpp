@@ -27,6 +27,7 @@ void Tap(Editor& ed, engine::Vec2 p) {
 // Waits for the workers of a running fill, then runs the frame that makes its element.
 void WaitForFill(Editor& ed) {
   Inside(ed).bucket.kernel.Join();
+  Inside(ed).bucket.gapKernel.Join();
   ed.driver->Frame();
   ASSERT_FALSE(Inside(ed).bucket.Busy());
 }
@@ -95,6 +96,57 @@ TEST(PaintBucket, FillsTheInsideOfAClosedOutlineOnlyAndMeetsItWithoutASeam) {
   ed.driver->Frame();
   EXPECT_EQ(ed.LayerPixel(0, 60, 120), kYellow);
   EXPECT_EQ(ed.page().elements.size(), 2u);
+}
+
+// A wall across the screen at x = 60 with a small gap in it: the bucket's window and a script
+// set how wide a gap the fill treats as closed, and the setting is kept in the preferences.
+TEST(PaintBucket, ClosesAGapInTheLineAsTheWindowOrAScriptSetsIt) {
+  Editor ed;
+  Painter& p = ed.painter();
+  p.OnBtnDrawStraightLineClick();
+  ed.driver->Drag(0, {60, -20}, {60, 117}, 4);
+  ed.driver->Drag(0, {60, 123}, {60, 260}, 4);
+  p.OnBtnEraseClick();
+  int gap = 0;  // rows of the wall's core column with no ink at all
+  for (int y = 100; y < 140; ++y) gap += ed.LayerPixel(0, 60, y).a == 0;
+  ASSERT_GE(gap, 1);
+  ASSERT_LE(gap, 4);
+  p.OnBtnPaintBucketClick();
+  std::ostringstream err;
+  // The window shows the setting in the pressure switch's place while the bucket is the tool.
+  ASSERT_EQ(ed.driver->RunScript("tap Btn_PenColor\nframe\n", err), 0) << err.str();
+  engine::SceneObject* label = ed.engine->scene().FindAny("Text_FillGapClose");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->activeInHierarchy());
+  EXPECT_EQ(ed.engine->scene().Find("Btn_Pressure"), nullptr);  // hidden
+  EXPECT_EQ(label->GetComponent<engine::Text>()->text(), "Close gaps up to 0 px");
+  ASSERT_EQ(ed.driver->RunScript("key esc\nframe\n", err), 0) << err.str();
+  // Off: the fill leaks through the gap to the other side.
+  Tap(ed, {30, 120});
+  WaitForFill(ed);
+  EXPECT_EQ(ed.LayerPixel(0, 90, 120), kYellow);
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  // The script's reach, clamped to 0..8 and kept in the preferences.
+  struct Case {
+    int asked, kept;
+  };
+  for (const Case c : {Case{12, 8}, Case{-3, 0}, Case{4, 4}}) {
+    ASSERT_EQ(ed.driver->RunScript("call SetFillGapClose " + std::to_string(c.asked) + "\n", err),
+              0)
+        << err.str();
+    EXPECT_EQ(p.penView().fillGapClose(), c.kept);
+    EXPECT_EQ(ed.engine->preferences().GetInt("FillGapClose", -1), c.kept);
+  }
+  ASSERT_EQ(ed.driver->RunScript("tap Btn_PenColor\nframe\n", err), 0) << err.str();
+  EXPECT_EQ(label->GetComponent<engine::Text>()->text(), "Close gaps up to 4 px");
+  ASSERT_EQ(ed.driver->RunScript("key esc\nframe\n", err), 0) << err.str();
+  Tap(ed, {30, 120});
+  WaitForFill(ed);
+  EXPECT_EQ(ed.LayerPixel(0, 30, 120), kYellow);
+  EXPECT_EQ(ed.LayerPixel(0, 90, 120), kClear);
+  EXPECT_EQ(ed.LayerPixel(0, 0, 0), kYellow);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 3);  // the wall's two lines and the fill
 }
 
 TEST(PaintBucket, ATapOnTheFillColourAddsAnUnchangedPictureAsAStepOfItsOwn) {

@@ -2,7 +2,8 @@
 //
 //   pen colour:   [preset swatches × 8] [colour picker]
 //                 [custom colours × 9, newest first]
-//                 [pressure switch] pressure: on / off
+//                 [pressure switch] pressure: on / off      (the pen)
+//                 close gaps up to N px [slider 0..8]       (in its place, for the bucket)
 //                 (preview)  [size slider ..................]
 //   eraser size:  (preview)  [size slider ..................]
 //
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "drawing/pen_state.h"
+#include "fill/gap_close.h"
 #include "model/localization.h"
 #include "ui/pen_color.h"
 
@@ -113,6 +115,36 @@ class PressureLabel : public engine::Behaviour {
   }
 };
 
+// The row the bucket's fill shows in place of the pen's pressure switch: the pressure row while
+// the pen (or anything but the bucket) is the tool, the gap-closing row while the bucket is, its
+// label and slider following the setting.
+class ToolRow : public engine::Behaviour {
+ public:
+  const Painter* painter = nullptr;
+  std::vector<SceneObject*> penRow, bucketRow;
+  engine::Text* gapText = nullptr;
+  engine::Slider* gapSlider = nullptr;
+  std::string gapLabel;  // with "{n}" for the width
+  void OnEnable() override { Follow(); }
+  void LateUpdate() override { Follow(); }
+
+ private:
+  void Follow() {
+    if (!painter) return;
+    const bool bucket = painter->tool() == State::paintBucket;
+    for (SceneObject* o : penRow)
+      if (o->activeSelf() == bucket) o->SetActive(!bucket);
+    for (SceneObject* o : bucketRow)
+      if (o->activeSelf() != bucket) o->SetActive(bucket);
+    const int n = painter->penView().fillGapClose();
+    const std::string want = WithValue(gapLabel, "n", std::to_string(n));
+    if (gapText && gapText->text() != want) gapText->set_text(want);
+    // The handle sits on the setting's step unless a drag holds it between steps.
+    if (gapSlider && std::lround(gapSlider->value() * fill::kMaxGapClose) != n)
+      gapSlider->set_value(float(n) / fill::kMaxGapClose, false);
+  }
+};
+
 // The preview dot at the left of a size row, and the size slider beside it.
 struct SizeRow {
   SceneObject* preview;
@@ -205,6 +237,26 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
   pressureLook->onText = Localized(b.engine, "pressureOn", "Pressure: on");
   pressureLook->offText = Localized(b.engine, "pressureOff", "Pressure: off");
   pressureText->set_text(pressureLook->onText);  // as the pen starts; followed once shown
+
+  // The bucket's gap closing, in the pressure row's place: its label at the left, a slider of
+  // whole pixels 0..8 at the right.
+  engine::Text* gapText = MakeLabel(content, "Text_FillGapClose", "", style::kBodyFontSize,
+                                    style::kInk, engine::TextAnchor::MiddleLeft, s);
+  gapText->rectTransform()->Place({0.5f, 1}, {0, 0.5f}, {s(Across(0) - kPitch / 2 + 24), s(row2)},
+                                  {s(kPitch * 4), s(kRowHeight)});
+  engine::Slider* gapSlider = MakeSlider(content, "Slider_FillGapClose", 0, row2, 110, s);
+  gapSlider->rectTransform()->Place({0.5f, 1}, {0.5f, 0.5f}, {s(kPitch * 1.9f), s(row2)},
+                                    {s(kPitch * 4.8f), s(110)});
+  gapSlider->AddListener(
+      [p](float v) { p->SetFillGapClose(int(std::lround(v * fill::kMaxGapClose))); });
+  auto* toolRow = content->AddComponent<ToolRow>();
+  toolRow->painter = p;
+  toolRow->penRow = {pressure.object, &pressureText->gameObject()};
+  toolRow->bucketRow = {&gapText->gameObject(), &gapSlider->gameObject()};
+  toolRow->gapText = gapText;
+  toolRow->gapSlider = gapSlider;
+  toolRow->gapLabel = Localized(b.engine, "fillGapClose", "Close gaps up to {n} px");
+  for (SceneObject* o : toolRow->bucketRow) o->SetActive(false);  // as the pen starts
 
   SizeRow pen = MakeSizeRow(content, "Slider_PenSize", -(rows / 2 - 20 - kRowHeight / 2), s);
   penColor->previewPenColorAndSize = pen.preview;
