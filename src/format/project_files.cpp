@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
 
@@ -58,6 +59,7 @@ std::error_code SaveFolder::InitSaveFolder(std::string& projectFileName) const {
     const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
     const fs::path folder = root_ / candidate;
     std::error_code ec;
+    engine::NoteFileAccess(engine::FileOp::kCreateFolder, folder);
     // A file of that name (an early-release project) takes the name as much as a folder does.
     if (fs::exists(fs::symlink_status(folder, ec))) continue;
     if (!fs::create_directory(folder, ec)) {
@@ -93,6 +95,7 @@ std::optional<std::vector<uint8_t>> LoadFile(const fs::path& root, std::string_v
 
 bool ProjectFolderIsLink(const fs::path& root, std::string_view name) {
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, root / name);
   return fs::symlink_status(root / name, ec).type() == fs::file_type::symlink;
 }
 
@@ -115,6 +118,7 @@ std::error_code DeleteProjectFolder(const fs::path& root, std::string_view name)
     return std::make_error_code(std::errc::invalid_argument);
   }
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kRemove, root / name);
   // remove_all removes a symbolic link itself and does not follow links inside the folder.
   fs::remove_all(root / name, ec);
   return ec;

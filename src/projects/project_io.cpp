@@ -1,10 +1,12 @@
-// Saving and opening projects; see project_io.h. Main thread only.
+// Saving and opening projects; see project_io.h. Main thread, and the threads of a save's and
+// an opening's file work (engine::BackgroundJob), joined by the routine that started them.
 #include "projects/project_io.h"
 
 #include <filesystem>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/background_job.h"
 #include "engine/platform/log.h"
 #include "format/project_files.h"
 #include "format/project_table.h"
@@ -52,13 +54,24 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   ctx_.notices->ShowLoading(true);
   namespace fs = std::filesystem;
   const fs::path root = ctx_.gameInfo->storeRootFile;
-  // A folder that became a link would take every picture of the project outside the root.
-  const bool linked = ProjectFolderIsLink(root, ctx_.projectFileName);
-  bool ok = !linked && store_.PrepareProjectFolderFor(ctx_.projectFileName);
+  const std::string folder = ctx_.projectFileName;
+  // The folder's files are looked at and written by a thread of the save's own, the frames going
+  // on meanwhile: the main thread never waits for the disk. Declared before the job, so that the
+  // job's thread is joined before they go.
+  bool linked = false, ok = false;
+  std::string keptList;
+  engine::BackgroundJob files("saving the project");
   // Page writes still under way finish first: leftovers are looked for in a quiet folder.
   co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
-  if (ok) TidyProjectFolder(root, ctx_.projectFileName);
+  files.Start([&linked, &ok, root, folder] {
+    // A folder that became a link would take every picture of the project outside the root.
+    linked = ProjectFolderIsLink(root, folder);
+    ok = !linked && IsPlainFileName(folder) && !engine::CreateDirectories(root / folder);
+    if (ok) TidyProjectFolder(root, folder);
+  });
+  co_await engine::WaitUntil{[&files] { return files.done(); }};
+  files.Join();
 
   // The table is built in memory and written whole once every page is stored, beside the old
   // one and renamed over it: a failed save never destroys the previous table.
@@ -85,13 +98,14 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   store_.FinishWrites();
   if (store_.pageStoreFailures != failuresBefore) ok = false;
   if (ok) {
-    auto bytes = WriteProjectTable(table);
-    ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
-  }
-  std::string keptList;
-  if (ok) {
-    RegisterStatus st = RegisterProject(root, ctx_.projectFileName, &keptList);
-    ok = st != RegisterStatus::kIoError && st != RegisterStatus::kRefused;
+    files.Start([&ok, &keptList, root, folder, bytes = WriteProjectTable(table)] {
+      ok = !engine::WriteFileAtomic(root / folder / "projectInfo.data", bytes);
+      if (!ok) return;
+      RegisterStatus st = RegisterProject(root, folder, &keptList);
+      ok = st != RegisterStatus::kIoError && st != RegisterStatus::kRefused;
+    });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
   }
   ctx_.notices->ShowLoading(false);
   if (ok && !keptList.empty())
