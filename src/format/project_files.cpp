@@ -53,8 +53,12 @@ std::string SaveFolder::ProjectFileName() const {
 }
 
 std::error_code SaveFolder::InitSaveFolder(std::string& projectFileName) const {
+  return ClaimFolder(ProjectFileName(), projectFileName);
+}
+
+std::error_code SaveFolder::ClaimFolder(const std::string& base,
+                                        std::string& projectFileName) const {
   if (auto ec = engine::CreateDirectories(root_)) return ec;
-  const std::string base = ProjectFileName();
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
     const fs::path folder = root_ / candidate;

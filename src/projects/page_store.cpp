@@ -381,17 +381,29 @@ void PageStore::StoreFailed(std::error_code ec, int pageNum) {
 
 std::error_code PageStore::PrepareProjectFolder() {
   FinishWrites();
+  const std::string base = FreshFolderName();
+  std::string name;
+  const std::error_code ec = saveFolder->ClaimFolder(base, name);
+  FolderPrepared(ec, name);
+  return ec;
+}
+
+std::string PageStore::FreshFolderName() {
   if (!saveFolder)
     saveFolder = folderClock
                      ? std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile, folderClock)
                      : std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
-  std::error_code ec = saveFolder->InitSaveFolder(ctx_.projectFileName);
-  if (ec)
+  return saveFolder->ProjectFileName();
+}
+
+void PageStore::FolderPrepared(std::error_code ec, const std::string& name) {
+  if (ec) {
     engine::Log("cannot prepare a project folder under %s: %s",
                 ctx_.gameInfo->storeRootFile.c_str(), ec.message().c_str());
-  else
-    engine::Log("project folder %s", ctx_.projectFileName.c_str());
-  return ec;
+    return;
+  }
+  ctx_.projectFileName = name;
+  engine::Log("project folder %s", ctx_.projectFileName.c_str());
 }
 
 bool PageStore::PrepareProjectFolderFor(const std::string& folder) {

@@ -49,6 +49,11 @@ class PageStore {
 
   // Start-up: a fresh project folder under the storage root into projectFileName (logged).
   std::error_code PrepareProjectFolder();
+  // The same in two halves, for a preparation made on another thread: the fresh folder's name
+  // as the clock gives it now (main thread), and the outcome of claiming it (SaveFolder::
+  // ClaimFolder, any thread) taken into projectFileName and logged (main thread).
+  std::string FreshFolderName();
+  void FolderPrepared(std::error_code ec, const std::string& name);
   // The project folder `folder` under the storage root exists (made if missing); false for a
   // name that is not a plain file name or a folder that cannot be made.
   bool PrepareProjectFolderFor(const std::string& folder);

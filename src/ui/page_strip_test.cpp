@@ -350,7 +350,9 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
     ed.driver->SetWaitForBackgroundWork(settle);
     // Frames until the background work is done, at the pace of a window.
     auto Settle = [&](Editor& e) {
-      for (int i = 0; i < 2000 && (Inside(e).ctx.isSaveingPage || Inside(e).store.writing()); ++i) {
+      for (int i = 0; i < 2000 && (Inside(e).ctx.isSaveingPage || Inside(e).store.writing() ||
+                                   Inside(e).io.opening());
+           ++i) {
         e.driver->Frame();
         if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -452,7 +454,7 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
         }
       };
       for (int i = 0; i < 2000 && (Inside(ed).ctx.isSaveingPage || Inside(ed).store.writing() ||
-                                   ed.state() != State::stop);
+                                   Inside(ed).io.opening() || ed.state() != State::stop);
            ++i) {
         ed.driver->Frame();
         checkSlots(false);
