@@ -281,7 +281,11 @@ engine::Routine ProjectIo::OpenProject(std::string filename) {
       MakeStoredPages(table, i, std::min(n, i + size_t(pagesPerFrame)), ctx_.currentLayerId, names,
                       pages);
     }
-    co_await engine::NextFrame{};
+    // The two pages the page window shows are read while the frames go on, so that the frame
+    // that shows the project does not wait for their files.
+    std::vector<std::pair<PageObj*, int>> shown = {{pages[n - 1].get(), int(n) - 1}};
+    if (n >= 2) shown.push_back({pages[n - 2].get(), int(n) - 2});
+    co_await store_.LoadPagesOffFrame(std::move(shown), filename);
     TakeOpenedPages(filename, found, std::move(pages), std::move(names));
   }
   ctx_.notices->ShowLoading(false);
