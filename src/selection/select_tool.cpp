@@ -164,6 +164,25 @@ void SelectTool::OnBtnSelectCancelClick() {
   ctx_.states.Change(State::stop);
 }
 
+void SelectTool::FinishForPageTurn() {
+  if (!isSelected) return;
+  drawRectangle = false;
+  ctx_.doubleFigure = false;
+  ctx_.isOpPicIng = false;
+  if (copyOrCutAsked) {
+    copyOrCutAsked = false;
+    CancelSelectedPic();
+  } else {
+    if (objectOpt) objectOpt->Detach();
+    PageObj* page = SelectionPage();
+    if (page && currentSelectedPic) AddAddLineCommand(ctx_.scene(), *page);
+    currentSelectedPic = {};
+    currentSp = sp_eraser = {};
+  }
+  isSelected = false;
+  ctx_.states.Change(State::stop);
+}
+
 void SelectTool::CancelSelectedPic() {
   // The handles let go of the picture that goes now.
   if (objectOpt) objectOpt->Detach();

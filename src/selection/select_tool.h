@@ -53,6 +53,10 @@ class SelectTool : public CanvasTool {
   void OnBtnSelectOkClick();
   void OnBtnSelectCancelClick();
   void CancelSelectedPic();
+  // The page the open selection stands on is leaving the screen: the selection is finished there
+  // at once, kept where it stands as by OK once copy or cut was chosen, given up while the
+  // question is still open (nothing was done to the page yet). The handles go, the tools are free.
+  void FinishForPageTurn();
   // The copy/paste button and its copy.
   void OnBtnCpyClick();
   void GetRenderTexturePngToClipBoard();

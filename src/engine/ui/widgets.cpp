@@ -157,6 +157,9 @@ bool Image::SetResource(const std::string& path) {
 
 void Image::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   cairo_save(cr);
+  // The path is no part of the saved state: what was drawn before (a text leaves its current
+  // point at its end) would otherwise join the first figure of this picture with a line.
+  cairo_new_path(cr);
   SetMatrix(cr, toDevice);
   if (painter_) {
     painter_(cr, rect, color_);
