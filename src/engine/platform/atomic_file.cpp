@@ -66,6 +66,7 @@ std::error_code InputFile::Open(const std::filesystem::path& path, size_t max_by
   size_ = 0;
   max_ = max_bytes;
   read_ = 0;
+  path_ = path;
   NoteFileAccess(FileOp::kOpen, path);
   // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever; a device file may
   // block or never end. Only regular files are read; anything else is unreadable.
@@ -96,7 +97,7 @@ std::error_code InputFile::Open(const std::filesystem::path& path, size_t max_by
 std::error_code InputFile::Read(std::span<uint8_t> out, size_t& got) {
   got = 0;
   if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
-  NoteFileAccess(FileOp::kRead, {});
+  NoteFileAccess(FileOp::kRead, path_);
   for (;;) {
     const ssize_t r = ::read(fd_, out.data(), out.size());
     if (r < 0) {
