@@ -17,6 +17,8 @@ namespace pomelu {
 
 namespace {
 constexpr int kTargetFrameRate = 100;
+// 1 (the default) while strokes follow the pressure, 0 when the pen window's switch is off.
+constexpr const char* kPressurePreference = "PenPressure";
 
 uint8_t ByteArg(const engine::Args& a, size_t i, int fallback) {
   return uint8_t(std::clamp(engine::ArgInt(a, i, fallback), 0, 255));
@@ -168,6 +170,7 @@ void Painter::RegisterOperations() {
                     [this](const Args& a) { OnPenSizeChanged(ArgFloat(a, 0)); });
   RegisterOperation("OnEraseSizeChanged",
                     [this](const Args& a) { OnEraseSizeChanged(ArgFloat(a, 0)); });
+  RegisterOperation("OnBtnPressureClick", [this] { OnBtnPressureClick(); });
   // Pages.
   RegisterOperation("OnBtnPreviousClick", [this] { OnBtnPreviousClick(); });
   RegisterOperation("OnBtnNextClick", [this] { OnBtnNextClick(); });
@@ -240,6 +243,7 @@ void Painter::Start() {
   pages.StartWithOnePage();
   // The pen: its start colour and the width from the pen-size slider's start position.
   pen.Start();
+  pen.usePressure = engine().preferences().GetInt(kPressurePreference, 1) != 0;
   AskFirstStart();
   // Views: every layer camera renders into its own screen-sized target shown by the display
   // widget of the same index.
@@ -393,6 +397,13 @@ void Painter::ChooseShape(drawing::ShapeKind& shape) {
 
 void Painter::OnBtnEraseClick() {
   if (pen.OnBtnEraseClick(ctx.states.Tool())) ctx.states.Change(State::stop);
+}
+
+void Painter::OnBtnPressureClick() {
+  pen.usePressure = !pen.usePressure;
+  engine::Preferences& prefs = engine().preferences();
+  prefs.SetInt(kPressurePreference, pen.usePressure ? 1 : 0);
+  prefs.Save();
 }
 
 void Painter::SetIsDraging(const selection::DragParames& d) {

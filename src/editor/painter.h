@@ -88,7 +88,7 @@ class Painter : public engine::Behaviour {
   fill::PaintBucket bucket{ctx, pen.paintBucket_color};
   // The picture handles' frame, built by the interface (null in a bare scene).
   selection::ObjectOpt* objectOpt = nullptr;
-  selection::SelectTool select{ctx, pen.eraser_color};
+  selection::SelectTool select{ctx};
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
@@ -189,6 +189,9 @@ class Painter : public engine::Behaviour {
   void ReadCustomColors();
   void OnPenSizeChanged(float v) { pen.OnPenSizeChanged(v); }
   void OnEraseSizeChanged(float v) { pen.OnEraseSizeChanged(v); }
+  // The pen window's pressure switch: strokes follow the pressure or not, kept in the
+  // preferences.
+  void OnBtnPressureClick();
   void OnBtnPreviousClick() { pages.OnBtnPreviousClick(); }
   void OnBtnNextClick() { pages.OnBtnNextClick(); }
   void OnBtnInsertClick() { pages.OnBtnInsertClick(); }

@@ -36,6 +36,8 @@ class PenView {
   float sliderValue() const { return pen_.scrollbar_value; }
   // The eraser is switched on (the pen is kept aside).
   bool eraserOn() const { return pen_.erase_flag; }
+  // Strokes follow the pressure of a finger or pen that reports one.
+  bool pressureOn() const { return pen_.usePressure; }
   // The eraser is what the canvas tool draws with now.
   bool eraserInUse() const { return pen_.EraserInUse(ctx_.states.Tool()); }
   size_t customColorCount() const { return pen_.custom_color_queue.size(); }

@@ -16,7 +16,6 @@ using testing::Editor;
 
 constexpr Color32 kPen{26, 26, 31, 255};  // the start-up pen colour of the scene
 constexpr Color32 kClear{0, 0, 0, 0};
-constexpr Color32 kEraser{255, 255, 255, 255};
 
 // A short horizontal stroke through (20..50, 60), then a selection dragged around it.
 void StrokeAndSelect(Editor& ed) {
@@ -89,8 +88,7 @@ TEST(Selection, SelectCutOkUndoRedo) {
   ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
   ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
   ed.driver->Frame();
-  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kEraser);  // the source place is covered
-  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);  // the source place is cleared
   EXPECT_EQ(ed.LayerPixel(0, 85, 160), kPen);
   ed.painter().OnBtnUndoClick();  // patch and picture go together
   ed.driver->Frame();
@@ -99,8 +97,37 @@ TEST(Selection, SelectCutOkUndoRedo) {
   EXPECT_EQ(ed.LayerPixel(0, 85, 160), kClear);
   ed.painter().OnBtnRedoClick();
   ed.driver->Frame();
-  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);
   EXPECT_EQ(ed.LayerPixel(0, 85, 160), kPen);
+}
+
+TEST(Selection, TheLayerBeneathShowsThroughACutOnTheUpperLayer) {
+  Editor ed;
+  Painter& p = ed.painter();
+  // Red across layer 1; the stroke to cut, blue, over it on layer 2.
+  Inside(p).pen.line_color = {1, 0, 0, 1};
+  p.OnPenSizeChanged(1);
+  ed.driver->Drag(0, {4, 60}, {116, 60}, 10);
+  p.OnPenSizeChanged(0.1f);
+  ASSERT_TRUE(ed.driver->Call("ChangeCurrentLayer", {1}));
+  Inside(p).pen.line_color = {0, 0, 1, 1};
+  ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  ed.driver->Drag(0, {10, 40}, {64, 84}, 6);
+  ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
+  ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
+  ed.driver->Frame();
+  const Color32 kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+  auto screen = [&](int x, int y) { return ed.driver->ScreenPixels()[size_t(y) * 120 + x]; };
+  EXPECT_EQ(ed.LayerPixel(1, 35, 60), kClear);  // the cut place on layer 2 is empty
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kRed);    // layer 1 is not touched
+  EXPECT_EQ(screen(35, 60), kRed);              // and shows through: not a white patch
+  EXPECT_EQ(screen(52, 66), kRed);
+  EXPECT_EQ(ed.LayerPixel(1, 85, 160), kBlue);  // the picture stands at its new place
+  ed.painter().OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(screen(35, 60), kBlue);
 }
 
 TEST(Selection, CutThenCancelLeavesTheSourceAndGivesTheDrawingOrderBack) {
@@ -165,7 +192,7 @@ TEST(Selection, ASelectionWhileZoomedCoversTheStrokesUnderTheRectangle) {
   ed.driver->Frame(12);
   // The picture lies exactly over the stroke: the patch under it does not show through.
   EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
-  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kClear);
 }
 
 // A page turned, jumped from, inserted after, deleted or duplicated while handles stand on it:
