@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "engine/platform/output_file.h"
 #include "engine/platform/png.h"
@@ -153,6 +154,7 @@ engine::Routine GifExport::ExportGifFunc() {
     // counts as failed instead of waiting for a file that never appears.
     ok = false;
     for (int attempt = 0; attempt < kOpenAttempts && !ok; ++attempt) {
+      engine::NoteFileAccess(engine::FileOp::kOpen, path);
       if (FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
         ok = true;
