@@ -44,13 +44,13 @@ inline size_t RunAhead(const uint8_t* p, size_t limit, uint8_t b) {
 
 }  // namespace
 
-LzwEncoder::LzwEncoder() : keys_(kSlots, 0), values_(kSlots, 0) {
+LzwEncoder::LzwEncoder() : slots_(kSlots, 0) {
   static_assert(kSlots == 1 << 14, "SlotOf takes 14 bits");
 }
 
 void LzwEncoder::Reset() {
   if (++stamp_ == kStampLimit) {
-    std::fill(keys_.begin(), keys_.end(), 0u);
+    std::fill(slots_.begin(), slots_.end(), uint64_t{0});
     stamp_ = 1;
   }
   for (uint8_t b : runsUsed_) runCodes_[b].clear();
@@ -74,9 +74,8 @@ void LzwEncoder::AddEntry(int prefix, uint8_t byte) {
   const uint32_t key = uint32_t(prefix) << 8 | byte;
   uint32_t slot = SlotOf(key);
   const uint32_t tagged = stamp_ << kStampShift | key;
-  while ((keys_[slot] >> kStampShift) == stamp_) slot = (slot + 1) & (kSlots - 1);
-  keys_[slot] = tagged;
-  values_[slot] = uint16_t(next_);
+  while ((slots_[slot] >> (32 + kStampShift)) == stamp_) slot = (slot + 1) & (kSlots - 1);
+  slots_[slot] = uint64_t(tagged) << 32 | uint32_t(next_);
 }
 
 void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& out) {
@@ -137,9 +136,10 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
       uint32_t slot = SlotOf(key);
       int found = -1;
       for (;;) {
-        const uint32_t k = keys_[slot];
+        const uint64_t e = slots_[slot];
+        const uint32_t k = uint32_t(e >> 32);
         if (k == tagged) {
-          found = values_[slot];
+          found = int(e & 0xffff);
           break;
         }
         if ((k >> kStampShift) != stamp_) break;

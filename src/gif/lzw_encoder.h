@@ -29,8 +29,7 @@ class LzwEncoder {
   // (prefix << 8 | byte) → code for strings that are not a run of one index; a slot is in use
   // when its stamp is the table's current one, so a clear costs nothing.
   static constexpr int kSlots = 1 << 14;
-  std::vector<uint32_t> keys_;    // stamp << 20 | prefix << 8 | byte
-  std::vector<uint16_t> values_;  // the code
+  std::vector<uint64_t> slots_;  // (stamp << 20 | prefix << 8 | byte) << 32 | code
   uint32_t stamp_ = 0;
   // The strings of one index b repeated n times (n >= 2) that the table holds: runCodes_[b][n-2].
   // A run of n can only be added after the run of n - 1, so they are always 2 … runLength + 1.

@@ -2,6 +2,7 @@
 #include "gif/palette_quantiser.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -49,48 +50,51 @@ struct Sums {
 }  // namespace
 
 size_t PaletteQuantiser::SlotOf(uint32_t key) const {
-  size_t slot = size_t((key * 2654435761u) ^ (key >> 13)) & mask_;
-  while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & mask_;
-  return slot;
+  // The high bits of the product: every channel moves them.
+  size_t slot = size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> shift_);
+  for (;;) {
+    const uint32_t k = uint32_t(table_[slot]);
+    if (k == key || k == 0) return slot;
+    slot = (slot + 1) & mask_;
+  }
 }
 
 void PaletteQuantiser::ClearTable(size_t slots) {
-  if (keys_.size() != slots) {
-    keys_.assign(slots, 0);
-    ids_.assign(slots, 0);
-  } else {
-    std::fill(keys_.begin(), keys_.end(), 0u);
-  }
+  if (table_.size() != slots)
+    table_.assign(slots, 0);
+  else
+    std::fill(table_.begin(), table_.end(), uint64_t{0});
   mask_ = slots - 1;
+  shift_ = 64 - std::countr_zero(slots);
 }
 
 uint32_t PaletteQuantiser::IdOf(uint32_t key) {
   size_t slot = SlotOf(key);
-  if (keys_[slot] == key) return ids_[slot];
-  if ((colours_.size() + 1) * 2 > keys_.size()) {
+  if (uint32_t(table_[slot]) == key) return uint32_t(table_[slot] >> 32);
+  if ((colours_.size() + 1) * 2 > table_.size()) {
     // Half full: twice the slots, every colour counted so far moved over.
-    ClearTable(keys_.size() * 2);
+    ClearTable(table_.size() * 2);
     for (size_t i = 0; i < colours_.size(); ++i) {
       const size_t s = SlotOf(kPresent | colours_[i]);
-      keys_[s] = kPresent | colours_[i];
-      ids_[s] = uint32_t(i);
+      table_[s] = uint64_t(i) << 32 | (kPresent | colours_[i]);
     }
     slot = SlotOf(key);
   }
-  keys_[slot] = key;
-  ids_[slot] = uint32_t(colours_.size());
+  const uint32_t id = uint32_t(colours_.size());
+  table_[slot] = uint64_t(id) << 32 | key;
   colours_.push_back(key & 0xffffff);
   weights_.push_back(0);
-  return ids_[slot];
+  return id;
 }
 
 void PaletteQuantiser::Count(std::span<const engine::Color32> pixels, int width) {
-  ClearTable(keys_.empty() ? kFirstSlots : keys_.size());
+  ClearTable(table_.empty() ? kFirstSlots : table_.size());
   colours_.clear();
   weights_.clear();
   runIds_.clear();
   runLengths_.clear();
   rowRuns_.clear();
+  recent_.fill(0);
   const size_t w = width > 0 ? size_t(width) : 0;
   const size_t rows = w ? pixels.size() / w : 0;
   for (size_t y = 0; y < rows; ++y) {
@@ -102,7 +106,16 @@ void PaletteQuantiser::Count(std::span<const engine::Color32> pixels, int width)
       const uint32_t rgb = RgbBits(p + i);
       size_t j = i + 1;
       while (j < w && RgbBits(p + j) == rgb) ++j;
-      const uint32_t id = IdOf(KeyOf(p[i]));
+      // The colours met lately answer from a small table that stays in the cache.
+      const uint32_t key = KeyOf(p[i]);
+      uint64_t& recent = recent_[(key * 2654435761u) >> (32 - kRecentBits)];
+      uint32_t id;
+      if (uint32_t(recent) == key) {
+        id = uint32_t(recent >> 32);
+      } else {
+        id = IdOf(key);
+        recent = uint64_t(id) << 32 | key;
+      }
       weights_[id] += uint32_t(j - i);
       runIds_.push_back(id);
       runLengths_.push_back(uint32_t(j - i));
@@ -163,58 +176,74 @@ int NearestIn(const std::vector<std::array<int, 4>>& sorted, int r, int g, int b
 }  // namespace
 
 void PaletteQuantiser::AssignByCells(const uint32_t* ids, size_t n, int* out) {
-  // Colours are taken cell by cell (cubes of 32 x 32 x 32 values). For a cell, an entry can be the
-  // nearest to one of its points only if it is no further from the cell than some entry is from
-  // the cell's furthest point: those few entries are all a colour of the cell is compared with.
-  constexpr int kCellBits = 5, kSide = 1 << (8 - kCellBits), kCells = kSide * kSide * kSide;
-  auto cellOf = [&](uint32_t c) {
-    return int((c >> (16 + kCellBits)) * kSide * kSide +
-               (c >> (8 + kCellBits) & (kSide - 1)) * kSide + (c >> kCellBits & (kSide - 1)));
+  // Colours are taken cell by cell, cubes of 32 values a side, and within a cell by its cubes of
+  // 8. An entry can be the nearest to a point of a cube only if it is no further from the cube
+  // than some entry is from the cube's furthest point: a cell's few such entries are found among
+  // all, a small cube's among the cell's, and a colour is compared with its small cube's alone.
+  constexpr int kSub = 4;    // small cubes a side of a cell
+  constexpr int kFine = 32;  // small cubes a side of the whole
+  constexpr int kFineCells = kFine * kFine * kFine;
+  // A small cube's number: its cell's, then its place in the cell, so a cell's are together.
+  auto fineOf = [](uint32_t c) {
+    const int r = int(c >> 19 & 31), g = int(c >> 11 & 31), b = int(c >> 3 & 31);
+    const int cell = (r / kSub) * 64 + (g / kSub) * 8 + (b / kSub);
+    return cell * 64 + (r % kSub) * 16 + (g % kSub) * 4 + (b % kSub);
   };
-  cellStart_.assign(kCells + 1, 0);
-  for (size_t j = 0; j < n; ++j) ++cellStart_[size_t(cellOf(colours_[ids[j]])) + 1];
-  for (int c = 0; c < kCells; ++c) cellStart_[size_t(c) + 1] += cellStart_[size_t(c)];
+  cellStart_.assign(kFineCells + 1, 0);
+  for (size_t j = 0; j < n; ++j) ++cellStart_[size_t(fineOf(colours_[ids[j]])) + 1];
+  for (int c = 0; c < kFineCells; ++c) cellStart_[size_t(c) + 1] += cellStart_[size_t(c)];
   byCell_.resize(n);
   {
     std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t j = 0; j < n; ++j) byCell_[fill[size_t(cellOf(colours_[ids[j]]))]++] = uint32_t(j);
+    for (size_t j = 0; j < n; ++j) byCell_[fill[size_t(fineOf(colours_[ids[j]]))]++] = uint32_t(j);
   }
-  std::vector<int> candidates;
-  for (int cell = 0; cell < kCells; ++cell) {
-    const uint32_t first = cellStart_[size_t(cell)], last = cellStart_[size_t(cell) + 1];
-    if (first == last) continue;
-    const int lo[3] = {(cell / (kSide * kSide)) << kCellBits, (cell / kSide % kSide) << kCellBits,
-                       (cell % kSide) << kCellBits};
-    const int span = (1 << kCellBits) - 1;
+  // The entries among `from` that may be nearest to a point of the cube at lo, `side` wide.
+  auto narrow = [&](const int lo[3], int side, const std::vector<int>& from, std::vector<int>& to) {
     int nearestFar = INT_MAX;
-    std::array<int, kColours> near{};
-    for (int e = 0; e < size_; ++e) {
+    near_.resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      const size_t e = size_t(from[i]);
       int dn = 0, df = 0;
       for (int k = 0; k < 3; ++k) {
-        const int v = map_[3 * size_t(e) + size_t(k)];
-        const int below = lo[k] - v, above = v - (lo[k] + span);
-        const int d = std::max({0, below, above});
-        const int f = std::max(std::abs(v - lo[k]), std::abs(v - lo[k] - span));
+        const int v = map_[3 * e + size_t(k)];
+        const int d = std::max({0, lo[k] - v, v - (lo[k] + side - 1)});
+        const int f = std::max(std::abs(v - lo[k]), std::abs(v - (lo[k] + side - 1)));
         dn += d * d, df += f * f;
       }
-      near[size_t(e)] = dn;
+      near_[i] = dn;
       nearestFar = std::min(nearestFar, df);
     }
-    candidates.clear();
-    for (int e = 0; e < size_; ++e)
-      if (near[size_t(e)] <= nearestFar) candidates.push_back(e);
-    for (uint32_t k = first; k < last; ++k) {
-      const uint32_t j = byCell_[k];
-      const uint32_t c = colours_[ids[j]];
-      const int r = R(c), g = G(c), b = B(c);
-      int best = INT_MAX, bestEntry = candidates[0];
-      for (int e : candidates) {
-        const int dr = map_[3 * size_t(e)] - r, dg = map_[3 * size_t(e) + 1] - g,
-                  db = map_[3 * size_t(e) + 2] - b;
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < best) best = d, bestEntry = e;
+    to.clear();
+    for (size_t i = 0; i < from.size(); ++i)
+      if (near_[i] <= nearestFar) to.push_back(from[i]);
+  };
+  std::vector<int> all(static_cast<size_t>(size_)), inCell, inCube;
+  for (int e = 0; e < size_; ++e) all[size_t(e)] = e;
+  for (int cell = 0; cell < 512; ++cell) {
+    const uint32_t first = cellStart_[size_t(cell) * 64], last = cellStart_[size_t(cell) * 64 + 64];
+    if (first == last) continue;
+    const int cellLo[3] = {(cell / 64) * 32, (cell / 8 % 8) * 32, (cell % 8) * 32};
+    narrow(cellLo, 32, all, inCell);
+    for (int sub = 0; sub < 64; ++sub) {
+      const uint32_t a = cellStart_[size_t(cell) * 64 + size_t(sub)],
+                     z = cellStart_[size_t(cell) * 64 + size_t(sub) + 1];
+      if (a == z) continue;
+      const int lo[3] = {cellLo[0] + (sub / 16) * 8, cellLo[1] + (sub / 4 % 4) * 8,
+                         cellLo[2] + (sub % 4) * 8};
+      narrow(lo, 8, inCell, inCube);
+      for (uint32_t k = a; k < z; ++k) {
+        const uint32_t j = byCell_[k];
+        const uint32_t c = colours_[ids[j]];
+        const int r = R(c), g = G(c), b = B(c);
+        int best = INT_MAX, bestEntry = inCube[0];
+        for (int e : inCube) {
+          const int dr = map_[3 * size_t(e)] - r, dg = map_[3 * size_t(e) + 1] - g,
+                    db = map_[3 * size_t(e) + 2] - b;
+          const int d = dr * dr + dg * dg + db * db;
+          if (d < best) best = d, bestEntry = e;
+        }
+        out[j] = bestEntry;
       }
-      out[j] = bestEntry;
     }
   }
 }
@@ -405,7 +434,7 @@ void PaletteQuantiser::MapRow(int row, uint8_t* out) const {
 uint8_t PaletteQuantiser::IndexOf(engine::Color32 c) const {
   const uint32_t key = KeyOf(c);
   const size_t slot = SlotOf(key);
-  if (keys_[slot] == key) return index_[ids_[slot]];
+  if (uint32_t(table_[slot]) == key) return index_[table_[slot] >> 32];
   return uint8_t(Nearest(c.r, c.g, c.b));
 }
 

@@ -41,8 +41,8 @@ class PaletteQuantiser {
   size_t distinctColours() const { return colours_.size(); }
 
  private:
-  // Open addressing over the exact colours: keys are 0x1000000 | rgb (0 is an empty slot), each
-  // with the colour's number in colours_.
+  // Open addressing over the exact colours: a slot holds the key 0x1000000 | rgb (0 when empty)
+  // and, above it, the colour's number in colours_, so that a lookup touches one word.
   void ClearTable(size_t slots);
   uint32_t IdOf(uint32_t key);
   void Count(std::span<const engine::Color32> pixels, int width);
@@ -55,8 +55,12 @@ class PaletteQuantiser {
   // Sorts the palette by green for Nearest.
   void SortForSearch();
 
-  std::vector<uint32_t> keys_, ids_;
+  std::vector<uint64_t> table_;
+  // The last colours looked up, by a hash of their key: key and number as in table_.
+  static constexpr int kRecentBits = 10;
+  std::array<uint64_t, 1 << kRecentBits> recent_{};
   size_t mask_ = 0;
+  int shift_ = 64;
   // The distinct colours (rgb) with their counts, and each one's palette entry after Build.
   std::vector<uint32_t> colours_, weights_;
   std::vector<uint8_t> index_;
@@ -65,6 +69,7 @@ class PaletteQuantiser {
   std::vector<uint32_t> learn_;
   std::vector<int> choice_, nextChoice_;
   std::vector<uint32_t> cellStart_, byCell_;
+  std::vector<int> near_;
   // The picture's stretches of one colour: the colour and the length, row after row, and where
   // each row's begin.
   std::vector<uint32_t> runIds_, runLengths_;
