@@ -2,10 +2,12 @@
 #include "projects/project_io.h"
 
 #include <filesystem>
+#include <set>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/log.h"
+#include "format/picture_bytes.h"
 #include "format/project_files.h"
 #include "format/project_table.h"
 #include "format/save_file_list.h"
@@ -92,6 +94,17 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   if (ok) {
     auto bytes = WriteProjectTable(table);
     ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
+  }
+  if (ok) {
+    // The pictures of pages no longer in the project (an insert or a duplicate undone, a page
+    // deleted) go; a page that undo or redo can bring back is kept whole in memory and written
+    // again then, or, stored, keeps its files.
+    std::set<std::string> keep = pages_.KeepHeldPages();
+    for (const PageRecord& rec : table.pages) {
+      keep.insert(rec.picName);
+      keep.insert(rec.layerPicNames.begin(), rec.layerPicNames.end());
+    }
+    RemovePicturesNotIn(root / ctx_.projectFileName, keep);
   }
   std::string keptList;
   if (ok) {

@@ -144,7 +144,9 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
     playCanvas->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     SceneObject* raw = MakeUI(scene, "rawImagePlayPage", playCanvas);
     raw->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
-    p->SetPlayCanvas(playCanvas, raw->AddComponent<engine::RawImage>());
+    auto* image = raw->AddComponent<engine::RawImage>();
+    image->set_backdrop(true);  // at the back with the paper: the layer views go over it
+    p->SetPlayCanvas(playCanvas, image);
     playCanvas->SetActive(false);
   }
 

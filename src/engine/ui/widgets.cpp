@@ -109,6 +109,13 @@ void Graphic::set_color(Color c) {
   SetDirty();
 }
 
+void Graphic::set_backdrop(bool b) {
+  if (b == backdrop_) return;
+  backdrop_ = b;
+  scene().uiOrderDirty = true;  // the screen counts its backdrop anew
+  SetDirty();
+}
+
 void Graphic::SetDirty() {
   if (pending) return;
   pending = true;
@@ -271,6 +278,9 @@ void Text::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
     cairo_move_to(cr, x, top + lineH * i + fe.ascent + (lineH - fe.ascent - fe.descent) / 2);
     cairo_show_text(cr, lines[i].c_str());
   }
+  // The text leaves its end as the current point, which the path keeps past the restore: a
+  // picture drawn next that begins with an arc would join it with a stray line.
+  cairo_new_path(cr);
   cairo_restore(cr);
 }
 
