@@ -130,7 +130,11 @@ engine::Routine GifExport::ExportGifFunc() {
       encoded_.Set();
       task.Finish();
     });
-    co_await engine::WaitUntil{[this] { return encoded_.Seen(); }};
+    // Each frame takes the count in and lets the encoder go on, whatever state the editor is in.
+    co_await engine::WaitUntil{[this] {
+      ShowNextCount();
+      return encoded_.Seen();
+    }};
     encoder_.join();
     encodingStarted_ = false;
     ctx_.play_flag = false;

@@ -76,10 +76,7 @@ class GifExport : public ToolState {
       : ctx_(ctx), pipeline_(pipeline), hooks_(hooks), interval_(interval) {}
   ~GifExport() override;
 
-  void Frame() override {
-    ShowNextCount();
-    ExportGif();
-  }
+  void Frame() override { ExportGif(); }
 
   // The export button: the state becomes export unless a play or an export runs.
   void OnBtnExportClick(bool playBusy);
