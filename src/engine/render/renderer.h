@@ -6,7 +6,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
