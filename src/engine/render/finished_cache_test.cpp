@@ -20,9 +20,10 @@ namespace {
 
 constexpr int kSize = 48;
 
-// One engine with a camera at the origin looking at strokes one unit in front of it.
+// One engine with a camera at the origin looking at strokes one unit in front of it; with
+// `widths`, every stroke carries a width at each point (as a stroke that follows the pressure).
 struct World {
-  explicit World(bool cache) : engine(Config()) {
+  explicit World(bool cache, bool widths = false) : widths(widths), engine(Config()) {
     SceneObject* o = engine.scene().CreateObject("camera");
     camera = o->AddComponent<Camera>();
     camera->set_targetTexture(target);
@@ -46,15 +47,20 @@ struct World {
     lr->set_endWidth(0.05f);
     lr->set_sortingOrder(next++);
     lr->SetPositions({{u(rng), u(rng), 1}, {u(rng), u(rng), 1}});
+    if (widths)
+      for (int i = 0; i < 2; ++i) lr->SetWidth(i, WidthAt(u(rng)));
     strokes.push_back(lr);
     return lr;
   }
+  // A width from 0.02 to 0.08 for v in -0.5..0.5.
+  static float WidthAt(float v) { return 0.05f + 0.06f * v; }
   void Frame() { engine.Step(0.01); }
   std::vector<uint8_t> Bytes() const {
     const uint8_t* p = target->FlushedArgb();
     return {p, p + size_t(target->stride()) * kSize};
   }
 
+  const bool widths;
   Engine engine;
   std::shared_ptr<RenderTarget> target = std::make_shared<RenderTarget>(kSize, kSize);
   Camera* camera = nullptr;
@@ -71,8 +77,9 @@ void Both(World& a, World& b, int seed, Op op) {
   op(b, rb);
 }
 
-TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
-  World cached(true), plain(false);
+// Six hundred random changes, each followed by a frame whose picture must be the full draw's.
+void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
+  World cached(true, widths), plain(false, widths);
   std::mt19937 pick(3);
   for (int i = 0; i < 12; ++i)
     Both(cached, plain, i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
@@ -98,6 +105,7 @@ TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
           what = "grow";
           last->set_positionCount(last->positionCount() + 1);
           last->SetPosition(last->positionCount() - 1, {x, y, 1});
+          if (w.widths) last->SetWidth(last->positionCount() - 1, World::WidthAt(x));
           break;
         case 2:
           what = "new stroke";
@@ -125,10 +133,19 @@ TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
         default:
           what = "point moved";
           w.strokes[k]->SetPosition(0, {x, y, 1});
+          if (w.widths) w.strokes[k]->SetWidth(0, World::WidthAt(y));
           break;
       }
     });
     same(what, step);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
+  for (bool widths : {false, true}) {
+    SCOPED_TRACE(widths ? "strokes with a width at each point" : "strokes of one width");
+    ExpectEveryKindOfChangeAsAFullDraw(widths);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
