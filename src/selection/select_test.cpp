@@ -230,7 +230,7 @@ TEST(Selection, HandlesGoWithTheirPageAndNothingIsLost) {
          ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
          ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
        },
-       1, kEraser, kPen},
+       1, kClear, kPen},
       {"a selection while copy or cut is asked", [](Editor& ed) { StrokeAndSelect(ed); }, 0, kPen,
        kClear},
   };
