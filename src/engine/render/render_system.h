@@ -67,7 +67,7 @@ class RenderSystem {
   // After a zoom, a group's picture for the new view is drawn member by member, each once and
   // whole, at most this much drawing work (DrawWork) a frame, while the camera
   // shows its old picture moved and scaled: a frame's cost does not grow with the strokes.
-  static constexpr int kWorkPerFrame = 600;
+  static constexpr int kWorkPerFrame = 1000;
   // A picture of a view at most this far off (device pixels) stands in for a moment.
   static constexpr double kStandInPixels = 4;
 
