@@ -181,6 +181,15 @@ Box PolylineRenderer::LocalBounds() const {
   return b;
 }
 
+int PolylineRenderer::DrawWork(const Affine2& objectToDevice) const {
+  const double scale = std::sqrt(
+      std::abs(objectToDevice.xx * objectToDevice.yy - objectToDevice.xy * objectToDevice.yx));
+  const double pixels = std::max(start_width_, end_width_) * scale;
+  // A point of a line up to 16 pixels wide is one unit; wider ones cost by their width.
+  const double perPoint = std::max(1.0, pixels / 16);
+  return int(std::min(double(positions_.size()) * perPoint + 1, 1e9));
+}
+
 void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
   int n = int(positions_.size());
   if (n < 2) return;
