@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -74,8 +75,10 @@ void WidenRow(const uint64_t* in, uint64_t* out, const Grid& g, int left, int ri
 
 // The walk: F = the pixels of M 4-connected through M to one of the seeds. Returns the rows the
 // area spans (lo > hi when it is empty).
-std::pair<int, int> Walk(const Bitmap& M, Bitmap& F, const Grid& g,
-                         const std::vector<std::pair<int, int>>& seeds) {
+// `ready(y)` makes row y of M valid before the walk reads it.
+template <typename Map, typename Ready>
+std::pair<int, int> Walk(const Map& M, Bitmap& F, const Grid& g,
+                         const std::vector<std::pair<int, int>>& seeds, Ready ready) {
   std::vector<std::pair<int, int>> stack(seeds.rbegin(), seeds.rend());
   int lo = g.height, hi = -1;
   auto avail = [&](size_t w) { return M[w] & ~F[w]; };
@@ -98,6 +101,7 @@ std::pair<int, int> Walk(const Bitmap& M, Bitmap& F, const Grid& g,
     // One seed for each run of free pixels beside L..R in the rows below and above.
     for (int ny : {y - 1, y + 1}) {
       if (ny < 0 || ny >= g.height) continue;
+      ready(ny);
       const size_t nrow = g.At(ny);
       uint64_t carry = 0;
       for (int i = wl; i <= wr; ++i) {
@@ -148,53 +152,61 @@ void FillClosingGaps(std::vector<Color32>& pixels, int width, int height, int gx
   if (oldWord == newWord) return;
   const Grid g{width, height, (width + 63) / 64, Bits(0, (width - 1) & 63)};
   const size_t words = g.At(height);
-  // The pixels of the tapped colour.
-  Bitmap old(words);
-  const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels.data());
-  for (int y = 0; y < height; ++y)
-    for (int i = 0; i < g.wpr; ++i)
-      old[g.At(y) + i] =
-          EqualBits(px + size_t(y) * width + i * 64, std::min(64, width - i * 64), oldWord);
-  // The line thickened by `left` pixels to the left and below and `right` to the right and
+  // The bitmaps are made a row at a time as the walk and the growing reach it: a fill of a
+  // small area reads little more of the picture than the exact kernel does.
+  // old: the pixels of the tapped colour. wide: the line (every other pixel) widened along the
+  // row. free: the pixels of the tapped colour the thickened line leaves open.
+  // The line is thickened by `left` pixels to the left and below and `right` to the right and
   // above, so that a gap of left + right = gap pixels across or along the rows is shut.
   const int left = gap / 2, right = gap - left;
-  Bitmap free(words);
-  {
-    Bitmap line(words), wide(words);
-    for (size_t w = 0; w < words; ++w) line[w] = ~old[w];
-    for (int y = 0; y < height; ++y) {
-      line[g.At(y) + g.wpr - 1] &= g.lastWord;
-      WidenRow(&line[g.At(y)], &wide[g.At(y)], g, left, right);
+  // Only the claimed area starts clear; the others are written row by row before they are read.
+  auto uncleared = [&] { return std::make_unique_for_overwrite<uint64_t[]>(words); };
+  const std::unique_ptr<uint64_t[]> old = uncleared(), wide = uncleared(), free = uncleared();
+  std::vector<uint8_t> oldMade(size_t(height), 0), freeMade(size_t(height), 0);
+  std::vector<uint64_t> lineRow(size_t(g.wpr));
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(pixels.data());
+  auto makeOld = [&](int y) {
+    if (oldMade[size_t(y)]) return;
+    oldMade[size_t(y)] = 1;
+    uint64_t* o = &old[g.At(y)];
+    for (int i = 0; i < g.wpr; ++i) {
+      o[i] = EqualBits(px + size_t(y) * width + i * 64, std::min(64, width - i * 64), oldWord);
+      lineRow[size_t(i)] = ~o[i];
     }
-    for (int y = 0; y < height; ++y) {
-      const int y0 = std::max(0, y - left), y1 = std::min(height - 1, y + right);
-      for (int i = 0; i < g.wpr; ++i) {
-        uint64_t shut = 0;
-        for (int r = y0; r <= y1; ++r) shut |= wide[g.At(r) + i];
-        free[g.At(y) + i] = old[g.At(y) + i] & ~shut;
-      }
-    }
-  }
-  auto bit = [&](const Bitmap& b, int x, int y) {
-    return x >= 0 && y >= 0 && x < width && y < height &&
-           ((b[g.At(y) + size_t(x >> 6)] >> (x & 63)) & 1) != 0;
+    lineRow[size_t(g.wpr - 1)] &= g.lastWord;
+    WidenRow(lineRow.data(), &wide[g.At(y)], g, left, right);
   };
+  auto makeFree = [&](int y) {
+    if (freeMade[size_t(y)]) return;
+    freeMade[size_t(y)] = 1;
+    const int y0 = std::max(0, y - left), y1 = std::min(height - 1, y + right);
+    for (int r = y0; r <= y1; ++r) makeOld(r);
+    makeOld(y);
+    for (int i = 0; i < g.wpr; ++i) {
+      uint64_t shut = 0;
+      for (int r = y0; r <= y1; ++r) shut |= wide[g.At(r) + i];
+      free[g.At(y) + i] = old[g.At(y) + i] & ~shut;
+    }
+  };
+  auto bit = [&](const std::unique_ptr<uint64_t[]>& b, int x, int y) {
+    return ((b[g.At(y) + size_t(x >> 6)] >> (x & 63)) & 1) != 0;
+  };
+  auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
   std::vector<std::pair<int, int>> seeds;
   for (int k = 0; k < FloodFill::kWorkers; ++k) {
     const int sx = gx + FloodFill::kSeedDx[k], sy = gy + FloodFill::kSeedDy[k];
-    if (bit(free, sx, sy)) seeds.push_back({sx, sy});
+    if (gap > 0 && inside(sx, sy) && (makeFree(sy), bit(free, sx, sy))) seeds.push_back({sx, sy});
   }
   // The tap lies where the thickened line covers everything: the exact area instead.
-  const bool exact = gap == 0 || seeds.empty();
+  const bool exact = seeds.empty();
   if (exact) {
-    seeds.clear();
     for (int k = 0; k < FloodFill::kWorkers; ++k) {
       const int sx = gx + FloodFill::kSeedDx[k], sy = gy + FloodFill::kSeedDy[k];
-      if (bit(old, sx, sy)) seeds.push_back({sx, sy});
+      if (inside(sx, sy) && (makeOld(sy), bit(old, sx, sy))) seeds.push_back({sx, sy});
     }
   }
   Bitmap F(words);
-  auto [lo, hi] = Walk(exact ? old : free, F, g, seeds);
+  auto [lo, hi] = exact ? Walk(old, F, g, seeds, makeOld) : Walk(free, F, g, seeds, makeFree);
   if (lo > hi) return;
   // Grown back out over the pixels of the tapped colour the thickening covered, a step to the
   // four neighbours at a time: a covered pixel lies at most `right` pixels across and as many
@@ -202,9 +214,10 @@ void FillClosingGaps(std::vector<Color32>& pixels, int width, int height, int gx
   // the growing stays on pixels of the tapped colour that touch along a side, so it reaches
   // nothing the exact fill would not.
   if (!exact) {
-    Bitmap next(words);
+    const std::unique_ptr<uint64_t[]> next = uncleared();
     for (int step = 0; step < 2 * right; ++step) {
       lo = std::max(0, lo - 1), hi = std::min(height - 1, hi + 1);
+      makeOld(lo), makeOld(hi);
       for (int y = lo; y <= hi; ++y) {
         const uint64_t* mid = &F[g.At(y)];
         const uint64_t* up = y + 1 < height ? mid + g.wpr : nullptr;
@@ -212,14 +225,14 @@ void FillClosingGaps(std::vector<Color32>& pixels, int width, int height, int gx
         for (int i = 0; i < g.wpr; ++i)
           next[g.At(y) + i] = mid[i] | (Beside(up, mid, down, i, g) & old[g.At(y) + i]);
       }
-      std::copy(next.begin() + ptrdiff_t(g.At(lo)), next.begin() + ptrdiff_t(g.At(hi + 1)),
-                F.begin() + ptrdiff_t(g.At(lo)));
+      std::copy(next.get() + g.At(lo), next.get() + g.At(hi + 1), F.begin() + ptrdiff_t(g.At(lo)));
     }
   }
   // Recolour, and put the fill colour under the partly transparent line pixels that touch the
   // area (corners included), so that the antialiased outline blends into the fill.
   uint32_t* out = reinterpret_cast<uint32_t*>(pixels.data());
   const bool opaqueFill = newValue.a == 255;
+  for (int y = std::max(0, lo - 1); y <= std::min(height - 1, hi + 1); ++y) makeOld(y);
   for (int y = std::max(0, lo - 1); y <= std::min(height - 1, hi + 1); ++y) {
     const size_t row = g.At(y);
     uint32_t* line = out + size_t(y) * width;
