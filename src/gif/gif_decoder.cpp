@@ -175,8 +175,9 @@ bool GifDecoder::DrawImage(const GifImageDescriptor& d, const uint8_t* table, in
   const int shownW = canvasW_ * blockW_, shownH = canvasH_ * blockH_;
   const int x0 = std::min(left, shownW), x1 = std::min(left + iw, shownW);
   const int y0 = std::min(top, shownH), y1 = std::min(top + ih, shownH);
-  const int bx0 = x0 / blockW_, bx1 = x1 > x0 ? (x1 - 1) / blockW_ + 1 : bx0;
-  const int by0 = y0 / blockH_, by1 = y1 > y0 ? (y1 - 1) / blockH_ + 1 : by0;
+  const bool shown = x1 > x0 && y1 > y0;
+  const int bx0 = x0 / blockW_, bx1 = shown ? (x1 - 1) / blockW_ + 1 : bx0;
+  const int by0 = y0 / blockH_, by1 = shown ? (y1 - 1) / blockH_ + 1 : by0;
   const size_t touchedW = size_t(bx1 - bx0), touchedH = size_t(by1 - by0);
   auto canvasAt = [&](int bx, int by) { return &_currentFrame[(size_t(by) * canvasW_ + bx) * 4]; };
 
@@ -216,7 +217,7 @@ bool GifDecoder::DrawImage(const GifImageDescriptor& d, const uint8_t* table, in
     } else {
       ++ry;
     }
-    if (y >= y1 || x1 <= x0) return;
+    if (y >= y1 || !shown) return;
     const uint8_t* in = indices + (x0 - left);
     if (!shrunk) {
       uint8_t* px = canvasAt(x0, y);
@@ -282,7 +283,7 @@ bool GifDecoder::DrawImage(const GifImageDescriptor& d, const uint8_t* table, in
 
 void GifDecoder::AddFrameFromCanvas() {
   GifFrame frame(canvasW_, canvasH_);
-  for (int y = 0; y < canvasH_; ++y)
+  for (int y = 0; y < canvasH_ && canvasW_ > 0; ++y)
     std::memcpy(&frame.pixels[size_t(canvasH_ - 1 - y) * canvasW_],
                 &_currentFrame[size_t(y) * canvasW_ * 4], size_t(canvasW_) * 4);
   frameBytes_ += uint64_t(frame.pixels.size()) * 4 + kFrameOverheadBytes;
