@@ -84,6 +84,12 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
   if (store_.pageStoreFailures != failuresBefore) ok = false;
+  // Pages kept in memory after failed writes are written now: the table names their pictures.
+  if (ok) {
+    bool keptWritten = false;
+    co_await store_.WriteKeptPages(&keptWritten);
+    ok = keptWritten;
+  }
   if (ok) {
     auto bytes = WriteProjectTable(table);
     ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
