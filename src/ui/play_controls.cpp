@@ -111,6 +111,7 @@ void PlayView::LateUpdate() {
   if (recLabel && recLabel->text() != pb.recLabel()) recLabel->set_text(pb.recLabel());
   if (progress) {
     std::string t = pb.exportProgress();
+    if (t.empty()) t = painter->conversionProgress();  // the spinner of an older project's too
     if (progress->text() != t) progress->set_text(t);
   }
 }
@@ -226,7 +227,7 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
   }
   out.exportWindow = exportWin.window;
 
-  // The frame count of an export under the spinner.
+  // The frame count of an export (or the page count of a conversion) under the spinner.
   engine::Text* progress = nullptr;
   if (SceneObject* loading = b.canvas ? b.canvas->Find("ImageLoading") : nullptr) {
     progress = MakeLabel(loading, "Text_LoadingProgress", "", 48, style::kOnDark,
