@@ -80,7 +80,7 @@ class OldLayerReader {
 void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
   const auto release = static_cast<uint32_t>(releaseNum);
   if (release < 3) {
-    io_.ShowTip(kIncompatibleTip);
+    io_.ShowTipOf(kIncompatibleTip);
     return;
   }
   if (release != 3 && release != 4) return;
@@ -94,7 +94,7 @@ void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
       engine::ReadWholeFile(root / filename / kTableFileName, bytes, kMaxTableBytes) ||
       (read = ReadProjectTable(bytes)).table.pages.empty()) {
     engine::Log("cannot convert %s: no readable %s", filename.c_str(), kTableFileName);
-    io_.ShowTip(kCannotConvertTip);
+    io_.ShowTipOf(kCannotConvertTip);
     return;
   }
   // The new project's fresh folder. Its table and its entry in the list come last, once every
@@ -103,7 +103,7 @@ void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
   const std::string previousName = ctx_.projectFileName;
   if (store_.PrepareProjectFolder()) {
     ctx_.projectFileName = previousName;
-    io_.ShowTip(kCannotConvertTip);
+    io_.ShowTipOf(kCannotConvertTip);
     return;
   }
   ctx_.host->StartCoroutine(Convert104(filename, std::move(read.table)));
@@ -198,7 +198,7 @@ engine::Routine OldProjects::Convert104(std::string filename, ProjectTable table
   if (ctx_.gameState.state == State::beginSave) ctx_.states.Change(stateBefore);
   if (!tableWritten) {
     engine::Log("cannot write the table of %s", converted_name.c_str());
-    io_.ShowTip(kCannotConvertTip);
+    io_.ShowTipOf(kCannotConvertTip);
     co_return;
   }
   pages_.UseCurrentPageWindow();

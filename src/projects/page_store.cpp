@@ -517,13 +517,13 @@ void PageStore::StoreFailed(std::error_code ec, int pageNum, bool keptInMemory) 
     ctx_.states.Change(State::stop);
   ctx_.notices->ShowLoading(false);
   if (!keptInMemory) {
-    ctx_.notices->ShowTip(kPageStoreFailedTip);
+    ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageStoreFailedTip));
     return;
   }
   // Told once while the storage keeps failing, not at every page turn.
   if (storageFailingTold_) return;
   storageFailingTold_ = true;
-  ctx_.notices->ShowTip(Localized(ctx_.engine(), kPagesKeptKey, kPagesKeptTip));
+  ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPagesKeptTip));
 }
 
 std::error_code PageStore::PrepareProjectFolder() {
@@ -812,7 +812,7 @@ bool PageStore::LoadPage(int pageNum) {
   }
   // A page of another screen size reads garbled but whole, and says nothing; missing or damaged
   // files are told (once per load), as the page shows transparent where they were.
-  if (unreadable && ctx_.notices) ctx_.notices->ShowTip(kPageDamagedTip);
+  if (unreadable && ctx_.notices) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageDamagedTip));
   page.SetUpdate(false, -1);
   page.MarkChanged();
   if (keptPage) {

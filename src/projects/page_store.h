@@ -24,15 +24,13 @@ namespace pomelu::projects {
 
 class PageStore {
  public:
-  // The tip shown when a page cannot be written.
-  static constexpr const char* kPageStoreFailedTip = "页面保存失败：存储空间不足或没有写入权限";
-  // The tip shown when a page is loaded from files that are missing or cannot be read.
-  static constexpr const char* kPageDamagedTip = "页面文件已损坏：部分画面无法读取";
-  // The language key and English fallback of the tip shown once when pages cannot be written and
-  // are kept in memory instead.
-  static constexpr const char* kPagesKeptKey = "pagesKeptInMemory";
-  static constexpr const char* kPagesKeptTip =
-      "Pages cannot be stored: they are kept in memory and written once storage works again";
+  // The key of the tip shown when a page cannot be written.
+  static constexpr const char* kPageStoreFailedTip = "pageStoreFailed";
+  // The key of the tip shown when a page is loaded from files that are missing or cannot be
+  // read.
+  static constexpr const char* kPageDamagedTip = "pageDamaged";
+  // The key of the tip shown once when pages cannot be written and are kept in memory instead.
+  static constexpr const char* kPagesKeptTip = "pagesKeptInMemory";
 
   // A page whose files could not be written in the background, kept as the files' bytes (a few
   // tens of KB where its pictures would take megabytes) until a later write succeeds.

@@ -360,8 +360,7 @@ TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
   EXPECT_EQ(page.container(), nullptr);
   EXPECT_EQ(Inside(p).store.keptPages(), 1u);
   EXPECT_GT(Inside(p).store.keptBytes(), 0u);
-  EXPECT_EQ(ed.scene.ui->Text_tip->text(),
-            "Pages cannot be stored: they are kept in memory and written once storage works again");
+  EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "pagesKeptInMemory")));
   // Shown again, it is live from those bytes, every stroke there as pixels of the layer's
   // picture, and marked changed where it was not written.
   p.ShowPage();

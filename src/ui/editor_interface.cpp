@@ -111,6 +111,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->panels = {morePanel};
   ui->windows.push_back(winText);
   ui->windows.push_back(winOnion);
+  LabelMorePanel(b, morePanel);
   AimTutorial(b, tutorialRoot);
   managerObj->SetActive(true);
 

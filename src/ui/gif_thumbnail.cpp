@@ -25,8 +25,11 @@ bool ShowExportedGif(engine::RawImage* image, const std::filesystem::path& gifFi
   // countless tiny frames must not take the memory of the whole open window (the textures made
   // from the frames take as much again while they are made).
   r->maxFrameBytes = kRowFrameBytes;
-  // Decoding starts with the row's first frame on screen.
-  r->m_GifFilePath = gifFile.string();
+  // Decoding starts with the row's first frame on screen. The renderer reads a relative path
+  // from the program's resources, so a storage root given relative to the working folder is
+  // made whole first.
+  std::filesystem::path whole = std::filesystem::absolute(gifFile, ec);
+  r->m_GifFilePath = (ec ? gifFile : whole).string();
   return true;
 }
 
