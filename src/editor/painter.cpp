@@ -36,6 +36,7 @@ Painter::Painter() {
   playHooks.save = [this] { io.OnBtnSaveClick(); };
   playHooks.movePageToHardware = [this](int i) { store.MovePageToHardware(i); };
   playHooks.pageStoreFailures = [this] { return store.pageStoreFailures; };
+  playHooks.writeKeptPages = [this](bool* written) { return store.WriteKeptPages(written); };
   playHooks.showPage = [this] { pages.ShowPage(); };
   playHooks.showInterstitialOnce = [this] {
     if (ads.isAdShowed || !ads.interstitial || !ads.interstitial->IsLoaded()) return false;

@@ -218,6 +218,8 @@ class Painter : public engine::Behaviour {
     io.old.LoadOldFile(filename, releaseNum);
   }
   bool ConvertFileInfo4() { return io.old.ConvertFileInfo4(); }
+  // "12 / 200" while an older project is converted; empty otherwise.
+  std::string conversionProgress() const { return io.old.progressText(); }
   void Tutorial();
   void OnBtnHelpClick();
   // Layers panel.
