@@ -35,20 +35,33 @@ std::optional<LassoMask> LassoCoverage(const std::vector<engine::Vec2>& path, in
   const int w = x1 - x0, h = y1 - y0;
   if (w < 1 || h < 1) return std::nullopt;
 
+  // The edges that reach into each pixel row of the box, so that a row looks only at its own
+  // (a finger path has thousands of short edges).
+  const size_t n = path.size();
+  std::vector<std::vector<uint32_t>> rowEdges(static_cast<size_t>(h));
+  for (size_t i = 0; i < n; ++i) {
+    const engine::Vec2 a = path[i], b = path[(i + 1) % n];
+    if (a.y == b.y) continue;  // a horizontal edge crosses no sample row
+    const int r0 = std::max(int(std::floor(std::min(a.y, b.y))) - y0, 0);
+    const int r1 = std::min(int(std::floor(std::max(a.y, b.y))) - y0, h - 1);
+    for (int r = r0; r <= r1; ++r) rowEdges[size_t(r)].push_back(uint32_t(i));
+  }
+
   // Coverage per pixel of the box, as a sum over the sample rows (each adds at most 1/kRows).
   std::vector<float> sum(size_t(w) * size_t(h), 0.0f);
   // One row of the box: a span's whole pixels go through a running difference, its partial end
   // pixels straight into the row.
   std::vector<float> diff(size_t(w) + 1);
   std::vector<Crossing> crossings;
-  const size_t n = path.size();
   for (int row = 0; row < h; ++row) {
+    const std::vector<uint32_t>& edges = rowEdges[size_t(row)];
+    if (edges.empty()) continue;
     float* out = &sum[size_t(row) * size_t(w)];
     std::fill(diff.begin(), diff.end(), 0.0f);
     for (int k = 0; k < kRows; ++k) {
       const float sy = float(y0 + row) + (float(k) + 0.5f) / kRows;
       crossings.clear();
-      for (size_t i = 0; i < n; ++i) {
+      for (uint32_t i : edges) {
         const engine::Vec2 a = path[i], b = path[(i + 1) % n];
         // Half-open in y, so a vertex on the sample row is counted once.
         if ((a.y <= sy) == (b.y <= sy)) continue;
