@@ -190,6 +190,37 @@ TEST(Lasso, ACutTriangleMovesExactlyItsPixelsWithOneAntialiasedEdge) {
   EXPECT_EQ(Layer(ed), after);
 }
 
+TEST(Lasso, APathDrawnWhileZoomedCutsThePixelsUnderIt) {
+  Editor ed;
+  FillUpperHalf(ed);
+  const std::vector<Color32> before = Layer(ed);
+  Painter& p = ed.painter();
+  Inside(p).view.distance = 40;
+  ed.driver->Frame(12);
+  // The triangle of the start-up view where the zoomed view shows it.
+  engine::Camera* cam = Inside(p).ctx.currentCamera_();
+  engine::Camera* fixed = Inside(p).ctx.current_fixed_camera();
+  std::vector<Vec2> zoomed;
+  for (Vec2 q : {Vec2{40, 140}, Vec2{80, 140}, Vec2{60, 180}}) {
+    const engine::Vec3 s = cam->WorldToScreenPoint(fixed->ScreenToWorldPoint({q.x, q.y, 1}));
+    zoomed.push_back({s.x, s.y});
+  }
+  ASSERT_GT(zoomed[1].x - zoomed[0].x, 60);  // zoomed in
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  ASSERT_TRUE(ed.driver->Call("SetSelectLasso", {1}));
+  DrawPath(ed, zoomed);
+  ASSERT_TRUE(Inside(p).select.isSelected);
+  ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
+  ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {0, -150}, 8));
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
+  p.ResetScaleAndMove();
+  ed.driver->Frame(12);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 150), kClear);                  // inside: cut
+  EXPECT_EQ(ed.LayerPixel(0, 42, 175), before[175 * 120 + 42]);  // in the box, outside: kept
+  EXPECT_EQ(ed.LayerPixel(0, 78, 175), before[175 * 120 + 78]);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 138), before[138 * 120 + 60]);  // below the box: kept
+}
+
 TEST(Lasso, CancelAfterACutAndAMoveGivesThePageBack) {
   for (bool cut : {false, true}) {
     SCOPED_TRACE(cut ? "cut" : "copy");
