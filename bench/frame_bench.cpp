@@ -5,6 +5,9 @@
 //   BM_FrameWhileStrokeGrows  a frame while a finger draws, on a layer holding 2,000 fat strokes
 //   BM_PinchGesture           a whole two-finger zoom: fingers down, 20 frames of spreading,
 //                             lift, and the frames until the views show the new view drawn
+//                             (rest_: those after the lift); /1 with 1,800 strokes on the page
+//   BM_FirstStrokeAfterTurn   the turn back and its frames (not timed), then a long wavy stroke
+//                             through touch input, each of its frames timed; /1 zoomed
 //   BM_PageTurnBackAndForward the previous-page click and the frames until the page window is
 //                             done, then the same for the next-page click; /1 zoomed and panned
 //   BM_UndoFrame              the undo click and the frame that shows it
@@ -101,8 +104,12 @@ void BM_PinchGesture(benchmark::State& state) {
   constexpr int kMoveFrames = 20;
   BenchEditor ed;
   DrawThreePages(ed);
+  if (state.range(0)) {
+    ed.DrawStrokes(ed.currentPage(), 0, 1800 - kStrokesPerPage);
+    ed.driver->Frame(2);
+  }
   auto& d = *ed.driver;
-  FrameCosts costs;
+  FrameCosts costs, rest;
   bool spread = true;
   for (auto _ : state) {
     auto fingers = [&](int frame) {
@@ -120,20 +127,63 @@ void BM_PinchGesture(benchmark::State& state) {
       d.Up(0);
       d.Up(1);
     });
-    // The views stand still from the lift on; they are drawn anew once they have rested, their
-    // pictures a band of rows a frame.
+    // The views stand still from the lift on; they are drawn anew once they have rested, a
+    // budget of drawing work a frame.
     auto shownMoved = [&] {
       for (engine::Camera* c : Inside(ed).ctx.cameraList)
         if (c->targetTexture()->displayTransformed) return true;
       return false;
     };
-    for (int f = 0; f < engine::Camera::kViewRestFrames || (shownMoved() && f < 200); ++f)
-      costs.Frame(d);
+    for (int f = 0; f < engine::Camera::kViewRestFrames || (shownMoved() && f < 400); ++f)
+      rest.Frame(d);
     spread = !spread;
+  }
+  FrameCosts::Merge(costs, rest).Report(state);
+  rest.Report(state, "rest_");
+}
+BENCHMARK(BM_PinchGesture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// A long wavy stroke (about 800 pixels, two touch moves a frame) right after a turn back, on the
+// page read back: each frame of the stroke counted, the turn not.
+void BM_FirstStrokeAfterTurn(benchmark::State& state) {
+  BenchEditor ed;
+  DrawThreePages(ed);
+  Painter& p = ed.painter();
+  if (state.range(0)) {
+    Inside(p).view.distance = 40;
+    ed.driver->Frame(80);
+  }
+  auto& d = *ed.driver;
+  FrameCosts costs;
+  bool back = true;
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FrameCosts ignored;
+    ed.ClickAndSettle(ignored, [&] { back ? p.OnBtnPreviousClick() : p.OnBtnNextClick(); });
+    back = !back;
+    d.Frame(4);
+    state.ResumeTiming();
+    engine::Vec2 at{300 + float(k % 5) * 60, 700 + float(k % 3) * 150};
+    ++k;
+    costs.Frame(d, [&] { d.Down(0, at); });
+    for (int i = 1; i <= 20; ++i)
+      costs.Frame(d, [&] {
+        for (int m = 0; m < 2; ++m) {
+          at = {at.x + 18, at.y + 40 * std::sin(float(2 * i + m) * 0.5f)};
+          d.Move(0, at);
+        }
+      });
+    costs.Frame(d, [&] { d.Up(0); });
   }
   costs.Report(state);
 }
-BENCHMARK(BM_PinchGesture)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_FirstStrokeAfterTurn)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(6);
 
 // Page 2 is drawn on again before each iteration (not timed): turning back stores it with its
 // fresh strokes, turning forward reads it back, while page 1 keeps its strokes live throughout.

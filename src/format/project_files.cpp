@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
 
@@ -52,12 +53,17 @@ std::string SaveFolder::ProjectFileName() const {
 }
 
 std::error_code SaveFolder::InitSaveFolder(std::string& projectFileName) const {
+  return ClaimFolder(ProjectFileName(), projectFileName);
+}
+
+std::error_code SaveFolder::ClaimFolder(const std::string& base,
+                                        std::string& projectFileName) const {
   if (auto ec = engine::CreateDirectories(root_)) return ec;
-  const std::string base = ProjectFileName();
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
     const fs::path folder = root_ / candidate;
     std::error_code ec;
+    engine::NoteFileAccess(engine::FileOp::kCreateFolder, folder);
     // A file of that name (an early-release project) takes the name as much as a folder does.
     if (fs::exists(fs::symlink_status(folder, ec))) continue;
     if (!fs::create_directory(folder, ec)) {
@@ -93,6 +99,7 @@ std::optional<std::vector<uint8_t>> LoadFile(const fs::path& root, std::string_v
 
 bool ProjectFolderIsLink(const fs::path& root, std::string_view name) {
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, root / name);
   return fs::symlink_status(root / name, ec).type() == fs::file_type::symlink;
 }
 
@@ -115,6 +122,7 @@ std::error_code DeleteProjectFolder(const fs::path& root, std::string_view name)
     return std::make_error_code(std::errc::invalid_argument);
   }
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kRemove, root / name);
   // remove_all removes a symbolic link itself and does not follow links inside the folder.
   fs::remove_all(root / name, ec);
   return ec;

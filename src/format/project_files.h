@@ -54,6 +54,9 @@ class SaveFolder {
   // tested for), so two threads or processes never pick the same name. On failure
   // `projectFileName` is left unchanged.
   std::error_code InitSaveFolder(std::string& projectFileName) const;
+  // InitSaveFolder for the name `base` read from the clock before (ProjectFileName()): the
+  // clock is read on one thread and the folder made on another, which may wait for the disk.
+  std::error_code ClaimFolder(const std::string& base, std::string& projectFileName) const;
 
   const std::filesystem::path& root() const { return root_; }
 

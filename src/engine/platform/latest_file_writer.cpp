@@ -7,7 +7,11 @@
 namespace engine {
 
 LatestFileWriter::~LatestFileWriter() {
-  // The thread drains what is pending before it ends.
+  Finish();
+}
+
+void LatestFileWriter::Finish() {
+  // The thread drains what is pending before it ends; only the owning thread starts one.
   if (thread_.joinable()) thread_.join();
 }
 
@@ -34,8 +38,11 @@ void LatestFileWriter::Run(BackgroundTask task) {
       job = std::move(*pending_);
       pending_.reset();
     }
-    if (std::error_code ec = WriteFileAtomic(job.path, job.bytes))
-      Log("%s: %s not written (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
+    std::error_code ec;
+    if (makeFolder_ && !job.path.parent_path().empty())
+      ec = CreateDirectories(job.path.parent_path());
+    if (!ec) ec = WriteFileAtomic(job.path, job.bytes);
+    if (ec) Log("%s: %s not written (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
   }
 }
 

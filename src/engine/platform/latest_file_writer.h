@@ -21,8 +21,10 @@ namespace engine {
 
 class LatestFileWriter {
  public:
-  // `name` names the work in the messages of a headless run and of a failed write.
-  explicit LatestFileWriter(std::string name) : name_(std::move(name)) {}
+  // `name` names the work in the messages of a headless run and of a failed write. With
+  // `makeFolder` the file's folder is made first when it is missing (on the writing thread).
+  explicit LatestFileWriter(std::string name, bool makeFolder = false)
+      : name_(std::move(name)), makeFolder_(makeFolder) {}
   // Waits for the write in progress and the one waiting, if any: nothing given is lost.
   ~LatestFileWriter();
   LatestFileWriter(const LatestFileWriter&) = delete;
@@ -30,6 +32,8 @@ class LatestFileWriter {
 
   // Replaces `path` with `bytes` soon. Never waits for a write.
   void Write(std::filesystem::path path, std::vector<uint8_t> bytes);
+  // Waits until everything given is written: for quit and for tests, never in a frame.
+  void Finish();
 
  private:
   struct Job {
@@ -39,6 +43,7 @@ class LatestFileWriter {
   void Run(BackgroundTask task);
 
   const std::string name_;
+  const bool makeFolder_;
   std::mutex m_;
   std::optional<Job> pending_;  // guarded by m_
   bool running_ = false;        // guarded by m_: the thread takes jobs until none is left

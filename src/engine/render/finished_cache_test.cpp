@@ -257,7 +257,8 @@ TEST(FinishedElementCache, TheWholePictureOfOneGroupIsItsKeptPictureWithEveryMem
 TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnByABudgetOfWorkAFrame) {
   constexpr int kStrokes = 30;
   // Eight strokes fit a frame's budget: four frames of drawing.
-  constexpr int kPoints = RenderSystem::kWorkPerFrame / 8;
+  constexpr int kPoints =
+      RenderSystem::kWorkPerFrame / 8 - 1;  // thin: a unit a point, one more a stroke
   for (int tall : {kSize, 8 * kSize}) {
     SCOPED_TRACE(tall);
     EngineConfig cfg;

@@ -506,9 +506,10 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
     for (bool first = true; i < boundary; ++i) {
       Renderer* r = sorted_[i];
       if (r->drawn.group != group || r->drawn.z != v.z || !Sees(cam, *r, view, 2, w2d)) continue;
-      const int work = r->DrawWork();
+      const Affine2 toDevice = w2d * r->gameObject().worldMatrix();
+      const int work = r->DrawWork(toDevice);
       if (budget && !first && *budget < work) break;
-      r->Draw(cr, w2d * r->gameObject().worldMatrix());
+      r->Draw(cr, toDevice);
       ++stats_.renderersDrawn;
       if (!r->PaintsNothing()) painted = true;
       if (budget) *budget = std::max(*budget - work, 0);

@@ -65,9 +65,9 @@ class RenderSystem {
   // finished (an undo takes them off without drawing the picture anew).
   static constexpr size_t kMostChanging = 8;
   // After a zoom, a group's picture for the new view is drawn member by member, each once and
-  // whole, at most this much drawing work (DrawWork: points of lines) a frame, while the camera
+  // whole, at most this much drawing work (DrawWork) a frame, while the camera
   // shows its old picture moved and scaled: a frame's cost does not grow with the strokes.
-  static constexpr int kWorkPerFrame = 200;
+  static constexpr int kWorkPerFrame = 1000;
   // A picture of a view at most this far off (device pixels) stands in for a moment.
   static constexpr double kStandInPixels = 4;
 

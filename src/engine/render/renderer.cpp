@@ -164,10 +164,6 @@ void PolylineRenderer::SetWidth(int i, float w) {
   }
 }
 
-float PolylineRenderer::WidthAt(int i) const {
-  return widths_.empty() ? start_width_ : widths_.at(size_t(i));
-}
-
 void PolylineRenderer::set_startColor(Color c) {
   if (!(c == start_color_)) start_color_ = c, MarkChanged();
 }
@@ -183,6 +179,15 @@ Box PolylineRenderer::LocalBounds() const {
   for (auto& p : positions_) b.Add(p.x, p.y);
   b.Grow(ReachWidth() * 0.5 + 1e-6);
   return b;
+}
+
+int PolylineRenderer::DrawWork(const Affine2& objectToDevice) const {
+  const double scale = std::sqrt(
+      std::abs(objectToDevice.xx * objectToDevice.yy - objectToDevice.xy * objectToDevice.yx));
+  const double pixels = std::max(start_width_, end_width_) * scale;
+  // A point of a line up to 16 pixels wide is one unit; wider ones cost by their width.
+  const double perPoint = std::max(1.0, pixels / 16);
+  return int(std::min(double(positions_.size()) * perPoint + 1, 1e9));
 }
 
 void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {

@@ -50,10 +50,10 @@ class Renderer : public Component {
   virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
   // Drawing would put no pixel down (a picture with no pixels yet, a line of one point).
   virtual bool PaintsNothing() const { return false; }
-  // About how much work drawing it is, in points of a line: what a view drawn anew over several
-  // frames spends of a frame's budget.
-  virtual int DrawWork() const { return kPictureWork; }
-  static constexpr int kPictureWork = 64;
+  // About how much work drawing it with `objectToDevice` is, in units of a point of a thin line:
+  // what a view drawn anew over several frames spends of a frame's budget.
+  virtual int DrawWork(const Affine2& objectToDevice) const { return kPictureWork; }
+  static constexpr int kPictureWork = 256;
   // When drawing with `objectToDevice` into a clear picture of width × height would give exactly
   // one whole picture of the renderer's (a sprite shown pixel for pixel), that picture; else null.
   virtual cairo_surface_t* PlainPicture(const Affine2& objectToDevice, int width, int height) {
@@ -128,8 +128,6 @@ class PolylineRenderer : public Renderer {
   // The width at point `i`. The first call gives the line widths per point (the others start at
   // the start width); from then on the start and end widths no longer shape it.
   void SetWidth(int i, float w);
-  // Point `i`'s width: its own, or the start width for a line without widths per point.
-  float WidthAt(int i) const;
   // Empty for a line drawn with its start and end widths.
   const std::vector<float>& widths() const { return widths_; }
   Color startColor() const { return start_color_; }
@@ -148,7 +146,8 @@ class PolylineRenderer : public Renderer {
   float LocalZ() const override { return positions_.empty() ? 0 : positions_.front().z; }
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
   bool PaintsNothing() const override { return positions_.size() < 2; }
-  int DrawWork() const override { return std::max(int(positions_.size()), 1); }
+  // A point costs more the wider the line comes out in pixels (its joins and caps cover more).
+  int DrawWork(const Affine2& objectToDevice) const override;
   void CollectLocalDamage(std::vector<Box>& out) override;
 
  private:
