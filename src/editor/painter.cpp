@@ -160,6 +160,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnSelectOkClick", [this] { OnBtnSelectOkClick(); });
   RegisterOperation("OnBtnSelectCancelClick", [this] { OnBtnSelectCancelClick(); });
   RegisterOperation("CancelSelectedPic", [this] { CancelSelectedPic(); });
+  RegisterOperation("OnBtnSelectLassoClick", [this] { OnBtnSelectLassoClick(); });
+  RegisterOperation("SetSelectLasso", [this](const Args& a) { SetSelectLasso(ArgInt(a, 0) != 0); });
   RegisterOperation("OnBtnCpyClick", [this] { OnBtnCpyClick(); });
   RegisterOperation("SetIsDraging",
                     [this](const Args& a) { SetIsDraging(selection::DragParames::FromArgs(a)); });
