@@ -9,7 +9,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 ProjectTable OnePage() {
-  return {2, {{"p-11830.png", {"l-11831.png", "l-11832.png"}}}};
+  return {2, {{"p-11830.png", {"l-11831.png", "l-11832.png"}}}, {}};
 }
 
 TEST(ProjectTableTest, OnePageProjectBytes) {
@@ -28,7 +28,7 @@ TEST(ProjectTableTest, OnePageProjectBytes) {
 }
 
 TEST(ProjectTableTest, NonAsciiNamesCountBytes) {
-  const ProjectTable table{1, {{"p页一.png", {"l层.png"}}}};
+  const ProjectTable table{1, {{"p页一.png", {"l层.png"}}}, {}};
   const Bytes bytes = WriteProjectTable(table);
   // "p页一.png": 1 + 3 + 3 + 4 bytes.
   EXPECT_EQ(bytes[8], 11);
@@ -39,7 +39,7 @@ TEST(ProjectTableTest, NonAsciiNamesCountBytes) {
 
 TEST(ProjectTableTest, DamagedTablesGiveWhatTheyHold) {
   const Bytes good =
-      WriteProjectTable({2, {{"p1.png", {"l1.png", "l2.png"}}, {"p2.png", {"l3.png", "l4.png"}}}});
+      WriteProjectTable({2, {{"p1.png", {"l1.png", "l2.png"}}, {"p2.png", {"l3.png", "l4.png"}}}, {}});
   const size_t firstPageEnd = 8 + 3 * 7;
 
   struct Case {

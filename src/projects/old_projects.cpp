@@ -44,6 +44,11 @@ void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
     io_.ShowTip(kCannotConvertTip);
     return;
   }
+  // The converted project takes the open one's place: its unsaved work is saved or given up
+  // first, as the user says.
+  if (io_.mayLeave &&
+      !io_.mayLeave([this, filename, releaseNum] { LoadOldFile(filename, releaseNum); }))
+    return;
   // The new project's fresh folder, with the old table copied in: the new project keeps every
   // page and layer picture name of the old one.
   const std::string previousName = ctx_.projectFileName;

@@ -2,6 +2,7 @@
 #include "projects/project_io.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
@@ -38,6 +39,15 @@ void ProjectIo::OnBtnSaveClick() {
   ctx_.states.Change(State::save);
 }
 
+void ProjectIo::SaveThen(std::function<void(bool ok)> then) {
+  OnBtnSaveClick();
+  if (ctx_.gameState.state != State::save) {
+    if (then) then(false);
+    return;
+  }
+  then_ = std::move(then);
+}
+
 void ProjectIo::SaveProject() {
   if (!save_firstIn) return;
   save_firstIn = false;
@@ -64,6 +74,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   // one and renamed over it: a failed save never destroys the previous table.
   ProjectTable table;
   table.layerCount = int32_t(ctx_.currentPage->layers.size());
+  table.name = ctx_.projectName;
   // Any store that fails from here on fails the save, also one reported while a later page is
   // being stored.
   const int failuresBefore = store_.pageStoreFailures;
@@ -104,6 +115,8 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   pages_.ShowPage();
   save_firstIn = true;
   ctx_.states.Change(State::stop);
+  if (ok && saved) saved(table);
+  if (auto then = std::exchange(then_, nullptr)) then(ok);
 }
 
 void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int subVersion,
@@ -115,8 +128,13 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
     return;
   }
   if (releaseNum == GameInfo::_saveFileReleaseNum) {
+    // Unsaved work of the open project is saved or given up first, as the user says (an older
+    // project asks once its conversion can start).
+    if (mayLeave && !mayLeave([this, filename, mainVersion, subVersion, releaseNum] {
+          LoadSaveFile(filename, mainVersion, subVersion, releaseNum);
+        }))
+      return;
     std::string previousName = ctx_.projectFileName;
-    store_.PrepareProjectFolder();
     pages_.UseCurrentPageWindow();
     // A project that cannot be opened leaves the open one as it was, under its own name: its
     // stored pages live in its own folder.
@@ -163,15 +181,25 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
     ShowTip(kDamagedTip);
     return false;
   }
+  if (!read.ok() && read.error != TableError::kTrailingBytes) ShowTip(kPartlyDamagedTip);
+  ShowTable(filename, read.table);
+  ctx_.notices->HideWindow("Win_Open");
+  if (opened) opened(read.table);
+  return true;
+}
+
+void ProjectIo::ShowTable(const std::string& filename, const ProjectTable& table) {
+  ctx_.projectFileName = filename;
+  ctx_.projectName = table.name;
   pages_.ClearAllPages();
   ctx_.pictureNames.Clear();
-  for (const PageRecord& rec : read.table.pages) {
+  for (const PageRecord& rec : table.pages) {
     ctx_.pictureNames.Add(rec.picName);
     for (auto& n : rec.layerPicNames) ctx_.pictureNames.Add(n);
   }
   // Every page starts stored: no scene objects until the page window loads it.
-  ctx_.PageList.reserve(read.table.pages.size());
-  for (const PageRecord& rec : read.table.pages) {
+  ctx_.PageList.reserve(table.pages.size());
+  for (const PageRecord& rec : table.pages) {
     auto page = PageObj::Stored(rec.picName, rec.layerPicNames);
     // A layer the table does not name gets a fresh name: it has no files and reads empty.
     for (size_t k = rec.layerPicNames.size(); k < page->layers.size(); ++k)
@@ -181,10 +209,8 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
     ctx_.PageList.push_back(std::move(page));
   }
   ctx_.cur_p = int(ctx_.PageList.size()) - 1;
-  if (!read.ok() && read.error != TableError::kTrailingBytes) ShowTip(kPartlyDamagedTip);
+  pages_.UseCurrentPageWindow();
   pages_.ShowPage();
-  ctx_.notices->HideWindow("Win_Open");
-  return true;
 }
 
 }  // namespace pomelu::projects

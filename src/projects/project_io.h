@@ -5,9 +5,11 @@
 // routine over many frames.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/time/routine.h"
+#include "format/project_table.h"
 #include "model/editor_context.h"
 #include "model/tool_state.h"
 #include "projects/old_projects.h"
@@ -26,6 +28,8 @@ class ProjectIo : public ToolState {
 
   // The save button: the state becomes `save` unless a play runs.
   void OnBtnSaveClick();
+  // A save, then `then(ok)` once it has ended (at once with false when no save can start now).
+  void SaveThen(std::function<void(bool ok)> then);
   // The handler of state `save`: starts one save routine at a time.
   void SaveProject();
   // Stores every page, writes "projectInfo.data", registers the project in the list and loads
@@ -38,6 +42,16 @@ class ProjectIo : public ToolState {
   // Opens a project of the current release; a damaged table opens what it can. False when
   // nothing could be opened (no table, nothing readable): the open project stays as it was.
   bool LoadSaveFile105(const std::string& filename);
+  // Makes `table`'s pages the project, every page stored in the folder `filename` (checked by
+  // the caller), and starts the page window on its last page.
+  void ShowTable(const std::string& filename, const ProjectTable& table);
+
+  // Hooks of the project's session (ProjectSession fills them in). `mayLeave(proceed)`: before
+  // another project is opened; false when it asked the user first and calls `proceed` itself
+  // once the user has answered. `saved` and `opened`: after a save that succeeded (with the
+  // table it wrote) and after a project was opened.
+  std::function<bool(std::function<void()> proceed)> mayLeave;
+  std::function<void(const ProjectTable& table)> saved, opened;
 
   // The open button: fills the open window from the list of saved projects and shows it (empty
   // for an empty list). Without a list it does nothing; a list that cannot be read is reported
@@ -59,6 +73,7 @@ class ProjectIo : public ToolState {
   EditorContext& ctx_;
   PageStore& store_;
   PageNavigator& pages_;
+  std::function<void(bool ok)> then_;  // what follows the save under way
 
  public:
   // Projects of earlier releases, converted on opening.

@@ -174,6 +174,7 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {
     {"z", Key::Z},           {"y", Key::Y},
     {"s", Key::S},           {"o", Key::O},
+    {"q", Key::Q},
     {"left", Key::Left},     {"right", Key::Right},
     {"up", Key::Up},         {"down", Key::Down},
     {"pageup", Key::PageUp}, {"pagedown", Key::PageDown},

@@ -38,6 +38,7 @@ enum class Key {
   Return,
   Backspace,
   Delete,
+  Q,
   Count
 };
 

@@ -12,8 +12,17 @@ LatestFileWriter::~LatestFileWriter() {
 }
 
 void LatestFileWriter::Write(std::filesystem::path path, std::vector<uint8_t> bytes) {
+  Give(Job{std::move(path), std::move(bytes), false});
+}
+
+void LatestFileWriter::Remove(std::filesystem::path path) {
+  Give(Job{std::move(path), {}, true});
+}
+
+void LatestFileWriter::Give(Job job) {
   std::lock_guard lock(m_);
-  pending_ = Job{std::move(path), std::move(bytes)};
+  std::erase_if(pending_, [&](const Job& j) { return j.path == job.path; });
+  pending_.push_back(std::move(job));
   if (running_) return;  // the running thread takes it after its current write
   // A thread that ended has nothing left to do but return: joining it waits for no write.
   if (thread_.joinable()) thread_.join();
@@ -26,16 +35,21 @@ void LatestFileWriter::Run(BackgroundTask task) {
     Job job;
     {
       std::lock_guard lock(m_);
-      if (!pending_) {
+      if (pending_.empty()) {
         running_ = false;
         task.Finish();
         return;
       }
-      job = std::move(*pending_);
-      pending_.reset();
+      job = std::move(pending_.front());
+      pending_.erase(pending_.begin());
     }
-    if (std::error_code ec = WriteFileAtomic(job.path, job.bytes))
+    if (job.remove) {
+      std::error_code ec;
+      std::filesystem::remove(job.path, ec);
+      if (ec) Log("%s: %s not removed (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
+    } else if (std::error_code ec = WriteFileAtomic(job.path, job.bytes)) {
       Log("%s: %s not written (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
+    }
   }
 }
 
