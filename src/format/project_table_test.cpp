@@ -85,3 +85,59 @@ TEST(ProjectTableTest, DamagedTablesGiveWhatTheyHold) {
 
 }  // namespace
 }  // namespace pomelu
+
+namespace pomelu {
+namespace {
+
+// A named table keeps its page records byte for byte (what readers of the table take) and adds
+// the name after them; the name is read from the whole file or from its last bytes alone.
+TEST(ProjectTableName, AFooterAfterThePageRecordsThatReadersOfTheTableNeverReach) {
+  ProjectTable named{2, {{"p1.png", {"l1.png", "l2.png"}}}, "Walk cycle 走"};
+  ProjectTable plain = named;
+  plain.name.clear();
+  const std::vector<uint8_t> a = WriteProjectTable(named), b = WriteProjectTable(plain);
+  ASSERT_GT(a.size(), b.size());
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), a.begin())) << "the records stay as they were";
+  const TableReadResult read = ReadProjectTable(a);
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(read.table, named);
+  EXPECT_EQ(ReadNameFooter(std::span(a).last(a.size() - b.size())), named.name);
+  // Damage after the records is trailing bytes: the pages read, the name does not.
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  } damaged[] = {{"magic", a.size() - 1, 'x'},
+                 {"length", a.size() - 12, 200},
+                 {"string length", b.size(), 3}};
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = a;
+    bad[c.at] = c.value;
+    const TableReadResult r = ReadProjectTable(bad);
+    EXPECT_EQ(r.error, TableError::kTrailingBytes);
+    EXPECT_EQ(r.table.pages, named.pages);
+    EXPECT_EQ(r.table.name, "");
+  }
+}
+
+TEST(ProjectTableName, ANameIsOnePlainFileNameOfASaneLength) {
+  std::string longest;
+  for (size_t i = 0; i < kMaxProjectNameCharacters; ++i) longest += "画";
+  struct Case {
+    std::string name;
+    NameProblem want;
+  } cases[] = {
+      {"Walk cycle", NameProblem::kNone},     {longest, NameProblem::kNone},
+      {"", NameProblem::kEmpty},              {longest + "x", NameProblem::kTooLong},
+      {"a/b", NameProblem::kBadCharacter},    {"a\\b", NameProblem::kBadCharacter},
+      {"..", NameProblem::kBadCharacter},     {"x..y", NameProblem::kBadCharacter},
+      {".", NameProblem::kBadCharacter},      {"line\nbreak", NameProblem::kBadCharacter},
+      {"del\x7f", NameProblem::kBadCharacter}, {" lead", NameProblem::kBadCharacter},
+      {"trail ", NameProblem::kBadCharacter},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckProjectName(c.name), c.want) << c.name;
+}
+
+}  // namespace
+}  // namespace pomelu

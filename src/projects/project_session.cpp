@@ -73,8 +73,10 @@ ProjectSession::ProjectSession(EditorContext& ctx, PageStore& store, PageNavigat
   };
 }
 
-void ProjectSession::TakeBaseline(bool hasTable, std::vector<std::string> pages) {
+void ProjectSession::TakeBaseline(bool hasTable, std::vector<std::string> pages, bool fresh) {
   hasTable_ = hasTable;
+  fresh_ = fresh;
+  discarded_ = false;
   baselinePages_ = std::move(pages);
   baselineName_ = ctx_.projectName;
   baselineStores_ = store_.contentStores;
@@ -88,19 +90,20 @@ std::vector<std::string> ProjectSession::PageNames() const {
 }
 
 bool ProjectSession::HasUnsavedWork() const {
+  if (discarded_) return false;
   if (recovered_ || store_.contentStores != baselineStores_) return true;
   if (ctx_.projectName != baselineName_) return true;
   for (const auto& p : ctx_.PageList)
     if (!p->isEmpty && p->isUpdate && DrawnOn(*p)) return true;
   const std::vector<std::string> names = PageNames();
-  // A project no save kept: its one blank page is nothing to keep, more pages are.
-  if (!hasTable_) return names.size() > 1;
+  // A fresh project: its one blank page is nothing to keep, more pages are.
+  if (fresh_) return names.size() > 1;
   return names != baselinePages_;
 }
 
 void ProjectSession::Start() {
   store_.ChooseProjectFolderName();
-  TakeBaseline(false, PageNames());
+  TakeBaseline(false, PageNames(), true);
   lastInput_ = ctx_.engine().clock().time();
   if (!ctx_.gameInfo) return;
   for (ProjectJournal& j : FindJournals(ctx_.gameInfo->storeRootFile))
@@ -218,6 +221,8 @@ void ProjectSession::Discard() {
   }
   recovered_ = false;
   TakeBaseline(hasTable_, PageNames());
+  // What the pages show now was given up: nothing to ask about until another project is open.
+  discarded_ = true;
 }
 
 void ProjectSession::AskLeave(const char* key, const char* fallback, std::function<void()> then) {
@@ -279,7 +284,7 @@ void ProjectSession::NewProject() {
   pages_.ShowPage();
   savedTable_ = {};
   recovered_ = false;
-  TakeBaseline(false, PageNames());
+  TakeBaseline(false, PageNames(), true);
   ctx_.notices->CloseAllWindows();
 }
 

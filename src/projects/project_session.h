@@ -69,7 +69,8 @@ class ProjectSession {
 
  private:
   // The state the question "unsaved?" compares with: now (after a save, an open, a discard).
-  void TakeBaseline(bool hasTable, std::vector<std::string> pages);
+  // `fresh`: a project just started, whose one blank page is nothing to keep.
+  void TakeBaseline(bool hasTable, std::vector<std::string> pages, bool fresh = false);
   std::vector<std::string> PageNames() const;
   // Rewrites the journal from the pages whose pictures are in the folder.
   void WriteJournal();
@@ -93,6 +94,8 @@ class ProjectSession {
   std::string baselineName_;
   int baselineStores_ = 0;
   bool recovered_ = false;  // brought back from a journal, not saved since
+  bool fresh_ = true;
+  bool discarded_ = false;  // the user gave the work up; it is about to be left
 
   bool asking_ = false;
   std::vector<ProjectJournal> offers_;  // journals still to offer at start
