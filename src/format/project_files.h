@@ -51,8 +51,8 @@ class SaveFolder {
   // always new: when that name is already taken (by a folder or a file, for instance two starts
   // within one second), "_2", "_3", … is appended until a free name is found, so a fresh project
   // never writes into another project's folder (nor takes the name `projectFileName` holds: the
-  // open project's, whose folder may not be made yet). The claim is atomic (the folder is created, not
-  // tested for), so two threads or processes never pick the same name. On failure
+  // open project's, whose folder may not be made yet). The claim is atomic (the folder is created,
+  // not tested for), so two threads or processes never pick the same name. On failure
   // `projectFileName` is left unchanged.
   std::error_code InitSaveFolder(std::string& projectFileName) const;
   // Names a fresh project without making its folder (MakeProjectFolder does, once the project

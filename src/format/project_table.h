@@ -46,7 +46,7 @@ enum class TableError {
 };
 
 inline constexpr char kNameFooterMagic[] = "PomeluNm";  // the last 8 bytes of a named table
-inline constexpr size_t kNameFooterFixedBytes = 4 + 8;   // the length and the magic
+inline constexpr size_t kNameFooterFixedBytes = 4 + 8;  // the length and the magic
 
 // The name in the footer at the end of `tail` (the last bytes of a table file, or all of them);
 // empty when there is none or it is damaged.

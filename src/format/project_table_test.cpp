@@ -38,8 +38,8 @@ TEST(ProjectTableTest, NonAsciiNamesCountBytes) {
 }
 
 TEST(ProjectTableTest, DamagedTablesGiveWhatTheyHold) {
-  const Bytes good =
-      WriteProjectTable({2, {{"p1.png", {"l1.png", "l2.png"}}, {"p2.png", {"l3.png", "l4.png"}}}, {}});
+  const Bytes good = WriteProjectTable(
+      {2, {{"p1.png", {"l1.png", "l2.png"}}, {"p2.png", {"l3.png", "l4.png"}}}, {}});
   const size_t firstPageEnd = 8 + 3 * 7;
 
   struct Case {
@@ -107,9 +107,8 @@ TEST(ProjectTableName, AFooterAfterThePageRecordsThatReadersOfTheTableNeverReach
     const char* what;
     size_t at;
     uint8_t value;
-  } damaged[] = {{"magic", a.size() - 1, 'x'},
-                 {"length", a.size() - 12, 200},
-                 {"string length", b.size(), 3}};
+  } damaged[] = {
+      {"magic", a.size() - 1, 'x'}, {"length", a.size() - 12, 200}, {"string length", b.size(), 3}};
   for (const Case& c : damaged) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> bad = a;
@@ -128,12 +127,18 @@ TEST(ProjectTableName, ANameIsOnePlainFileNameOfASaneLength) {
     std::string name;
     NameProblem want;
   } cases[] = {
-      {"Walk cycle", NameProblem::kNone},     {longest, NameProblem::kNone},
-      {"", NameProblem::kEmpty},              {longest + "x", NameProblem::kTooLong},
-      {"a/b", NameProblem::kBadCharacter},    {"a\\b", NameProblem::kBadCharacter},
-      {"..", NameProblem::kBadCharacter},     {"x..y", NameProblem::kBadCharacter},
-      {".", NameProblem::kBadCharacter},      {"line\nbreak", NameProblem::kBadCharacter},
-      {"del\x7f", NameProblem::kBadCharacter}, {" lead", NameProblem::kBadCharacter},
+      {"Walk cycle", NameProblem::kNone},
+      {longest, NameProblem::kNone},
+      {"", NameProblem::kEmpty},
+      {longest + "x", NameProblem::kTooLong},
+      {"a/b", NameProblem::kBadCharacter},
+      {"a\\b", NameProblem::kBadCharacter},
+      {"..", NameProblem::kBadCharacter},
+      {"x..y", NameProblem::kBadCharacter},
+      {".", NameProblem::kBadCharacter},
+      {"line\nbreak", NameProblem::kBadCharacter},
+      {"del\x7f", NameProblem::kBadCharacter},
+      {" lead", NameProblem::kBadCharacter},
       {"trail ", NameProblem::kBadCharacter},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckProjectName(c.name), c.want) << c.name;

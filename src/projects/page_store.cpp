@@ -578,8 +578,8 @@ std::error_code PageStore::StartWrite(PageObj& page, int pageNum,
   std::error_code ec;
   savingFileName = page.picName;
   background_ = std::make_unique<BackgroundWrite>(&page, ProjectFolder(), std::move(pictures),
-                                                  std::move(kept), std::move(blank), written,
-                                                  names, thumbnailPath);
+                                                  std::move(kept), std::move(blank), written, names,
+                                                  thumbnailPath);
   // Written here and now unless the editor lets pages be written while it goes on.
   if (!writeInBackground) {
     ec = background_->Join();
@@ -619,10 +619,12 @@ bool PageStore::CheckpointPage(int pageNum) {
     cairo_surface_flush(whole);
     const int w = cairo_image_surface_get_width(whole), h = cairo_image_surface_get_height(whole);
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    const int from = cairo_image_surface_get_stride(whole), to = cairo_image_surface_get_stride(copy);
+    const int from = cairo_image_surface_get_stride(whole),
+              to = cairo_image_surface_get_stride(copy);
     const uint8_t* src = cairo_image_surface_get_data(whole);
     uint8_t* dst = cairo_image_surface_get_data(copy);
-    for (int y = 0; y < h; ++y) std::memcpy(dst + size_t(y) * to, src + size_t(y) * from, size_t(w) * 4);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(dst + size_t(y) * to, src + size_t(y) * from, size_t(w) * 4);
     cairo_surface_mark_dirty(copy);
     copies.push_back(copy);
     kept.push_back(1);

@@ -51,7 +51,7 @@ class ProjectIo : public ToolState {
   // once the user has answered. `saved` and `opened`: after a save that succeeded (with the
   // table it wrote) and after a project was opened.
   std::function<bool(std::function<void()> proceed)> mayLeave;
-  std::function<void(const ProjectTable& table)> saved, opened;
+  std::function<void(const ProjectTable&table)> saved, opened;
 
   // The open button: fills the open window from the list of saved projects and shows it (empty
   // for an empty list). Without a list it does nothing; a list that cannot be read is reported

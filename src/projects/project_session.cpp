@@ -174,8 +174,9 @@ void ProjectSession::SetAside(const ProjectJournal& journal) {
     aside = root / numbered;
   }
   fs::rename(JournalPath(root, journal.folder), aside, ec);
-  if (ec) engine::Log("cannot set the journal of %s aside: %s", journal.folder.c_str(),
-                      ec.message().c_str());
+  if (ec)
+    engine::Log("cannot set the journal of %s aside: %s", journal.folder.c_str(),
+                ec.message().c_str());
 }
 
 void ProjectSession::WriteJournal() {
@@ -254,7 +255,8 @@ bool ProjectSession::MayQuit() {
     EndJournal();
     return true;
   }
-  AskLeave("quitUnsaved", "Your animation has changes that are not saved. Save them before quitting?",
+  AskLeave("quitUnsaved",
+           "Your animation has changes that are not saved. Save them before quitting?",
            [this] { ctx_.engine().Quit(); });
   return false;
 }
@@ -302,9 +304,9 @@ bool ProjectSession::Rename(const std::string& name) {
       IsPlainFileName(ctx_.projectFileName)) {
     // The saved table keeps its pages and takes the name, written off the main thread.
     savedTable_.name = name;
-    writer_.Write(fs::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName /
-                      kProjectTableFileName,
-                  WriteProjectTable(savedTable_));
+    writer_.Write(
+        fs::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName / kProjectTableFileName,
+        WriteProjectTable(savedTable_));
     baselineName_ = name;
   }
   if (!journalFolder_.empty()) WriteJournal();

@@ -103,9 +103,9 @@ TEST(UnsavedWork, QuitAsksAndEachAnswerDoesWhatItSays) {
     Way way;
     bool quits, listed, folderStays;
   } cases[] = {
-      {"Btn_Ok", kWindow, true, true, true},           // save, then quit
-      {"Btn_Discard", kMenu, true, false, false},      // the never-saved work and folder go
-      {"Btn_Cancel", kKey, false, false, true},        // nothing happens
+      {"Btn_Ok", kWindow, true, true, true},       // save, then quit
+      {"Btn_Discard", kMenu, true, false, false},  // the never-saved work and folder go
+      {"Btn_Cancel", kKey, false, false, true},    // nothing happens
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -206,19 +206,19 @@ TEST(UnsavedWork, OpeningAnotherProjectAsksFirst) {
       EXPECT_EQ(Inside(ed).ctx.PageList.size(), 3u);
     }
     // Whatever was opened last, a start and opens leave no empty folder.
-    for (const std::string& f : Folders(ed))
-      EXPECT_FALSE(fs::is_empty(Root(ed) / f)) << f;
+    for (const std::string& f : Folders(ed)) EXPECT_FALSE(fs::is_empty(Root(ed) / f)) << f;
   }
 }
 
 TEST(ProjectNames, ABadNameIsRefusedWithAMessage) {
   Editor ed;
   Painter& p = ed.painter();
-  const std::string refused = "Not renamed: a name is 1 to 64 characters, without / \\ .. or "
-                              "control characters, and does not begin or end with a blank";
+  const std::string refused =
+      "Not renamed: a name is 1 to 64 characters, without / \\ .. or "
+      "control characters, and does not begin or end with a blank";
   for (const std::string& bad : {std::string(), std::string("a/b"), std::string("a\\b"),
-                                std::string(".."), std::string("x..y"), std::string("tab\there"),
-                                std::string(" lead"), std::string(65, 'x')}) {
+                                 std::string(".."), std::string("x..y"), std::string("tab\there"),
+                                 std::string(" lead"), std::string(65, 'x')}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(p.RenameProject(bad));
     EXPECT_EQ(Tip(ed), refused);

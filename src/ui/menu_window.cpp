@@ -24,9 +24,9 @@ IconButton LabelledButton(const InterfaceBuild& b, engine::SceneObject* parent, 
                           const char* icon, float x, const char* key, const char* fallback) {
   const UiScale s = b.s;
   IconButton button = MakeIconButton(parent, name, icon, {0, 0.5f}, {x, 20}, s);
-  engine::Text* label = MakeLabel(parent, std::string("Text_") + (name + 4),
-                                  Localized(b.engine, key, fallback), 34, style::kInkMuted,
-                                  engine::TextAnchor::MiddleCenter, s);
+  engine::Text* label =
+      MakeLabel(parent, std::string("Text_") + (name + 4), Localized(b.engine, key, fallback), 34,
+                style::kInkMuted, engine::TextAnchor::MiddleCenter, s);
   label->rectTransform()->Place({0, 0.5f}, {0.5f, 0.5f}, {s(x), s(-62)}, {s(240), s(50)});
   return button;
 }
@@ -42,8 +42,8 @@ engine::SceneObject* BuildMenuWindow(const InterfaceBuild& b) {
   IconButton create = LabelledButton(b, win.content, "Btn_NewProject", "Img/UI/page_add", 130,
                                      "newProject", "New project");
   OnClick(create.button, b.managerObj, [p] { p->OnBtnNewProjectClick(); });
-  IconButton rename = LabelledButton(b, win.content, "Btn_Rename", "Img/UI/paint", 390, "rename",
-                                     "Rename");
+  IconButton rename =
+      LabelledButton(b, win.content, "Btn_Rename", "Img/UI/paint", 390, "rename", "Rename");
   OnClick(rename.button, b.managerObj, [p] { p->OnBtnRenameClick(); });
   IconButton quit = LabelledButton(b, win.content, "Btn_Close", "Img/UI/quit", 650, "quit", "Quit");
   OnClick(quit.button, b.managerObj, [btn] { btn->OnBtnCloseClick(); });

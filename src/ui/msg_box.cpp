@@ -19,6 +19,7 @@ constexpr float kTextHeight = 320;
 constexpr float kAnswerButtonSize = 140;
 constexpr float kAnswerSpacing = 150;  // from the card's centre line to each answer button
 constexpr float kLabelledAnswerY = 150;  // the answers' centres when labels stand under them
+constexpr float kThreeAnswerSpacing = 260;  // from the centre line to the outer of three answers
 
 struct BoxParts {
   SceneObject* root = nullptr;
@@ -38,19 +39,16 @@ void AddDiscard(BoxParts& b, engine::Scene& scene, SceneObject* card) {
   b.discard = MakeIconButton(card, "Btn_Discard", "Img/UI/page_delete", {0.5f, 0}, {0, y}, s,
                              kAnswerButtonSize);
   b.discard.object->SetActive(false);
+  // The texts are set when the box is shown with three answers.
   struct Label {
     const char* name;
-    const char* key;
-    const char* fallback;
     float x;
   };
-  for (const Label& l : {Label{"Text_Cancel", "cancel", "Cancel", -kAnswerSpacing * 1.4f},
-                         Label{"Text_Discard", "discard", "Discard", 0},
-                         Label{"Text_Save", "save", "Save", kAnswerSpacing * 1.4f}}) {
-    (void)l.key, (void)l.fallback;
-    engine::Text* t = MakeLabel(card, l.name, "", 34, style::kInkMuted,
-                                engine::TextAnchor::MiddleCenter, s);
-    t->rectTransform()->Place({0.5f, 0}, {0.5f, 0}, {s(l.x), s(40)}, {s(260), s(50)});
+  for (const Label& l : {Label{"Text_Cancel", -kThreeAnswerSpacing}, Label{"Text_Discard", 0},
+                         Label{"Text_Save", kThreeAnswerSpacing}}) {
+    engine::Text* t =
+        MakeLabel(card, l.name, "", 34, style::kInkMuted, engine::TextAnchor::MiddleCenter, s);
+    t->rectTransform()->Place({0.5f, 0}, {0.5f, 0}, {s(l.x), s(40)}, {s(240), s(50)});
     t->gameObject().SetActive(false);
     b.labels.push_back(&t->gameObject());
   }
@@ -183,7 +181,9 @@ void MsgBoxEx::Show(const std::string& t) {
     if (ok_icon) ok_icon->SetResource("Img/UI/save");
     for (SceneObject* o : lifted_answers) {
       auto* rt = o->GetComponent<engine::RectTransform>();
-      rt->set_anchoredPosition({rt->anchoredPosition().x, UiScale::For(scene())(kLabelledAnswerY)});
+      const float x = o->name() == "Btn_Cancel" ? -kThreeAnswerSpacing : kThreeAnswerSpacing;
+      const UiScale s = UiScale::For(scene());
+      rt->set_anchoredPosition({s(x), s(kLabelledAnswerY)});
     }
   }
   gameObject().SetActive(true);

@@ -174,14 +174,13 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {
     {"z", Key::Z},           {"y", Key::Y},
     {"s", Key::S},           {"o", Key::O},
-    {"q", Key::Q},
     {"left", Key::Left},     {"right", Key::Right},
     {"up", Key::Up},         {"down", Key::Down},
     {"pageup", Key::PageUp}, {"pagedown", Key::PageDown},
     {"space", Key::Space},   {"esc", Key::Escape},
     {"escape", Key::Escape}, {"return", Key::Return},
     {"enter", Key::Return},  {"backspace", Key::Backspace},
-    {"delete", Key::Delete},
+    {"delete", Key::Delete}, {"q", Key::Q},
 };
 
 std::string Lower(std::string s) {

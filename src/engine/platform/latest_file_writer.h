@@ -1,9 +1,9 @@
 // A small file kept on storage with the latest content it was given, written on a thread of its
 // own so that the caller (the main thread, picking a colour) never waits for the disk. Writes
 // are made one after another in the order given; content given for a file while a write is
-// running replaces any for the same file not yet begun, so only the newest of those is written. Each write replaces the
-// file whole and crash-safe (WriteFileAtomic). The writing thread is registered as background
-// work, so a headless run sees the file written before its next frame.
+// running replaces any for the same file not yet begun, so only the newest of those is written.
+// Each write replaces the file whole and crash-safe (WriteFileAtomic). The writing thread is
+// registered as background work, so a headless run sees the file written before its next frame.
 // Threads: Write() and the destructor on one owning thread; the writing thread inside.
 #pragma once
 
@@ -44,7 +44,7 @@ class LatestFileWriter {
 
   const std::string name_;
   std::mutex m_;
-  std::vector<Job> pending_;  // guarded by m_: at most one per path, oldest first
+  std::vector<Job> pending_;    // guarded by m_: at most one per path, oldest first
   bool running_ = false;        // guarded by m_: the thread takes jobs until none is left
   std::thread thread_;          // the owning thread's
 };
