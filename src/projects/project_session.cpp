@@ -83,6 +83,12 @@ void ProjectSession::TakeBaseline(bool hasTable, std::vector<std::string> pages,
   unstoredSince_.clear();
 }
 
+uint64_t ProjectSession::PageOrder() const {
+  uint64_t h = ctx_.PageList.size();
+  for (const auto& p : ctx_.PageList) h = h * 1099511628211u + p->id();
+  return h;
+}
+
 std::vector<std::string> ProjectSession::PageNames() const {
   std::vector<std::string> names;
   for (const auto& p : ctx_.PageList) names.push_back(p->picName);
@@ -195,7 +201,7 @@ void ProjectSession::WriteJournal() {
     rec.layerPicNames.resize(size_t(j.table.layerCount));
     j.table.pages.push_back(std::move(rec));
   }
-  journaledPages_ = PageNames();
+  journaledOrder_ = PageOrder();
   journaledName_ = ctx_.projectName;
   // Nothing in the folder yet: nothing a journal could bring back.
   if (j.table.pages.empty()) return;
@@ -207,7 +213,6 @@ void ProjectSession::EndJournal() {
   if (journalFolder_.empty() || !ctx_.gameInfo) return;
   writer_.Remove(JournalPath(ctx_.gameInfo->storeRootFile, journalFolder_));
   journalFolder_.clear();
-  journaledPages_.clear();
 }
 
 void ProjectSession::Discard() {
@@ -341,7 +346,7 @@ void ProjectSession::Frame() {
   }
   // Pages moved, inserted or deleted since the journal was written: it follows once idle.
   if (quiet && !journalFolder_.empty() && now - lastInput_ >= kIdleStoreSeconds &&
-      (journaledPages_ != PageNames() || journaledName_ != ctx_.projectName))
+      (journaledOrder_ != PageOrder() || journaledName_ != ctx_.projectName))
     WriteJournal();
 }
 

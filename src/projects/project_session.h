@@ -72,6 +72,8 @@ class ProjectSession {
   // `fresh`: a project just started, whose one blank page is nothing to keep.
   void TakeBaseline(bool hasTable, std::vector<std::string> pages, bool fresh = false);
   std::vector<std::string> PageNames() const;
+  // The pages and their order, as one number (a frame compares it cheaply).
+  uint64_t PageOrder() const;
   // Rewrites the journal from the pages whose pictures are in the folder.
   void WriteJournal();
   // The journal goes (the work is kept by a save, or given up).
@@ -100,7 +102,7 @@ class ProjectSession {
   bool asking_ = false;
   std::vector<ProjectJournal> offers_;  // journals still to offer at start
   std::string journalFolder_;           // the folder whose journal is on storage, if any
-  std::vector<std::string> journaledPages_;
+  uint64_t journaledOrder_ = 0;  // PageOrder() when the journal was last written
   std::string journaledName_;
   double lastInput_ = 0;
   std::map<uint64_t, double> unstoredSince_;  // live pages with changes, by id
