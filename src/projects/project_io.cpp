@@ -96,6 +96,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   store_.FinishWrites();
   if (store_.pageStoreFailures != failuresBefore) ok = false;
   if (ok) {
+    if (beforeTableWrite) beforeTableWrite();
     auto bytes = WriteProjectTable(table);
     ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
   }

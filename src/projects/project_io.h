@@ -52,6 +52,9 @@ class ProjectIo : public ToolState {
   // table it wrote) and after a project was opened.
   std::function<bool(std::function<void()> proceed)> mayLeave;
   std::function<void(const ProjectTable&table)> saved, opened;
+  // Right before a save writes the table: a table of the same folder still on its way (a
+  // rename's) is written first, so that it never lands over the newer one.
+  std::function<void()> beforeTableWrite;
 
   // The open button: fills the open window from the list of saved projects and shows it (empty
   // for an empty list). Without a list it does nothing; a list that cannot be read is reported

@@ -55,6 +55,7 @@ ProjectSession::ProjectSession(EditorContext& ctx, PageStore& store, PageNavigat
     : ctx_(ctx), store_(store), pages_(pages), io_(io) {
   store_.onStored = [this] { WriteJournal(); };
   io_.mayLeave = [this](std::function<void()> proceed) { return MayLeave(std::move(proceed)); };
+  io_.beforeTableWrite = [this] { writer_.Wait(); };
   io_.saved = [this](const ProjectTable& table) {
     savedTable_ = table;
     recovered_ = false;

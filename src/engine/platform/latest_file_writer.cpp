@@ -15,6 +15,11 @@ void LatestFileWriter::Write(std::filesystem::path path, std::vector<uint8_t> by
   Give(Job{std::move(path), std::move(bytes), false});
 }
 
+void LatestFileWriter::Wait() {
+  // The thread ends only once nothing is pending.
+  if (thread_.joinable()) thread_.join();
+}
+
 void LatestFileWriter::Remove(std::filesystem::path path) {
   Give(Job{std::move(path), {}, true});
 }

@@ -32,6 +32,9 @@ class LatestFileWriter {
   void Write(std::filesystem::path path, std::vector<uint8_t> bytes);
   // Removes `path` soon, in its turn among the writes: the newest content is then none.
   void Remove(std::filesystem::path path);
+  // Returns once everything given so far is on storage: for a caller about to write one of the
+  // files itself, whose content must not be replaced by an older one still on its way.
+  void Wait();
 
  private:
   struct Job {
