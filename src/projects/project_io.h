@@ -51,7 +51,9 @@ class ProjectIo : public ToolState {
   // once the user has answered. `saved` and `opened`: after a save that succeeded (with the
   // table it wrote) and after a project was opened.
   std::function<bool(std::function<void()> proceed)> mayLeave;
-  std::function<void(const ProjectTable&table)> saved, opened;
+  using TableHook = std::function<void(const ProjectTable& table)>;
+  TableHook saved;
+  TableHook opened;
   // Right before a save writes the table: a table of the same folder still on its way (a
   // rename's) is written first, so that it never lands over the newer one.
   std::function<void()> beforeTableWrite;
