@@ -7,6 +7,14 @@
 //                                thumbnails in view made beforehand); against BM_IdleFrameWithPages
 //   BM_StripScrollFrame/N        a frame of a drag along the strip over pages whose thumbnails
 //                                are made (the slots move and are drawn anew)
+//   BM_StripCarryFrame/N         carrying a page along the strip as a finger does: a long press
+//                                on a thumbnail, the carry to the left end, held there while the
+//                                row scrolls over pages not seen before (their thumbnails are
+//                                made from the files, one a frame), a step back and the drop; the
+//                                frames of the carry (carry_) and of the drop up to the page
+//                                window's end (drop_), each with its worst frame (the page
+//                                carried is neither the current page nor the one behind); the move
+//                                is then undone, uncounted, so every iteration starts alike
 //   BM_PageThumbnail/N           making one thumbnail: of the live current page from its views
 //                                (what a finished stroke costs while the strip is shown), and of
 //                                a stored page from its files (what scrolling to a new page costs)
@@ -182,6 +190,48 @@ void BM_StripScrollFrame(benchmark::State& state) {
   HideStrip(pr, strip);
 }
 
+void BM_StripCarryFrame(benchmark::State& state) {
+  OpenedProject& pr = ProjectOf(int(state.range(0)));
+  if (!pr.ok()) state.SkipWithError("the project did not open");
+  PageStrip& strip = ShownStrip(pr);
+  engine::HeadlessDriver& d = *pr.ed->driver;
+  Painter& p = pr.ed->painter();
+  const engine::Box bar = strip.bar->GetComponent<engine::RectTransform>()->ScreenBox();
+  const float y = float(bar.y0 + bar.y1) / 2;
+  auto at = [&](float x) { return engine::Vec2{float(bar.x0) + x, y}; };
+  const int hold = int(PageStrip::kHoldSeconds / 0.01) + 2;
+  FrameCosts carry, drop;
+  for (auto _ : state) {
+    const PageStripLayout& l = strip.layout;
+    // The third thumbnail from the right end: neither the current (last) page nor the one behind
+    // it, so the drop moves pages without loading one. A drop that changes the page behind loads
+    // that page as a page turn does (BM_PageTurnWithPages).
+    const float from = l.view - 2.5f * l.slot;
+    carry.Frame(d, [&] { d.Down(0, at(from)); });
+    for (int i = 0; i < hold; ++i) carry.Frame(d);
+    if (!strip.carry.lifted) state.SkipWithError("the page was not lifted");
+    // Along to the left end in 30 frames, held there for 80 (the row scrolls on), back a place.
+    const float to = 0.2f * l.slot;
+    for (int i = 1; i <= 30; ++i)
+      carry.Frame(d, [&] { d.Move(0, at(from + (to - from) * i / 30)); });
+    for (int i = 0; i < 80; ++i) carry.Frame(d);
+    for (int i = 1; i <= 10; ++i)
+      carry.Frame(d, [&] { d.Move(0, at(to + 1.3f * l.slot * i / 10)); });
+    const size_t undoBefore = Inside(p).ctx.PageList.size();
+    drop.Frame(d, [&] { d.Up(0); });
+    pr.ed->FramesUntilPagesSettled(drop);
+    state.PauseTiming();
+    p.OnBtnUndoClick();
+    pr.ed->SettlePages();
+    for (int i = 0; i < 3 * int(strip.slots.size()); ++i) d.Frame();
+    if (Inside(p).ctx.PageList.size() != undoBefore) state.SkipWithError("pages lost");
+    state.ResumeTiming();
+  }
+  carry.Report(state, "carry_");
+  drop.Report(state, "drop_");
+  HideStrip(pr, strip);
+}
+
 void BM_PageThumbnail(benchmark::State& state) {
   OpenedProject& pr = ProjectOf(int(state.range(0)));
   if (!pr.ok()) state.SkipWithError("the project did not open");
@@ -207,11 +257,13 @@ void BM_PageThumbnail(benchmark::State& state) {
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithStrip)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripScrollFrame)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripCarryFrame)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageThumbnail)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTurnWithPages)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithStrip)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripScrollFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StripCarryFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageTurnWithPages)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

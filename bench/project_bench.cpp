@@ -1,11 +1,19 @@
-// Saving a project at 1080x2160:
+// Saving a project and starting a play at 1080x2160, the background work beside the frames as in
+// a window:
 //
 //   BM_SaveHundredDrawnPages  a project of 100 pages, each drawn with 100 fat strokes and stored
 //                             by the page window as the pages were made; before each save the
-//                             current page is drawn on anew (not timed). What the save costs once
-//                             its start tip has gone: storing the two live pages, the table, the
-//                             list, and the page window bringing the two pages back.
+//                             current page is drawn on anew (not timed). From the tap: storing
+//                             the two live pages, the table, the list, and the page window
+//                             bringing the two pages back (the start tip holds nothing up).
+//   BM_PlayFirstPicture       a project of 20 such pages, the current one drawn on anew before
+//                             each play (not timed): from the tap on play to its first picture on
+//                             the screen (the save, the live pages put away, the first page
+//                             decoded). Five runs: min, median and max.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "bench_editor.h"
 #include "engine/platform/process_memory.h"
@@ -34,9 +42,6 @@ void BM_SaveHundredDrawnPages(benchmark::State& state) {
     ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
     ed.driver->Frame();
   }
-  auto hideStartTip = [&] {
-    if (ed.scene.ui && ed.scene.ui->Text_tip) ed.scene.ui->Text_tip->gameObject().SetActive(false);
-  };
   FrameCosts costs;
   for (auto _ : state) {
     state.PauseTiming();
@@ -44,9 +49,6 @@ void BM_SaveHundredDrawnPages(benchmark::State& state) {
     ed.driver->Frame(2);
     state.ResumeTiming();
     costs.Frame(*ed.driver, [&] { p.OnBtnSaveClick(); });
-    state.PauseTiming();
-    hideStartTip();
-    state.ResumeTiming();
     while (ed.ctx().gameState.state == State::save) costs.Frame(*ed.driver);
     ed.FramesUntilPagesSettled(costs);
   }
@@ -54,6 +56,53 @@ void BM_SaveHundredDrawnPages(benchmark::State& state) {
   costs.Report(state);
 }
 BENCHMARK(BM_SaveHundredDrawnPages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+double Least(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+double Most(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
+
+void BM_PlayFirstPicture(benchmark::State& state) {
+  constexpr int kPlayPages = 20;
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  for (int i = 0; i < kPlayPages; ++i) {
+    if (i > 0) {
+      p.OnBtnInsertClick();
+      ed.SettlePages();
+    }
+    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.driver->Frame();
+  }
+  const playback::Playback& play = Inside(p).playback;
+  FrameCosts costs;
+  bool shown = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.DrawStrokes(ed.currentPage(), 0, kStrokesPerPage);
+    ed.driver->Frame(2);
+    state.ResumeTiming();
+    costs.Frame(*ed.driver, [&] { p.OnBtnPlayClick(); });
+    for (int f = 0; f < 100000 && play.picturesShown == 0; ++f) costs.Frame(*ed.driver);
+    shown = shown && play.picturesShown > 0;
+    state.PauseTiming();
+    p.OnBtnPlayClick();
+    for (int f = 0; f < 100000 && play.busy(); ++f) ed.driver->Frame();
+    ed.SettlePages();
+    state.ResumeTiming();
+  }
+  if (!shown) state.SkipWithError("the play showed no picture");
+  costs.Report(state);
+}
+BENCHMARK(BM_PlayFirstPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -112,19 +113,21 @@ class Load {
 };
 
 TEST(Determinism, AScriptGivesTheSameScreensAndFilesOnAnIdleAndOnABusyMachine) {
-  engine::testing::TempDir idle, busy;
-  for (const fs::path& dir : {idle.path(), busy.path()}) {
-    fs::create_directory(dir / "shots");
-    std::ofstream(dir / "run.script") << Script(dir / "shots");
-  }
+  // Both runs work in the same folder, one after the other (the screens show the places of the
+  // files they write), and what each left is moved aside.
+  engine::testing::TempDir work, idle, busy;
   std::string err;
-  ASSERT_EQ(RunProgram(idle.path(), err), 0) << err;
-  {
-    Load load;
-    ASSERT_EQ(RunProgram(busy.path(), err), 0) << err;
+  for (const fs::path& kept : {idle.path(), busy.path()}) {
+    fs::create_directory(work.path() / "shots");
+    std::ofstream(work.path() / "run.script") << Script(work.path() / "shots");
+    {
+      std::optional<Load> load;
+      if (kept == busy.path()) load.emplace();
+      ASSERT_EQ(RunProgram(work.path(), err), 0) << err;
+    }
+    fs::remove(work.path() / "run.script");
+    for (const char* part : {"shots", "root"}) fs::rename(work.path() / part, kept / part);
   }
-  fs::remove(idle.path() / "run.script");  // they differ in their folders' names
-  fs::remove(busy.path() / "run.script");
   const auto a = Files(idle.path()), b = Files(busy.path());
   // The run did what it is about: a saved table, a list, an exported GIF, a play that showed
   // its pages in turn.

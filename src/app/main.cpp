@@ -16,8 +16,22 @@
 #include "engine/frontend/sdl_window.h"
 #include "engine/platform/process_memory.h"
 #include "format/project_files.h"
+#include "ui/version_label.h"
 
 namespace {
+
+// The program's resources: those of an installed tree beside the program (bin/ ->
+// share/pomelu/), wherever the tree was put; else the folder the build was made from.
+std::string AssetDir() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = (exe.parent_path() / POMELU_INSTALLED_ASSETS).lexically_normal();
+    if (fs::is_directory(installed / "lang", ec)) return installed.string();
+  }
+  return POMELU_ASSET_DIR;
+}
 
 std::string DefaultPrefsPath() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
@@ -42,6 +56,10 @@ int main(int argc, char** argv) {
   }
   if (opts->help) {
     std::fputs(pomelu::UsageText(), stdout);
+    return 0;
+  }
+  if (opts->version) {
+    std::printf("pomelu %s\n", pomelu::kAppVersion);
     return 0;
   }
   namespace fs = std::filesystem;
@@ -69,6 +87,7 @@ int main(int argc, char** argv) {
   cfg.screenWidth = opts->screenWidth;
   cfg.screenHeight = opts->screenHeight;
   cfg.deviceModel = opts->deviceModel;
+  cfg.assetDir = AssetDir();
   cfg.systemLanguage =
       !opts->language.empty() ? opts->language : engine::DeviceInfo::LanguageFromEnvironment();
   cfg.preferencesPath =

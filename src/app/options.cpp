@@ -10,8 +10,9 @@ const char* UsageText() {
          "       pomelu --headless --script FILE [--screen WxH] [--root DIR]\n"
          "              [--frame-times FILE] [--first-start]\n"
          "       pomelu --demo DIR [--screen WxH]\n"
-         "       pomelu export --root DIR --project NAME [--out FILE.gif] [--fps N]\n"
-         "              [--png-dir DIR] [--screen WxH]   (pomelu export --help)\n"
+         "       pomelu --version\n"
+         "       pomelu export --root DIR --project NAME [--out FILE.gif] [--mp4 FILE.mp4]\n"
+         "              [--fps N] [--png-dir DIR] [--screen WxH]   (pomelu export --help)\n"
          "\n"
          "  --screen WxH       logical screen size in pixels (default 1080x2160)\n"
          "  --root DIR         storage root for projects (default $POMELU_ROOT or\n"
@@ -28,7 +29,8 @@ const char* UsageText() {
          "                     work of the frame and of the input or script commands before\n"
          "                     it (frames from 1; waits and screenshots not counted)\n"
          "  --lang L           interface language, Chinese or English (default: from the\n"
-         "                     locale, LC_ALL / LC_MESSAGES / LANG)\n";
+         "                     locale, LC_ALL / LC_MESSAGES / LANG)\n"
+         "  --version          print the version and stop\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -46,6 +48,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     std::string v;
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--first-start") {

@@ -25,6 +25,7 @@ struct Options {
   // default headless runs start with it answered, so nothing covers the screen).
   bool firstStart = false;
   bool help = false;
+  bool version = false;  // --version: print it and stop
 };
 
 // Parses argv; on a mistake returns nothing and sets `error`.

@@ -1,14 +1,34 @@
-// The command line: options that take a file.
+// The command line: the usage text, options that take a file.
 #include "app/options.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "app/export_command.h"
+
 namespace pomelu {
 namespace {
+
+// The program's --help names every option of its export command (it left --mp4 out once), and
+// --version is an option of its own.
+TEST(Options, TheHelpNamesEveryOptionOfTheExportCommand) {
+  const std::string usage = UsageText(), exportUsage = ExportUsageText();
+  const std::regex option("--[a-z][a-z0-9-]*");
+  int named = 0;
+  for (auto it = std::sregex_iterator(exportUsage.begin(), exportUsage.end(), option);
+       it != std::sregex_iterator(); ++it, ++named)
+    EXPECT_NE(usage.find(it->str()), std::string::npos) << it->str();
+  EXPECT_GE(named, 7);
+  std::string error;
+  std::optional<Options> o = ParseOptions({"--version"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->version);
+  EXPECT_NE(usage.find("--version"), std::string::npos);
+}
 
 TEST(Options, FrameTimesTakesAFile) {
   struct Case {

@@ -135,11 +135,14 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   auto* paperImg = paper->AddComponent<engine::Image>();
   paperImg->set_color({1, 1, 1, 1});
   paperImg->raycastTarget = false;
+  // The paper and the pages behind the one drawn on are the screen's still backdrop.
+  paperImg->set_backdrop(true);
 
   // The onion skin's stored pages, behind every layer view; hidden while it shows none.
   SceneObject* onion = MakeUI(s, "RawImage_Onion", canvas);
   onion->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
   auto* onionImg = onion->AddComponent<engine::RawImage>();
+  onionImg->set_backdrop(true);
   onion->SetActive(false);
 
   // Layer views: the previous page's two layers faint at the back, the current page's on top.
@@ -150,7 +153,10 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
     SceneObject* o = MakeUI(s, name, canvas);
     o->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     raws[i] = o->AddComponent<engine::RawImage>();
-    if (i % 2 == 1) raws[i]->set_color({1, 1, 1, kPreviousPageAlpha});
+    if (i % 2 == 1) {
+      raws[i]->set_color({1, 1, 1, kPreviousPageAlpha});
+      raws[i]->set_backdrop(true);
+    }
   }
   // Views of the save cameras; never on screen.
   SceneObject* saveViews = MakeUI(s, "SaveViews", canvas);

@@ -1,5 +1,10 @@
 #include "app/test_support.h"
 
+#include <gtest/gtest.h>
+
+#include "model/localization.h"
+#include "ui/ui_manager.h"
+
 namespace pomelu::testing {
 
 Editor::Editor(int width, int height, std::string deviceModel, std::string systemLanguage,
@@ -43,6 +48,23 @@ engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b, engine::
   lr->set_sortingOrder(page.sortingOrder++);
   page.AddElements(o->ref(), layer);
   return o->ref();
+}
+
+::testing::AssertionResult TipReads(Editor& ed, const std::string& text) {
+  engine::Text* tip = ed.scene.ui ? ed.scene.ui->Text_tip : nullptr;
+  if (!tip || !tip->gameObject().activeSelf()) return ::testing::AssertionFailure() << "no tip";
+  auto squeezed = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == '\n' || c == ' '; });
+    return t;
+  };
+  if (squeezed(tip->text()) == squeezed(text)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the tip reads '" << tip->text() << "'";
+}
+
+std::string TableText(Editor& ed, const std::string& key) {
+  std::optional<std::string> text = LocalizationManager::GetInstance(*ed.engine).GetValue(key);
+  EXPECT_TRUE(text.has_value()) << "no text for '" << key << "'";
+  return text.value_or("");
 }
 
 }  // namespace pomelu::testing

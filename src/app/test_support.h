@@ -1,6 +1,8 @@
 // A whole editor on a small headless screen with a fresh storage root, for scene tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,5 +45,13 @@ inline PainterInternals Inside(Editor& ed) {
 engine::ObjectRef AddStroke(Editor& ed, engine::Vec2 a, engine::Vec2 b,
                             engine::Color color = {1, 0, 0, 1}, float width = 0.1f,
                             int layer = -1);
+
+// The text of `key` in the table of the editor's language; empty (and a test failure) when the
+// table has no such key.
+std::string TableText(Editor& ed, const std::string& key);
+
+// The tip is shown and reads `text`: line breaks and blanks are not compared, since the tip
+// wraps a long text to the screen at a blank or between two characters.
+::testing::AssertionResult TipReads(Editor& ed, const std::string& text);
 
 }  // namespace pomelu::testing

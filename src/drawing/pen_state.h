@@ -36,6 +36,9 @@ class PenState {
   engine::Color paintBucket_color{1, 235 / 255.0f, 4 / 255.0f, 1};
   bool paintBucket_flag = false;
   std::deque<engine::Color32> custom_color_queue;
+  // Strokes follow the pressure of a finger or pen that reports one (the pen window's switch,
+  // kept in the preferences); off, or with a mouse, they are drawn at the full width.
+  bool usePressure = true;
 
   // The pen holds the eraser (the eraser was chosen, or the bucket put it there, and no colour
   // was chosen since): what it draws erases to transparent instead of painting.

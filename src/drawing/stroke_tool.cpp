@@ -1,6 +1,8 @@
 // Freehand strokes; see stroke_tool.h. Main thread only.
 #include "drawing/stroke_tool.h"
 
+#include <algorithm>
+
 #include "model/page_history.h"
 
 namespace pomelu::drawing {
@@ -21,6 +23,7 @@ void StrokeTool::Forget() {
   lineObject = {};
   lineRenderer = nullptr;
   page_ = nullptr;
+  followsPressure_ = false;
 }
 
 PageObj* StrokeTool::LivePage() const {
@@ -48,18 +51,36 @@ void StrokeTool::Press(const engine::Touch& t) {
   // A finger that came onto the canvas from the interface (off a bar, past a slider's end) did
   // not press here: only a real press leaves a dot when it lifts without moving.
   pressedHere_ = t.phase == engine::TouchPhase::Began;
+  // A mouse, or a finger whose device reports no pressure, draws the pen's width throughout: such
+  // a stroke carries no widths of its own and looks exactly as before pressure was known.
+  followsPressure_ = pen_.usePressure && t.hasPressure();
+  pressure_ = followsPressure_ ? t.pressure : 1;
   // The press point is the stroke's first point, however near the end of the last stroke it is.
   position = ctx_.TouchWorldPoint(t);
   LengthOfLineRenderer = 1;
   lineRenderer->set_positionCount(1);
   lineRenderer->SetPosition(0, position);
+  if (followsPressure_) lineRenderer->SetWidth(0, WidthNow());
   index = 1;
 }
 
 void StrokeTool::Release(const engine::Touch& t) {
   // The lift frame's position is the stroke's last point (a quick stroke ends where it lifted).
+  FollowPressure(t);
   Sample(ctx_.TouchWorldPoint(t));
   FinishDrawLine();
+}
+
+void StrokeTool::FollowPressure(const engine::Touch& t) {
+  if (followsPressure_ && t.hasPressure())
+    pressure_ += (t.pressure - pressure_) * kPressureSmoothing;
+}
+
+float StrokeTool::WidthNow() const {
+  const float full = lineRenderer ? lineRenderer->startWidth() : pen_.line_width;
+  if (!followsPressure_) return full;
+  return full *
+         (kLightestWidthShare + (1 - kLightestWidthShare) * std::clamp(pressure_, 0.0f, 1.0f));
 }
 
 void StrokeTool::Sample(engine::Vec3 p) {
@@ -71,6 +92,7 @@ void StrokeTool::Sample(engine::Vec3 p) {
   if (!lineObject) return;  // no stroke was begun, or its page was put away: nothing to write
   while (index < LengthOfLineRenderer) {
     lineRenderer->SetPosition(index, position);
+    if (followsPressure_) lineRenderer->SetWidth(index, WidthNow());
     ++index;
   }
 }

@@ -16,6 +16,8 @@ namespace pomelu {
 
 namespace {
 constexpr int kTargetFrameRate = 100;
+// 1 (the default) while strokes follow the pressure, 0 when the pen window's switch is off.
+constexpr const char* kPressurePreference = "PenPressure";
 
 uint8_t ByteArg(const engine::Args& a, size_t i, int fallback) {
   return uint8_t(std::clamp(engine::ArgInt(a, i, fallback), 0, 255));
@@ -54,6 +56,21 @@ void Painter::FillHooks() {
   h.showLayer = [this](const LayerItemParames& p) { ShowLayer(p); };
   h.changeTransparency = [this](const LayerItemParames& p) { ChangeTransparency(p); };
   h.changeCurrentLayer = [this](int id) { ChangeCurrentLayer(id); };
+  h.pageTurned = [this] { FinishPlacedForPageTurn(); };
+}
+
+void Painter::FinishPlacedForPageTurn() {
+  // Handles left on a page that goes out of sight would move a hidden element, and their held
+  // mark would keep the tools from the canvas. An open selection is finished on its own page; a
+  // placed text or picture is a step of its page already and stays as it is.
+  if (select.isSelected) {
+    select.FinishForPageTurn();
+    return;
+  }
+  if (!objectOpt || !objectOpt->target()) return;
+  objectOpt->Detach();
+  ctx.isOpPicIng = false;
+  ctx.doubleFigure = false;
 }
 
 void Painter::ApplySceneSettings(const SceneSettings& s) {
@@ -156,6 +173,7 @@ void Painter::RegisterOperations() {
                     [this](const Args& a) { OnPenSizeChanged(ArgFloat(a, 0)); });
   RegisterOperation("OnEraseSizeChanged",
                     [this](const Args& a) { OnEraseSizeChanged(ArgFloat(a, 0)); });
+  RegisterOperation("OnBtnPressureClick", [this] { OnBtnPressureClick(); });
   // Pages.
   RegisterOperation("OnBtnPreviousClick", [this] { OnBtnPreviousClick(); });
   RegisterOperation("OnBtnNextClick", [this] { OnBtnNextClick(); });
@@ -164,6 +182,7 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnDuplicatePageClick", [this] { OnBtnDuplicatePageClick(); });
   RegisterOperation("OnBtnMovePageBackClick", [this] { OnBtnMovePageBackClick(); });
   RegisterOperation("OnBtnMovePageForwardClick", [this] { OnBtnMovePageForwardClick(); });
+  RegisterOperation("MovePage", [this](const Args& a) { MovePage(ArgInt(a, 0), ArgInt(a, 1)); });
   RegisterOperation("ShowPage", [this] { ShowPage(); });
   RegisterOperation("StartTurnPage", [this](const Args& a) { StartTurnPage(ArgInt(a, 0)); });
   RegisterOperation("EndTurnPage", [this](const Args& a) { EndTurnPage(ArgInt(a, 0)); });
@@ -226,6 +245,7 @@ void Painter::Start() {
   pages.StartWithOnePage();
   // The pen: its start colour and the width from the pen-size slider's start position.
   pen.Start();
+  pen.usePressure = engine().preferences().GetInt(kPressurePreference, 1) != 0;
   AskFirstStart();
   // Views: every layer camera renders into its own screen-sized target shown by the display
   // widget of the same index.
@@ -302,14 +322,17 @@ void Painter::AskFirstStart() {
 void Painter::Tutorial() {
   if (!tutorial) return;
   hasTutorial = true;
-  // A page without anything on it (a fresh project's page) is the tutorial's to clear.
+  // Every page there was stays; only the single blank page of a fresh project is the
+  // tutorial's to clear (deleting the only page leaves a blank one). A blank page the user
+  // inserted among others is theirs.
   pagesBeforeTutorial_.clear();
-  for (auto& page : ctx.PageList) {
-    const bool blank = !page->isEmpty && page->elements.empty() &&
-                       std::none_of(page->layers.begin(), page->layers.end(),
-                                    [](const LayerObj& l) { return l.hasPicture(); });
-    if (!blank) pagesBeforeTutorial_.push_back(page.get());
-  }
+  const auto blank = [](const PageObj& page) {
+    return !page.isEmpty && page.elements.empty() &&
+           std::none_of(page.layers.begin(), page.layers.end(),
+                        [](const LayerObj& l) { return l.hasPicture(); });
+  };
+  if (ctx.PageList.size() != 1 || !blank(*ctx.PageList[0]))
+    for (auto& page : ctx.PageList) pagesBeforeTutorial_.push_back(page.get());
   // Shown anew, the tutorial starts over at its first page.
   tutorial->SetActive(false);
   tutorial->SetActive(true);
@@ -340,14 +363,22 @@ void Painter::LateUpdate() {
 }
 
 void Painter::OnBtnUndoClick() {
-  // A page operation right before is undone first; otherwise the current page's own step.
-  if (pages.UndoPageOperation()) return;
+  // A page operation right before is undone first; otherwise the current page's own step. One
+  // that is due but refused for now (a page is being written) leaves the page's own history
+  // alone: the undo must not take a step the user did not mean.
+  if (pages.PageOperationToUndo()) {
+    pages.UndoPageOperation();
+    return;
+  }
   ctx.currentPage->commandPool->Undo();
   DropPlacedHandles();
 }
 
 void Painter::OnBtnRedoClick() {
-  if (pages.RedoPageOperation()) return;
+  if (pages.PageOperationToRedo()) {
+    pages.RedoPageOperation();
+    return;
+  }
   ctx.currentPage->commandPool->Redo();
   DropPlacedHandles();
 }
@@ -380,6 +411,13 @@ void Painter::ChooseShape(drawing::ShapeKind& shape) {
 
 void Painter::OnBtnEraseClick() {
   if (pen.OnBtnEraseClick(ctx.states.Tool())) ctx.states.Change(State::stop);
+}
+
+void Painter::OnBtnPressureClick() {
+  pen.usePressure = !pen.usePressure;
+  engine::Preferences& prefs = engine().preferences();
+  prefs.SetInt(kPressurePreference, pen.usePressure ? 1 : 0);
+  prefs.Save();
 }
 
 void Painter::SetIsDraging(const selection::DragParames& d) {

@@ -89,7 +89,7 @@ class Painter : public engine::Behaviour {
   fill::PaintBucket bucket{ctx, pen.paintBucket_color};
   // The picture handles' frame, built by the interface (null in a bare scene).
   selection::ObjectOpt* objectOpt = nullptr;
-  selection::SelectTool select{ctx, pen.eraser_color};
+  selection::SelectTool select{ctx};
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
@@ -110,7 +110,7 @@ class Painter : public engine::Behaviour {
   // What the interface reads.
   PenView penView_{ctx, pen};
   PlaybackView playView_{ctx, playback, exporter};
-  PageView pageView_{ctx, store};
+  PageView pageView_{ctx, store, pages};
   SelectionView selectionView_{ctx, select};
 
  public:
@@ -192,6 +192,9 @@ class Painter : public engine::Behaviour {
   void ReadCustomColors();
   void OnPenSizeChanged(float v) { pen.OnPenSizeChanged(v); }
   void OnEraseSizeChanged(float v) { pen.OnEraseSizeChanged(v); }
+  // The pen window's pressure switch: strokes follow the pressure or not, kept in the
+  // preferences.
+  void OnBtnPressureClick();
   void OnBtnPreviousClick() { pages.OnBtnPreviousClick(); }
   void OnBtnNextClick() { pages.OnBtnNextClick(); }
   void OnBtnInsertClick() { pages.OnBtnInsertClick(); }
@@ -200,6 +203,9 @@ class Painter : public engine::Behaviour {
   void OnBtnDuplicatePageClick() { pages.OnBtnDuplicatePageClick(); }
   void OnBtnMovePageBackClick() { pages.OnBtnMovePageBackClick(); }
   void OnBtnMovePageForwardClick() { pages.OnBtnMovePageForwardClick(); }
+  // Page `from` to place `to`, the current page staying current (the page strip's drop); false
+  // when refused.
+  bool MovePage(int from, int to) { return pages.MovePage(from, to); }
   void ShowPage() { pages.ShowPage(); }
   void StartTurnPage(int dir) { pages.StartTurnPage(dir); }
   void EndTurnPage(int dir) { pages.EndTurnPage(dir); }
@@ -271,6 +277,9 @@ class Painter : public engine::Behaviour {
   void ChooseShape(drawing::ShapeKind& shape);
   // After an undo or redo: the handles around a placed element go, and the tools are free.
   void DropPlacedHandles();
+  // Before another page becomes current: the handles go, the open selection is finished on its
+  // page, and the tools are free.
+  void FinishPlacedForPageTurn();
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
 };

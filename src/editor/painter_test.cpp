@@ -108,15 +108,25 @@ TEST(Pages, SetUpdateFlags) {
   EXPECT_FALSE(p.layers[0].is_update);
 }
 
-// The page view answers the undo and redo buttons from the current page's own history: a page
-// turn brings that page's steps, a fresh page has none.
+// The page view answers the undo and redo buttons from the current page's own history and the
+// page operation right before: a page turn brings that page's steps, a fresh page has none, but
+// right after the insert that made it, undo takes the insert back.
 TEST(Views, UndoAndRedoFollowTheCurrentPagesHistory) {
   Editor ed;
   Painter& p = ed.painter();
   const PageView& pages = p.pageView();
+  auto button = [&](const char* name) {
+    engine::SceneObject* o = ed.driver->FindInterfaceObject(name);
+    return o ? o->GetComponent<engine::Button>() : nullptr;
+  };
   auto expect = [&](bool undo, bool redo, const char* when) {
     EXPECT_EQ(pages.canUndo(), undo) << when;
     EXPECT_EQ(pages.canRedo(), redo) << when;
+    // The buttons follow at the end of the frame: pressable while they have something to do.
+    ed.driver->Frame();
+    ASSERT_NE(button("Btn_Undo"), nullptr);
+    EXPECT_EQ(button("Btn_Undo")->interactable(), undo) << when;
+    EXPECT_EQ(button("Btn_Redo")->interactable(), redo) << when;
   };
   expect(false, false, "start");
   ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
@@ -129,7 +139,10 @@ TEST(Views, UndoAndRedoFollowTheCurrentPagesHistory) {
   ed.driver->Frame(3);
   ASSERT_EQ(pages.current(), 1);
   ASSERT_EQ(pages.count(), 2);
-  expect(false, false, "a fresh page");
+  expect(true, false, "right after the insert");
+  ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
+  p.OnBtnUndoClick();
+  expect(false, true, "a fresh page drawn on and undone");
   p.OnBtnPreviousClick();
   ed.driver->Frame(3);
   ASSERT_EQ(pages.current(), 0);

@@ -18,6 +18,7 @@
 #include "model/editor_context.h"
 #include "playback/gif_export.h"
 #include "playback/playback.h"
+#include "projects/page_navigation.h"
 #include "projects/page_store.h"
 #include "selection/select_tool.h"
 
@@ -35,6 +36,8 @@ class PenView {
   float sliderValue() const { return pen_.scrollbar_value; }
   // The eraser is switched on (the pen is kept aside).
   bool eraserOn() const { return pen_.erase_flag; }
+  // Strokes follow the pressure of a finger or pen that reports one.
+  bool pressureOn() const { return pen_.usePressure; }
   // The eraser is what the canvas tool draws with now.
   bool eraserInUse() const { return pen_.EraserInUse(ctx_.states.Tool()); }
   size_t customColorCount() const { return pen_.custom_color_queue.size(); }
@@ -61,7 +64,9 @@ class PlaybackView {
   playback::ExportKind exportKind() const { return exporter_.kind; }
   // The frame count of an export under way ("" when none runs).
   std::string exportProgress() const { return exporter_.ProgressText(); }
-  // The record button's text.
+  // The share of the pages encoded (0 … 1) while an export encodes; negative otherwise.
+  float exportFraction() const { return exporter_.ProgressFraction(); }
+  // The key of the record button's text.
   const std::string& recLabel() const { return play_.recLabel; }
 
  private:
@@ -70,10 +75,13 @@ class PlaybackView {
   const playback::GifExport& exporter_;
 };
 
-// The pages: which one is current, how many there are, its history, whether one is written.
+// The pages: which one is current, how many there are, what undo and redo would do, whether one
+// is written.
 class PageView {
  public:
-  PageView(const EditorContext& ctx, const projects::PageStore& store) : ctx_(ctx), store_(store) {}
+  PageView(const EditorContext& ctx, const projects::PageStore& store,
+           const projects::PageNavigator& pages)
+      : ctx_(ctx), store_(store), pages_(pages) {}
   int current() const { return ctx_.cur_p; }
   int count() const { return int(ctx_.PageList.size()); }
   // Null before the first frame.
@@ -82,8 +90,14 @@ class PageView {
   const PageObj* page(int i) const {
     return i >= 0 && i < count() ? ctx_.PageList[size_t(i)].get() : nullptr;
   }
-  bool canUndo() const { return history() && history()->ToUndoCommandCount() > 0; }
-  bool canRedo() const { return history() && history()->ToRedoCommandCount() > 0; }
+  // Undo and redo have something to take back or do again: a page operation right before, or a
+  // step of the current page's own history.
+  bool canUndo() const {
+    return pages_.PageOperationToUndo() || (history() && history()->ToUndoCommandCount() > 0);
+  }
+  bool canRedo() const {
+    return pages_.PageOperationToRedo() || (history() && history()->ToRedoCommandCount() > 0);
+  }
   // A page is being written: reading pages from the folder waits.
   bool writing() const { return store_.writing() || ctx_.isSaveingPage; }
   // The canvas in pixels (0 before the first frame).
@@ -108,6 +122,7 @@ class PageView {
   }
   const EditorContext& ctx_;
   const projects::PageStore& store_;
+  const projects::PageNavigator& pages_;
 };
 
 // The rectangle selection and its clipboard.

@@ -307,4 +307,29 @@ PictureReadResult ReadPicture(const std::filesystem::path& folder, std::string_v
   return out;
 }
 
+size_t RemovePicturesNotIn(const std::filesystem::path& folder, const std::set<std::string>& keep) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return 0;
+  std::vector<fs::path> gone;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // "<picture>.png_<k>", k one of the quarters.
+    constexpr std::string_view kTail = ".png_";
+    if (name.size() < kTail.size() + 2) continue;
+    const char k = name.back();
+    if (k < '0' || k >= char('0' + kQuarterCount)) continue;
+    const std::string picture = name.substr(0, name.size() - 2);
+    if (std::string_view(name).substr(name.size() - 1 - kTail.size(), kTail.size()) != kTail)
+      continue;
+    if (keep.count(picture)) continue;
+    std::error_code st;
+    if (it->symlink_status(st).type() != fs::file_type::regular) continue;
+    gone.push_back(it->path());
+  }
+  size_t removed = 0;
+  for (const fs::path& f : gone) removed += fs::remove(f, ec);
+  return removed;
+}
+
 }  // namespace pomelu

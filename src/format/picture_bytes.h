@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,5 +121,10 @@ struct PictureReadResult {
 // Reads the four quarter files of a picture of `pixelCount` (W × H) pixels.
 PictureReadResult ReadPicture(const std::filesystem::path& folder, std::string_view picName,
                               size_t pixelCount);
+
+// Removes from `folder` the quarter files (regular files named "<name>.png_0" … "_3") of every
+// picture not in `keep`: the pictures of pages that are no longer in the project. Nothing else is
+// touched. Returns how many files went. Run it only while nothing writes into the folder.
+size_t RemovePicturesNotIn(const std::filesystem::path& folder, const std::set<std::string>& keep);
 
 }  // namespace pomelu

@@ -301,5 +301,27 @@ TEST_F(PictureFilesTest, KilledWhileStoringLeavesAWholePicture) {
   }
 }
 
+// Only the quarter files of pictures out of the project go: the kept pictures' quarters, the
+// project's other files, names that merely look alike, folders and links stay.
+TEST_F(PictureFilesTest, RemovingPicturesNotKeptTouchesOnlyTheirQuarterFiles) {
+  auto touch = [&](const std::string& name) { std::ofstream(dir_ / name) << "x"; };
+  const std::vector<std::string> stay = {
+      "p1.png_0",     "p1.png_1",        "p1.png_2", "p1.png_3",         "l-7.png_0", "p2.png_4",
+      "p2.png_0.tmp", "P_thumbnail.png", ".nomedia", "projectInfo.data", "png_0",     "p2.png_",
+  };
+  const std::vector<std::string> go = {"p2.png_0", "p2.png_1", "p2.png_2", "p2.png_3", "l3.png_2"};
+  for (const auto& n : stay) touch(n);
+  for (const auto& n : go) touch(n);
+  fs::create_directory(dir_ / "p9.png_0");
+  fs::create_symlink(dir_ / "p1.png_0", dir_ / "p5.png_1");
+
+  EXPECT_EQ(RemovePicturesNotIn(dir_, {"p1.png", "l-7.png"}), go.size());
+  for (const auto& n : stay) EXPECT_TRUE(fs::exists(dir_ / n)) << n;
+  for (const auto& n : go) EXPECT_FALSE(fs::exists(dir_ / n)) << n;
+  EXPECT_TRUE(fs::is_directory(dir_ / "p9.png_0"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "p5.png_1"));
+  EXPECT_EQ(RemovePicturesNotIn(dir_ / "missing", {}), 0u);
+}
+
 }  // namespace
 }  // namespace pomelu

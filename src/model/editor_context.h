@@ -39,6 +39,10 @@ struct EditorHooks {
   std::function<void(const LayerItemParames&)> showLayer;
   std::function<void(const LayerItemParames&)> changeTransparency;
   std::function<void(int layerId)> changeCurrentLayer;
+  // A page operation is about to make another page current (a turn, a jump, insert, delete,
+  // duplicate, their undo and redo, all pages cleared): whatever handles stand on the page shown
+  // now are finished there first, so nothing is left on a page that goes out of sight.
+  std::function<void()> pageTurned;
 };
 
 struct EditorContext {

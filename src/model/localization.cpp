@@ -77,4 +77,16 @@ std::string Localized(const engine::Engine& e, const char* key, const std::strin
   return LocalizationManager::GetInstance(e).GetValue(key).value_or(fallback);
 }
 
+std::string TextOf(const engine::Engine& e, const char* key) {
+  return Localized(e, key, key);
+}
+
+std::string WithValue(std::string text, const std::string& name, const std::string& value) {
+  const std::string mark = "{" + name + "}";
+  for (size_t at = text.find(mark); at != std::string::npos;
+       at = text.find(mark, at + value.size()))
+    text.replace(at, mark.size(), value);
+  return text;
+}
+
 }  // namespace pomelu

@@ -54,5 +54,10 @@ class LocalizationManager {
 
 // The text of `key` in the run's language; `fallback` when the table has no such key.
 std::string Localized(const engine::Engine& e, const char* key, const std::string& fallback);
+// The text of `key` in the run's language; the key itself when the table has none (a test holds
+// both tables to every key the code names, so a user never meets one).
+std::string TextOf(const engine::Engine& e, const char* key);
+// `text` with every "{name}" replaced by `value`.
+std::string WithValue(std::string text, const std::string& name, const std::string& value);
 
 }  // namespace pomelu

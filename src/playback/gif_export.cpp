@@ -13,6 +13,7 @@
 #include "engine/platform/png.h"
 #include "format/project_files.h"
 #include "gif/gif_encoder.h"
+#include "model/localization.h"
 #include "video/mp4_encoder.h"
 
 namespace pomelu::playback {
@@ -27,6 +28,12 @@ void FlattenOnPaper(Picture& picture) {
 }
 
 GifExport::~GifExport() {
+  {
+    std::lock_guard<std::mutex> lock(paceLock_);
+    paceAbandoned_ = true;
+  }
+  paceHandOver_.Give();
+  paceCv_.notify_all();
   pipeline_.Stop();
   if (encoder_.joinable()) encoder_.join();
 }
@@ -54,6 +61,28 @@ std::string GifExport::ProgressText() const {
   return std::to_string(shownFramesDone_) + " / " + std::to_string(frameTotal_.load());
 }
 
+float GifExport::ProgressFraction() const {
+  if (!encodingStarted_ || encoded_.Seen()) return -1;
+  const int total = frameTotal_.load();
+  return total > 0 ? float(shownFramesDone_) / float(total) : 0.0f;
+}
+
+void GifExport::ShowNextCount() {
+  shownFramesDone_ = framesDone_.load();
+  {
+    std::lock_guard<std::mutex> lock(paceLock_);
+    if (framesCounted_ == shownFramesDone_) return;
+    framesCounted_ = shownFramesDone_;
+  }
+  paceHandOver_.Give();
+  paceCv_.notify_all();
+}
+
+void GifExport::AwaitCounted(int done, const engine::BackgroundTask& task) {
+  std::unique_lock<std::mutex> lock(paceLock_);
+  paceHandOver_.Wait(task, paceCv_, lock, [&] { return paceAbandoned_ || framesCounted_ >= done; });
+}
+
 void GifExport::AndroidScanFile(const std::string& path) {
   try {
     if (mediaScanner) mediaScanner->ScanFile({path});
@@ -65,8 +94,8 @@ void GifExport::AndroidScanFile(const std::string& path) {
 engine::Routine GifExport::ExportGifFunc() {
   lastError.clear();
   ctx_.notices->CloseAllWindows();
-  ctx_.notices->ShowTip(kStartTip);
-  co_await engine::WaitUntil{[this] { return ctx_.notices->TipClosed(); }};
+  // The tip is feedback only: the pages are put away at once.
+  ctx_.notices->ShowTip(Localized(ctx_.engine(), kStartTip, "Exporting"));
   ctx_.notices->ShowLoading(true);
   bool ok = IsPlainFileName(ctx_.projectFileName);
   if (!ok) lastError = "the project has no plain folder name";
@@ -89,6 +118,10 @@ engine::Routine GifExport::ExportGifFunc() {
     framesDone_ = 0;
     shownFramesDone_ = 0;
     frameTotal_ = int(names.size());
+    {
+      std::lock_guard<std::mutex> lock(paceLock_);
+      framesCounted_ = 0;
+    }
     encodeError_.clear();
     // play_flag keeps the page operations, saving and the play button away meanwhile.
     ctx_.play_flag = true;
@@ -101,7 +134,7 @@ engine::Routine GifExport::ExportGifFunc() {
     encodingStarted_ = true;
     encoder_ = std::thread([this, path, n = int(ctx_.PageList.size()), ms = interval_, k = kind,
                             task = engine::BackgroundTask("export encoding")]() mutable {
-      _Encode(path, n, ms, k);
+      _Encode(path, n, ms, k, task);
       encoded_.Set();
       task.Finish();
     });
@@ -131,10 +164,13 @@ engine::Routine GifExport::ExportGifFunc() {
   }
   if (ok) {
     AndroidScanFile(path);
-    ctx_.notices->ShowTip(kDoneTip);
+    // Where the file went, so that the user can find it.
+    ctx_.notices->ShowTip(Localized(ctx_.engine(), kDoneTip, "Exported") + "\n" + path);
   } else {
     engine::Log("export to %s failed: %s", path.c_str(), lastError.c_str());
-    ctx_.notices->ShowTip(kind == ExportKind::kMp4 ? kFailedVideoTip : kFailedTip);
+    ctx_.notices->ShowTip(kind == ExportKind::kMp4
+                              ? Localized(ctx_.engine(), kFailedVideoTip, "Export failed")
+                              : Localized(ctx_.engine(), kFailedTip, "Export failed"));
   }
   firstIn = true;
   ctx_.states.Change(State::stop);
@@ -202,12 +238,16 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
   }
 }
 
-void GifExport::_Encode(std::string path, int pages, int interval, ExportKind kind) {
+void GifExport::_Encode(std::string path, int pages, int interval, ExportKind kind,
+                        const engine::BackgroundTask& task) {
   try {
     ExportTargets targets;
     (kind == ExportKind::kMp4 ? targets.mp4Path : targets.gifPath) = std::move(path);
     EncodePages(pipeline_, pages, ctx_.ScreenWidth, ctx_.ScreenHeight, interval, targets,
-                [this](int) { ++framesDone_; });
+                [this, pages, &task](int done) {
+                  ++framesDone_;
+                  if (done < pages) AwaitCounted(done, task);
+                });
   } catch (const std::exception& e) {
     encodeError_ = e.what();
   }

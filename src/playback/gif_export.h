@@ -1,8 +1,12 @@
 // Exporting the animation as a GIF beside the project folder: storage root / projectFileName
 // + ".gif". The export state puts every live page away into storage, then an encoding thread
 // takes one picture per page from the decode pipeline and hands it to the GIF encoder; the main
-// thread waits frame by frame under the loading indicator, which counts the frames ("12 / 300").
-// The finished file is announced to the media scanner.
+// thread waits frame by frame under the loading indicator, which counts the frames ("12 / 300")
+// and fills a bar. The encoder never runs more than one page ahead of the frame that shows its
+// count, so every count is on the screen (a page takes longer to encode than a frame lasts, so
+// this costs a window nothing, and a headless run sees the same counts on any machine). The
+// start tip is feedback only; the finished file is announced to the media scanner and its place
+// is told in the closing tip.
 //
 // A failure (the file cannot be created or written, a page cannot be stored) clears EncodingFlag
 // all the same, tells the user in a tip and returns to stop.
@@ -15,8 +19,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -56,10 +62,11 @@ enum class ExportKind { kGif, kMp4 };
 
 class GifExport : public ToolState {
  public:
-  static constexpr const char* kStartTip = "开始导出";
-  static constexpr const char* kDoneTip = "导出完成";
-  static constexpr const char* kFailedTip = "导出失败：无法写入 GIF 文件";
-  static constexpr const char* kFailedVideoTip = "导出失败：无法写入视频文件";
+  // Keys of the tips in the text table.
+  static constexpr const char* kStartTip = "exportStart";
+  static constexpr const char* kDoneTip = "exportDone";
+  static constexpr const char* kFailedTip = "exportFailed";
+  static constexpr const char* kFailedVideoTip = "exportVideoFailed";
   static constexpr int kOpenAttempts = 10;  // frames the finished file may take to appear
 
   // `interval` is the play speed: every frame's delay is interval / 10 hundredths.
@@ -68,7 +75,7 @@ class GifExport : public ToolState {
   ~GifExport() override;
 
   void Frame() override {
-    shownFramesDone_ = framesDone_.load();
+    ShowNextCount();
     ExportGif();
   }
 
@@ -83,6 +90,8 @@ class GifExport : public ToolState {
   bool busy() const { return running_ || EncodingFlag.load(); }
   // "12 / 300" while the frames are encoded; empty otherwise.
   std::string ProgressText() const;
+  // The share of the frames encoded (0 … 1) while they are; negative otherwise.
+  float ProgressFraction() const;
 
   bool firstIn = true;
   std::atomic<bool> EncodingFlag{false};
@@ -93,7 +102,13 @@ class GifExport : public ToolState {
   ExportKind kind = ExportKind::kGif;
 
  private:
-  void _Encode(std::string path, int pages, int interval, ExportKind kind);
+  void _Encode(std::string path, int pages, int interval, ExportKind kind,
+               const engine::BackgroundTask& task);
+  // The frame takes in the count of frames encoded and lets the encoder go on to the next page.
+  void ShowNextCount();
+  // Encoding thread: waits until frame `done` has been counted on the screen (or the export is
+  // abandoned).
+  void AwaitCounted(int done, const engine::BackgroundTask& task);
   void AndroidScanFile(const std::string& path);
 
   EditorContext& ctx_;
@@ -109,6 +124,12 @@ class GifExport : public ToolState {
   bool encodingStarted_ = false;
   engine::DoneFlag encoded_;
   int shownFramesDone_ = 0;
+  // The encoder's pace: the count the main thread has shown, guarded by paceLock_.
+  std::mutex paceLock_;
+  std::condition_variable paceCv_;
+  int framesCounted_ = 0;
+  bool paceAbandoned_ = false;
+  engine::BackgroundHandOver paceHandOver_;
   std::string encodeError_;  // written by the encoding thread before it clears EncodingFlag
 };
 

@@ -1,6 +1,7 @@
 // Scene tests of the GIF renderers: an exported GIF cycles its frames at its delay on a raw image
 // and on a sprite, a GIF without delays keeps the renderer's, a missing file shows nothing, and
-// the open window's row of an exported project plays its GIF.
+// the open window's row of an exported project plays its GIF (also under a relative storage
+// root).
 #include "playback/gif_renderer.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,22 @@ TEST(GifRenderer, NoDelayKeepsTheRenderersAndAMissingFileShowsNothing) {
   ed.driver->Frame();
 }
 
-TEST(GifRenderer, TheOpenWindowRowOfAnExportedProjectPlaysItsGif) {
+// Also with a storage root given relative to the working folder (`--root animations`): the
+// row's GIF is read from the storage root, not from the program's resources.
+class OpenWindowGif : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OpenWindowGif, TheRowOfAnExportedProjectPlaysItsGif) {
+  const bool relativeRoot = GetParam();
   Editor ed;
   Painter& p = ed.painter();
+  struct WorkingFolder {
+    fs::path was = fs::current_path();
+    ~WorkingFolder() { fs::current_path(was); }
+  } keep;
+  if (relativeRoot) {
+    fs::current_path(ed.root.path().parent_path());
+    Inside(p).ctx.gameInfo->storeRootFile = ed.root.path().filename().string();
+  }
   p.OnBtnSaveClick();
   ASSERT_TRUE(RunUntil(ed, [&] { return ed.state() == State::stop && Inside(p).io.save_firstIn; }));
   p.OnBtnExportClick();
@@ -126,6 +140,10 @@ TEST(GifRenderer, TheOpenWindowRowOfAnExportedProjectPlaysItsGif) {
   EXPECT_NEAR((box.x0 + box.x1) / 2, (frame.x0 + frame.x1) / 2, 1);
   EXPECT_EQ(r->m_RawImage->texture(), r->m_Textures[0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(GifRenderer, OpenWindowGif, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "RelativeRoot" : "AbsoluteRoot";
+});
 
 }  // namespace
 }  // namespace pomelu

@@ -103,10 +103,22 @@ engine::Routine Playback::StartPlay() {
   if (ctx_.finishPageWrites) ctx_.finishPageWrites();
   pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
                   std::move(names), ctx_.pixsCnt);
+  // The first picture is shown as soon as the workers have it, and the cadence counts from it:
+  // a play never opens on what an earlier play left in the texture.
+  firstPicturePending_ = true;
   ctx_.host->InvokeRepeating(kTimer, kFirstTick, kTickPeriod, [this] { UpdateFrame(); });
 }
 
 void Playback::UpdateFrame() {
+  if (ctx_.play_flag && firstPicturePending_) {
+    LoadPageForPlay();
+    if (picturesShown > 0) {
+      firstPicturePending_ = false;
+      idx_update = 0;
+    }
+    ++idx_update;
+    return;
+  }
   const int every = interval / 10;
   // An interval under 10 ms (set directly; the speed table never gives one) would divide by
   // zero: a picture is then due at every tick.
@@ -137,6 +149,7 @@ engine::Routine Playback::StopPlay() {
   if (hooks_.showInterstitialOnce) hooks_.showInterstitialOnce();
   ShowPlayCanvas(false);
   ctx_.host->CancelInvoke(kTimer);
+  firstPicturePending_ = false;
   pipeline_.Stop();
   ctx_.play_flag = false;
   ctx_.states.Change(State::stop);
@@ -148,7 +161,7 @@ engine::Routine Playback::StopPlay() {
 }
 
 void Playback::OnBtnRecClick() {
-  recLabel = rec_flag ? kRecord : kStopRecord;
+  recLabel = rec_flag ? kRecordKey : kStopRecordKey;
   rec_flag = !rec_flag;
 }
 

@@ -1,6 +1,7 @@
 // Playing the animation: the play button saves the project, puts the live pages away and starts
-// the decode pipeline; a repeating timer (UpdateFrame, every 0.01 s) shows the oldest queued
-// picture every `interval` milliseconds in the play texture. The same button stops the play and
+// the decode pipeline; a repeating timer (UpdateFrame, every 0.01 s) shows the first picture as
+// soon as it is decoded and from then on the oldest queued picture every `interval` milliseconds
+// in the play texture. The same button stops the play and
 // shows the current page again once every worker has ended. Also the play-speed table and the
 // record button's flag.
 //
@@ -34,11 +35,14 @@ PlaySpeed PlaySpeedOf(int step);
 class Playback {
  public:
   static constexpr int kInitialInterval = 100;  // ms: 10 pictures a second, step 5
-  static constexpr float kFirstTick = 0.1f, kTickPeriod = 0.01f;
+  // The timer ticks from the frame after the workers start: the first picture is shown as soon
+  // as it is decoded.
+  static constexpr float kFirstTick = 0.01f, kTickPeriod = 0.01f;
   // The key of the repeating timer on the host, to cancel it by.
   static constexpr const char* kTimer = "UpdateFrame";
-  static constexpr const char* kRecord = "录制";
-  static constexpr const char* kStopRecord = "停止";
+  // Keys of the record button's two texts in the text table.
+  static constexpr const char* kRecordKey = "record";
+  static constexpr const char* kStopRecordKey = "stop";
 
   Playback(EditorContext& ctx, DecodePipeline& pipeline, PlaybackHooks& hooks)
       : ctx_(ctx), pipeline_(pipeline), hooks_(hooks) {}
@@ -62,7 +66,7 @@ class Playback {
   int interval = kInitialInterval;
   int idx_update = 0;
   bool rec_flag = false;
-  std::string recLabel = kRecord;  // the record button's text
+  std::string recLabel = kRecordKey;  // the key of the record button's text
   bool playShown = false;          // the play canvas is up
   std::shared_ptr<engine::Texture> texture2;
   engine::SceneObject* playCanvas = nullptr;  // holds ctx.rawImagePlayPage
@@ -80,6 +84,8 @@ class Playback {
   PlaybackHooks& hooks_;
   bool starting_ = false;
   bool stopping_ = false;
+  // The play has shown no picture yet: every tick looks for the first one.
+  bool firstPicturePending_ = false;
 };
 
 }  // namespace pomelu::playback

@@ -102,6 +102,36 @@ TEST(Playback, ThePagesPlayInOrderAndTheStopShowsTheCurrentPageAgain) {
   StopPlay(*ed);
 }
 
+// The play starts as soon as the pages are stored: no tip is waited for. Counted from the frame
+// of the tap's release, the first picture of the play (page 0, not what an earlier play left in
+// the texture) is on the screen within ten frames, whether the pages were drawn just before or
+// a play has just ended.
+TEST(Playback, TheFirstPictureShowsWithinTenFramesOfTheTap) {
+  auto ed = WithPages(3);
+  Painter& p = ed->painter();
+  auto firstPictureShown = [&] {
+    return Inside(p).playback.playShown &&
+           PageShown(Inside(p).playback.texture2->pixels(), 120) == 0;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "pages just drawn" : "after a play");
+    ASSERT_TRUE(ed->driver->Tap("Btn_Play"));
+    int frames = 0;
+    while (frames < 10 && !firstPictureShown()) {
+      ed->driver->Frame();
+      ++frames;
+    }
+    EXPECT_TRUE(firstPictureShown()) << "not after " << frames << " frames";
+    // Let it run on to the last page, so that the next round starts over a texture that shows
+    // another page.
+    ASSERT_TRUE(RunUntil(*ed, [&] {
+      return PageShown(Inside(p).playback.texture2->pixels(), 120) == 2;
+    }));
+    ASSERT_TRUE(ed->driver->Tap("Btn_Play"));
+    ASSERT_TRUE(RunUntil(*ed, [&] { return !Inside(p).playback.busy(); }));
+  }
+}
+
 TEST(Playback, AOnePagePlayShowsItsPictureAtEveryInterval) {
   auto ed = WithPages(1);
   Painter& p = ed->painter();
@@ -178,7 +208,7 @@ TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
   EXPECT_TRUE(shown("Btn_Play"));
   auto* icon = ed->engine->scene().FindAny("Btn_Play")->Find("Icon")->GetComponent<engine::Image>();
   EXPECT_EQ(icon->resourcePath(), "Img/UI/stop");
-  // The speed window, its scroll bar and the record button.
+  // The speed window and its scroll bar; the record button, which records nothing, is hidden.
   ASSERT_TRUE(ed->driver->Tap("Btn_PlaySpeed"));
   EXPECT_TRUE(shown("Win_PlaySpeed"));
   auto* bar = ed->engine->scene().FindAny("Scrollbar_PlaySpeed")->GetComponent<engine::Slider>();
@@ -187,12 +217,7 @@ TEST(Playback, TheInterfaceFollowsThePlayAndSpaceStopsIt) {
   bar->set_value(1);
   EXPECT_EQ(Inside(p).playback.interval, 40);
   EXPECT_EQ(label->text(), "25");
-  auto* rec = ed->engine->scene().FindAny("Text_Btn_Rec")->GetComponent<engine::Text>();
-  EXPECT_EQ(rec->text(), "录制");
-  ASSERT_TRUE(ed->driver->Tap("Btn_Rec"));
-  EXPECT_EQ(rec->text(), "停止");
-  ASSERT_TRUE(ed->driver->Tap("Btn_Rec"));
-  EXPECT_EQ(rec->text(), "录制");
+  EXPECT_FALSE(shown("Btn_Rec"));
 
   engine::Input& in = ed->engine->input();
   in.FeedKey(engine::Key::Space, true);
@@ -301,13 +326,44 @@ TEST(GifExportScene, EveryPageBecomesAFullSizeFrameOnWhitePaper) {
   auto* scanner = dynamic_cast<engine::DesktopMediaScanner*>(Inside(p).exporter.mediaScanner.get());
   ASSERT_NE(scanner, nullptr);
   EXPECT_EQ(scanner->scanned(), std::vector<std::string>{file.string()});
-  EXPECT_EQ(ed->scene.ui->Text_tip->text(), "导出完成");
+  EXPECT_TRUE(testing::TipReads(*ed, testing::TableText(*ed, "exportDone") + file.string()));
   EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
   // A following play starts cleanly with page 0.
   StartPlay(*ed);
   ASSERT_TRUE(RunUntil(*ed, [&] { return Inside(p).playback.picturesShown >= 1; }));
   EXPECT_EQ(PageShown(Inside(p).playback.texture2->pixels(), 120), 0);
   StopPlay(*ed);
+}
+
+// The export begins at the tap (its tip does not hold it up) and counts its pages under the
+// spinner: every count is on the screen for a frame, as text and as a bar, and both go once the
+// file is written.
+TEST(GifExportScene, TheProgressShowsEveryPageCountAsTextAndBar) {
+  auto ed = WithPages(3);
+  engine::Scene& scene = ed->engine->scene();
+  auto* text = scene.FindAny("Text_LoadingProgress")->GetComponent<engine::Text>();
+  engine::SceneObject* bar = scene.FindAny("Bar_LoadingProgress");
+  auto* fill = bar->Find("Fill")->GetComponent<engine::RectTransform>();
+  ASSERT_TRUE(ed->driver->Tap("Btn_More"));
+  ASSERT_TRUE(ed->driver->Tap("Btn_Export"));
+  EXPECT_TRUE(testing::TipReads(*ed, testing::TableText(*ed, "exportStart")));
+  std::vector<std::string> counts;
+  std::vector<float> shares;
+  int frames = 0;
+  for (; frames < 100 && Inside(*ed).exporter.busy(); ++frames) {
+    if (!text->text().empty() && (counts.empty() || counts.back() != text->text())) {
+      counts.push_back(text->text());
+      EXPECT_TRUE(bar->activeInHierarchy()) << text->text();
+      shares.push_back(fill->anchorMax().x);
+    }
+    ed->driver->Frame();
+  }
+  EXPECT_LT(frames, 20) << "the export waited for something";
+  EXPECT_EQ(counts, (std::vector<std::string>{"0 / 3", "1 / 3", "2 / 3"}));
+  EXPECT_EQ(shares, (std::vector<float>{0, 1 / 3.0f, 2 / 3.0f}));
+  EXPECT_EQ(text->text(), "");
+  EXPECT_FALSE(bar->activeSelf());
+  EXPECT_TRUE(fs::exists(Inside(*ed).exporter.ExportPath()));
 }
 
 TEST(GifExportScene, ADamagedPageExportsBlankAndAnUnwritableFileFailsCleanly) {
@@ -332,7 +388,7 @@ TEST(GifExportScene, ADamagedPageExportsBlankAndAnUnwritableFileFailsCleanly) {
   EXPECT_NE(Inside(p).exporter.lastError, "");
   EXPECT_FALSE(Inside(p).exporter.EncodingFlag);
   EXPECT_FALSE(Inside(p).ctx.play_flag);
-  EXPECT_EQ(ed->scene.ui->Text_tip->text(), playback::GifExport::kFailedTip);
+  EXPECT_TRUE(testing::TipReads(*ed, testing::TableText(*ed, playback::GifExport::kFailedTip)));
   EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
 }
 
@@ -366,7 +422,8 @@ TEST(GifExportScene, TheVideoChoiceWritesAnMp4AtThePlaySpeedAndFailsLikeTheGif) 
   EXPECT_NE(Inside(p).exporter.lastError, "");
   EXPECT_FALSE(Inside(p).ctx.play_flag);
   EXPECT_EQ(ed->state(), State::stop);
-  EXPECT_EQ(ed->scene.ui->Text_tip->text(), playback::GifExport::kFailedVideoTip);
+  EXPECT_TRUE(
+      testing::TipReads(*ed, testing::TableText(*ed, playback::GifExport::kFailedVideoTip)));
   EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
 }
 
@@ -415,7 +472,7 @@ TEST(GifExportScene, AShortPressExportsTheGifAndHoldingOffersTheVideo) {
 }
 
 TEST(GifExportScene, PlayAndExportKeepOutOfEachOther) {
-  auto ed = WithPages(1);
+  auto ed = WithPages(3);
   Painter& p = ed->painter();
   // Export during a play: nothing.
   StartPlay(*ed);

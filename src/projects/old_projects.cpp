@@ -28,7 +28,7 @@ constexpr uintmax_t kMaxPngBytes = 256u << 20;
 void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
   const auto release = static_cast<uint32_t>(releaseNum);
   if (release < 3) {
-    io_.ShowTip(kIncompatibleTip);
+    io_.ShowTipOf(kIncompatibleTip);
     return;
   }
   if (release != 3 && release != 4) return;
@@ -41,7 +41,7 @@ void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
       engine::ReadWholeFile(root / filename / kTableFileName, bytes, kMaxTableBytes) ||
       (read = ReadProjectTable(bytes)).table.pages.empty()) {
     engine::Log("cannot convert %s: no readable %s", filename.c_str(), kTableFileName);
-    io_.ShowTip(kCannotConvertTip);
+    io_.ShowTipOf(kCannotConvertTip);
     return;
   }
   // The converted project takes the open one's place: its unsaved work is saved or given up
@@ -55,7 +55,7 @@ void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
   if (store_.PrepareProjectFolder() ||
       engine::WriteFileAtomic(root / ctx_.projectFileName / kTableFileName, bytes)) {
     ctx_.projectFileName = previousName;
-    io_.ShowTip(kCannotConvertTip);
+    io_.ShowTipOf(kCannotConvertTip);
     return;
   }
   ConvertFileInfo4();

@@ -21,9 +21,9 @@ class ProjectIo;
 
 class OldProjects {
  public:
-  static constexpr const char* kIncompatibleTip =
-      "该文件与当前版本不兼容，暂时无法打开该文件，后续版本会陆续增加对老版本文件的兼容";
-  static constexpr const char* kCannotConvertTip = "无法转换：旧版本的项目文件缺失或已损坏";
+  // Keys of the tips in the text table.
+  static constexpr const char* kIncompatibleTip = "oldIncompatible";
+  static constexpr const char* kCannotConvertTip = "oldCannotConvert";
 
   OldProjects(EditorContext& ctx, PageStore& store, PageNavigator& pages, ProjectIo& io)
       : ctx_(ctx), store_(store), pages_(pages), io_(io) {}

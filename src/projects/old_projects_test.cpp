@@ -108,13 +108,6 @@ class OldProjectsTest : public ::testing::Test {
     ed.driver->Frame(3);
     return ok;
   }
-  std::string Tip() {
-    engine::Text* t = ed.scene.ui->Text_tip;
-    if (!t->gameObject().activeSelf()) return {};
-    std::string s = t->text();  // the tip wraps long texts
-    std::erase(s, '\n');
-    return s;
-  }
 };
 
 TEST_F(OldProjectsTest, ReleasesThreeAndFourConvertIntoANewProjectThatOpens) {
@@ -185,7 +178,8 @@ TEST_F(OldProjectsTest, EarlyReleasesAreRefusedAndNothingChanges) {
   p.LoadSaveFile(kOld, 1, 0, 1);
   ed.driver->Frame();
   ASSERT_TRUE(Answer("Btn_Ok"));
-  EXPECT_EQ(Tip(), projects::OldProjects::kIncompatibleTip);
+  EXPECT_TRUE(
+      testing::TipReads(ed, testing::TableText(ed, projects::OldProjects::kIncompatibleTip)));
   EXPECT_EQ(Inside(p).ctx.projectFileName, before);
   EXPECT_EQ(Snapshot(root), files);
   EXPECT_EQ(Inside(p).ctx.PageList.size(), 1u);
@@ -215,7 +209,8 @@ TEST_P(ConversionNotRun, KeepsTheOpenProjectUnderItsOwnName) {
   ed.driver->Frame();
   ASSERT_TRUE(Answer(way == kCancel ? "Btn_Cancel" : "Btn_Ok"));
   if (way != kCancel) {
-    EXPECT_EQ(Tip(), projects::OldProjects::kCannotConvertTip);
+    EXPECT_TRUE(
+        testing::TipReads(ed, testing::TableText(ed, projects::OldProjects::kCannotConvertTip)));
   }
   EXPECT_EQ(Inside(p).ctx.projectFileName, own);
   EXPECT_EQ(Snapshot(root), files) << "no folder taken, nothing registered";
@@ -275,12 +270,18 @@ TEST_F(OldProjectsTest, LayersThatAreMissingUnreadableOrNotPlainConvertEmpty) {
 namespace pomelu {
 namespace {
 
-TEST(VersionLabel, TheMenuWindowShowsTheVersion) {
-  Editor ed;
-  ASSERT_TRUE(ed.driver->Tap("Btn_Menu"));
-  engine::SceneObject* label = ed.engine->scene().Find("Text_Version");
-  ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->GetComponent<engine::Text>()->text(), "当前版本：1.0.5");
+TEST(VersionLabel, TheMenuWindowShowsTheVersionInTheLanguageOfTheInterface) {
+  const struct {
+    const char* language;
+    const char* text;
+  } cases[] = {{"English", "Version 1.0.5"}, {"Chinese", "当前版本：1.0.5"}};
+  for (const auto& c : cases) {
+    Editor ed(120, 240, "desktop", c.language);
+    ASSERT_TRUE(ed.driver->Tap("Btn_Menu"));
+    engine::SceneObject* label = ed.engine->scene().Find("Text_Version");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetComponent<engine::Text>()->text(), c.text);
+  }
 }
 
 }  // namespace

@@ -56,14 +56,20 @@ bool PageNavigator::PageOperationsRefused() const {
   return ctx_.play_flag || ctx_.isSaveingPage;
 }
 
+void PageNavigator::Turning() {
+  if (ctx_.hooks.pageTurned) ctx_.hooks.pageTurned();
+}
+
 void PageNavigator::OnBtnPreviousClick() {
   if (PageOperationsRefused()) return;
+  if (ctx_.cur_p > 0) Turning();
   ctx_.cur_p = std::max(ctx_.cur_p - 1, 0);
   ShowPage();
 }
 
 void PageNavigator::OnBtnNextClick() {
   if (PageOperationsRefused()) return;
+  if (ctx_.cur_p + 1 < int(ctx_.PageList.size())) Turning();
   ctx_.cur_p = std::min(ctx_.cur_p + 1, std::max(int(ctx_.PageList.size()) - 1, 0));
   ShowPage();
 }
@@ -71,12 +77,14 @@ void PageNavigator::OnBtnNextClick() {
 void PageNavigator::JumpToPage(int i) {
   if (PageOperationsRefused()) return;
   if (i < 0 || i >= int(ctx_.PageList.size()) || i == ctx_.cur_p) return;
+  Turning();
   ctx_.cur_p = i;
   ShowPage();
 }
 
 void PageNavigator::OnBtnInsertClick() {
   if (PageOperationsRefused()) return;
+  Turning();
   ctx_.cur_p = std::clamp(ctx_.cur_p + 1, 0, int(ctx_.PageList.size()));
   PageContext pc = ctx_.pageContext();
   auto page = std::make_unique<PageObj>(pc);
@@ -96,12 +104,31 @@ void PageNavigator::OnBtnDeleteClick() {
 
 void PageNavigator::DeleteCurrentPage(bool undoable) {
   if (PageOperationsRefused()) return;
-  if (ctx_.PageList.size() < 2) {
+  Turning();
+  if (ctx_.PageList.size() < 2 && !undoable) {
     ClearAllPages();
     PageContext pc = ctx_.pageContext();
     ctx_.PageList.push_back(std::make_unique<PageObj>(pc));
     ctx_.currentPage = ctx_.PageList.back().get();
     ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+    return;
+  }
+  if (ctx_.PageList.size() < 2) {
+    // The only page: one new empty page takes its place with an empty history and the view
+    // reset, as a fresh animation; the page itself is kept out of sight, so that undo can bring
+    // it back with its drawing and its own history.
+    if (ctx_.resetView) ctx_.resetView();
+    PageOperation op(PageOperation::Kind::kDelete);
+    op.only = true;
+    if (!ctx_.PageList.empty()) op.held = TakeOut(0);
+    PageContext pc = ctx_.pageContext();
+    ctx_.PageList.push_back(std::make_unique<PageObj>(pc));
+    ctx_.cur_p = 0;
+    ctx_.currentPage = ctx_.PageList.back().get();
+    ctx_.currentPage->currLayerId = ctx_.currentLayerId;
+    if (!op.held) return;
+    Record(std::move(op));
+    ShowDeletedTip(0);
     return;
   }
   // The current page is PageList[cur_p]; look it up all the same, so that a stale cur_p can
@@ -123,6 +150,10 @@ void PageNavigator::DeleteCurrentPage(bool undoable) {
     return;
   }
   Record(std::move(op));
+  ShowDeletedTip(index);
+}
+
+void PageNavigator::ShowDeletedTip(int index) {
   std::string tip = Localized(ctx_.engine(), kPageDeletedKey, "Page {page} deleted");
   if (auto at = tip.find("{page}"); at != std::string::npos)
     tip.replace(at, 6, std::to_string(index + 1));
@@ -133,6 +164,7 @@ void PageNavigator::OnBtnDuplicatePageClick() {
   if (PageOperationsRefused()) return;
   const int cur = ctx_.cur_p;
   if (cur < 0 || cur >= int(ctx_.PageList.size())) return;
+  Turning();
   PageObj& page = *ctx_.PageList[cur];
   // The copy is made from the page's files: put the page away (a changed page is written now),
   // and wait for a write in the background to be in place.
@@ -162,7 +194,7 @@ void PageNavigator::OnBtnDuplicatePageClick() {
   if (ec) {
     engine::Log("duplicating page %d failed: %s", cur, ec.message().c_str());
     RemovePictureFiles(folder, made);
-    ctx_.notices->ShowTip(PageStore::kPageStoreFailedTip);
+    ctx_.notices->ShowTip(TextOf(ctx_.engine(), PageStore::kPageStoreFailedTip));
     ShowPage();  // the original comes back as it was
     return;
   }
@@ -181,34 +213,50 @@ void PageNavigator::OnBtnDuplicatePageClick() {
 }
 
 void PageNavigator::OnBtnMovePageBackClick() {
-  MoveCurrentPage(-1);
+  MovePage(ctx_.cur_p, ctx_.cur_p - 1);
 }
 
 void PageNavigator::OnBtnMovePageForwardClick() {
-  MoveCurrentPage(1);
+  MovePage(ctx_.cur_p, ctx_.cur_p + 1);
 }
 
-void PageNavigator::MoveCurrentPage(int step) {
-  if (PageOperationsRefused()) return;
-  const int cur = ctx_.cur_p, to = ctx_.cur_p + step;
+bool PageNavigator::MovePage(int from, int to) {
+  if (PageOperationsRefused()) return false;
   const int n = int(ctx_.PageList.size());
-  if (cur < 0 || cur >= n || to < 0 || to >= n) return;
-  SwapPages(cur, to);
-  ctx_.cur_p = to;
+  if (from < 0 || from >= n || to < 0 || to >= n || from == to) return false;
+  const int before = ctx_.cur_p;
+  Relocate(from, to);
+  // The current page stays current wherever the move took it: a page carried past it costs no
+  // page load, and the Move buttons move the current page itself.
+  ctx_.cur_p = IndexAfterMove(before, from, to);
+  ctx_.currentPage = ctx_.PageList[size_t(ctx_.cur_p)].get();
   ShowPage();
   PageOperation op(PageOperation::Kind::kMove);
-  op.index = cur, op.to = to, op.before = cur;
+  op.index = from, op.to = to, op.before = before;
   Record(std::move(op));
+  return true;
 }
 
-void PageNavigator::SwapPages(int cur, int to) {
-  std::swap(ctx_.PageList[cur], ctx_.PageList[to]);
-  // What each of the two places shows changed.
-  ctx_.PageList[cur]->MarkChanged();
-  ctx_.PageList[to]->MarkChanged();
+int PageNavigator::IndexAfterMove(int i, int from, int to) {
+  if (i == from) return to;
+  if (from < to && i > from && i <= to) return i - 1;
+  if (to < from && i >= to && i < from) return i + 1;
+  return i;
+}
+
+void PageNavigator::Relocate(int from, int to) {
+  auto pages = ctx_.PageList.begin();
+  if (from < to)
+    std::rotate(pages + from, pages + from + 1, pages + to + 1);
+  else
+    std::rotate(pages + to, pages + from, pages + from + 1);
+  // What the two places at the ends show changed (for neighbours: both pages). The pages between
+  // keep their pictures; views find them at their new places.
+  ctx_.PageList[size_t(from)]->MarkChanged();
+  ctx_.PageList[size_t(to)]->MarkChanged();
   // The project's thumbnail is made when page 0 is written: a page that takes that place is
   // marked changed, so that the next store writes its composite and the thumbnail anew.
-  if (cur == 0 || to == 0) {
+  if (from == 0 || to == 0) {
     PageObj& first = *ctx_.PageList[0];
     if (first.isEmpty) store_.LoadPage(0);
     if (!first.isEmpty) first.isUpdate = true;
@@ -216,6 +264,7 @@ void PageNavigator::SwapPages(int cur, int to) {
 }
 
 void PageNavigator::ClearAllPages() {
+  Turning();
   ForgetPageOperations();
   if (ctx_.resetView) ctx_.resetView();
   // ctx_.PageList owns every page, the current one included, so destroying the list's containers
@@ -310,6 +359,22 @@ void PageNavigator::Record(PageOperation op) {
   }
 }
 
+std::set<std::string> PageNavigator::KeepHeldPages() {
+  std::set<std::string> keep;
+  for (auto* ops : {&undo_, &redo_})
+    for (PageOperation& op : *ops) {
+      PageObj* page = op.held.get();
+      if (!page) continue;
+      if (page->container()) {
+        for (int k = 0; k < int(page->layers.size()); ++k) page->SetUpdate(true, k);
+        continue;
+      }
+      keep.insert(page->picName);
+      for (const LayerObj& l : page->layers) keep.insert(l.picName);
+    }
+  return keep;
+}
+
 void PageNavigator::ForgetPageOperations() {
   DropHeld(undo_);
   DropHeld(redo_);
@@ -329,10 +394,21 @@ bool PageNavigator::StepPageOperation(std::vector<PageOperation>& from,
   PageOperation& op = from.back();
   const int n = int(ctx_.PageList.size());
   using Kind = PageOperation::Kind;
-  if (op.kind == Kind::kMove) {
+  // A move leaves the current page current; every other operation shows another page.
+  if (op.kind != Kind::kMove) Turning();
+  if (op.only) {
+    // The only page deleted: it and the empty page put in its place change places, back and
+    // forth.
+    if (n != 1 || !op.held) return false;
+    std::unique_ptr<PageObj> out = TakeOut(0);
+    ctx_.PageList.insert(ctx_.PageList.begin(), std::move(op.held));
+    op.held = std::move(out);
+    ctx_.cur_p = 0;
+  } else if (op.kind == Kind::kMove) {
     if (op.to < 0 || op.to >= n || op.index < 0 || op.index >= n) return false;
-    back ? SwapPages(op.to, op.index) : SwapPages(op.index, op.to);
-    ctx_.cur_p = back ? op.index : op.to;
+    const int from = back ? op.to : op.index, to = back ? op.index : op.to;
+    Relocate(from, to);
+    ctx_.cur_p = IndexAfterMove(ctx_.cur_p, from, to);
   } else if ((op.kind == Kind::kDelete) != back) {
     // An insert or a duplicate taken back, a delete done again: the page leaves the list, held
     // out of sight by the operation.

@@ -1,11 +1,14 @@
-// Page navigation: previous, next, insert and delete, duplicating and moving the current page,
-// clearing all pages, starting the page window, and the held page-turn button's repetition (a
-// repeating timer on the editor's object). Every operation does nothing during a play or while a
-// page is written. Insert, delete, duplicate and the moves are kept in a history of page
-// operations of their own beside the pages' histories (see UndoPageOperation). Main thread only.
+// Page navigation: previous, next, insert and delete, duplicating the current page and moving a
+// page, clearing all pages, starting the page window, and the held page-turn button's repetition
+// (a repeating timer on the editor's object). Every operation does nothing during a play or while
+// a page is written. Insert, delete, duplicate and the moves are kept in a history of page
+// operations of their own beside the pages' histories (see UndoPageOperation). Before another
+// page becomes current the context's "page turned" hook is raised. Main thread only.
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "model/editor_context.h"
@@ -41,6 +44,10 @@ class PageNavigator {
   // Swap the current page with the one before or after it; it stays the current page.
   void OnBtnMovePageBackClick();
   void OnBtnMovePageForwardClick();
+  // Takes page `from` out and puts it back at place `to` (the pages between close up); the
+  // current page stays current wherever it went: the page strip's drop. One page operation,
+  // undone as the Move buttons are. False when refused or when there is nothing to move.
+  bool MovePage(int from, int to);
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
   // The history of page operations goes with them.
   void ClearAllPages();
@@ -51,8 +58,17 @@ class PageNavigator {
   // history; redo does the operation again on the same terms. True when one was undone / redone.
   bool UndoPageOperation();
   bool RedoPageOperation();
+  // Whether undo / redo is now the page operation's (taken when page operations are not refused;
+  // while they are, undo and redo do nothing rather than step the page's own history).
+  bool PageOperationToUndo() const { return !undo_.empty() && Matches(undo_.back()); }
+  bool PageOperationToRedo() const { return !redo_.empty() && Matches(redo_.back()); }
   // Forgets every page operation (the pages they hold go with them).
   void ForgetPageOperations();
+  // Before a save removes the files of pages out of the project: the pages the page operations
+  // hold live (a delete done, an insert or a duplicate undone) are marked changed in full, so
+  // that they are written whole if undo or redo brings them back, and the pictures of those that
+  // live only in their files are given, to be kept.
+  std::set<std::string> KeepHeldPages();
   // Starts the page window; returns at once.
   void ShowPage();
   // Held page-turn button (dir 0 next, otherwise previous): repeat, stop, or turn once.
@@ -80,6 +96,7 @@ class PageNavigator {
     int index = 0;   // the page it made, or removed, or moved from
     int to = 0;      // a move's place the page went to
     int before = 0;  // the current page before it
+    bool only = false;  // a delete of the only page, which an empty page replaced
     // A page out of the project while its operation is undone (insert, duplicate) or done
     // (delete): kept live and out of sight.
     std::unique_ptr<PageObj> held;
@@ -87,9 +104,11 @@ class PageNavigator {
     uint64_t page = 0;
     int undoSteps = 0, redoSteps = 0;
   };
-  void MoveCurrentPage(int step);
-  // Pages `a` and `b` change places; the current page index is the caller's.
-  void SwapPages(int a, int b);
+  // Page `from` goes to place `to`, the pages between close up; the current page index is the
+  // caller's.
+  void Relocate(int from, int to);
+  // Where the page at place `i` is after the page at `from` went to `to`.
+  static int IndexAfterMove(int i, int from, int to);
   // Takes page `i` out of the project, live and out of sight, for a page operation to hold.
   std::unique_ptr<PageObj> TakeOut(int i);
   // Whether the current page and its history are as `op` left them.
@@ -101,6 +120,10 @@ class PageNavigator {
   // A new operation: kept to undo; what was undone can no longer be redone.
   void Record(PageOperation op);
   void DropHeld(std::vector<PageOperation>& ops);
+  // Raises the context's "page turned" hook: another page is about to become current.
+  void Turning();
+  // The tip that says page `index` (from 0) was deleted.
+  void ShowDeletedTip(int index);
   std::vector<PageOperation> undo_, redo_;
 
   EditorContext& ctx_;

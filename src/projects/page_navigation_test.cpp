@@ -276,25 +276,54 @@ TEST(PageWindow, InsertAndDelete) {
   }
 }
 
-TEST(PageWindow, DeletingTheOnlyPageLeavesOneEmptyPageAndResetsTheView) {
+// Deleting the only page leaves a fresh animation (one empty page with an empty history, the
+// view reset) and keeps the page out of sight: undo brings it back with its drawing and its own
+// history (and the undo button says so), redo deletes it again.
+TEST(PageWindow, DeletingTheOnlyPageLeavesOneEmptyPageAndUndoBringsItBack) {
   Editor ed;
   Painter& p = ed.painter();
   AddStroke(ed, {10, 120}, {110, 120});
   AddAddLineCommand(p.scene(), *Inside(p).ctx.currentPage);
+  ed.driver->Frame();
+  const int inked = ed.CountInked(0);
+  ASSERT_GT(inked, 0);
   Inside(p).view.distance = 30;
   Inside(p).view.cameraPosition = {1, 2};
   engine::ObjectRef old = ed.page().LayerContainerPage;
+  const PageObj* oldPage = Inside(p).ctx.currentPage;
+  auto expectFresh = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), 1u);
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->activeSelf()) << "kept out of sight";
+    EXPECT_EQ(Inside(p).ctx.cur_p, 0);
+    EXPECT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList[0].get());
+    EXPECT_NE(Inside(p).ctx.currentPage, oldPage);
+    EXPECT_TRUE(ed.page().elements.empty());
+    EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
+    EXPECT_EQ(ed.CountInked(0), 0);
+    EXPECT_TRUE(p.pageView().canUndo()) << "the delete can be undone";
+  };
   p.OnBtnDeleteClick();
-  ed.driver->Frame();
-  ASSERT_EQ(Inside(p).ctx.PageList.size(), 1u);
-  EXPECT_FALSE(old);
-  EXPECT_EQ(Inside(p).ctx.cur_p, 0);
-  EXPECT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList[0].get());
-  EXPECT_TRUE(ed.page().elements.empty());
-  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 0);
-  EXPECT_EQ(ed.CountInked(0), 0);
+  ed.driver->Frame(3);
+  expectFresh("deleted");
   EXPECT_FLOAT_EQ(Inside(p).view.distance, 60);
   EXPECT_FLOAT_EQ(Inside(p).view.cameraPosition.x, 0);
+
+  p.OnBtnUndoClick();
+  ed.driver->Frame(3);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 1u);
+  EXPECT_EQ(Inside(p).ctx.currentPage, oldPage);
+  EXPECT_TRUE(old->activeSelf());
+  EXPECT_EQ(ed.CountInked(0), inked);
+  EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), 1) << "its own history came back";
+  EXPECT_TRUE(p.pageView().canRedo());
+
+  p.OnBtnRedoClick();
+  ed.driver->Frame(3);
+  expectFresh("deleted again");
+  Inside(p).pages.ForgetPageOperations();
+  EXPECT_FALSE(old);  // destroyed with its layers
 }
 
 TEST(PageWindow, PageOperationsDoNothingWhileAPageIsWrittenOrAPlayRuns) {

@@ -50,8 +50,8 @@ Snapshot Take(Editor& ed) {
     s.steps.push_back(page->commandPool ? page->commandPool->ToUndoCommandCount() : 0);
   }
   s.cur = Inside(p).ctx.cur_p;
-  // The pictures of pages out of the project (an insert undone) may stay behind in the folder;
-  // what counts is every file of the pages in it.
+  // Saved, the folder holds the pictures of the pages in the project and no others (none of a
+  // page an undo took out or a delete took away).
   std::set<std::string> pictures;
   for (auto& page : Inside(p).ctx.PageList) {
     pictures.insert(page->picName);
@@ -60,7 +60,8 @@ Snapshot Take(Editor& ed) {
   for (const auto& e : fs::directory_iterator(Inside(p).store.ProjectFolder())) {
     const std::string name = e.path().filename().string();
     const auto cut = name.rfind(".png_");
-    if (cut != std::string::npos && !pictures.count(name.substr(0, cut + 4))) continue;
+    EXPECT_TRUE(cut == std::string::npos || pictures.count(name.substr(0, cut + 4)))
+        << "a picture of no page of the project: " << name;
     std::ifstream in(e.path(), std::ios::binary);
     s.files[name] = {std::istreambuf_iterator<char>(in), {}};
   }
@@ -107,10 +108,11 @@ TEST(PageOperationHistory, UndoGivesBackTheSamePagesAndFilesAndRedoDoesItAgain) 
     EXPECT_EQ(ed.LayerPixel(0, 60, 100).a, 255);
     EXPECT_EQ(Inside(p).ctx.currentPage->commandPool->ToUndoCommandCount(), steps);
 
+    // Redo after that save (which took the files of the page out of the project away) gives back
+    // the same project, files and all: the page it brings back is written whole again.
     p.OnBtnRedoClick();
     Settle(ed);
-    EXPECT_EQ(Take(ed).pages, done.pages);
-    EXPECT_EQ(Take(ed).cur, done.cur);
+    EXPECT_EQ(Take(ed), done);
 
     // Drawn on after the operation, undo is the page's own.
     ed.driver->Drag(0, {20, 200}, {100, 200}, 6);
@@ -127,6 +129,32 @@ TEST(PageOperationHistory, UndoGivesBackTheSamePagesAndFilesAndRedoDoesItAgain) 
     EXPECT_EQ(names(), pagesNow);
     EXPECT_EQ(ed.LayerPixel(0, 60, 200).a, 0);
   }
+}
+
+// Undo right after a delete is the delete's, also while a page write holds page operations back:
+// then it does nothing, instead of taking the last stroke off the page shown meanwhile.
+TEST(PageOperationHistory, AnUndoHeldBackByAWriteTakesNothingElse) {
+  Editor ed;
+  Painter& p = ed.painter();
+  ed.driver->Drag(0, {20, 60}, {100, 60}, 6);
+  ed.driver->Frame(2);
+  p.OnBtnInsertClick();
+  Settle(ed);
+  p.OnBtnDeleteClick();
+  Settle(ed);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), 1u);
+  ASSERT_EQ(ed.LayerPixel(0, 60, 60).a, 255);
+  Inside(p).ctx.isSaveingPage = true;
+  p.OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), 1u);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 60).a, 255) << "the stroke stays";
+  EXPECT_EQ(Inside(p).ctx.currentPage->commandPool->ToUndoCommandCount(), 1);
+  Inside(p).ctx.isSaveingPage = false;
+  p.OnBtnUndoClick();
+  Settle(ed);
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), 2u) << "the delete is undone once the write is over";
+  EXPECT_EQ(Inside(p).ctx.cur_p, 1);
 }
 
 TEST(PageOperationHistory, ADeleteTellsWhichPageWent) {

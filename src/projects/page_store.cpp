@@ -35,6 +35,7 @@
 #include "engine/render/render_system.h"
 #include "format/picture_bytes.h"
 #include "format/thumbnail.h"
+#include "model/localization.h"
 
 namespace pomelu::projects {
 namespace fs = std::filesystem;
@@ -383,7 +384,7 @@ void PageStore::StoreFailed(std::error_code ec, int pageNum) {
       ctx_.gameState.state == State::play || ctx_.gameState.state == State::export_)
     ctx_.states.Change(State::stop);
   ctx_.notices->ShowLoading(false);
-  ctx_.notices->ShowTip(kPageStoreFailedTip);
+  ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageStoreFailedTip));
 }
 
 void PageStore::Committed(uint64_t pageId) {
@@ -750,7 +751,7 @@ bool PageStore::LoadPage(int pageNum) {
   }
   // A page of another screen size reads garbled but whole, and says nothing; missing or damaged
   // files are told (once per load), as the page shows transparent where they were.
-  if (unreadable && ctx_.notices) ctx_.notices->ShowTip(kPageDamagedTip);
+  if (unreadable && ctx_.notices) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageDamagedTip));
   page.SetUpdate(false, -1);
   page.MarkChanged();
   page.container()->SetActive(false);

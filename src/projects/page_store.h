@@ -26,10 +26,11 @@ namespace pomelu::projects {
 
 class PageStore {
  public:
-  // The tip shown when a page cannot be written.
-  static constexpr const char* kPageStoreFailedTip = "页面保存失败：存储空间不足或没有写入权限";
-  // The tip shown when a page is loaded from files that are missing or cannot be read.
-  static constexpr const char* kPageDamagedTip = "页面文件已损坏：部分画面无法读取";
+  // The key of the tip shown when a page cannot be written.
+  static constexpr const char* kPageStoreFailedTip = "pageStoreFailed";
+  // The key of the tip shown when a page is loaded from files that are missing or cannot be
+  // read.
+  static constexpr const char* kPageDamagedTip = "pageDamaged";
 
   explicit PageStore(EditorContext& ctx);
   ~PageStore();

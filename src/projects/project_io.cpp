@@ -2,36 +2,43 @@
 #include "projects/project_io.h"
 
 #include <filesystem>
+#include <set>
 #include <utility>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/log.h"
+#include "format/picture_bytes.h"
 #include "format/project_files.h"
 #include "format/project_table.h"
 #include "format/save_file_list.h"
+#include "model/localization.h"
 #include "projects/page_navigation.h"
 #include "projects/page_store.h"
 
 namespace pomelu::projects {
 
 namespace {
-constexpr const char* kSaveStartTip = "开始保存";
-constexpr const char* kSaveDoneTip = "保存完成";
-constexpr const char* kSaveFailedTip = "保存失败：无法写入项目文件";
-constexpr const char* kBadNameTip = "无法打开：项目名称无效";
-constexpr const char* kListKeptTip = "；作品列表已损坏，已另存为 ";
-constexpr const char* kLinkOpenTip = "无法打开：项目文件夹是一个链接，指向存储目录以外";
-constexpr const char* kLinkSaveTip = "保存失败：项目文件夹是一个链接，指向存储目录以外";
-constexpr const char* kDamagedTip = "项目文件已损坏，无法打开";
-constexpr const char* kPartlyDamagedTip = "项目文件不完整，已打开可以读取的页面";
-constexpr const char* kOldReleaseQuestion =
-    "该文件为旧版本的文件，继续将创建并转换为一个新版本的保存文件，该文件仍会保持，是否继续？";
+// Keys of the tips and the question in the text table.
+constexpr const char* kSaveStartTip = "saveStart";
+constexpr const char* kSaveDoneTip = "saveDone";
+constexpr const char* kSaveFailedTip = "saveFailed";
+constexpr const char* kBadNameTip = "openBadName";
+constexpr const char* kListKeptTip = "saveDoneListKept";  // {file}: the kept copy
+constexpr const char* kLinkOpenTip = "openLinked";
+constexpr const char* kLinkSaveTip = "saveLinked";
+constexpr const char* kDamagedTip = "openDamaged";
+constexpr const char* kPartlyDamagedTip = "openPartlyDamaged";
+constexpr const char* kOldReleaseQuestion = "isOldRelease";
 }  // namespace
 
 void ProjectIo::ShowTip(const std::string& text) {
   ctx_.notices->ShowTip(text);
   engine::Log("%s", text.c_str());
+}
+
+void ProjectIo::ShowTipOf(const char* key) {
+  ShowTip(TextOf(ctx_.engine(), key));
 }
 
 void ProjectIo::OnBtnSaveClick() {
@@ -57,8 +64,8 @@ void ProjectIo::SaveProject() {
 engine::Routine ProjectIo::SaveProjectFunc() {
   if (ctx_.resetView) ctx_.resetView();
   ctx_.notices->CloseAllWindows();
-  ctx_.notices->ShowTip(kSaveStartTip);
-  co_await engine::WaitUntil{[this] { return ctx_.notices->TipClosed(); }};
+  // The tip is feedback only: the save goes on at once (a play waits for it).
+  ctx_.notices->ShowTip(TextOf(ctx_.engine(), kSaveStartTip));
   ctx_.notices->ShowLoading(true);
   namespace fs = std::filesystem;
   const fs::path root = ctx_.gameInfo->storeRootFile;
@@ -100,6 +107,17 @@ engine::Routine ProjectIo::SaveProjectFunc() {
     auto bytes = WriteProjectTable(table);
     ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
   }
+  if (ok) {
+    // The pictures of pages no longer in the project (an insert or a duplicate undone, a page
+    // deleted) go; a page that undo or redo can bring back is kept whole in memory and written
+    // again then, or, stored, keeps its files.
+    std::set<std::string> keep = pages_.KeepHeldPages();
+    for (const PageRecord& rec : table.pages) {
+      keep.insert(rec.picName);
+      keep.insert(rec.layerPicNames.begin(), rec.layerPicNames.end());
+    }
+    RemovePicturesNotIn(root / ctx_.projectFileName, keep);
+  }
   std::string keptList;
   if (ok) {
     RegisterStatus st = RegisterProject(root, ctx_.projectFileName, &keptList);
@@ -108,11 +126,11 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   ctx_.notices->ShowLoading(false);
   if (ok && !keptList.empty())
     // The other projects' entries can be recovered from the kept copy.
-    ShowTip(kSaveDoneTip + std::string(kListKeptTip) + keptList);
+    ShowTip(WithValue(TextOf(ctx_.engine(), kListKeptTip), "file", keptList));
   else if (ok)
-    ShowTip(kSaveDoneTip);
+    ShowTipOf(kSaveDoneTip);
   else
-    ShowTip(linked ? kLinkSaveTip : kSaveFailedTip);
+    ShowTipOf(linked ? kLinkSaveTip : kSaveFailedTip);
   pages_.ShowPage();
   save_firstIn = true;
   ctx_.states.Change(State::stop);
@@ -125,7 +143,7 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
   (void)mainVersion, (void)subVersion;  // only the release decides how a project opens
   store_.FinishWrites();
   if (!IsPlainFileName(filename)) {
-    ShowTip(kBadNameTip);
+    ShowTipOf(kBadNameTip);
     return;
   }
   if (releaseNum == GameInfo::_saveFileReleaseNum) {
@@ -145,8 +163,8 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
   // The fresh folder of a conversion is taken only once the user has said yes: cancelling
   // leaves the open project under its own name and folder.
   ctx_.notices->Ask(
-      kOldReleaseQuestion, [this, filename, releaseNum] { old.LoadOldFile(filename, releaseNum); },
-      nullptr);
+      TextOf(ctx_.engine(), kOldReleaseQuestion),
+      [this, filename, releaseNum] { old.LoadOldFile(filename, releaseNum); }, nullptr);
 }
 
 bool ProjectIo::LoadSaveFile105(const std::string& filename) {
@@ -155,15 +173,15 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
   fs::path tablePath = fs::path(ctx_.gameInfo->storeRootFile) / filename / "projectInfo.data";
   std::error_code ec;
   if (!IsPlainFileName(filename)) {
-    ShowTip(kDamagedTip);
+    ShowTipOf(kDamagedTip);
     return false;
   }
   if (ProjectFolderIsLink(ctx_.gameInfo->storeRootFile, filename)) {
-    ShowTip(kLinkOpenTip);
+    ShowTipOf(kLinkOpenTip);
     return false;
   }
   if (!fs::exists(tablePath, ec)) {
-    ShowTip(kDamagedTip);
+    ShowTipOf(kDamagedTip);
     return false;
   }
   // A page store that a crash or a kill stopped half way is completed before anything is read,
@@ -179,10 +197,10 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
   if (read.table.pages.empty()) {
     // Nothing readable: keep what is open, and keep saving it where it was.
     ctx_.projectFileName = previousName;
-    ShowTip(kDamagedTip);
+    ShowTipOf(kDamagedTip);
     return false;
   }
-  if (!read.ok() && read.error != TableError::kTrailingBytes) ShowTip(kPartlyDamagedTip);
+  if (!read.ok() && read.error != TableError::kTrailingBytes) ShowTipOf(kPartlyDamagedTip);
   ShowTable(filename, read.table);
   ctx_.notices->HideWindow("Win_Open");
   if (opened) opened(read.table);

@@ -71,6 +71,8 @@ class ProjectIo : public ToolState {
 
   // A short message to the user (the self-hiding tip) and to the log.
   void ShowTip(const std::string& text);
+  // The same for the text of `key` in the text table.
+  void ShowTipOf(const char* key);
 
   bool save_firstIn = true;  // no save routine runs
 

@@ -243,7 +243,7 @@ TEST(Project, AWriteThatFailsOnAnyPageFailsTheSaveAndLosesNothing) {
     return third.count(target.substr(0, target.rfind('_'))) != 0;
   });
   Save(ed);
-  EXPECT_EQ(ed.scene.ui->Text_tip->text(), "保存失败：无法写入项目文件");
+  EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "saveFailed")));
   ed.driver->Frame(2);  // the page window after the save tries the page again, and fails again
   engine::SetStageFailureForTesting(nullptr);
 
@@ -286,7 +286,7 @@ TEST(Project, QuittingDuringASaveWaitsForIt) {
   EXPECT_EQ(ed.driver->EndRun(err), 0) << err.str();
   EXPECT_TRUE(ed.engine->MayQuitNow());
   EXPECT_TRUE(Inside(ed).io.save_firstIn);
-  EXPECT_EQ(ed.scene.ui->Text_tip->text(), "保存完成");
+  EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "saveDone")));
   std::vector<uint8_t> bytes;
   ASSERT_FALSE(engine::ReadWholeFile(Folder(ed) / "projectInfo.data", bytes, 1 << 20));
   EXPECT_EQ(ReadProjectTable(bytes).table.pages.size(), 1u);
@@ -396,22 +396,16 @@ TEST(Project, AProjectFolderThatIsALinkIsNeitherOpenedNorSaved) {
     return out;
   };
   const auto before = snapshot();
-  auto tip = [&] {
-    std::string t = ed.scene.ui->Text_tip->text();
-    std::erase(t, '\n');
-    return t;
-  };
-
   const std::string name = Inside(p).ctx.projectFileName;
   EXPECT_FALSE(Inside(p).io.LoadSaveFile105("linkproj"));
   EXPECT_EQ(Inside(p).ctx.projectFileName, name);
-  EXPECT_NE(tip().find("链接"), std::string::npos) << tip();
+  EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "openLinked")));
 
   // The open project's folder replaced by a link meanwhile: the save refuses it.
   ed.driver->Drag(0, {20, 160}, {100, 160}, 8);
   Inside(p).ctx.projectFileName = "linkproj";
   Save(ed);
-  EXPECT_NE(tip().find("链接"), std::string::npos) << tip();
+  EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "saveLinked")));
   EXPECT_EQ(snapshot(), before) << "a file outside the root was written";
   EXPECT_FALSE(ed.page().isEmpty);  // what was drawn stays live
 }

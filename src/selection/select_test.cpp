@@ -2,6 +2,10 @@
 // name, handles dragged by name, the layer's pixels and the page's history afterwards.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+#include <string>
+
 #include "app/test_support.h"
 
 namespace pomelu {
@@ -12,7 +16,6 @@ using testing::Editor;
 
 constexpr Color32 kPen{26, 26, 31, 255};  // the start-up pen colour of the scene
 constexpr Color32 kClear{0, 0, 0, 0};
-constexpr Color32 kEraser{255, 255, 255, 255};
 
 // A short horizontal stroke through (20..50, 60), then a selection dragged around it.
 void StrokeAndSelect(Editor& ed) {
@@ -85,8 +88,7 @@ TEST(Selection, SelectCutOkUndoRedo) {
   ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
   ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
   ed.driver->Frame();
-  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kEraser);  // the source place is covered
-  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);  // the source place is cleared
   EXPECT_EQ(ed.LayerPixel(0, 85, 160), kPen);
   ed.painter().OnBtnUndoClick();  // patch and picture go together
   ed.driver->Frame();
@@ -95,8 +97,37 @@ TEST(Selection, SelectCutOkUndoRedo) {
   EXPECT_EQ(ed.LayerPixel(0, 85, 160), kClear);
   ed.painter().OnBtnRedoClick();
   ed.driver->Frame();
-  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kClear);
   EXPECT_EQ(ed.LayerPixel(0, 85, 160), kPen);
+}
+
+TEST(Selection, TheLayerBeneathShowsThroughACutOnTheUpperLayer) {
+  Editor ed;
+  Painter& p = ed.painter();
+  // Red across layer 1; the stroke to cut, blue, over it on layer 2.
+  Inside(p).pen.line_color = {1, 0, 0, 1};
+  p.OnPenSizeChanged(1);
+  ed.driver->Drag(0, {4, 60}, {116, 60}, 10);
+  p.OnPenSizeChanged(0.1f);
+  ASSERT_TRUE(ed.driver->Call("ChangeCurrentLayer", {1}));
+  Inside(p).pen.line_color = {0, 0, 1, 1};
+  ed.driver->Drag(0, {16, 60}, {54, 60}, 8);
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  ed.driver->Drag(0, {10, 40}, {64, 84}, 6);
+  ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
+  ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectOk"));
+  ed.driver->Frame();
+  const Color32 kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255};
+  auto screen = [&](int x, int y) { return ed.driver->ScreenPixels()[size_t(y) * 120 + x]; };
+  EXPECT_EQ(ed.LayerPixel(1, 35, 60), kClear);  // the cut place on layer 2 is empty
+  EXPECT_EQ(ed.LayerPixel(0, 35, 60), kRed);    // layer 1 is not touched
+  EXPECT_EQ(screen(35, 60), kRed);              // and shows through: not a white patch
+  EXPECT_EQ(screen(52, 66), kRed);
+  EXPECT_EQ(ed.LayerPixel(1, 85, 160), kBlue);  // the picture stands at its new place
+  ed.painter().OnBtnUndoClick();
+  ed.driver->Frame();
+  EXPECT_EQ(screen(35, 60), kBlue);
 }
 
 TEST(Selection, CutThenCancelLeavesTheSourceAndGivesTheDrawingOrderBack) {
@@ -161,7 +192,108 @@ TEST(Selection, ASelectionWhileZoomedCoversTheStrokesUnderTheRectangle) {
   ed.driver->Frame(12);
   // The picture lies exactly over the stroke: the patch under it does not show through.
   EXPECT_EQ(ed.LayerPixel(0, 35, 60), kPen);
-  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kEraser);
+  EXPECT_EQ(ed.LayerPixel(0, 35, 50), kClear);
+}
+
+// A page turned, jumped from, inserted after, deleted or duplicated while handles stand on it:
+// the handles go and the tools are free, and nothing is lost on the page left (seen when it is
+// current again, from its stored files): a placed text stays as placed, a
+// selection moved after copy or cut is kept where it was moved as by OK, one whose question was
+// still open is given up as by Cancel. A table of what stands on the page by how it is left.
+TEST(Selection, HandlesGoWithTheirPageAndNothingIsLost) {
+  struct What {
+    const char* name;
+    std::function<void(Editor&)> make;
+    int steps;              // steps the page left gained, seen once it is back
+    Color32 source, moved;  // the page's pixels at (35, 60) and at (85, 160) then
+  };
+  const What whats[] = {
+      {"a placed text, moved",
+       [](Editor& ed) {
+         ASSERT_TRUE(ed.driver->Tap("Btn_InsertText"));
+         std::ostringstream err;
+         ASSERT_EQ(ed.driver->RunScript("type hi\nframe\n", err), 0) << err.str();
+         ASSERT_TRUE(ed.driver->Tap("Btn_InsertTextOk"));
+         ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {10, 10}, 4));
+       },
+       0, kClear, kClear},
+      {"a copy, moved",
+       [](Editor& ed) {
+         StrokeAndSelect(ed);
+         ASSERT_TRUE(ed.driver->Tap("Btn_CopyPic"));
+         ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
+       },
+       1, kPen, kPen},
+      {"a cut, moved",
+       [](Editor& ed) {
+         StrokeAndSelect(ed);
+         ASSERT_TRUE(ed.driver->Tap("Btn_CutPic"));
+         ASSERT_TRUE(ed.driver->DragUI("Btn_MovePic", {50, 100}, 8));
+       },
+       1, kClear, kPen},
+      {"a selection while copy or cut is asked", [](Editor& ed) { StrokeAndSelect(ed); }, 0, kPen,
+       kClear},
+  };
+  struct How {
+    const char* name;
+    void (*leave)(Painter&);
+    void (*back)(Painter&);  // makes the page left current again
+  };
+  const How hows[] = {
+      {"previous", [](Painter& p) { p.OnBtnPreviousClick(); },
+       [](Painter& p) { p.OnBtnNextClick(); }},
+      {"next", [](Painter& p) { p.OnBtnNextClick(); }, [](Painter& p) { p.OnBtnPreviousClick(); }},
+      {"a jump from the strip", [](Painter& p) { p.JumpToPage(0); },
+       [](Painter& p) { p.JumpToPage(1); }},
+      {"insert", [](Painter& p) { p.OnBtnInsertClick(); },
+       [](Painter& p) { p.OnBtnPreviousClick(); }},
+      {"duplicate", [](Painter& p) { p.OnBtnDuplicatePageClick(); },
+       [](Painter& p) { p.OnBtnPreviousClick(); }},
+      {"delete", [](Painter& p) { p.OnBtnDeleteClick(); }, [](Painter& p) { p.OnBtnUndoClick(); }},
+  };
+  auto settle = [](Editor& ed) {
+    for (int i = 0; i < 500 && (Inside(ed).ctx.isSaveingPage || Inside(ed).store.writing()); ++i)
+      ed.driver->Frame();
+    ed.driver->Frame(3);
+  };
+  for (const What& w : whats)
+    for (const How& h : hows) {
+      SCOPED_TRACE(std::string(w.name) + ", " + h.name);
+      Editor ed;
+      Painter& p = ed.painter();
+      // Three pages, the middle one current.
+      p.OnBtnInsertClick();
+      p.OnBtnInsertClick();
+      settle(ed);
+      p.OnBtnPreviousClick();
+      settle(ed);
+      ASSERT_EQ(Inside(p).ctx.cur_p, 1);
+      const PageObj* page = Inside(p).ctx.currentPage;
+      w.make(ed);
+      ASSERT_NE(Inside(p).objectOpt->target(), nullptr);
+      const int steps = ed.page().commandPool->ToUndoCommandCount();
+
+      h.leave(p);
+      settle(ed);
+      ASSERT_NE(Inside(p).ctx.currentPage, page);
+      EXPECT_EQ(ed.engine->scene().Find("Btn_MovePic"), nullptr) << "the handles went";
+      EXPECT_EQ(Inside(p).objectOpt->target(), nullptr);
+      EXPECT_FALSE(Inside(p).select.isSelected);
+      EXPECT_FALSE(Inside(p).ctx.doubleFigure);
+      EXPECT_FALSE(Inside(p).ctx.isOpPicIng);
+      EXPECT_EQ(ed.state(), State::stop);
+      h.back(p);
+      settle(ed);
+      ASSERT_EQ(Inside(p).ctx.currentPage, page);
+      EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps + w.steps);
+      EXPECT_EQ(ed.LayerPixel(0, 35, 60), w.source);
+      EXPECT_EQ(ed.LayerPixel(0, 85, 160), w.moved);
+      EXPECT_GT(ed.CountInked(0), 0) << "the text, the stroke";
+      // The tools are free: the pen draws.
+      ed.driver->Drag(0, {20, 200}, {100, 200}, 6);
+      ed.driver->Frame();
+      EXPECT_EQ(ed.page().commandPool->ToUndoCommandCount(), steps + w.steps + 1);
+    }
 }
 
 TEST(Clipboard, CopyALayerPasteItOnAnotherPageAndUndo) {

@@ -106,9 +106,11 @@ void SelectTool::DoSelectRect(int x, int y, int width, int height, Vec3 targetWo
   picture->filterMode = engine::FilterMode::Point;
   picture->pixels() = readPixels(*fixed->targetTexture(), x, y, width, height);
   picture->Apply();
+  // The patch clears what it covers, so only its alpha counts: opaque throughout. The layer
+  // beneath then shows through the cut place, and the bucket sees it as empty.
   auto patch = std::make_shared<engine::Texture>(width, height);
   patch->filterMode = engine::FilterMode::Point;
-  patch->Fill(eraser_color.ToColor32());
+  patch->Fill({255, 255, 255, 255});
   patch->Apply();
 
   PageObj& page = *ctx_.currentPage;
@@ -118,6 +120,7 @@ void SelectTool::DoSelectRect(int x, int y, int width, int height, Vec3 targetWo
   page.AddElements(box->ref(), page.currLayerId);
   box->set_localPosition({0, 0, 0});
   engine::SceneObject* eraser = MakePicture("sp_eraser", box, patch, page);
+  eraser->GetComponent<engine::SpriteRenderer>()->erases = true;
   eraser->set_position(targetWorldPoint);
   eraser->SetActive(false);
   sp_eraser = eraser->ref();
@@ -160,6 +163,25 @@ void SelectTool::OnBtnSelectCancelClick() {
   ctx_.doubleFigure = false;
   copyOrCutAsked = false;
   CancelSelectedPic();
+  isSelected = false;
+  ctx_.states.Change(State::stop);
+}
+
+void SelectTool::FinishForPageTurn() {
+  if (!isSelected) return;
+  drawRectangle = false;
+  ctx_.doubleFigure = false;
+  ctx_.isOpPicIng = false;
+  if (copyOrCutAsked) {
+    copyOrCutAsked = false;
+    CancelSelectedPic();
+  } else {
+    if (objectOpt) objectOpt->Detach();
+    PageObj* page = SelectionPage();
+    if (page && currentSelectedPic) AddAddLineCommand(ctx_.scene(), *page);
+    currentSelectedPic = {};
+    currentSp = sp_eraser = {};
+  }
   isSelected = false;
   ctx_.states.Change(State::stop);
 }

@@ -1,11 +1,12 @@
 // The rectangle selection and the clipboard. In the `select` state a drag over the canvas marks
 // a rectangle; on release its pixels of the current layer become a picture ("sp") placed exactly
-// over where they came from, with an eraser-coloured patch ("sp_eraser") under the source place,
-// both in one container ("selectedPic") that is an element of the page. Copy keeps the source,
-// cut shows the patch; the handles then move, scale and turn the picture; OK keeps the container
-// as one history step, Cancel removes it. The copy/paste button copies the whole current layer
-// as PNG bytes and pastes them as a picture on another page. SelectTool is the canvas tool of the
-// `select` state: the canvas controller hands it the drag. Main thread only.
+// over where they came from, with a patch ("sp_eraser") under the source place that clears the
+// layer there to transparent (as the eraser does), both in one container ("selectedPic") that is
+// an element of the page. Copy keeps the source, cut shows the patch; the handles then move, scale
+// and turn the picture; OK keeps the container as one history step, Cancel removes it. The
+// copy/paste button copies the whole current layer as PNG bytes and pastes them as a picture on
+// another page. SelectTool is the canvas tool of the `select` state: the canvas controller hands it
+// the drag. Main thread only.
 #pragma once
 
 #include <functional>
@@ -23,9 +24,7 @@ class SelectTool : public CanvasTool {
  public:
   // Drags of this many screen pixels or less are taps: they select nothing.
   static constexpr float kTapDistance = 25;
-  // `eraser_color` covers the source place of a cut.
-  SelectTool(EditorContext& ctx, const engine::Color& eraser_color)
-      : eraser_color(eraser_color), ctx_(ctx) {}
+  explicit SelectTool(EditorContext& ctx) : ctx_(ctx) {}
 
   // How layers are read: a camera of the start-up view is drawn for reading, and a rectangle
   // (bottom-left origin) of its target is read through the read-back passes. Given by the
@@ -53,11 +52,14 @@ class SelectTool : public CanvasTool {
   void OnBtnSelectOkClick();
   void OnBtnSelectCancelClick();
   void CancelSelectedPic();
+  // The page the open selection stands on is leaving the screen: the selection is finished there
+  // at once, kept where it stands as by OK once copy or cut was chosen, given up while the
+  // question is still open (nothing was done to the page yet). The handles go, the tools are free.
+  void FinishForPageTurn();
   // The copy/paste button and its copy.
   void OnBtnCpyClick();
   void GetRenderTexturePngToClipBoard();
 
-  const engine::Color& eraser_color;
   engine::Color rectColor{0, 1, 0, 1};
   engine::Vec2 SelectStartScreenPosition;
   bool beginDrawLine = false;

@@ -57,6 +57,11 @@ void Tutorial_Content_Scale::Update() {
   index_time += 1;
 }
 
+void Tutorial_Content_Scale::OnDisable() {
+  if (Target_Btn) Target_Btn->set_localScale({1, 1, 1});
+  scale_Target_Btn = {1, 1, 1};
+}
+
 // ----- Tutorial_Draw1_Draw ------------------------------------------------------------------
 
 void Tutorial_Draw1_Draw::OnEnable() {

@@ -28,6 +28,8 @@ class Tutorial_Content_Scale : public engine::Behaviour {
 
   void OnEnable() override;
   void Update() override;
+  // A page that ends in the middle of the pulse gives the button its own size back.
+  void OnDisable() override;
 };
 
 class Tutorial_Draw1_Draw : public engine::Behaviour {

@@ -63,22 +63,25 @@ TEST(Tutorial, TheFirstStartAsksOnceAndYesStartsIt) {
 }
 
 // The tutorial runs page after page; its end deletes the current page twice, which takes away
-// the pages made during the tutorial and empties a page that was blank when it began, but never
-// deletes a page the user had drawn on before it (the tutorial started again from help).
+// the pages made during the tutorial and empties the one blank page of a fresh project, but never
+// deletes a page the user had before it (the tutorial started again from help), drawn or blank.
 TEST(Tutorial, RunsToItsEndThenDeletesWhatItLeft) {
   struct Case {
     const char* name;
     int drawnBefore;     // pages drawn on before the tutorial (0: one fresh page)
+    int blankBefore;     // blank pages inserted after them before the tutorial
     int insertedDuring;  // pages inserted while it runs
     bool drawDuring;     // a stroke on the current page while it runs
     size_t left;
     bool lastHasStroke;  // the current page at the end holds a stroke
   } const cases[] = {
-      {"first start, practice stroke", 0, 0, true, 1, false},
-      {"first start, practice pages", 0, 2, true, 1, false},
-      {"help over three drawn pages", 3, 0, false, 3, true},
-      {"help, two pages added during it", 1, 2, false, 1, true},
-      {"help, one page added during it", 1, 1, true, 1, true},
+      {"first start, practice stroke", 0, 0, 0, true, 1, false},
+      {"first start, practice pages", 0, 0, 2, true, 1, false},
+      {"help over three drawn pages", 3, 0, 0, false, 3, true},
+      {"help, two pages added during it", 1, 0, 2, false, 1, true},
+      {"help, one page added during it", 1, 0, 1, true, 1, true},
+      {"help on a blank page the user inserted", 1, 1, 0, false, 2, false},
+      {"help on a blank page, one added during it", 1, 1, 1, true, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,6 +91,7 @@ TEST(Tutorial, RunsToItsEndThenDeletesWhatItLeft) {
       if (i > 0) p.OnBtnInsertClick(), ed.driver->Frame(3);
       ed.driver->Drag(0, {20, 150}, {100, 150}, 8);
     }
+    for (int i = 0; i < c.blankBefore; ++i) p.OnBtnInsertClick(), ed.driver->Frame(3);
     ASSERT_TRUE(Tap(ed, "Btn_More"));
     ASSERT_TRUE(Tap(ed, "Btn_Help"));
     ASSERT_TRUE(Root(ed)->activeSelf());
@@ -123,6 +127,57 @@ TEST(Tutorial, RunsToItsEndThenDeletesWhatItLeft) {
     ed.driver->Frame(5);
     EXPECT_EQ(Inside(p).ctx.PageList.size(), c.left);
   }
+}
+
+// Next tapped while a page's button pulses: the button gets its own size back on every page that
+// points at one.
+TEST(Tutorial, NextDuringAPulseLeavesTheButtonAtItsSize) {
+  Editor ed;
+  ed.painter().Tutorial();
+  ed.driver->Frame();
+  int pulsed = 0;
+  for (size_t i = 0; i + 1 < Seq(ed).pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i));
+    auto* pop = Seq(ed).pages[i]->Find("Card")->GetComponent<tutorial::Tutorial_Content_Scale>();
+    SceneObject* target = pop->Target_Btn;
+    ed.driver->Frame(40);  // the card pops in
+    for (int f = 0; f < 200 && target && target->localScale().x < 1.15f; ++f) ed.driver->Frame();
+    ASSERT_TRUE(Tap(ed, "Tutorial/TutorialPage_" + std::to_string(i) + "/Btn_TutorialNext"));
+    ed.driver->Frame();
+    ASSERT_EQ(Seq(ed).cur_tutorial_p, int(i) + 1);
+    if (!target) continue;
+    ++pulsed;
+    EXPECT_EQ(target->localScale().x, 1.0f) << target->name();
+    EXPECT_EQ(target->localScale().y, 1.0f) << target->name();
+  }
+  EXPECT_GE(pulsed, 4);  // pen colour, undo, insert, play
+}
+
+// Run from help to its end, the tutorial leaves the screen as it found it: not a pixel of its
+// rings, cards or strokes stays on the canvas (once, a line from a ring's start stayed there
+// until the next stroke).
+TEST(Tutorial, LeavesNoPixelOnTheScreen) {
+  Editor ed(360, 720);
+  ed.driver->Frame(3);
+  const std::vector<engine::Color32> before = ed.driver->ScreenPixels();
+  ASSERT_TRUE(Tap(ed, "Btn_More"));
+  ASSERT_TRUE(Tap(ed, "Btn_Help"));
+  for (int i = 0; i < int(Seq(ed).pages.size()); ++i) {
+    if (i == int(Seq(ed).pages.size()) - 1) ed.driver->Frame(101);  // its button shows later
+    NextPage(ed);
+  }
+  ed.driver->Frame(3);
+  ASSERT_FALSE(Root(ed)->activeSelf());
+  EXPECT_FALSE(ed.scene.ui->Text_tip->gameObject().activeSelf());
+  const std::vector<engine::Color32> after = ed.driver->ScreenPixels();
+  ASSERT_EQ(after.size(), before.size());
+  int differing = 0, first = -1;
+  for (size_t k = 0; k < after.size(); ++k)
+    if (!(after[k] == before[k])) {
+      if (first < 0) first = int(k);
+      ++differing;
+    }
+  EXPECT_EQ(differing, 0) << "first at x " << first % 360 << ", y " << first / 360;
 }
 
 TEST(Tutorial, HelpRestartsARunningTutorialAndClosesTheWindow) {

@@ -113,6 +113,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->windows.push_back(winText);
   ui->windows.push_back(winOnion);
   ui->windows.push_back(winRename);
+  LabelMorePanel(b, morePanel);
   AimTutorial(b, tutorialRoot);
   managerObj->SetActive(true);
 

@@ -17,8 +17,11 @@ bool ShowExportedGif(engine::RawImage* image, const std::filesystem::path& gifFi
     r->fitWidth = std::max(1, int(std::lround(rt->sizeDelta().x)));
     r->fitHeight = std::max(1, int(std::lround(rt->sizeDelta().y)));
   }
-  // Decoding starts with the row's first frame on screen.
-  r->m_GifFilePath = gifFile.string();
+  // Decoding starts with the row's first frame on screen. The renderer reads a relative path
+  // from the program's resources, so a storage root given relative to the working folder is
+  // made whole first.
+  std::filesystem::path whole = std::filesystem::absolute(gifFile, ec);
+  r->m_GifFilePath = (ec ? gifFile : whole).string();
   return true;
 }
 

@@ -263,17 +263,52 @@ void PageMoveBack(cairo_t* cr, const Color&) { PageMove(cr, -1); }
 void PageMoveForward(cairo_t* cr, const Color&) { PageMove(cr, 1); }
 
 void Save(cairo_t* cr, const Color&) {
-  // An arrow down into a tray.
-  Line(cr, 12, 20, 12, 8);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 7.5, 12.5);
-  cairo_line_to(cr, 12, 8);
-  cairo_line_to(cr, 16.5, 12.5);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 4, 9);
-  cairo_line_to(cr, 4, 4);
+  // A diskette: the body with its cut corner, the shutter at the top, the label below.
+  cairo_move_to(cr, 4, 4);
   cairo_line_to(cr, 20, 4);
-  cairo_line_to(cr, 20, 9);
+  cairo_line_to(cr, 20, 16.5);
+  cairo_line_to(cr, 16.5, 20);
+  cairo_line_to(cr, 4, 20);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 8, 20);
+  cairo_line_to(cr, 8, 15);
+  cairo_line_to(cr, 15, 15);
+  cairo_line_to(cr, 15, 20);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 7.5, 4);
+  cairo_line_to(cr, 7.5, 10);
+  cairo_line_to(cr, 16.5, 10);
+  cairo_line_to(cr, 16.5, 4);
+  cairo_stroke(cr);
+}
+
+// A layer: a sheet seen at a slant, its top corner at (12, top).
+void LayerSheet(cairo_t* cr, double top) {
+  cairo_move_to(cr, 12, top);
+  cairo_line_to(cr, 20, top - 4.5);
+  cairo_line_to(cr, 12, top - 9);
+  cairo_line_to(cr, 4, top - 4.5);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+}
+
+void CopyLayer(cairo_t* cr, const Color&) {
+  // A layer and a plus under it: one more of it.
+  LayerSheet(cr, 21);
+  Line(cr, 12, 2.5, 12, 9.5);
+  Line(cr, 8.5, 6, 15.5, 6);
+  cairo_stroke(cr);
+}
+
+void PasteLayer(cairo_t* cr, const Color&) {
+  // An arrow down onto a layer.
+  LayerSheet(cr, 13);
+  Line(cr, 12, 22, 12, 15);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 8.5, 18.5);
+  cairo_line_to(cr, 12, 15);
+  cairo_line_to(cr, 15.5, 18.5);
   cairo_stroke(cr);
 }
 
@@ -344,6 +379,8 @@ void RegisterIcons(engine::Resources& r) {
       {"Img/UI/page_move_forward", PageMoveForward},
       {"Img/UI/save", Save},
       {"Img/UI/open", Open},
+      {"Img/UI/copy_layer", CopyLayer},
+      {"Img/UI/paste_layer", PasteLayer},
   };
   for (const Entry& e : kIcons) r.RegisterPicture(e.path, IconOnGrid(e.glyph));
 }

@@ -19,6 +19,8 @@ namespace pomelu {
 //   "Img/UI/pen_color"  a swatch filled with the image's colour (the pen colour) and outlined
 //   "Img/UI/erase_size" a ring with a dot: the eraser's size
 //   "Img/UI/loading"    eight dots fading round a circle (a spinner turned in 45° steps)
+//   "Img/UI/save"       a diskette
+//   "Img/UI/copy_layer", "Img/UI/paste_layer"  a layer sheet with a plus, an arrow onto one
 void RegisterIcons(engine::Resources& resources);
 
 // A glyph on the icons' 24 × 24 design grid (origin bottom left, y up), drawn with the line

@@ -120,9 +120,13 @@ TEST(Localization, InterfaceTitlesComeFromTheTableOfTheLanguage) {
     const char* key;
   };
   const Case cases[] = {
-      {"Win_Menu", "Title", "titleMenu"},           {"Win_Menu", "Content/Text_Close", "quit"},
-      {"Win_PenColor", "Title", "titlePenColor"},   {"Win_EraseSize", "Title", "titleEraseSize"},
-      {"Win_ShapeTool", "Title", "titleShapeTool"}, {"Win_Open", "Img_bg/Title", "titleOpen"},
+      {"Win_Menu", "Title", "titleMenu"},
+      {"Win_Menu", "Content/Text_Close", "quit"},
+      {"Win_PenColor", "Title", "titlePenColor"},
+      {"Win_EraseSize", "Title", "titleEraseSize"},
+      {"Win_ShapeTool", "Title", "titleShapeTool"},
+      {"Win_Open", "Img_bg/Title", "titleOpen"},
+      {"Win_PenColor", "container/Text_Pressure", "pressureOn"},
   };
   for (const char* lang : {"Chinese", "English"}) {
     testing::Editor ed(120, 240, "desktop", lang);

@@ -11,6 +11,12 @@ void PageLabel::LateUpdate() {
   text->set_text(std::to_string(shown_ + 1));
 }
 
+void HistoryButtonState::LateUpdate() {
+  if (!painter || !button) return;
+  const bool can = redo ? painter->pageView().canRedo() : painter->pageView().canUndo();
+  if (button->interactable() != can) button->set_interactable(can);
+}
+
 void ToolSlot::LateUpdate() {
   if (!painter || !penColor || !eraseSize) return;
   const State tool = painter->tool();

@@ -22,6 +22,16 @@ class PageLabel : public engine::Behaviour {
   int shown_ = -1;
 };
 
+// The undo or the redo button can be pressed while it has something to do: a page operation
+// right before, or a step of the current page's history (it looks faded otherwise).
+class HistoryButtonState : public engine::Behaviour {
+ public:
+  const Painter* painter = nullptr;
+  engine::Button* button = nullptr;
+  bool redo = false;
+  void LateUpdate() override;
+};
+
 // The tool slot of the bottom bar: the eraser's size control while the eraser is the tool, the
 // pen's colour otherwise.
 class ToolSlot : public engine::Behaviour {

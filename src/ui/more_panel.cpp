@@ -3,11 +3,98 @@
 // above holds duplicating and moving the current page. Main thread only.
 #include "ui/more_panel.h"
 
+#include <algorithm>
+#include <functional>
 #include <iterator>
+
+#include "model/localization.h"
 
 namespace pomelu {
 
 using engine::SceneObject;
+
+namespace {
+
+// The label of every button of the panel, by button.
+struct PanelLabel {
+  const char* button;
+  const char* key;
+};
+constexpr PanelLabel kLabels[] = {
+    {"Btn_ResetScaleAndMove", "resetView"},
+    {"Btn_Save", "save"},
+    {"Btn_Open", "open"},
+    {"Btn_Cpy", "copyLayer"},  // "pasteLayer" while a layer waits to be pasted
+    {"Btn_Export", "export"},
+    {"Btn_Onion", "onion"},
+    {"Btn_PageStrip", "pageStrip"},
+    {"Btn_Help", "help"},
+    {"Btn_DuplicatePage", "duplicatePage"},
+    {"Btn_MovePageBack", "movePageBack"},
+    {"Btn_MovePageForward", "movePageForward"},
+};
+constexpr float kLabelFontSize = 24;
+constexpr float kLabelHeight = 34;
+constexpr float kIconLift = 14;  // the icon moves up by this much to leave the label its room
+
+// A label whose key follows the editor (the layer button copies or pastes).
+class FollowingLabel : public engine::Behaviour {
+ public:
+  engine::Text* text = nullptr;
+  std::function<const char*()> key;
+  float fontSize = 0, width = 0;
+  void LateUpdate() override {
+    const char* k = key ? key() : nullptr;
+    if (!text || !k || k == shown_) return;
+    shown_ = k;
+    Fit(text, TextOf(engine(), k), fontSize, width);
+  }
+  // Sets the text at `size`, smaller where it would not fit into `width`.
+  static void Fit(engine::Text* t, const std::string& s, float size, float width) {
+    const float w = MeasureTextWidth(s, size);
+    t->set_fontSize(w > width ? size * width / w : size);
+    t->set_text(s);
+  }
+
+ private:
+  const char* shown_ = nullptr;
+};
+
+}  // namespace
+
+void LabelMorePanel(const InterfaceBuild& b, SceneObject* panel) {
+  if (!panel) return;
+  const UiScale s = b.s;
+  Painter* p = &b.painter;
+  // Opaque: the panel's labels and icons read the same over any drawing.
+  for (SceneObject* row : {panel, panel->Find("Panel_pageOps")})
+    if (auto* bg = row ? row->GetComponent<engine::Image>() : nullptr) {
+      engine::Color c = style::kBar;
+      c.a = 1;
+      bg->set_color(c);
+    }
+  for (const PanelLabel& l : kLabels) {
+    SceneObject* btn = panel->FindInChildren(l.button);
+    if (!btn) continue;
+    if (SceneObject* icon = btn->Find("Icon"))
+      icon->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1}, {0, s(2 * kIconLift)},
+                                                           {0, 0});
+    engine::Text* t = MakeLabel(btn, "Text_Label", "", kLabelFontSize, style::kInk,
+                                engine::TextAnchor::MiddleCenter, s);
+    t->rectTransform()->Place({0.5f, 0}, {0.5f, 0}, {0, s(4)},
+                              {s(style::kButtonSize), s(kLabelHeight)});
+    t->raycastTarget = false;
+    const float width = s(style::kButtonSize - 12);
+    if (std::string_view(l.button) == "Btn_Cpy") {
+      auto* follow = btn->AddComponent<FollowingLabel>();
+      follow->text = t;
+      follow->fontSize = s(kLabelFontSize);
+      follow->width = width;
+      follow->key = [p] { return p->selectionView().pasteReady() ? "pasteLayer" : "copyLayer"; };
+    }
+    FollowingLabel::Fit(t, TextOf(b.engine, l.key), s(kLabelFontSize), width);
+  }
+}
 
 SceneObject* BuildMorePanel(const InterfaceBuild& b, const IconButton& more) {
   const UiScale s = b.s;

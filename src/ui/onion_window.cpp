@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/localization.h"
+#include "ui/icons.h"
 
 namespace pomelu {
 
@@ -18,20 +19,25 @@ namespace {
 constexpr int kSlotOnion = 6;  // in the "More" panel, before the page strip and help
 constexpr float kRowHeight = 130;
 
-// Three pages, one behind the other.
-void OnionIcon(cairo_t* cr, const engine::Box& rect, const engine::Color& color) {
-  if (rect.empty() || color.a <= 0) return;
-  const double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * 0.55, u = side / 24;
-  const double x0 = (rect.x0 + rect.x1 - side) / 2, y0 = (rect.y0 + rect.y1 - side) / 2;
-  cairo_save(cr);
-  cairo_set_line_width(cr, 1.9 * u);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (int i = 0; i < 3; ++i) {
-    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a * (i == 2 ? 1.0 : 0.45 + 0.2 * i));
-    cairo_rectangle(cr, x0 + (3 + 4 * i) * u, y0 + (3 + 3 * i) * u, 9 * u, 12 * u);
+// An onion: the bulb with its layers, the tip above and the roots below.
+void OnionGlyph(cairo_t* cr, const engine::Color&) {
+  cairo_move_to(cr, 12, 21.5);
+  cairo_curve_to(cr, 12, 18, 19.5, 15.5, 19.5, 10);
+  cairo_curve_to(cr, 19.5, 6, 16, 3.5, 12, 3.5);
+  cairo_curve_to(cr, 8, 3.5, 4.5, 6, 4.5, 10);
+  cairo_curve_to(cr, 4.5, 15.5, 12, 18, 12, 21.5);
+  cairo_stroke(cr);
+  for (double side : {-1.0, 1.0}) {
+    cairo_move_to(cr, 12, 19);
+    cairo_curve_to(cr, 12, 16, 12 + side * 3.5, 14, 12 + side * 3.5, 10);
+    cairo_curve_to(cr, 12 + side * 3.5, 7, 12 + side * 2, 5, 12, 3.5);
     cairo_stroke(cr);
   }
-  cairo_restore(cr);
+  for (double x : {9.5, 12.0, 14.5}) {
+    cairo_move_to(cr, 12 + (x - 12) * 0.5, 3.5);
+    cairo_line_to(cr, x, 1.2);
+  }
+  cairo_stroke(cr);
 }
 
 // Keeps the window's controls and labels in step with the settings.
@@ -73,7 +79,7 @@ float OnionPagesSlider(int pages) {
 SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
   const UiScale s = b.s;
   engine::Scene& scene = b.engine.scene();
-  b.engine.resources().RegisterPicture("Img/UI/onion", OnionIcon);
+  b.engine.resources().RegisterPicture("Img/UI/onion", IconOnGrid(OnionGlyph));
   Painter* p = &b.painter;
   const OnionSkin* settings = &p->onionSkin();
   Sheet win =
@@ -97,9 +103,10 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
   });
   look->onLabel = MakeLabel(win.content, "Text_OnionOn", "", style::kBodyFontSize, style::kInk,
                             engine::TextAnchor::MiddleLeft, s);
-  look->onLabel->rectTransform()->Place({0, 1}, {0, 1},
-                                        {s(style::kButtonSize + 40 + 350), -s(20 + kRowHeight / 2)},
-                                        {s(700), s(kRowHeight)});
+  // Beside the switch, centred on its row.
+  look->onLabel->rectTransform()->Place({0, 1}, {0, 0.5f},
+                                        {s(style::kButtonSize + 48), -s(20 + kRowHeight / 2)},
+                                        {s(760), s(kRowHeight)});
 
   // The two sliders, each under its label.
   struct Row {
@@ -114,16 +121,16 @@ SceneObject* BuildOnionWindow(const InterfaceBuild& b) {
       {"Slider_OnionAfter", "Text_OnionAfter", &OnionSkin::after, &look->after, &look->afterLabel}};
   for (int i = 0; i < 2; ++i) {
     const Row& r = rows[i];
+    // Rows below the switch's row, each centred on its place.
     const float y = -(20 + (i + 1.5f) * kRowHeight);
     SceneObject* row = MakeUI(scene, std::string(r.slider) + "_Row", win.content);
     auto* rt = row->GetComponent<engine::RectTransform>();
-    rt->Place({0.5f, 1}, {0.5f, 1}, {0, s(y)}, {0, s(kRowHeight)});
+    rt->Place({0.5f, 1}, {0.5f, 0.5f}, {0, s(y)}, {0, s(kRowHeight)});
     rt->set_anchorMin({0, 1});
     rt->set_anchorMax({1, 1});
     *r.text = MakeLabel(row, r.label, "", style::kBodyFontSize, style::kInk,
                         engine::TextAnchor::MiddleLeft, s);
-    (*r.text)->rectTransform()->Place({0, 0.5f}, {0, 0.5f}, {s(24 + 130), 0},
-                                      {s(260), s(kRowHeight)});
+    (*r.text)->rectTransform()->Place({0, 0.5f}, {0, 0.5f}, {s(32), 0}, {s(280), s(kRowHeight)});
     engine::Slider* slider = MakeSlider(row, r.slider, 0, 0, 100, s);
     auto* srt = slider->rectTransform();
     const float left = s(24 + 300), right = s(40);

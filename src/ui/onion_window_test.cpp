@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "app/test_support.h"
 
 namespace pomelu {
@@ -25,7 +28,7 @@ TEST(OnionWindow, ItsControlsSetTheOnionSkinAndFollowIt) {
   EXPECT_TRUE(Obj(ed, "Win_Onion")->activeSelf());
   EXPECT_FALSE(s.on);
   EXPECT_EQ(Obj(ed, "Win_Onion/Text_OnionOn")->GetComponent<engine::Text>()->text(),
-            "Off: the page before");
+            testing::TableText(ed, "onionOff"));
 
   ASSERT_TRUE(ed.driver->Tap("Win_Onion/Btn_OnionOn"));
   auto* before = Obj(ed, "Win_Onion/Slider_OnionBefore")->GetComponent<engine::Slider>();
@@ -52,6 +55,43 @@ TEST(OnionWindow, ItsControlsSetTheOnionSkinAndFollowIt) {
   EXPECT_EQ(OnionSliderPages(0.16f), 0);
   EXPECT_EQ(OnionSliderPages(0.17f), 1);
   EXPECT_EQ(OnionSliderPages(0.84f), 3);
+}
+
+// Whatever the language and the switch, everything of the window, its texts as wide as they are
+// drawn, lies on its sheet: the last slider's row overflowed it once.
+TEST(OnionWindow, EverythingStaysOnItsSheet) {
+  for (const char* language : {"English", "Chinese"}) {
+    for (bool on : {false, true}) {
+      SCOPED_TRACE(std::string(language) + (on ? ", on" : ", off"));
+      Editor ed(360, 720, "desktop", language);
+      ed.painter().SetOnionSkin({on, OnionSkin::kMaxPages, OnionSkin::kMaxPages});
+      ASSERT_TRUE(ed.driver->Tap("Btn_More"));
+      ASSERT_TRUE(ed.driver->Tap("Btn_Onion"));
+      ed.driver->Frame();
+      engine::SceneObject* win = Obj(ed, "Win_Onion");
+      const engine::Box sheet = win->GetComponent<engine::RectTransform>()->ScreenBox();
+      int checked = 0;
+      std::function<void(engine::SceneObject*)> check = [&](engine::SceneObject* o) {
+        if (!o->activeInHierarchy()) return;
+        if (auto* rt = o->GetComponent<engine::RectTransform>(); rt && o != win) {
+          engine::Box b = rt->ScreenBox();
+          if (auto* t = o->GetComponent<engine::Text>(); t && !t->text().empty()) {
+            // The drawn width of the text, placed by its alignment inside its rectangle.
+            const float w = MeasureTextWidth(t->text(), t->fontSize());
+            EXPECT_LE(w, b.x1 - b.x0 + 0.5f) << o->name() << ": '" << t->text() << "'";
+          }
+          EXPECT_GE(b.x0, sheet.x0 - 0.5f) << o->name();
+          EXPECT_LE(b.x1, sheet.x1 + 0.5f) << o->name();
+          EXPECT_GE(b.y0, sheet.y0 - 0.5f) << o->name();
+          EXPECT_LE(b.y1, sheet.y1 + 0.5f) << o->name();
+          ++checked;
+        }
+        for (engine::SceneObject* c : o->children()) check(c);
+      };
+      check(win);
+      EXPECT_GT(checked, 8);
+    }
+  }
 }
 
 }  // namespace

@@ -20,20 +20,37 @@ constexpr float kPadding = 10;  // above the pictures and below the numbers
 constexpr float kGap = 14;
 constexpr float kFrame = 4;  // the highlight's width around the current page's picture
 
-// The bar's touches: a tap jumps, a drag scrolls. A drag that ends over the bar is no tap.
+constexpr float kCarriedRise = 24;  // how far a carried picture stands above the row
+
+// The bar's touches: a tap jumps, a drag scrolls, a long press (or a drag up) on a thumbnail
+// carries its page. A drag that ends over the bar is no tap.
 class PageStripTouch : public engine::Component,
+                       public engine::IPointerDownHandler,
+                       public engine::IPointerUpHandler,
                        public engine::IPointerClickHandler,
                        public engine::IDragHandler {
  public:
   PageStrip* strip = nullptr;
-  void OnPointerClick(engine::PointerEventData& e) override {
-    if (e.dragging || !strip) return;
-    auto* rt = gameObject().GetComponent<engine::RectTransform>();
-    strip->TapAt(rt->ScreenToLocalPoint(e.position).x - rt->rect().x0);
+  void OnPointerDown(engine::PointerEventData& e) override {
+    if (strip) strip->PressAt(e.pointerId, strip->LocalX(e.position));
   }
-  void OnBeginDrag(engine::PointerEventData& e) override { last_ = e.pressPosition.x; }
+  void OnPointerUp(engine::PointerEventData& e) override {
+    if (strip) strip->ReleaseAt(e.pointerId, strip->LocalX(e.position));
+  }
+  void OnPointerClick(engine::PointerEventData& e) override {
+    if (!strip || !strip->TakesTap() || e.dragging) return;
+    strip->TapAt(strip->LocalX(e.position));
+  }
+  void OnBeginDrag(engine::PointerEventData& e) override {
+    last_ = e.pressPosition.x;
+    if (!strip) return;
+    const engine::Vec2 d = e.position - e.pressPosition;
+    strip->BeginDragAt(e.pointerId, d.y > std::abs(d.x));
+  }
   void OnDrag(engine::PointerEventData& e) override {
-    if (strip) strip->DragBy(e.position.x - last_);
+    // A carried page follows the finger in Update (also while the finger rests); only an
+    // uncarried drag scrolls the row.
+    if (strip && !strip->carry.lifted) strip->DragBy(e.position.x - last_);
     last_ = e.position.x;
   }
 
@@ -94,6 +111,18 @@ int PageStripLayout::PageAt(float x) const {
   return i >= 0 && i < pages ? i : -1;
 }
 
+int PageStripLayout::ThumbnailAt(float x) const {
+  const int i = PageAt(x);
+  if (i < 0) return -1;
+  const float within = x + offset - i * slot;
+  return within >= gap / 2 && within <= slot - gap / 2 ? i : -1;
+}
+
+int PageStripLayout::PlaceAt(float x) const {
+  if (pages <= 0) return -1;
+  return std::clamp(int(std::floor((x + offset) / slot)), 0, pages - 1);
+}
+
 bool PageStrip::enabled() const {
   return painter && painter->engine().preferences().GetInt(kPreference, 0) != 0;
 }
@@ -111,6 +140,130 @@ void PageStrip::TapAt(float x) {
   if (i >= 0) painter->JumpToPage(i);  // refused like every page operation during a write
 }
 
+float PageStrip::LocalX(engine::Vec2 screen) const {
+  auto* rt = bar->GetComponent<engine::RectTransform>();
+  return rt->ScreenToLocalPoint(screen).x - rt->rect().x0;
+}
+
+void PageStrip::PressAt(int finger, float x) {
+  if (!painter || carry.finger >= 0) return;  // one finger carries at a time
+  swallowTap_ = false;
+  carry = Carry{};
+  carry.finger = finger;
+  carry.since = painter->engine().clock().time();
+  carry.page = layout.ThumbnailAt(x);
+  const PageObj* page = painter->pageView().page(carry.page);
+  carry.pageId = page ? page->id() : 0;
+  carry.x = x;
+}
+
+void PageStrip::BeginDragAt(int finger, bool up) {
+  if (finger != carry.finger || carry.lifted) return;
+  // Pulled up out of the row, a thumbnail is lifted at once; sideways the row scrolls.
+  if (up && carry.page >= 0)
+    Lift(carry.x);
+  else
+    carry.scrolls = true;
+}
+
+void PageStrip::ReleaseAt(int finger, float x) {
+  if (finger != carry.finger) return;
+  if (carry.lifted) {
+    carry.x = x;
+    carry.target = layout.PlaceAt(x);
+    swallowTap_ = true;
+    Drop();
+    return;
+  }
+  carry = Carry{};
+}
+
+bool PageStrip::TakesTap() {
+  const bool takes = !swallowTap_;
+  swallowTap_ = false;
+  return takes;
+}
+
+void PageStrip::Lift(float x) {
+  const PageObj* page = painter ? painter->pageView().page(carry.page) : nullptr;
+  if (!page || page->id() != carry.pageId) {
+    carry.scrolls = true;  // the pages changed under the finger: the press only scrolls
+    return;
+  }
+  carry.lifted = true;
+  carry.x = x;
+  carry.target = layout.PlaceAt(x);
+}
+
+void PageStrip::Drop() {
+  const Move m{carry.page, carry.target, carry.pageId};
+  CancelCarry();
+  if (m.from < 0 || m.to < 0 || m.from == m.to) return;
+  pending_ = m;
+  TryPendingMove();
+}
+
+void PageStrip::CancelCarry() {
+  carry = Carry{};
+  if (carried.object && carried.object->activeSelf()) carried.object->SetActive(false);
+}
+
+void PageStrip::TryPendingMove() {
+  if (pending_.from < 0 || !painter) return;
+  const PageView& pv = painter->pageView();
+  const PageObj* page = pv.page(pending_.from);
+  if (!page || page->id() != pending_.pageId || pending_.to >= pv.count()) {
+    pending_ = {};  // the pages changed meanwhile: the drop no longer means what it meant
+    return;
+  }
+  // Refused while a page is written: kept until the write ends; refused otherwise (a play): gone.
+  if (painter->MovePage(pending_.from, pending_.to) || !pv.writing()) pending_ = {};
+}
+
+int PageStrip::PageShownAt(int place) const {
+  if (!carry.lifted) return place;
+  const int from = carry.page, to = carry.target;
+  if (place == to) return from;
+  if (from < to && place >= from && place < to) return place + 1;
+  if (to < from && place > to && place <= from) return place - 1;
+  return place;
+}
+
+void PageStrip::Update() {
+  if (carry.finger < 0 || !painter) return;
+  const engine::Touch* t = painter->engine().input().FindTouch(carry.finger);
+  if (!t || !shown()) {
+    CancelCarry();  // the finger went without an end, or the strip went away under it
+    return;
+  }
+  const float x = LocalX(t->position);
+  if (!carry.lifted) {
+    const double held = painter->engine().clock().time() - carry.since;
+    if (!carry.scrolls && carry.page >= 0 && held >= kHoldSeconds) Lift(x);
+    return;
+  }
+  const PageObj* page = painter->pageView().page(carry.page);
+  if (!page || page->id() != carry.pageId) {
+    CancelCarry();
+    return;
+  }
+  carry.x = x;
+  // Near an end the row scrolls under the carried page, faster the nearer the end.
+  const float edge = kEdgeShare * layout.slot;
+  float depth = 0;
+  if (x < edge)
+    depth = -(edge - x) / edge;
+  else if (x > layout.view - edge)
+    depth = (x - (layout.view - edge)) / edge;
+  depth = std::clamp(depth, -1.0f, 1.0f);
+  if (depth != 0) {
+    layout.offset +=
+        depth * kEdgeScrollPlacesPerSecond * layout.slot * painter->engine().clock().deltaTime();
+    layout.Clamp();
+  }
+  carry.target = layout.PlaceAt(x);
+}
+
 void PageStrip::LateUpdate() {
   if (!painter || !bar) return;
   const PageView& pv = painter->pageView();
@@ -118,17 +271,22 @@ void PageStrip::LateUpdate() {
   if (bar->activeSelf() != show) bar->SetActive(show);
   if (!show) {
     lastPage_ = -1;  // shown again, the current page comes into view
+    CancelCarry();
+    pending_ = {};
     return;
   }
+  TryPendingMove();
   const size_t pages = size_t(pv.count());
   const int cur = pv.current();
   layout.pages = int(pages);
   const engine::Box r = bar->GetComponent<engine::RectTransform>()->rect();
   layout.view = float(r.x1 - r.x0);
-  if (cur != lastPage_ || pages != lastPages_) layout.Reveal(cur);
+  // While a page is carried the row moves only under the finger.
+  if (!carry.lifted && (cur != lastPage_ || pages != lastPages_)) layout.Reveal(cur);
   lastPage_ = cur, lastPages_ = pages;
   layout.Clamp();
   Place();
+  PlaceCarried();
 }
 
 void PageStrip::Place() {
@@ -136,15 +294,18 @@ void PageStrip::Place() {
   bool madeOne = false;  // making a thumbnail reads or shrinks a page: one a frame
   for (int k = 0; k < int(slots.size()); ++k) {
     Slot& s = slots[k];
-    const int page = first + k < layout.pages ? first + k : -1;
-    const bool visible = page >= 0 && (first + k) * layout.slot - layout.offset < layout.view;
+    const int place = first + k;
+    // The carried page's place stays empty: its picture is at the finger.
+    const bool hole = carry.lifted && place == carry.target;
+    const int page = place < layout.pages && !hole ? PageShownAt(place) : -1;
+    const bool visible = page >= 0 && place * layout.slot - layout.offset < layout.view;
     if (s.object->activeSelf() != visible) s.object->SetActive(visible);
     if (!visible) {
       s.page = -1;
       continue;
     }
     auto* rt = s.object->GetComponent<engine::RectTransform>();
-    const Vec2 at{page * layout.slot - layout.offset + slotGap / 2, slotRise};
+    const Vec2 at{place * layout.slot - layout.offset + slotGap / 2, slotRise};
     if (rt->anchoredPosition().x != at.x || rt->anchoredPosition().y != at.y)
       rt->set_anchoredPosition(at);
     // A thumbnail is fresh while its page has not changed since it was made; a stale one shows
@@ -165,6 +326,27 @@ void PageStrip::Place() {
       }
       s.page = page, s.current = current;
     }
+  }
+}
+
+void PageStrip::PlaceCarried() {
+  if (!carried.object) return;
+  if (!carry.lifted) {
+    if (carried.object->activeSelf()) carried.object->SetActive(false);
+    return;
+  }
+  if (!carried.object->activeSelf()) carried.object->SetActive(true);
+  auto* rt = carried.object->GetComponent<engine::RectTransform>();
+  // Centred under the finger, a little above the row.
+  const float w = layout.slot - layout.gap;
+  rt->set_anchoredPosition({carry.x - w / 2, slotRise + carriedRise});
+  std::shared_ptr<engine::Texture> tex = painter->Thumbnail(carry.page);
+  if (!tex) tex = painter->KeptThumbnail(carry.page);
+  if (carried.picture->texture() != tex) carried.picture->set_texture(tex);
+  if (carried.page != carry.page) {
+    carried.number->set_text(std::to_string(carry.page + 1));
+    carried.number->set_color(style::kAccent);
+    carried.page = carry.page;
   }
 }
 
@@ -195,8 +377,9 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
   strip->slotRise = numberH / 2;
   strip->layout.slot = thumbW + strip->slotGap;
   strip->layout.view = screenW;
-  const int pool = strip->layout.Capacity();
-  for (int k = 0; k < pool; ++k) {
+  strip->layout.gap = strip->slotGap;
+  strip->carriedRise = s(kCarriedRise);
+  auto makeSlot = [&] {
     PageStrip::Slot slot;
     slot.object = MakeUI(scene, "Slot", bar);
     slot.object->GetComponent<engine::RectTransform>()->Place({0, 0.5f}, {0, 0.5f}, {0, 0},
@@ -211,13 +394,22 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
     SceneObject* thumb = MakeUI(scene, "Thumbnail", pic);
     thumb->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     slot.picture = thumb->AddComponent<engine::RawImage>();
+    slot.picture->raycastTarget = false;
     // The page number, under the picture.
     slot.number = MakeLabel(slot.object, "PageNumber", "", kNumberFont, style::kInkMuted,
                             engine::TextAnchor::MiddleCenter, s);
     slot.number->gameObject().GetComponent<engine::RectTransform>()->Place(
         {0.5f, 0}, {0.5f, 1}, {0, 0}, {thumbW + strip->slotGap, numberH});
-    strip->slots.push_back(slot);
-  }
+    slot.number->raycastTarget = false;
+    return slot;
+  };
+  const int pool = strip->layout.Capacity();
+  for (int k = 0; k < pool; ++k) strip->slots.push_back(makeSlot());
+  // Made last, so that it is drawn over the row.
+  strip->carried = makeSlot();
+  strip->carried.object->set_name("CarriedPage");
+  strip->carried.frame->set_color(style::kAccent);
+  strip->carried.object->SetActive(false);
   bar->SetActive(false);
   return strip;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -332,6 +333,200 @@ TEST(PageStrip, AfterATurnTheViewedPagesThumbnailsShowThem) {
   }
 }
 
+// Carrying a page along the strip, as a finger or the mouse does it (the window's mouse is a
+// finger of the same pointer model): a fixture of pages told apart by their picture names, and
+// for each gesture the order and the current page it leaves, one undo giving back the order
+// before, one redo the order after. Gestures that are no carry (a tap, a quick drag sideways, a
+// drag on the gap between pictures) leave the order alone.
+TEST(PageStrip, ACarriedPageGoesWhereItIsDroppedAsOnePageMove) {
+  struct Step {
+    enum Kind { kDown, kHold, kMoveTo, kUp } kind;
+    float place = 0;  // where the finger is, in places of the row from its left edge
+    float rise = 0;   // pixels above the row's middle
+    int frames = 1;
+  };
+  using K = Step::Kind;
+  const int hold = int(PageStrip::kHoldSeconds / 0.01) + 5;
+  struct Case {
+    const char* name;
+    int pages;
+    std::vector<Step> steps;
+    // The page (by its place before) now at each place, the current place after, scrolled or not.
+    std::vector<int> order;  // empty: as before
+    int current;
+    bool moved;
+  } const cases[] = {
+      {"long press, carry two places on, drop",
+       5,
+       {{K::kDown, 0.5f}, {K::kHold, 0, 0, hold}, {K::kMoveTo, 2.5f, 0, 6}, {K::kUp}},
+       {1, 2, 0, 3, 4},
+       4,
+       true},
+      {"the current page carried back: it stays current",
+       5,
+       {{K::kDown, 4.5f}, {K::kHold, 0, 0, hold}, {K::kMoveTo, 1.5f, 0, 8}, {K::kUp}},
+       {0, 4, 1, 2, 3},
+       1,
+       true},
+      {"long press, carry back to the first place",
+       5,
+       {{K::kDown, 3.5f}, {K::kHold, 0, 0, hold}, {K::kMoveTo, 0.3f, 0, 8}, {K::kUp}},
+       {3, 0, 1, 2, 4},
+       4,
+       true},
+      {"pulled up out of the row over the canvas, carried at once",
+       5,
+       {{K::kDown, 1.5f}, {K::kMoveTo, 1.5f, 40, 3}, {K::kMoveTo, 3.5f, 250, 6}, {K::kUp}},
+       {0, 2, 3, 1, 4},
+       4,
+       true},
+      {"long press and release in place",
+       5,
+       {{K::kDown, 1.5f}, {K::kHold, 0, 0, hold}, {K::kUp}},
+       {},
+       4,
+       false},
+      {"a tap still turns to the page", 5, {{K::kDown, 1.5f}, {K::kUp}}, {}, 1, false},
+      {"a quick drag sideways on a picture",
+       5,
+       {{K::kDown, 0.5f}, {K::kMoveTo, 2.5f, 0, 4}, {K::kUp}},
+       {},
+       4,
+       false},
+      {"a long press on the gap between pictures",
+       5,
+       {{K::kDown, 1.0f}, {K::kHold, 0, 0, hold}, {K::kMoveTo, 3.0f, 0, 4}, {K::kUp}},
+       {},
+       4,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor ed(360, 720);
+    Painter& p = ed.painter();
+    for (int i = 1; i < c.pages; ++i) p.OnBtnInsertClick();
+    Settle(ed);
+    PageStrip& strip = StripOf(ed);
+    strip.SetEnabled(true);
+    ed.driver->Frame(2);
+    ASSERT_EQ(strip.layout.offset, 0) << "every page in view";
+    auto names = [&] {
+      std::vector<std::string> out;
+      for (auto& page : Inside(p).ctx.PageList) out.push_back(page->picName);
+      return out;
+    };
+    const std::vector<std::string> before = names();
+    const int currentBefore = Inside(p).ctx.cur_p;
+    for (const Step& st : c.steps) {
+      const engine::Vec2 at =
+          OnStrip(strip, st.place * strip.layout.slot) + engine::Vec2{0, st.rise};
+      switch (st.kind) {
+        case K::kDown:
+          ed.driver->Down(0, at);
+          ed.driver->Frame();
+          break;
+        case K::kHold:
+          ed.driver->Frame(st.frames);
+          break;
+        case K::kMoveTo: {
+          const engine::Vec2 from = ed.engine->input().FindTouch(0)->position;
+          for (int f = 1; f <= st.frames; ++f) {
+            ed.driver->Move(0, from + (at - from) * (float(f) / st.frames));
+            ed.driver->Frame();
+          }
+          if (strip.carry.lifted) {
+            // Carried: the picture is at the finger and the row makes room for it.
+            ASSERT_TRUE(strip.carried.object->activeSelf());
+            EXPECT_EQ(strip.carried.page, strip.carry.page);
+            const engine::Box b =
+                strip.carried.object->GetComponent<engine::RectTransform>()->ScreenBox();
+            EXPECT_NEAR((b.x0 + b.x1) / 2, at.x, 1);
+            EXPECT_EQ(strip.carry.target, int(st.place));
+          }
+          break;
+        }
+        case K::kUp:
+          ed.driver->Up(0);
+          ed.driver->Frame();
+          break;
+      }
+    }
+    Settle(ed);
+    EXPECT_FALSE(strip.carried.object->activeSelf());
+    std::vector<std::string> want = before;
+    for (size_t i = 0; i < c.order.size(); ++i) want[i] = before[size_t(c.order[i])];
+    EXPECT_EQ(names(), want);
+    EXPECT_EQ(Inside(p).ctx.cur_p, c.current);
+    EXPECT_LE(LiveCount(p), 2);
+    for (auto& page : Inside(p).ctx.PageList)
+      EXPECT_EQ(page->elements.size(), 0u) << "the strip's finger draws nothing on the canvas";
+    if (!c.moved) continue;
+    // One page operation: undo gives back the order and the page that was current, redo the move.
+    ASSERT_TRUE(p.pageView().canUndo());
+    p.OnBtnUndoClick();
+    Settle(ed);
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(Inside(p).ctx.cur_p, currentBefore);
+    p.OnBtnRedoClick();
+    Settle(ed);
+    EXPECT_EQ(names(), want);
+    EXPECT_EQ(Inside(p).ctx.cur_p, c.current);
+  }
+}
+
+// Carried to an end of a long row, the row scrolls under the page until the finger comes away
+// from the end; dropped there, the page goes to a place that was far out of view at the press.
+// A drop while a page is written is made once the write ends.
+TEST(PageStrip, ACarriedPageScrollsTheRowAtItsEnds) {
+  Editor ed(360, 720);
+  Painter& p = ed.painter();
+  constexpr int kPages = 40;
+  for (int i = 1; i < kPages; ++i) p.OnBtnInsertClick();
+  p.JumpToPage(0);
+  Settle(ed);
+  PageStrip& strip = StripOf(ed);
+  strip.SetEnabled(true);
+  ed.driver->Frame(2);
+  const PageStripLayout& l = strip.layout;
+  ASSERT_EQ(l.offset, 0);
+  const std::string carried = Inside(p).ctx.PageList[1]->picName;
+  ed.driver->Down(0, OnStrip(strip, 1.5f * l.slot));
+  ed.driver->Frame(int(PageStrip::kHoldSeconds / 0.01) + 5);
+  ASSERT_TRUE(strip.carry.lifted);
+  // To the right end, held there: the row scrolls on to its last page.
+  const engine::Vec2 end = OnStrip(strip, l.view - 2);
+  for (int f = 1; f <= 10; ++f) {
+    ed.driver->Move(0, OnStrip(strip, 1.5f * l.slot + (l.view - 2 - 1.5f * l.slot) * f / 10));
+    ed.driver->Frame();
+  }
+  float last = l.offset;
+  for (int i = 0; i < 400 && l.offset < l.MaxOffset(); ++i) {
+    ed.driver->Frame();
+    ASSERT_GE(l.offset, last) << "the row scrolls on while the finger rests at the end";
+    last = l.offset;
+  }
+  EXPECT_FLOAT_EQ(l.offset, l.MaxOffset());
+  EXPECT_EQ(strip.carry.target, kPages - 1);
+  // A little back from the end, the row stands still; dropped during a write, the move waits.
+  ed.driver->Move(0, end - engine::Vec2{1.5f * l.slot, 0});
+  ed.driver->Frame();
+  const float still = l.offset;
+  ed.driver->Frame(5);
+  EXPECT_EQ(l.offset, still);
+  const int target = strip.carry.target;
+  EXPECT_LT(target, kPages - 1);
+  Inside(p).ctx.isSaveingPage = true;
+  ed.driver->Up(0);
+  ed.driver->Frame(2);
+  EXPECT_EQ(Inside(p).ctx.PageList[1]->picName, carried) << "refused during the write";
+  Inside(p).ctx.isSaveingPage = false;
+  Settle(ed);
+  EXPECT_EQ(Inside(p).ctx.PageList[size_t(target)]->picName, carried);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 0) << "the current page stays current";
+  EXPECT_EQ(Inside(p).ctx.PageList.size(), size_t(kPages));
+  EXPECT_EQ(strip.slots.size(), size_t(l.Capacity())) << "the slots are reused, never added";
+}
+
 // Every thumbnail in the strip shows its page as it is after each page operation, undo, redo,
 // save, open and export: a fixture of pages painted all over in one colour each, a model of the
 // colour every page should show, and the strip's pictures compared with it (a page's thumbnail
@@ -394,6 +589,12 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
         {"move forward",
          [&] { std::swap(want[cur()], want[cur() + 1]), p.OnBtnMovePageForwardClick(); }},
         {"a jump from the strip", [&] { p.JumpToPage(0); }},
+        {"a page carried along the strip",
+         [&] { std::rotate(want.begin(), want.begin() + 1, want.begin() + 3), p.MovePage(0, 2); }},
+        {"that carry undone",
+         [&] {
+           std::rotate(want.begin(), want.begin() + 2, want.begin() + 3), p.OnBtnUndoClick();
+         }},
         {"save", [&] { p.OnBtnSaveClick(); }},
         {"open",
          [&] {

@@ -2,12 +2,14 @@
 //
 //   pen colour:   [preset swatches × 8] [colour picker]
 //                 [custom colours × 9, newest first]
+//                 [pressure switch] pressure: on / off
 //                 (preview)  [size slider ..................]
 //   eraser size:  (preview)  [size slider ..................]
 //
 // Main thread only.
 #include "ui/pen_windows.h"
 
+#include <cmath>
 #include <stack>
 #include <string>
 
@@ -74,6 +76,43 @@ engine::Image::Painter DotPicture() {
   };
 }
 
+// A stroke that swells from a thin start to a full end: what the pressure switch turns on.
+void PressureIcon(cairo_t* cr, const engine::Box& rect, const Color& color) {
+  if (rect.empty() || color.a <= 0) return;
+  const double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * 0.6;
+  const double x0 = (rect.x0 + rect.x1 - side) / 2, y0 = (rect.y0 + rect.y1 - side) / 2;
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+  constexpr int kDots = 24;
+  for (int i = 0; i <= kDots; ++i) {
+    const double t = double(i) / kDots;
+    // Along a gentle wave from lower left to upper right, growing from 0.03 to 0.11 of the side.
+    const double x = x0 + side * (0.1 + 0.8 * t);
+    const double y = y0 + side * (0.75 - 0.5 * t + 0.12 * std::sin(t * 6.283185307179586));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x, y, side * (0.03 + 0.08 * t), 0, 6.283185307179586);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// The pressure switch's label says whether strokes follow the pressure.
+class PressureLabel : public engine::Behaviour {
+ public:
+  const Painter* painter = nullptr;
+  engine::Text* text = nullptr;
+  std::string onText, offText;
+  void OnEnable() override { Follow(); }
+  void LateUpdate() override { Follow(); }
+
+ private:
+  void Follow() {
+    if (!painter || !text) return;
+    const std::string& want = painter->penView().pressureOn() ? onText : offText;
+    if (text->text() != want) text->set_text(want);
+  }
+};
+
 // The preview dot at the left of a size row, and the size slider beside it.
 struct SizeRow {
   SceneObject* preview;
@@ -100,7 +139,7 @@ SizeRow MakeSizeRow(SceneObject* content, const std::string& sliderName, float y
 PenWindows BuildPenWindows(const InterfaceBuild& b) {
   const UiScale s = b.s;
   Painter* p = &b.painter;
-  const float rows = 3 * kRowHeight + 60;
+  const float rows = 4 * kRowHeight + 60;
   Sheet winPen =
       MakeBottomSheet(b.container, "Win_PenColor",
                       Localized(b.engine, "titlePenColor", "Pen colour"), rows, kSheetBottom, s);
@@ -148,6 +187,25 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
     look->index = i;
     penColor->images.push_back(sw.icon);
   }
+  // The pressure switch, with its label beside it.
+  b.engine.resources().RegisterPicture("Img/UI/pressure", PressureIcon);
+  const float row2 = row1 - kRowHeight;
+  IconButton pressure =
+      MakeIconButton(content, "Btn_Pressure", "Img/UI/pressure", {0.5f, 1}, {Across(0), row2}, s);
+  pressure.look->isActive = [p] { return p->penView().pressureOn(); };
+  OnClick(pressure.button, b.managerObj, [p] { p->OnBtnPressureClick(); });
+  engine::Text* pressureText = MakeLabel(content, "Text_Pressure", "", style::kBodyFontSize,
+                                         style::kInk, engine::TextAnchor::MiddleLeft, s);
+  pressureText->rectTransform()->Place({0.5f, 1}, {0, 0.5f},
+                                       {s(Across(1) - kPitch / 2 + 24), s(row2)},
+                                       {s(kPitch * 7), s(kRowHeight)});
+  auto* pressureLook = content->AddComponent<PressureLabel>();
+  pressureLook->painter = p;
+  pressureLook->text = pressureText;
+  pressureLook->onText = Localized(b.engine, "pressureOn", "Pressure: on");
+  pressureLook->offText = Localized(b.engine, "pressureOff", "Pressure: off");
+  pressureText->set_text(pressureLook->onText);  // as the pen starts; followed once shown
+
   SizeRow pen = MakeSizeRow(content, "Slider_PenSize", -(rows / 2 - 20 - kRowHeight / 2), s);
   penColor->previewPenColorAndSize = pen.preview;
   penColor->scrollbar = pen.slider;

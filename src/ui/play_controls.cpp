@@ -43,18 +43,24 @@ void Gauge(cairo_t* cr, const engine::Color&) {
 }
 
 void ExportArrow(cairo_t* cr, const engine::Color&) {
-  // An arrow up out of a tray.
-  cairo_move_to(cr, 12, 8);
-  cairo_line_to(cr, 12, 20);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 7.5, 15.5);
-  cairo_line_to(cr, 12, 20);
-  cairo_line_to(cr, 16.5, 15.5);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 4, 9);
+  // A picture with an arrow leaving it by its open corner: the animation goes out as a file.
+  cairo_move_to(cr, 11, 19);
+  cairo_line_to(cr, 4, 19);
   cairo_line_to(cr, 4, 4);
-  cairo_line_to(cr, 20, 4);
-  cairo_line_to(cr, 20, 9);
+  cairo_line_to(cr, 19, 4);
+  cairo_line_to(cr, 19, 11);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 6.5, 6.5);
+  cairo_line_to(cr, 10, 11);
+  cairo_line_to(cr, 12, 9);
+  cairo_line_to(cr, 14, 11);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 13, 13);
+  cairo_line_to(cr, 21, 21);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 15.5, 21);
+  cairo_line_to(cr, 21, 21);
+  cairo_line_to(cr, 21, 15.5);
   cairo_stroke(cr);
 }
 
@@ -108,10 +114,19 @@ void PlayView::LateUpdate() {
     const char* want = pb.shown() ? "Img/UI/stop" : "Img/UI/play";
     if (playIcon->resourcePath() != want) playIcon->SetResource(want);
   }
-  if (recLabel && recLabel->text() != pb.recLabel()) recLabel->set_text(pb.recLabel());
+  if (recLabel && pb.recLabel() != recKey_) {
+    recKey_ = pb.recLabel();
+    recLabel->set_text(TextOf(engine(), recKey_.c_str()));
+  }
   if (progress) {
     std::string t = pb.exportProgress();
     if (progress->text() != t) progress->set_text(t);
+  }
+  if (progressBar) {
+    const float f = pb.exportFraction();
+    SetShown(&progressBar->gameObject(), f >= 0);
+    if (f >= 0 && progressFill && progressFill->anchorMax().x != f)
+      progressFill->set_anchorMax({f, 1});
   }
 }
 
@@ -129,7 +144,9 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
     playCanvas->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
     SceneObject* raw = MakeUI(scene, "rawImagePlayPage", playCanvas);
     raw->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
-    p->SetPlayCanvas(playCanvas, raw->AddComponent<engine::RawImage>());
+    auto* image = raw->AddComponent<engine::RawImage>();
+    image->set_backdrop(true);  // at the back with the paper: the layer views go over it
+    p->SetPlayCanvas(playCanvas, image);
     playCanvas->SetActive(false);
   }
 
@@ -160,12 +177,15 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
   ctrl->text_frame = label;
   ctrl->painter = p;
   bar->AddListener([ctrl](float) { ctrl->OnPlaySpeedChanged(); });
+  // The record button records nothing, so it is kept out of sight (its handler stays).
   IconButton rec = MakeIconButton(win.content, "Btn_Rec", "Img/UI/stop", {0.5f, 0}, {200, 60}, s);
   rec.icon->gameObject().SetActive(false);
-  engine::Text* recText = MakeLabel(rec.object, "Text_Btn_Rec", playback::Playback::kRecord, 40,
-                                    style::kInk, engine::TextAnchor::MiddleCenter, s);
+  engine::Text* recText =
+      MakeLabel(rec.object, "Text_Btn_Rec", TextOf(b.engine, playback::Playback::kRecordKey), 40,
+                style::kInk, engine::TextAnchor::MiddleCenter, s);
   recText->rectTransform()->Stretch({0, 0}, {1, 1});
   OnClick(rec.button, b.managerObj, [p] { p->OnBtnRecClick(); });
+  rec.object->SetActive(false);
   out.speedWindow = win.window;
 
   // The speed button shares the tool slot; it opens its window only during a play.
@@ -202,17 +222,18 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
   }
 
   // The export window: the GIF or the MP4 video, the kind of the last export highlighted.
-  Sheet exportWin = MakeBottomSheet(b.container, "Win_Export",
-                                    Localized(b.engine, "titleExport", "Export"), 200,
+  Sheet exportWin = MakeBottomSheet(b.container, "Win_Export", TextOf(b.engine, "titleExport"), 200,
                                     kSheetBottom, s);
   for (bool video : {false, true}) {
     IconButton choice =
         MakeIconButton(exportWin.content, video ? "Btn_ExportMp4" : "Btn_ExportGif",
                        "Img/UI/export", {video ? 0.72f : 0.28f, 0.5f}, {0, 0}, s, 160);
     choice.icon->gameObject().SetActive(false);
+    // A pill as wide as its label needs in either language.
+    choice.object->GetComponent<engine::RectTransform>()->set_sizeDelta({s(380), s(160)});
     engine::Text* t = MakeLabel(choice.object, video ? "Text_Btn_ExportMp4" : "Text_Btn_ExportGif",
-                                video ? "MP4" : "GIF", 44, style::kInk,
-                                engine::TextAnchor::MiddleCenter, s);
+                                TextOf(b.engine, video ? "exportKindMp4" : "exportKindGif"), 44,
+                                style::kInk, engine::TextAnchor::MiddleCenter, s);
     t->rectTransform()->Stretch({0, 0}, {1, 1});
     OnClick(choice.button, b.managerObj, [p, ui = b.ui, video] {
       ui->HideWindow("Win_Export");
@@ -226,12 +247,29 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
   }
   out.exportWindow = exportWin.window;
 
-  // The frame count of an export under the spinner.
+  // The frame count of an export under the spinner, and a bar that fills with it.
   engine::Text* progress = nullptr;
+  engine::Image* progressBar = nullptr;
+  engine::RectTransform* progressFill = nullptr;
   if (SceneObject* loading = b.canvas ? b.canvas->Find("ImageLoading") : nullptr) {
     progress = MakeLabel(loading, "Text_LoadingProgress", "", 48, style::kOnDark,
                          engine::TextAnchor::MiddleCenter, s);
     progress->rectTransform()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -s(170)}, {s(600), s(90)});
+    SceneObject* bar = MakeUI(scene, "Bar_LoadingProgress", loading);
+    bar->GetComponent<engine::RectTransform>()->Place({0.5f, 0.5f}, {0.5f, 0.5f}, {0, -s(250)},
+                                                      {s(600), s(24)});
+    progressBar = bar->AddComponent<engine::Image>();
+    progressBar->set_color({1, 1, 1, 0.3f});
+    progressBar->set_cornerRadius(s(12));
+    progressBar->raycastTarget = false;
+    SceneObject* fill = MakeUI(scene, "Fill", bar);
+    progressFill = fill->GetComponent<engine::RectTransform>();
+    progressFill->Stretch({0, 0}, {0, 1});
+    auto* fillImage = fill->AddComponent<engine::Image>();
+    fillImage->set_color(style::kOnDark);
+    fillImage->set_cornerRadius(s(12));
+    fillImage->raycastTarget = false;
+    bar->SetActive(false);
   }
 
   auto* view = b.managerObj->AddComponent<PlayView>();
@@ -240,6 +278,8 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
   view->playIcon = play.icon;
   view->recLabel = recText;
   view->progress = progress;
+  view->progressBar = progressBar;
+  view->progressFill = progressFill;
   view->speedWindow = win.window;
   return out;
 }

@@ -1,11 +1,11 @@
 // The play and export controls: the play button "Btn_Play" at the right end of the top bar, the
 // play canvas "playCanvas" with "rawImagePlayPage" (behind the layer views, which hide during a
 // play), the play-speed button "Btn_PlaySpeed" in the tool slot with its window "Win_PlaySpeed"
-// (the speed scroll bar, its label and the record button), the export button "Btn_Export" in the
-// "More" panel (held, it opens the export window "Win_Export" with the choice of the GIF or the MP4
-// video) and the frame count under the loading indicator. Behaviours make them follow the
-// playback and the export; Space plays and stops on the desktop (not while a text field has the
-// focus). Main thread only.
+// (the speed scroll bar, its label and the hidden record button), the export button "Btn_Export" in
+// the "More" panel (held, it opens the export window "Win_Export" with the choice of the GIF or the
+// MP4 video) and the frame count and its bar under the loading indicator. Behaviours make them
+// follow the playback and the export; Space plays and stops on the desktop (not while a text field
+// has the focus). Main thread only.
 #pragma once
 
 #include "engine/ui/slider.h"
@@ -31,11 +31,14 @@ class PlayView : public engine::Behaviour {
   engine::Image* playIcon = nullptr;
   engine::Text* recLabel = nullptr;
   engine::Text* progress = nullptr;
+  engine::Image* progressBar = nullptr;           // shown while an export encodes
+  engine::RectTransform* progressFill = nullptr;  // its filled part, as wide as the share done
   engine::SceneObject* speedWindow = nullptr;
   void Update() override;
   void LateUpdate() override;
 
  private:
+  std::string recKey_ = playback::Playback::kRecordKey;
   bool hidden_ = false;
   bool inPlay_ = false;
 };

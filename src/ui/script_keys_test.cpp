@@ -3,6 +3,7 @@
 // modifier stops the script with its line number.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -39,10 +40,14 @@ TEST(ScriptKeys, ReachTheSameHandlersAsTheWindowsKeyboard) {
       {"pageup turns back", "call OnBtnInsertClick\nframe 5\n", "pageup",
        [](Editor& ed) { return Inside(ed).ctx.cur_p == 0; }},
       {"space starts a play (saving first)", "", "space",
-       [](Editor& ed) { return ed.state() == State::save; }},
+       [](Editor& ed) { return Inside(ed).playback.busy(); }},
       {"ctrl+space does not", "", "ctrl+space",
        [](Editor& ed) { return ed.state() != State::save && !Inside(ed).ctx.play_flag; }, true},
-      {"ctrl+s saves", "", "ctrl+s", [](Editor& ed) { return ed.state() == State::save; }},
+      {"ctrl+s saves", "", "ctrl+s",
+       [](Editor& ed) {
+         return std::filesystem::exists(ed.root.path() / Inside(ed).ctx.projectFileName /
+                                        "projectInfo.data");
+       }},
       {"esc closes the layers window", "tap Btn_Layer\n", "esc",
        [](Editor& ed) { return !ed.engine->scene().Find("Win_Layer"); }},
   };

@@ -50,7 +50,7 @@ class SelectionViews : public engine::Behaviour {
       if (rt->sizeDelta() != size) rt->set_sizeDelta(size);
     }
     if (cpyIcon) {
-      const char* want = t.pasteReady() ? "Img/UI/paste" : "Img/UI/copy";
+      const char* want = t.pasteReady() ? "Img/UI/paste_layer" : "Img/UI/copy_layer";
       if (cpyIcon->resourcePath() != want) cpyIcon->SetResource(want);
     }
   }
@@ -137,7 +137,7 @@ void BuildSelectionUi(const InterfaceBuild& b, SceneObject* morePanel) {
 
   // Copy and paste a whole layer.
   if (morePanel) {
-    IconButton cpy = MakeIconButton(morePanel, "Btn_Cpy", "Img/UI/copy",
+    IconButton cpy = MakeIconButton(morePanel, "Btn_Cpy", "Img/UI/copy_layer",
                                     {(kSlotCpy + 0.5f) / kBottomSlots, 0.5f}, {0, 0}, s);
     auto closeMore = b.CloseMore();
     OnClick(cpy.button, b.managerObj, [p, closeMore] {

@@ -43,6 +43,12 @@ TopBar BuildTopBar(const InterfaceBuild& b, engine::Text* pageLabel) {
   OnClick(bar.undo.button, b.managerObj, [p] { p->OnBtnUndoClick(); });
   bar.redo = MakeIconButton(top, "Btn_Redo", "Img/UI/redo", {0, 1}, topLeft(kTopRedo), s);
   OnClick(bar.redo.button, b.managerObj, [p] { p->OnBtnRedoClick(); });
+  for (const IconButton* history : {&bar.undo, &bar.redo}) {
+    auto* state = history->object->AddComponent<HistoryButtonState>();
+    state->painter = p;
+    state->button = history->button;
+    state->redo = history == &bar.redo;
+  }
 
   if (engine::Text* page = pageLabel) {
     auto* label = page->gameObject().AddComponent<PageLabel>();

@@ -77,6 +77,7 @@ engine::Image::Painter RingPicture() {
     double w = r.x1 - r.x0, h = r.y1 - r.y0;
     double rad = std::min(w, h) / 2 * 0.9;
     cairo_set_line_width(cr, std::max(2.0, rad * 0.12));
+    cairo_new_path(cr);
     cairo_arc(cr, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, rad, 0, 2 * kPi);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
     cairo_stroke(cr);

@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "model/localization.h"
+
 namespace pomelu {
 
 void UpdateVersion::OnEnable() {
   if (auto* text = gameObject().GetComponent<engine::Text>())
-    text->set_text(std::string("当前版本：") + kAppVersion);
+    text->set_text(WithValue(TextOf(engine(), "versionLabel"), "version", kAppVersion));
 }
 
 }  // namespace pomelu

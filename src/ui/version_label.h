@@ -1,5 +1,5 @@
-// The version label of the menu window: whenever it is shown it reads "当前版本：" and the
-// application's version. Main thread only.
+// The version label of the menu window: whenever it is shown it reads the table's version line
+// ("versionLabel") with the application's version. Main thread only.
 #pragma once
 
 #include "engine/scene/behaviour.h"

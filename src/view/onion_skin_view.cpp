@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/platform/threads.h"
 #include "engine/render/texture.h"
 #include "format/picture_bytes.h"
 #include "format/project_files.h"
@@ -35,27 +36,41 @@ OnionPicture ShrinkCoverage(const std::vector<engine::Color32>& pixels, int widt
 
 std::vector<engine::Color32> ComposeOnion(const std::vector<OnionLayer>& layers, int width,
                                           int height) {
-  const size_t n = size_t(width) * height;
-  // Premultiplied sums while laying, straight at the end.
-  std::vector<float> r(n, 0), g(n, 0), b(n, 0), a(n, 0);
-  for (const OnionLayer& l : layers) {
-    if (!l.picture || l.picture->coverage.size() != n) continue;
-    const float cr = l.color.r, cg = l.color.g, cb = l.color.b, ca = l.color.a / 255.0f;
-    const uint8_t* cov = l.picture->coverage.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (!cov[i]) continue;
-      const float s = cov[i] * ca, keep = 1 - s;
-      r[i] = cr * s + r[i] * keep;
-      g[i] = cg * s + g[i] * keep;
-      b[i] = cb * s + b[i] * keep;
-      a[i] = s + a[i] * keep;
-    }
-  }
+  const size_t n = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  struct Laid {
+    const uint8_t* cov;
+    float r, g, b, a;
+  };
+  std::vector<Laid> laid;
+  for (const OnionLayer& l : layers)
+    if (l.picture && l.picture->coverage.size() == n)
+      laid.push_back(
+          {l.picture->coverage.data(), l.color.r, l.color.g, l.color.b, l.color.a / 255.0f});
   std::vector<engine::Color32> out(n);
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] <= 0) continue;
-    out[i] = engine::Color{r[i] / a[i], g[i] / a[i], b[i] / a[i], a[i]}.ToColor32();
-  }
+  if (laid.empty() || n == 0) return out;
+  // Each pixel laid through all the pages at once, in registers: one pass over the pictures
+  // instead of one over four float planes per page. A pixel a page does not cover keeps its
+  // value exactly (times 1, plus 0), so the sums are those of laying page by page.
+  auto rows = [&](int from, int to) {
+    for (size_t i = size_t(from) * width, end = size_t(to) * width; i < end; ++i) {
+      float r = 0, g = 0, b = 0, a = 0;
+      for (const Laid& l : laid) {
+        const uint8_t c = l.cov[i];
+        if (!c) continue;
+        const float s = c * l.a, keep = 1 - s;
+        r = l.r * s + r * keep;
+        g = l.g * s + g * keep;
+        b = l.b * s + b * keep;
+        a = s + a * keep;
+      }
+      if (a > 0) out[i] = engine::Color{r / a, g / a, b / a, a}.ToColor32();
+    }
+  };
+  // Bands on a few threads, joined before the picture is used.
+  constexpr int kBands = 4;
+  engine::RunThreads(kBands, [&](int k) {
+    rows(int(int64_t(height) * k / kBands), int(int64_t(height) * (k + 1) / kBands));
+  });
   return out;
 }
 

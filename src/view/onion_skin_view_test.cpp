@@ -149,3 +149,31 @@ TEST_F(OnionFixture, StoredPagesFollowTheViewsZoomAndPan) {
 
 }  // namespace
 }  // namespace pomelu
+
+namespace pomelu::view {
+namespace {
+
+// The onion picture is laid in bands of rows: every row is laid, whatever the height (fewer rows
+// than bands, or a height the bands do not divide), and a page laid over another covers it by
+// its own coverage.
+TEST(ComposeOnion, EveryRowIsLaidAtAnyHeight) {
+  const engine::Color red{1, 0, 0, 255}, green{0, 1, 0, 255};
+  for (int height : {1, 2, 3, 5, 7, 9}) {
+    const int width = 3;
+    OnionPicture full{width, height, std::vector<uint8_t>(size_t(width) * height, 1)};
+    OnionPicture left{width, height, std::vector<uint8_t>(size_t(width) * height, 0)};
+    for (int y = 0; y < height; ++y) left.coverage[size_t(y) * width] = 1;
+    const auto out = ComposeOnion({{&full, red}, {&left, green}}, width, height);
+    ASSERT_EQ(out.size(), size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const engine::Color32 want =
+            x == 0 ? engine::Color32{0, 255, 0, 255} : engine::Color32{255, 0, 0, 255};
+        EXPECT_EQ(out[size_t(y) * width + x], want)
+            << "height " << height << " at " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace pomelu::view

@@ -61,12 +61,12 @@ void HeadlessDriver::SetFrameTimes(FrameTimes* times) {
   if (frame_times_) frame_times_->Resume();
 }
 
-void HeadlessDriver::Drag(int id, Vec2 a, Vec2 b, int steps) {
-  Down(id, a);
+void HeadlessDriver::Drag(int id, Vec2 a, Vec2 b, int steps, float pa, float pb) {
+  Down(id, a, pa);
   Frame();
   for (int i = 1; i <= steps; ++i) {
     float t = float(i) / float(steps);
-    Move(id, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    Move(id, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, pa + (pb - pa) * t);
     Frame();
   }
   Up(id);
@@ -307,13 +307,16 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
     auto num = [&](size_t i, float& v) { return i < w.size() && ParseFloat(w[i], v); };
     auto integer = [&](size_t i, int& v) { return i < w.size() && ParseInt(w[i], v); };
     const std::string& cmd = w[0];
+    // An optional pressure, in (0, 1].
+    auto pressure = [&](size_t i, float& v) { return num(i, v) && v > 0 && v <= 1; };
     if (cmd == "down" || cmd == "move") {
       int id;
-      float x, y;
-      if (w.size() != 4) return fail("'" + cmd + "' takes ID X Y");
+      float x, y, p = kNoPressure;
+      if (w.size() != 4 && w.size() != 5) return fail("'" + cmd + "' takes ID X Y [PRESSURE]");
       if (!integer(1, id)) return fail("bad finger id '" + w[1] + "'");
       if (!num(2, x) || !num(3, y)) return fail("bad number in '" + line + "'");
-      cmd == "down" ? Down(id, {x, y}) : Move(id, {x, y});
+      if (w.size() == 5 && !pressure(4, p)) return fail("bad pressure '" + w[4] + "' (0 to 1)");
+      cmd == "down" ? Down(id, {x, y}, p) : Move(id, {x, y}, p);
     } else if (cmd == "up") {
       int id;
       if (w.size() != 2) return fail("'up' takes ID");
@@ -326,13 +329,16 @@ int HeadlessDriver::RunScript(const std::string& text, std::ostream& err,
       Frame(n);
     } else if (cmd == "drag") {
       int id, n;
-      float x1, y1, x2, y2;
-      if (w.size() != 7) return fail("'drag' takes ID X1 Y1 X2 Y2 N");
+      float x1, y1, x2, y2, p1 = kNoPressure, p2 = kNoPressure;
+      if (w.size() < 7 || w.size() > 9) return fail("'drag' takes ID X1 Y1 X2 Y2 N [P1 [P2]]");
       if (!integer(1, id)) return fail("bad finger id '" + w[1] + "'");
       if (!num(2, x1) || !num(3, y1) || !num(4, x2) || !num(5, y2))
         return fail("bad number in '" + line + "'");
       if (!integer(6, n) || n < 1) return fail("bad step count '" + w[6] + "'");
-      Drag(id, {x1, y1}, {x2, y2}, n);
+      for (size_t i = 7; i < w.size(); ++i)
+        if (!pressure(i, i == 7 ? p1 : p2)) return fail("bad pressure '" + w[i] + "' (0 to 1)");
+      if (w.size() < 9) p2 = p1;
+      Drag(id, {x1, y1}, {x2, y2}, n, p1, p2);
     } else if (cmd == "tap") {
       if (w.size() != 2) return fail("'tap' takes one object name or path");
       std::string why;

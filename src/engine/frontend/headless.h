@@ -13,10 +13,14 @@
 // the run: no more frames are stepped, stuckWork() names it and a script ends with exit status 3.
 //
 // Script commands, one a line ('#' starts a comment):
-//   down ID X Y | move ID X Y | up ID      touch events; they take effect at the next frame
+//   down ID X Y [P] | move ID X Y [P]      touch events, with the pressure P (0..1] of a
+//   up ID                                  finger or pen that reports one (none: as a mouse);
+//                                          they take effect at the next frame
 //   frame [N]                              step N frames (default 1)
-//   drag ID X1 Y1 X2 Y2 N                  down, N frames moving in a straight line, up; then
-//                                          the frames that show the lift and the finger gone
+//   drag ID X1 Y1 X2 Y2 N [P1 [P2]]        down, N frames moving in a straight line, up; then
+//                                          the frames that show the lift and the finger gone;
+//                                          the pressure goes from P1 to P2 (P1 throughout
+//                                          without P2)
 //   tap NAME | tap A/B/C                   press and release (one frame each) at the centre of
 //                                          the interface object NAME, or of the object a path
 //                                          names: B anywhere under the object named A, C
@@ -58,10 +62,17 @@ class HeadlessDriver {
   explicit HeadlessDriver(Engine& engine, double frameSeconds = 0.01);
 
   void Frame(int n = 1);
-  void Down(int id, Vec2 p) { engine_.input().FeedTouchDown(id, p); }
-  void Move(int id, Vec2 p) { engine_.input().FeedTouchMove(id, p); }
+  void Down(int id, Vec2 p, float pressure = kNoPressure) {
+    engine_.input().FeedTouchDown(id, p, pressure);
+  }
+  void Move(int id, Vec2 p, float pressure = kNoPressure) {
+    engine_.input().FeedTouchMove(id, p, pressure);
+  }
   void Up(int id) { engine_.input().FeedTouchUp(id); }
-  void Drag(int id, Vec2 from, Vec2 to, int steps);
+  // The pressure goes linearly from `pressureFrom` at the press to `pressureTo` at the last move
+  // (kNoPressure for both: none, as a mouse drags).
+  void Drag(int id, Vec2 from, Vec2 to, int steps, float pressureFrom = kNoPressure,
+            float pressureTo = kNoPressure);
   // False when there is no active interface object of that name or path; `error` (may be null)
   // then says why.
   bool Tap(const std::string& nameOrPath, std::string* error = nullptr);

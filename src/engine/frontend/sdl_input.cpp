@@ -100,10 +100,10 @@ Vec2 SdlInputTranslator::LogicalToWindow(Vec2 l) const {
   return {float(ox * window_w_ / output_w_), float(oy * window_h_ / output_h_)};
 }
 
-int SdlInputTranslator::TakeFingerId(Vec2 at) {
+int SdlInputTranslator::TakeFingerId(Vec2 at, float pressure) {
   int id = 0;
   while (held_.count(id)) ++id;
-  held_[id] = at;
+  held_[id] = {at, pressure};
   return id;
 }
 
@@ -111,11 +111,11 @@ void SdlInputTranslator::FreeFingerId(int id) {
   held_.erase(id);
 }
 
-void SdlInputTranslator::MoveFinger(int id, Vec2 p) {
+void SdlInputTranslator::MoveFinger(int id, Vec2 p, float pressure) {
   auto it = held_.find(id);
-  if (it == held_.end() || it->second == p) return;
-  it->second = p;
-  input_.FeedTouchMove(id, p);
+  if (it == held_.end() || it->second.at == p) return;
+  it->second = {p, pressure};
+  input_.FeedTouchMove(id, p, pressure);
 }
 
 bool SdlInputTranslator::Translate(const SDL_Event& e) {
@@ -180,25 +180,26 @@ void SdlInputTranslator::OnFingerDown(const SDL_TouchFingerEvent& f) {
   auto key = std::make_pair(std::int64_t(f.touchId), std::int64_t(f.fingerId));
   auto it = fingers_.find(key);
   if (it != fingers_.end()) {  // a second press of a finger already down: it moved there
-    MoveFinger(it->second, p);
+    MoveFinger(it->second, p, f.pressure);
     return;
   }
   if (!inside) return;  // a press on the bars does not touch the screen
-  int id = TakeFingerId(p);
+  int id = TakeFingerId(p, f.pressure);
   fingers_[key] = id;
-  input_.FeedTouchDown(id, p);
+  input_.FeedTouchDown(id, p, f.pressure);
 }
 
 void SdlInputTranslator::OnFingerMove(const SDL_TouchFingerEvent& f) {
   int id = fingers_.at({f.touchId, f.fingerId});
-  MoveFinger(id, NormalizedToLogical({f.x, f.y}));
+  MoveFinger(id, NormalizedToLogical({f.x, f.y}), f.pressure);
 }
 
 void SdlInputTranslator::OnFingerUp(const SDL_TouchFingerEvent& f) {
   auto it = fingers_.find({f.touchId, f.fingerId});
   int id = it->second;
-  // The last position first, so a lift that ends off the screen still ends at its edge.
-  MoveFinger(id, NormalizedToLogical({f.x, f.y}));
+  // The last position first, so a lift that ends off the screen still ends at its edge. Its
+  // pressure is the last move's: the lift itself is reported as the finger leaving (no pressure).
+  MoveFinger(id, NormalizedToLogical({f.x, f.y}), held_.at(id).pressure);
   input_.FeedTouchUp(id);
   fingers_.erase(it);
   FreeFingerId(id);
@@ -215,7 +216,8 @@ void SdlInputTranslator::OnMouseButton(const SDL_MouseButtonEvent& b, bool down)
     buttons_down_[button] = true;
     input_.FeedMouseButton(button, true);
     if (button == 0) {
-      mouse_finger_ = TakeFingerId(p);
+      // A mouse reports no pressure: it draws at the pen's full width.
+      mouse_finger_ = TakeFingerId(p, kNoPressure);
       input_.FeedTouchDown(mouse_finger_, p);
     }
     return;
@@ -224,7 +226,7 @@ void SdlInputTranslator::OnMouseButton(const SDL_MouseButtonEvent& b, bool down)
   if (!buttons_down_[button]) return;
   buttons_down_[button] = false;
   if (button == 0 && mouse_finger_ >= 0) {
-    MoveFinger(mouse_finger_, p);
+    MoveFinger(mouse_finger_, p, kNoPressure);
     input_.FeedTouchUp(mouse_finger_);
     FreeFingerId(mouse_finger_);
     mouse_finger_ = -1;
@@ -235,7 +237,7 @@ void SdlInputTranslator::OnMouseButton(const SDL_MouseButtonEvent& b, bool down)
 void SdlInputTranslator::OnMouseMotion(const SDL_MouseMotionEvent& m) {
   Vec2 p = WindowToLogical({float(m.x), float(m.y)});
   input_.FeedMouseMove(p);
-  if (mouse_finger_ >= 0) MoveFinger(mouse_finger_, p);
+  if (mouse_finger_ >= 0) MoveFinger(mouse_finger_, p, kNoPressure);
 }
 
 void SdlInputTranslator::OnKey(const SDL_KeyboardEvent& k, bool down) {

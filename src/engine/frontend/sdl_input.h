@@ -1,5 +1,6 @@
 // Turns SDL's input events into the engine's pointer model: real fingers and the mouse both become
-// touches in logical screen pixels (origin at the bottom left), the mouse state and wheel are fed
+// touches in logical screen pixels (origin at the bottom left) — a finger (or a pen SDL reports as
+// one) with the pressure SDL gives, the mouse with none — the mouse state and wheel are fed
 // as well, and the few keys the tools know become engine keys. Also owns the letterbox mapping
 // between the window and the logical screen, which the window uses to draw. Pure translation: it
 // needs no window and never queries SDL's state. Main thread only.
@@ -54,10 +55,12 @@ class SdlInputTranslator {
 
  private:
   Vec2 OutputToLogical(double ox, double oy, bool* inside) const;
-  int TakeFingerId(Vec2 at);
+  int TakeFingerId(Vec2 at, float pressure);
   void FreeFingerId(int id);
-  // Feeds a move only when the finger really moved: a repeated position would show as a move.
-  void MoveFinger(int id, Vec2 p);
+  // Feeds a move only when the finger really moved: a repeated position would show as a move
+  // (and a second finger that moves takes a stroke away), so a change of pressure alone waits
+  // for the next move.
+  void MoveFinger(int id, Vec2 p, float pressure);
 
   void OnFingerDown(const SDL_TouchFingerEvent& f);
   void OnFingerMove(const SDL_TouchFingerEvent& f);
@@ -73,7 +76,11 @@ class SdlInputTranslator {
 
   // SDL finger ids are only unique within one touch device, so fingers are keyed by both.
   std::map<std::pair<std::int64_t, std::int64_t>, int> fingers_;
-  std::map<int, Vec2> held_;  // engine finger id → its last fed position
+  struct Held {
+    Vec2 at;         // the last fed position
+    float pressure;  // the last fed pressure
+  };
+  std::map<int, Held> held_;  // by engine finger id
   int mouse_finger_ = -1;     // the engine finger id of the held left button, or -1
   bool buttons_down_[3] = {};
 };

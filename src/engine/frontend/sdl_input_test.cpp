@@ -28,14 +28,15 @@ SDL_Event MouseMotion(int x, int y, Uint32 which = 0) {
   return e;
 }
 
-SDL_Event Finger(Uint32 type, float nx, float ny, SDL_FingerID finger = 1000,
-                 SDL_TouchID touch = 1) {
+SDL_Event Finger(Uint32 type, float nx, float ny, SDL_FingerID finger = 1000, SDL_TouchID touch = 1,
+                 float pressure = 1) {
   SDL_Event e{};
   e.type = type;
   e.tfinger.touchId = touch;
   e.tfinger.fingerId = finger;
   e.tfinger.x = nx;
   e.tfinger.y = ny;
+  e.tfinger.pressure = pressure;
   return e;
 }
 
@@ -132,6 +133,34 @@ TEST_F(SdlInputTest, MouseDragAndFingerDragGiveTheSameTouches) {
     finger.push_back(Finger(SDL_FINGERMOTION, pts[i][0] / 200.0f, pts[i][1] / 200.0f));
   finger.push_back(Finger(SDL_FINGERUP, pts[3][0] / 200.0f, pts[3][1] / 200.0f));
   ExpectSameFrames(Run(finger), want, "finger");
+}
+
+TEST_F(SdlInputTest, AFingerCarriesItsPressureAndTheMouseNone) {
+  auto pressure = [&] { return input.touchCount() ? input.GetTouch(0).pressure : -2.0f; };
+  const struct {
+    SDL_Event event;
+    float want;  // the touch's pressure in the frame after the event
+  } steps[] = {
+      {Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 1000, 1, 0.25f), 0.25f},
+      {Finger(SDL_FINGERMOTION, 0.6f, 0.5f, 1000, 1, 0.75f), 0.75f},
+      // Pressing harder without moving is not a move (a resting second finger would cancel a
+      // stroke): the pressure waits for the next move.
+      {Finger(SDL_FINGERMOTION, 0.6f, 0.5f, 1000, 1, 0.9f), 0.75f},
+      // SDL reports the lift at no pressure: the lift keeps the last move's.
+      {Finger(SDL_FINGERUP, 0.7f, 0.5f, 1000, 1, 0), 0.75f},
+  };
+  for (const auto& s : steps) {
+    tr.Translate(s.event);
+    input.BeginFrame();
+    EXPECT_FLOAT_EQ(pressure(), s.want) << "event type " << s.event.type;
+  }
+  input.BeginFrame();
+  tr.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 100, 100));
+  input.BeginFrame();
+  EXPECT_FALSE(input.GetTouch(0).hasPressure());
+  tr.Translate(MouseMotion(120, 100));
+  input.BeginFrame();
+  EXPECT_FALSE(input.GetTouch(0).hasPressure());
 }
 
 TEST_F(SdlInputTest, MouseStateFollowsTheButtonsWhileTheLeftOneIsAFinger) {

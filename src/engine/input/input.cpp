@@ -6,11 +6,19 @@
 
 namespace engine {
 
-void Input::FeedTouchDown(int id, Vec2 p) {
-  touch_events_.push_back({Kind::Down, id, p, false, 0});
+namespace {
+
+float PressureOf(float fed) {
+  return fed > 0 ? std::min(fed, 1.0f) : kNoPressure;
 }
-void Input::FeedTouchMove(int id, Vec2 p) {
-  touch_events_.push_back({Kind::Move, id, p, false, 0});
+
+}  // namespace
+
+void Input::FeedTouchDown(int id, Vec2 p, float pressure) {
+  touch_events_.push_back({Kind::Down, id, p, false, PressureOf(pressure)});
+}
+void Input::FeedTouchMove(int id, Vec2 p, float pressure) {
+  touch_events_.push_back({Kind::Move, id, p, false, PressureOf(pressure)});
 }
 void Input::FeedTouchUp(int id) {
   touch_events_.push_back({Kind::Up, id, {}, false, 0});
@@ -67,6 +75,7 @@ void Input::BeginFrame() {
       if (it->phase != TouchPhase::Began)  // moved before its first frame: still just pressed
         it->deltaPosition = it->deltaPosition + (e.pos - it->position);
       it->position = e.pos;
+      it->pressure = e.value;
       continue;
     }
     if (handled.count(e.id)) {
@@ -79,13 +88,15 @@ void Input::BeginFrame() {
         if (it != touches_.end()) {  // a repeated press of a held finger: treat as a move
           it->deltaPosition = e.pos - it->position;
           it->position = e.pos;
+          it->pressure = e.value;
           it->phase = TouchPhase::Moved;
         } else {
-          touches_.push_back({e.id, e.pos, {}, TouchPhase::Began});
+          touches_.push_back({e.id, e.pos, {}, TouchPhase::Began, e.value});
         }
         break;
       case Kind::Move:
         if (it == touches_.end()) continue;  // a move of a finger that is not down
+        it->pressure = e.value;
         if (it->phase == TouchPhase::Began) {
           it->position = e.pos;  // moved before its first frame: still just pressed
         } else {

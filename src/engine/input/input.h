@@ -1,6 +1,7 @@
 // The one pointer model the tools read: touches (id, phase, position in logical screen pixels,
-// origin at the bottom left), mouse buttons and wheel, and a few keys. Front ends and scripts feed
-// events; they take effect at the next frame. Main thread only.
+// origin at the bottom left, and the pressure where the device reports one), mouse buttons and
+// wheel, and a few keys. Front ends and scripts feed events; they take effect at the next frame.
+// Main thread only.
 #pragma once
 
 #include <deque>
@@ -14,11 +15,18 @@ namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// The pressure of a touch from a device that reports none (a mouse).
+inline constexpr float kNoPressure = -1;
+
 struct Touch {
   int fingerId = 0;
   Vec2 position;
   Vec2 deltaPosition;
   TouchPhase phase = TouchPhase::Began;
+  // How hard the finger or pen presses, in (0, 1], or kNoPressure. A lift keeps the pressure of
+  // the last move: devices report the lift itself at no pressure.
+  float pressure = kNoPressure;
+  bool hasPressure() const { return pressure > 0; }
 };
 
 enum class Key {
@@ -45,8 +53,10 @@ enum class Key {
 class Input {
  public:
   // ----- feeding (front ends and scripts) -----
-  void FeedTouchDown(int fingerId, Vec2 position);
-  void FeedTouchMove(int fingerId, Vec2 position);
+  // `pressure` is the device's 0..1 (clamped), or kNoPressure; a pressure of 0 counts as none
+  // (devices without a sensor may report it).
+  void FeedTouchDown(int fingerId, Vec2 position, float pressure = kNoPressure);
+  void FeedTouchMove(int fingerId, Vec2 position, float pressure = kNoPressure);
   void FeedTouchUp(int fingerId);
   void FeedMouseMove(Vec2 position);
   void FeedMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle

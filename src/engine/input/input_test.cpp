@@ -130,6 +130,30 @@ TEST(InputTouches, AFedEventWaitsForTheNextFrame) {
   EXPECT_EQ(input.FindTouch(2), nullptr);
 }
 
+TEST(InputTouches, PressureFollowsTheLastEventAndALiftKeepsIt) {
+  Input input;
+  input.FeedTouchDown(1, {10, 10}, 0.4f);
+  input.FeedTouchDown(2, {50, 50});  // a device that reports no pressure
+  input.BeginFrame();
+  EXPECT_FLOAT_EQ(input.FindTouch(1)->pressure, 0.4f);
+  EXPECT_FALSE(input.FindTouch(2)->hasPressure());
+  input.FeedTouchMove(1, {12, 10}, 0.6f);
+  input.FeedTouchMove(1, {14, 10}, 0.8f);  // merged into one move: the last pressure counts
+  input.BeginFrame();
+  EXPECT_FLOAT_EQ(input.FindTouch(1)->pressure, 0.8f);
+  input.BeginFrame();  // at rest it keeps its pressure
+  EXPECT_FLOAT_EQ(input.FindTouch(1)->pressure, 0.8f);
+  input.FeedTouchUp(1);
+  input.BeginFrame();
+  EXPECT_EQ(input.FindTouch(1)->phase, TouchPhase::Ended);
+  EXPECT_FLOAT_EQ(input.FindTouch(1)->pressure, 0.8f);
+  // Out of range: above 1 is 1, and 0 (a device without a sensor) is none.
+  input.FeedTouchDown(3, {0, 0}, 1.7f);
+  input.FeedTouchDown(4, {0, 0}, 0);
+  input.BeginFrame();
+  EXPECT_FLOAT_EQ(input.FindTouch(3)->pressure, 1.0f);
+  EXPECT_FALSE(input.FindTouch(4)->hasPressure());
+}
 TEST(InputMouse, ButtonEdgesLastOneFrameAndTheWheelStartsAtZeroEachFrame) {
   struct Step {
     const char* what;

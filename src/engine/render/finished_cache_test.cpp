@@ -20,9 +20,10 @@ namespace {
 
 constexpr int kSize = 48;
 
-// One engine with a camera at the origin looking at strokes one unit in front of it.
+// One engine with a camera at the origin looking at strokes one unit in front of it; with
+// `widths`, every stroke carries a width at each point (as a stroke that follows the pressure).
 struct World {
-  explicit World(bool cache) : engine(Config()) {
+  explicit World(bool cache, bool widths = false) : widths(widths), engine(Config()) {
     SceneObject* o = engine.scene().CreateObject("camera");
     camera = o->AddComponent<Camera>();
     camera->set_targetTexture(target);
@@ -46,15 +47,20 @@ struct World {
     lr->set_endWidth(0.05f);
     lr->set_sortingOrder(next++);
     lr->SetPositions({{u(rng), u(rng), 1}, {u(rng), u(rng), 1}});
+    if (widths)
+      for (int i = 0; i < 2; ++i) lr->SetWidth(i, WidthAt(u(rng)));
     strokes.push_back(lr);
     return lr;
   }
+  // A width from 0.02 to 0.08 for v in -0.5..0.5.
+  static float WidthAt(float v) { return 0.05f + 0.06f * v; }
   void Frame() { engine.Step(0.01); }
   std::vector<uint8_t> Bytes() const {
     const uint8_t* p = target->FlushedArgb();
     return {p, p + size_t(target->stride()) * kSize};
   }
 
+  const bool widths;
   Engine engine;
   std::shared_ptr<RenderTarget> target = std::make_shared<RenderTarget>(kSize, kSize);
   Camera* camera = nullptr;
@@ -71,8 +77,9 @@ void Both(World& a, World& b, int seed, Op op) {
   op(b, rb);
 }
 
-TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
-  World cached(true), plain(false);
+// Six hundred random changes, each followed by a frame whose picture must be the full draw's.
+void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
+  World cached(true, widths), plain(false, widths);
   std::mt19937 pick(3);
   for (int i = 0; i < 12; ++i)
     Both(cached, plain, i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
@@ -98,6 +105,7 @@ TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
           what = "grow";
           last->set_positionCount(last->positionCount() + 1);
           last->SetPosition(last->positionCount() - 1, {x, y, 1});
+          if (w.widths) last->SetWidth(last->positionCount() - 1, World::WidthAt(x));
           break;
         case 2:
           what = "new stroke";
@@ -125,10 +133,19 @@ TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
         default:
           what = "point moved";
           w.strokes[k]->SetPosition(0, {x, y, 1});
+          if (w.widths) w.strokes[k]->SetWidth(0, World::WidthAt(y));
           break;
       }
     });
     same(what, step);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
+  for (bool widths : {false, true}) {
+    SCOPED_TRACE(widths ? "strokes with a width at each point" : "strokes of one width");
+    ExpectEveryKindOfChangeAsAFullDraw(widths);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }
@@ -232,47 +249,62 @@ TEST(FinishedElementCache, TheWholePictureOfOneGroupIsItsKeptPictureWithEveryMem
   EXPECT_NE(cached.engine.render().WholePicture(*cached.camera), nullptr);
 }
 
-// After a zoom has rested, the pictures of the new view are drawn a band of rows a frame while the
-// old picture is shown moved and scaled; the view then shows exactly a full draw of the new view.
-TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnABandAFrame) {
-  constexpr int kTall = 3 * RenderSystem::kRowsPerFrame + 10;  // four bands
-  EngineConfig cfg;
-  cfg.screenWidth = kSize;
-  cfg.screenHeight = kTall;
-  Engine e(cfg);
-  auto target = std::make_shared<RenderTarget>(kSize, kTall);
-  Camera* cam = e.scene().CreateObject("camera")->AddComponent<Camera>();
-  cam->set_targetTexture(target);
-  cam->cacheFinishedElements = true;
-  cam->previewViewChanges = true;
-  SceneObject* layer = e.scene().CreateObject("layer");
-  layer->AddComponent<RenderGroup>();
-  std::mt19937 rng(4);
-  std::uniform_real_distribution<float> u(-0.5f, 0.5f);
-  for (int i = 0; i < 30; ++i) {
-    auto* lr = e.scene().CreateObject("stroke", layer)->AddComponent<PolylineRenderer>();
-    lr->set_startColor({0.2f, 0.4f, 0.9f, 0.6f});
-    lr->set_endColor(lr->startColor());
-    lr->set_sortingOrder(i);
-    lr->SetPositions({{u(rng) * 0.3f, u(rng) * 2, 1}, {u(rng) * 0.3f, u(rng) * 2, 1}});
-  }
-  e.Step(0.01);
-  cam->set_fieldOfView(50);  // a zoom
-  int framesShowingTheOldPicture = 0;
-  for (int i = 0; i < 40 && (i == 0 || target->displayTransformed); ++i) {
+// After a zoom has rested, the pictures of the new view are drawn member by member over frames,
+// a budget of drawing work a frame, while the old picture is shown moved and scaled; the view
+// then shows exactly a full draw of the new view. Each member is drawn once for the new view,
+// however tall the picture: the work of the rest frames does not grow with what each member
+// crosses.
+TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnByABudgetOfWorkAFrame) {
+  constexpr int kStrokes = 30;
+  // Eight strokes fit a frame's budget: four frames of drawing.
+  constexpr int kPoints = RenderSystem::kWorkPerFrame / 8;
+  for (int tall : {kSize, 8 * kSize}) {
+    SCOPED_TRACE(tall);
+    EngineConfig cfg;
+    cfg.screenWidth = kSize;
+    cfg.screenHeight = tall;
+    Engine e(cfg);
+    auto target = std::make_shared<RenderTarget>(kSize, tall);
+    Camera* cam = e.scene().CreateObject("camera")->AddComponent<Camera>();
+    cam->set_targetTexture(target);
+    cam->cacheFinishedElements = true;
+    cam->previewViewChanges = true;
+    SceneObject* layer = e.scene().CreateObject("layer");
+    layer->AddComponent<RenderGroup>();
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    for (int i = 0; i < kStrokes; ++i) {
+      auto* lr = e.scene().CreateObject("stroke", layer)->AddComponent<PolylineRenderer>();
+      lr->set_startColor({0.2f, 0.4f, 0.9f, 0.6f});
+      lr->set_endColor(lr->startColor());
+      lr->set_sortingOrder(i);
+      // A long line back and forth across the middle and up and down the whole picture, as a
+      // wavy stroke crosses many rows: in view at any height.
+      std::vector<Vec3> points;
+      for (int k = 0; k < kPoints; ++k) points.push_back({k % 2 ? 0.3f : -0.3f, 2 * u(rng), 1});
+      lr->SetPositions(points);
+    }
     e.Step(0.01);
-    if (target->displayTransformed) ++framesShowingTheOldPicture;
+    cam->set_fieldOfView(50);  // a zoom
+    int framesShowingTheOldPicture = 0, drawn = 0;
+    for (int i = 0; i < 40 && (i == 0 || target->displayTransformed); ++i) {
+      e.Step(0.01);
+      drawn += e.render().stats().renderersDrawn;
+      if (target->displayTransformed) ++framesShowingTheOldPicture;
+    }
+    ASSERT_FALSE(target->displayTransformed);
+    // The frame of the zoom and the rest frames, then a frame for each eight strokes; the frame
+    // that draws the last ones shows the new view.
+    EXPECT_EQ(framesShowingTheOldPicture, Camera::kViewRestFrames + 3);
+    // Each stroke in view once, and the camera's own draw of the newest one.
+    EXPECT_LE(drawn, kStrokes + 2) << "strokes drawn for the new view";
+    const uint8_t* p = target->FlushedArgb();
+    const std::vector<uint8_t> shown(p, p + size_t(target->stride()) * tall);
+    cam->cacheFinishedElements = false;
+    cam->RenderWhole();
+    p = target->FlushedArgb();
+    EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(target->stride()) * tall));
   }
-  ASSERT_FALSE(target->displayTransformed);
-  // The frame of the zoom and the rest frames, then a frame a band; the frame of the last band
-  // shows the new view.
-  EXPECT_EQ(framesShowingTheOldPicture, Camera::kViewRestFrames + 3);
-  const uint8_t* p = target->FlushedArgb();
-  const std::vector<uint8_t> shown(p, p + size_t(target->stride()) * kTall);
-  cam->cacheFinishedElements = false;
-  cam->RenderWhole();
-  p = target->FlushedArgb();
-  EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(target->stride()) * kTall));
 }
 
 }  // namespace

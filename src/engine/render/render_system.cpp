@@ -42,7 +42,8 @@ bool Sees(const Camera& cam, const Renderer& r, const Box& deviceArea, double gr
 void ShowAsDrawn(RenderTarget& target) {
   target.displayTransformed = false;
   target.displayTransform = {};
-  target.damage().AddAll();
+  // Nothing moved and scaled is still nothing (an unused layer).
+  if (!target.showsNothing()) target.damage().AddAll();
 }
 
 // Whole rows of a rectangle: cairo rounds the antialiased edges of a stroke by where a clip cuts
@@ -179,14 +180,20 @@ void RenderSystem::ProcessChanges() {
         double s1 = cam->PixelsPerUnit(1);
         double k = s1 / s0, w = cam->pixelWidth() * 0.5, h = cam->pixelHeight() * 0.5;
         Vec3 c0 = cam->renderedPosition;
-        target->displayTransform = {k,
-                                    0,
-                                    0,
-                                    k,
-                                    w - k * w + s1 * (double(c0.x) - p.x),
-                                    h - k * h - s1 * (double(c0.y) - p.y)};
+        const Affine2 shown{k,
+                            0,
+                            0,
+                            k,
+                            w - k * w + s1 * (double(c0.x) - p.x),
+                            h - k * h - s1 * (double(c0.y) - p.y)};
+        // A frame of the rest that shows the picture where it showed it already changes
+        // nothing on the screen.
+        const Affine2& was = target->displayTransform;
+        if (!target->displayTransformed || shown.xx != was.xx || shown.yy != was.yy ||
+            shown.xy != was.xy || shown.yx != was.yx || shown.x0 != was.x0 || shown.y0 != was.y0)
+          target->damage().AddAll();
+        target->displayTransform = shown;
         target->displayTransformed = true;
-        target->damage().AddAll();
         cam->viewPending = true;
         continue;
       }
@@ -418,7 +425,7 @@ void RenderSystem::RefineStandIns() {
     for (auto& v : it->second.views)
       if (v->z == s.z && Near(v->toDevice, s.toDevice)) own = v.get();
     if (!own) return true;
-    UpdateView(*own, s.group, *s.cam, kRowsPerFrame);
+    UpdateView(*own, s.group, *s.cam, &work_left_);
     if (!own->complete()) return false;
     s.cam->dirty.AddAll();
     return true;
@@ -438,7 +445,7 @@ bool RenderSystem::PrepareViews(Camera& cam) {
     GroupView* v = FindView(cam, *r);
     seen.push_back({r->drawn.group, v});
     if (!v) continue;
-    UpdateView(*v, r->drawn.group, cam, kRowsPerFrame);
+    UpdateView(*v, r->drawn.group, cam, &work_left_);
     if (!v->complete()) complete = false;
   }
   if (!complete) return false;
@@ -453,7 +460,7 @@ bool RenderSystem::PrepareViews(Camera& cam) {
   return true;
 }
 
-void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int maxNewRows) {
+void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* budget) {
   if (!v.picture) v.picture = NewMappedSurface(v.width, v.height);
   if (v.complete() && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};
@@ -464,38 +471,56 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int max
     return r->drawn.group == group && r->drawn.z == v.z && Sees(cam, *r, view, 0, w2d);
   };
   cairo_t* cr = cairo_create(v.picture);
+  bool painted = false;
   if (!v.started) {
     // Every member but the last one in view goes into the picture: that one is the most likely
     // to change next (the stroke just drawn, for an undo).
     auto last = std::find_if(sorted_.rbegin(), sorted_.rend(), inView);
     v.boundary = last != sorted_.rend() ? (*last)->sortKey() : SortKey::Lowest();
     v.started = true;
-    v.readyRows = 0;
+    v.progress = SortKey::Lowest();
+    v.drawnAll = false;
     v.dirty.Clear();
+    cairo_save(cr);
+    ClearTo(cr, all, v.background, v.blank);
+    cairo_restore(cr);
   }
-  // Rows not drawn yet are drawn as they are when their turn comes; changes there need nothing.
-  const int ready = v.readyRows;
-  std::vector<IRect> redraw;
-  for (const IRect& rect : v.dirty.rects()) {
-    IRect r = rect.Intersect({0, 0, v.width, ready});
-    if (!r.empty()) redraw.push_back(r);
+  // Members not drawn in yet are drawn as they are when their turn comes; changes there need
+  // nothing. Changes among those drawn in are drawn again where they are.
+  const size_t boundary = FirstAtOrAfter(v.boundary);
+  const size_t progress = v.drawnAll ? boundary : FirstAtOrAfter(v.progress);
+  if (progress > 0) {
+    for (const IRect& rect : v.dirty.rects()) {
+      cairo_save(cr);
+      ClearTo(cr, rect, v.background, v.blank);
+      DrawRange(cr, cam, rect, 0, progress, group, v.z, &painted);
+      cairo_restore(cr);
+    }
   }
   v.dirty.Clear();
-  if (ready < v.height) {
-    redraw.push_back({0, ready, v.width, std::min(maxNewRows, v.height - ready)});
-    v.readyRows = redraw.back().bottom();
-  }
-  const size_t boundary = FirstAtOrAfter(v.boundary);
-  bool painted = false;
-  for (const IRect& rect : redraw) {
-    cairo_save(cr);
-    ClearTo(cr, rect, v.background, v.blank);
-    DrawRange(cr, cam, rect, 0, boundary, group, v.z, &painted);
-    cairo_restore(cr);
+  if (!v.drawnAll) {
+    // The next members in drawing order, each whole and unclipped (so that its edges come out
+    // as in a full draw), as far as the budget goes; at least one, so the picture gets done.
+    Affine2 w2d;
+    size_t i = progress;
+    for (bool first = true; i < boundary; ++i) {
+      Renderer* r = sorted_[i];
+      if (r->drawn.group != group || r->drawn.z != v.z || !Sees(cam, *r, view, 2, w2d)) continue;
+      const int work = r->DrawWork();
+      if (budget && !first && *budget < work) break;
+      r->Draw(cr, w2d * r->gameObject().worldMatrix());
+      ++stats_.renderersDrawn;
+      if (!r->PaintsNothing()) painted = true;
+      if (budget) *budget = std::max(*budget - work, 0);
+      first = false;
+    }
+    v.drawnAll = i >= boundary;
+    if (!v.drawnAll) v.progress = sorted_[i]->sortKey();
   }
   // Members before the first one that changed are finished, and so are all but the newest few
   // when many came at once (a page read back, a paste): they join the picture, drawn over it
-  // unclipped so that their edges come out as in a full draw.
+  // unclipped so that their edges come out as in a full draw. While the picture is still being
+  // drawn they are drawn in their turn.
   if (v.changed) {
     size_t to = v.boundary < v.changedFrom ? FirstAtOrAfter(v.changedFrom) : boundary;
     std::vector<size_t> above;
@@ -503,7 +528,7 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int max
       if (inView(sorted_[i])) above.push_back(i);
     if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
     if (to > boundary) {
-      DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
+      if (v.drawnAll) DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
       v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : SortKey::Highest();
     }
   }
@@ -637,6 +662,8 @@ void RenderSystem::RenderCamera(Camera& cam) {
   // While the view moves the old picture is shown transformed; changes wait for the redraw.
   if (!target || cam.dirty.empty() || cam.viewPending) return;
   SortIfNeeded();
+  std::vector<IRect> seenChanges;
+  bool seenChangesOnly = false;
   if (cam.cacheFinishedElements) {
     // Nothing to draw, or nothing but a picture as it is: the target shows nothing or that
     // picture itself, and its own memory goes until something is drawn.
@@ -657,8 +684,15 @@ void RenderSystem::RenderCamera(Camera& cam) {
       RunPostRender(cam);
       return;
     }
-    // Drawn into from now on: a picture of its own again, drawn whole when it was new.
-    if (target->showsOther() || target->showsNothing()) cam.dirty.AddAll();
+    // Drawn into from now on: a picture of its own again, drawn whole when it was new. What it
+    // showed until now (another picture, or nothing) is what it draws outside the areas that
+    // changed, so its viewers redraw those areas only: the first stroke on a page read back
+    // does not recompose the whole screen.
+    if (target->showsOther() || target->showsNothing()) {
+      seenChanges = cam.dirty.rects();
+      seenChangesOnly = true;
+      cam.dirty.AddAll();
+    }
     target->PrepareToDraw();
   } else if (target->showsOther()) {
     target->DrawOwn();
@@ -678,10 +712,11 @@ void RenderSystem::RenderCamera(Camera& cam) {
       target->blank = false;
     }
     cairo_restore(cr);
-    target->damage().Add(rect);
+    if (!seenChangesOnly) target->damage().Add(rect);
     stats_.pixelsRedrawn += rect.area();
   }
   cairo_destroy(cr);
+  for (const IRect& rect : seenChanges) target->damage().Add(rect);
   cairo_surface_flush(target->surface());
   target->Touch();
   cam.dirty.Clear();

@@ -40,7 +40,11 @@ class RenderSystem {
     int renderersDrawn = 0;
   };
   const Stats& stats() const { return stats_; }
-  void ResetStats() { stats_ = {}; }
+  // A new frame: the statistics and the frame's budget for drawing views anew start afresh.
+  void ResetStats() {
+    stats_ = {};
+    work_left_ = kWorkPerFrame;
+  }
   // Pictures of render groups kept now, for tests and memory figures.
   int keptGroupPictures() const;
   // The whole of what `cam` (a camera that keeps finished elements) sees now, for its present
@@ -60,9 +64,10 @@ class RenderSystem {
   // area is: the ones changing now (a stroke, the sides of a rectangle) and the ones just
   // finished (an undo takes them off without drawing the picture anew).
   static constexpr size_t kMostChanging = 8;
-  // After a zoom, a group's picture for the new view is drawn this many rows a frame while the
-  // camera shows its old picture moved and scaled, so that no frame stalls.
-  static constexpr int kRowsPerFrame = 96;
+  // After a zoom, a group's picture for the new view is drawn member by member, each once and
+  // whole, at most this much drawing work (DrawWork: points of lines) a frame, while the camera
+  // shows its old picture moved and scaled: a frame's cost does not grow with the strokes.
+  static constexpr int kWorkPerFrame = 200;
   // A picture of a view at most this far off (device pixels) stands in for a moment.
   static constexpr double kStandInPixels = 4;
 
@@ -77,15 +82,18 @@ class RenderSystem {
     Color background;
     cairo_surface_t* picture = nullptr;
     bool blank = true;     // nothing drawn into the picture yet: all zero
-    bool started = false;  // its boundary is chosen and its rows are being drawn
-    int readyRows = 0;     // rows from the top that are drawn; usable once all are
+    bool started = false;  // its boundary is chosen and its members are being drawn
+    // The members before `progress` are drawn in; once `drawnAll`, every one before the
+    // boundary is, and the picture is usable.
+    SortKey progress = SortKey::Lowest();
+    bool drawnAll = false;
     SortKey boundary = SortKey::Lowest();
     DirtyRegion dirty{24};  // areas of the picture to draw again
     bool changed = false;   // members changed since the picture was brought up to date
     SortKey changedFrom = SortKey::Highest();
     uint64_t usedAt = 0;
     bool kept = false;  // kept up to date for a camera that keepsGroupViews
-    bool complete() const { return started && readyRows == height; }
+    bool complete() const { return started && drawnAll; }
   };
   struct GroupState {
     ObjectRef root;
@@ -112,8 +120,9 @@ class RenderSystem {
   void RefineStandIns();
   // Brings the pictures of the groups a camera that keepsGroupViews sees up to date.
   void KeepViews(Camera& cam);
-  // Brings the picture up to date, drawing at most `maxNewRows` rows not drawn before.
-  void UpdateView(GroupView& view, uint64_t group, Camera& cam, int maxNewRows = 1 << 30);
+  // Brings the picture up to date, spending at most `*budget` (DrawWork) on members not drawn
+  // in before, and taking what it spent off it; null: no limit.
+  void UpdateView(GroupView& view, uint64_t group, Camera& cam, int* budget = nullptr);
   // A camera whose view rested: draws a band more of the pictures of the groups it sees for the
   // new view; true once they are all complete (the camera may then be drawn from them at once).
   bool PrepareViews(Camera& cam);
@@ -151,6 +160,8 @@ class RenderSystem {
   };
   std::vector<StandIn> standIns_;
   uint64_t frame_ = 0;
+  // What is left this frame of kWorkPerFrame for views drawn anew.
+  int work_left_ = kWorkPerFrame;
   Stats stats_;
 };
 

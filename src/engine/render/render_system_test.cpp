@@ -151,6 +151,36 @@ TEST(RenderSortingOrder, OfEqualOrdersTheSpriteMadeLaterIsOnTopEveryFrame) {
 // ----- dirty areas ---------------------------------------------------------------------------
 
 // Redraws may spill a few pixels past a drawn box, for antialiasing and rounding: the '?' cells.
+TEST(RenderSortingOrder, AnErasingSpriteTakesAwayWhatLiesBeneathItDownToTransparent) {
+  for (bool cache : {false, true}) {
+    SCOPED_TRACE(cache ? "finished elements kept" : "drawn anew");
+    RenderScene s(8);
+    s.camera->cacheFinishedElements = cache;
+    s.AddSprite("blue", kBlue, 0, 0, 8, 8)->set_sortingOrder(0);
+    SpriteRenderer* hole = s.AddSprite("hole", kWhite, 2, 2, 4, 3);
+    hole->set_sortingOrder(1);
+    hole->erases = true;
+    s.Frame();
+    EXPECT_TRUE(s.Shows({
+        "BBBBBBBB",  //
+        "BBBBBBBB",  //
+        "BBBBBBBB",  //
+        "BB....BB",  //
+        "BB....BB",  //
+        "BB....BB",  //
+        "BBBBBBBB",  //
+        "BBBBBBBB",
+    }));
+    // Alone and covering the target pixel for pixel, it is still no picture to show: nothing is
+    // beneath it, so nothing shows.
+    RenderScene alone(8);
+    alone.camera->cacheFinishedElements = cache;
+    alone.AddSprite("patch", kWhite, 0, 0, 8, 8)->erases = true;
+    alone.Frame();
+    for (Color32 c : alone.target->ReadPixels()) EXPECT_EQ(c.a, 0);
+  }
+}
+
 TEST(RenderDirtyAreas, AMovedSpriteRedrawsOnlyWhereItWasAndWhereItIs) {
   RenderScene s(16);
   SpriteRenderer* red = s.AddSprite("red", kRed, 4, 4, 2, 2);

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,6 +50,10 @@ class Renderer : public Component {
   virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
   // Drawing would put no pixel down (a picture with no pixels yet, a line of one point).
   virtual bool PaintsNothing() const { return false; }
+  // About how much work drawing it is, in points of a line: what a view drawn anew over several
+  // frames spends of a frame's budget.
+  virtual int DrawWork() const { return kPictureWork; }
+  static constexpr int kPictureWork = 64;
   // When drawing with `objectToDevice` into a clear picture of width × height would give exactly
   // one whole picture of the renderer's (a sprite shown pixel for pixel), that picture; else null.
   virtual cairo_surface_t* PlainPicture(const Affine2& objectToDevice, int width, int height) {
@@ -103,10 +108,13 @@ class Renderer : public Component {
 };
 
 // A polyline with start/end width and colour, round joins and caps; positions in the object's
-// local coordinates.
+// local coordinates. A line may instead carry a width at every point (a stroke that follows the
+// pen's pressure): it is then drawn as one filled outline whose edge runs smoothly from each
+// point's width to the next one's.
 class PolylineRenderer : public Renderer {
  public:
   int positionCount() const { return int(positions_.size()); }
+  // With widths per point, new points take the last point's width until they are given theirs.
   void set_positionCount(int n);
   void SetPosition(int i, Vec3 p);
   Vec3 GetPosition(int i) const { return positions_.at(i); }
@@ -117,6 +125,13 @@ class PolylineRenderer : public Renderer {
   float endWidth() const { return end_width_; }
   void set_startWidth(float w);
   void set_endWidth(float w);
+  // The width at point `i`. The first call gives the line widths per point (the others start at
+  // the start width); from then on the start and end widths no longer shape it.
+  void SetWidth(int i, float w);
+  // Point `i`'s width: its own, or the start width for a line without widths per point.
+  float WidthAt(int i) const;
+  // Empty for a line drawn with its start and end widths.
+  const std::vector<float>& widths() const { return widths_; }
   Color startColor() const { return start_color_; }
   Color endColor() const { return end_color_; }
   void set_startColor(Color c);
@@ -133,15 +148,23 @@ class PolylineRenderer : public Renderer {
   float LocalZ() const override { return positions_.empty() ? 0 : positions_.front().z; }
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
   bool PaintsNothing() const override { return positions_.size() < 2; }
+  int DrawWork() const override { return std::max(int(positions_.size()), 1); }
   void CollectLocalDamage(std::vector<Box>& out) override;
 
  private:
   Box SegmentArea(int i) const;  // the area of the segments that meet at point i
+  // The widest the line is anywhere: how far its ink reaches past its points (times two).
+  float ReachWidth() const { return std::max({start_width_, end_width_, widest_point_}); }
+  // Fills the outline of a line whose width changes from point to point.
+  void FillVaryingWidth(cairo_t* cr) const;
   // Points from this index on were added since the last frame drawn: their area is taken when
   // the frame is drawn, from their final positions.
   int grow_from_ = 1 << 30;
   std::vector<Vec3> positions_;
   float start_width_ = 0.01f, end_width_ = 0.01f;
+  std::vector<float> widths_;  // one per point, or none
+  float widest_point_ = 0;     // the largest width ever given to a point
+  bool widths_vary_ = false;   // the widths per point are not all the same
   Color start_color_{1, 1, 1, 1}, end_color_{1, 1, 1, 1};
   bool loop_ = false;
 };
@@ -164,6 +187,9 @@ class SpriteRenderer : public Renderer {
   Color color() const { return color_; }
   void set_color(Color c);
   uint64_t drawnTextureVersion = 0;
+  // Takes away what was drawn beneath it in the same target, by its pixels' alpha, down to
+  // transparent (the place a cut picture was lifted from), instead of painting its picture.
+  bool erases = false;
 
   Box LocalBounds() const override;
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;

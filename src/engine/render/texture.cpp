@@ -1,12 +1,10 @@
 // Texture pixel storage and its two forms. Main thread only.
 #include "engine/render/texture.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
-#include <thread>
 
 #include "engine/render/pixels.h"
+#include "engine/render/surface_pool.h"
 
 namespace engine {
 
@@ -138,20 +136,18 @@ const cairo_user_data_key_t kMappingKey{};
 cairo_surface_t* NewMappedSurface(int width, int height, bool populate) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   const size_t bytes = size_t(stride) * size_t(height);
-  const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
-  void* data = bytes ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0) : MAP_FAILED;
-  if (data == MAP_FAILED) return NewSurface(width, height);
+  // Memory of an earlier picture of this size when there is some: resident and cleared already.
+  void* data = bytes ? surface_pool::Take(bytes, populate) : nullptr;
+  if (!data) return NewSurface(width, height);
   cairo_surface_t* s = cairo_image_surface_create_for_data(
       static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
   auto* m = new Mapping{data, bytes};
   cairo_surface_set_user_data(s, &kMappingKey, m, [](void* p) {
-    // Giving a picture's worth of pages back takes the system a while: not on the thread that
-    // lets the picture go (the main thread, in the middle of a frame).
+    // Cleared or given back to the system on the pool's thread, not on the thread that lets the
+    // picture go (the main thread, in the middle of a frame).
     auto* mapping = static_cast<Mapping*>(p);
-    std::thread([mapping] {
-      munmap(mapping->data, mapping->bytes);
-      delete mapping;
-    }).detach();
+    surface_pool::Give(mapping->data, mapping->bytes);
+    delete mapping;
   });
   cairo_surface_mark_dirty(s);
   return s;

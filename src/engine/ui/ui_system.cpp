@@ -1,6 +1,7 @@
 // Pointer event delivery and screen composition. Main thread only.
 #include "engine/ui/ui_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -14,11 +15,14 @@ UISystem::UISystem(Scene& scene, int w, int h)
     : scene_(scene), w_(w), h_(h), screen_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h)) {
   dirty_.SetBounds({0, 0, w, h});
   damage_.SetBounds({0, 0, w, h});
+  backdrop_dirty_.SetBounds({0, 0, w, h});
   dirty_.AddAll();
+  backdrop_dirty_.AddAll();
 }
 
 UISystem::~UISystem() {
   cairo_surface_destroy(screen_);
+  if (backdrop_) cairo_surface_destroy(backdrop_);
 }
 
 void UISystem::SortIfNeeded() {
@@ -32,6 +36,30 @@ void UISystem::SortIfNeeded() {
   for (auto* root : scene_.roots())
     if (root->GetComponent<Canvas>()) walk(root);
   scene_.uiOrderDirty = false;
+  // The backdrop is composed anew only when its graphics are others or in another order (a
+  // window opening above leaves it as it is).
+  size_t count = 0;
+  while (count < ordered_.size() && ordered_[count]->backdrop()) ++count;
+  if (count != backdrop_count_ ||
+      !std::equal(ordered_.begin(), ordered_.begin() + std::ptrdiff_t(count),
+                  backdrop_list_.begin())) {
+    backdrop_count_ = count;
+    backdrop_list_.assign(ordered_.begin(), ordered_.begin() + std::ptrdiff_t(count));
+    backdrop_dirty_.AddAll();
+    dirty_.AddAll();
+  }
+}
+
+bool UISystem::InBackdrop(const Graphic* g) const {
+  if (!g->backdrop()) return false;
+  for (size_t i = 0; i < backdrop_count_; ++i)
+    if (ordered_[i] == g) return true;
+  return false;
+}
+
+void UISystem::AddDirty(const Graphic* g, const IRect& area) {
+  dirty_.Add(area);
+  if (!g || InBackdrop(g)) backdrop_dirty_.Add(area);
 }
 
 Graphic* UISystem::Raycast(Vec2 p) {
@@ -160,17 +188,70 @@ std::vector<IRect> UISystem::TakeScreenDamage() {
   return r;
 }
 
+void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t end) {
+  // The graphics drawn over the whole rectangle start at the last opaque one that covers it
+  // (the paper under the canvas): nothing before it shows.
+  size_t first = end;
+  for (size_t i = end; i-- > from;) {
+    const Graphic* g = ordered_[i];
+    // The box in device pixels, exactly (y down): it covers the rectangle's pixels whole.
+    const Box& b = g->drawnBox;
+    if (g->drawnVisible && g->Opaque() && !b.empty() && b.x0 <= rect.x && b.x1 >= rect.right() &&
+        h_ - b.y1 <= rect.y && h_ - b.y0 >= rect.bottom()) {
+      first = i;
+      break;
+    }
+  }
+  if (first == end) {
+    first = from;
+    if (from == 0) {
+      cairo_set_source_rgb(cr, clearColor.r, clearColor.g, clearColor.b);
+      cairo_paint(cr);
+    }
+  }
+  const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
+  for (size_t i = first; i < end; ++i) {
+    Graphic* g = ordered_[i];
+    if (!g->drawnVisible) continue;
+    if (!ToDevice(g->drawnBox).Intersects(rect)) continue;
+    RectTransform* rt = g->rectTransform();
+    g->Draw(cr, screenToDevice * rt->localToScreen(), rt->rect());
+  }
+}
+
+void UISystem::UpdateBackdrop() {
+  if (backdrop_count_ == 0) {
+    if (backdrop_) cairo_surface_destroy(backdrop_);
+    backdrop_ = nullptr;
+    backdrop_dirty_.AddAll();
+    return;
+  }
+  if (backdrop_dirty_.empty()) return;
+  if (!backdrop_) backdrop_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
+  cairo_t* cr = cairo_create(backdrop_);
+  for (const IRect& rect : backdrop_dirty_.rects()) {
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+    cairo_clip(cr);
+    DrawGraphics(cr, rect, 0, backdrop_count_);
+    cairo_restore(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(backdrop_);
+  backdrop_dirty_.Clear();
+}
+
 void UISystem::Compose() {
   SortIfNeeded();
-  for (const Box& b : scene_.lostScreenAreas()) dirty_.Add(ToDevice(b));
+  for (const Box& b : scene_.lostScreenAreas()) AddDirty(nullptr, ToDevice(b));
   scene_.lostScreenAreas().clear();
   for (Graphic* g : scene_.changedGraphics()) {
-    if (g->drawnVisible) dirty_.Add(ToDevice(g->drawnBox));
+    if (g->drawnVisible) AddDirty(g, ToDevice(g->drawnBox));
     RectTransform* rt = g->rectTransform();
     bool vis = g->isActiveAndEnabled() && rt;
     if (vis) {
       g->drawnBox = rt->ScreenBox();
-      dirty_.Add(ToDevice(g->drawnBox));
+      AddDirty(g, ToDevice(g->drawnBox));
     }
     g->drawnVisible = vis;
     g->pending = false;
@@ -184,7 +265,7 @@ void UISystem::Compose() {
     if (!raw) continue;
     if (auto tex = raw->texture();
         tex && tex->version() != raw->drawnTextureVersion && g->drawnVisible)
-      dirty_.Add(ToDevice(g->drawnBox));
+      AddDirty(g, ToDevice(g->drawnBox));
     auto target = raw->renderTarget();
     if (!target || target->damage().empty()) continue;
     seen.push_back(target.get());
@@ -197,43 +278,38 @@ void UISystem::Compose() {
       Box local;
       local.Add(r.x0 + d.x * sx, r.y1 - d.y * sy);
       local.Add(r.x0 + d.right() * sx, r.y1 - d.bottom() * sy);
-      dirty_.Add(ToDevice(local.Transformed(m)));
+      AddDirty(g, ToDevice(local.Transformed(m)));
     }
   }
   for (RenderTarget* t : seen) t->damage().Clear();
 
   if (dirty_.empty()) return;
+  UpdateBackdrop();
   cairo_t* cr = cairo_create(screen_);
-  Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
   for (const IRect& rect : dirty_.rects()) {
     cairo_save(cr);
     cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
     cairo_clip(cr);
-    // The graphics drawn over the whole rectangle start at the last opaque one that covers it
-    // (the paper under the canvas): nothing before it shows.
-    size_t first = ordered_.size();
-    for (size_t i = ordered_.size(); i-- > 0;) {
-      const Graphic* g = ordered_[i];
-      // The box in device pixels, exactly (y down): it covers the rectangle's pixels whole.
-      const Box& b = g->drawnBox;
-      if (g->drawnVisible && g->Opaque() && !b.empty() && b.x0 <= rect.x && b.x1 >= rect.right() &&
-          h_ - b.y1 <= rect.y && h_ - b.y0 >= rect.bottom()) {
-        first = i;
-        break;
+    size_t from = 0;
+    if (backdrop_) {
+      // The backdrop as it was composed, unless an opaque graphic above it covers the
+      // rectangle whole (a bar): then nothing of it shows.
+      bool covered = false;
+      for (size_t i = backdrop_count_; i < ordered_.size() && !covered; ++i) {
+        const Graphic* g = ordered_[i];
+        const Box& b = g->drawnBox;
+        covered = g->drawnVisible && g->Opaque() && !b.empty() && b.x0 <= rect.x &&
+                  b.x1 >= rect.right() && h_ - b.y1 <= rect.y && h_ - b.y0 >= rect.bottom();
+      }
+      if (!covered) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, backdrop_, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        from = backdrop_count_;
       }
     }
-    if (first == ordered_.size()) {
-      first = 0;
-      cairo_set_source_rgb(cr, clearColor.r, clearColor.g, clearColor.b);
-      cairo_paint(cr);
-    }
-    for (size_t i = first; i < ordered_.size(); ++i) {
-      Graphic* g = ordered_[i];
-      if (!g->drawnVisible) continue;
-      if (!ToDevice(g->drawnBox).Intersects(rect)) continue;
-      RectTransform* rt = g->rectTransform();
-      g->Draw(cr, screenToDevice * rt->localToScreen(), rt->rect());
-    }
+    DrawGraphics(cr, rect, from, ordered_.size());
     cairo_restore(cr);
     damage_.Add(rect);
     pixels_composed_ += rect.area();

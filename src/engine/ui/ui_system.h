@@ -1,6 +1,8 @@
 // The interface at run time: pointer events from the touches (down, up, click, enter, exit,
 // drag), the "is this point over the interface" test, and the composition of the logical screen
-// from the widgets, redrawn only where something changed. Main thread only.
+// from the widgets, redrawn only where something changed. The graphics at the back marked as
+// backdrop (Graphic::backdrop) are kept composed in a picture of their own, redone only where one
+// of them changed, and copied where the screen is redrawn. Main thread only.
 #pragma once
 
 #include <cairo.h>
@@ -40,6 +42,8 @@ class UISystem {
   std::vector<IRect> TakeScreenDamage();
   Color clearColor{0.2f, 0.2f, 0.2f, 1};
   long long pixelsComposed() const { return pixels_composed_; }
+  // The graphics the kept backdrop holds now (tests).
+  size_t backdropGraphics() const { return backdrop_count_; }
 
  private:
   struct PointerState {
@@ -52,12 +56,25 @@ class UISystem {
   };
   void SortIfNeeded();
   IRect ToDevice(const Box& screenBox) const;
+  bool InBackdrop(const Graphic* g) const;
+  // A change of graphic `g` over `area` of the screen.
+  void AddDirty(const Graphic* g, const IRect& area);
+  // Draws graphics [0, end) of the order clipped to `rect` into `cr`, from the last opaque one
+  // that covers the rectangle whole (or the clear colour); `from` is where drawing may start
+  // at most (earlier graphics are in the picture already).
+  void DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t end);
+  void UpdateBackdrop();
   Scene& scene_;
   int w_, h_;
   cairo_surface_t* screen_;
   DirtyRegion dirty_{32};
   DirtyRegion damage_{64};
   std::vector<Graphic*> ordered_;
+  // The first backdrop_count_ graphics of the order, composed, valid except in backdrop_dirty_.
+  size_t backdrop_count_ = 0;
+  std::vector<const Graphic*> backdrop_list_;  // those graphics, as last composed
+  cairo_surface_t* backdrop_ = nullptr;
+  DirtyRegion backdrop_dirty_{32};
   std::map<int, PointerState> pointers_;
   long long pixels_composed_ = 0;
 };

@@ -125,7 +125,7 @@ TEST_F(PointerOverScene, ChangesOfActivityAndRaycastTargetTakeEffectAtOnce) {
 TEST_F(PointerOverScene, AFingerIsOverTheInterfaceWhereItIsNowUntilItLifts) {
   struct Step {
     const char* what;
-    void (Input::*feed)(int, Vec2);  // null: a lift
+    void (Input::*feed)(int, Vec2, float);  // null: a lift
     int finger;
     Vec2 at;
     bool over1, over2;  // IsPointerOverGameObject of fingers 1 and 2 afterwards
@@ -140,7 +140,7 @@ TEST_F(PointerOverScene, AFingerIsOverTheInterfaceWhereItIsNowUntilItLifts) {
   };
   for (const auto& s : steps) {
     if (s.feed)
-      (engine.input().*s.feed)(s.finger, s.at);
+      (engine.input().*s.feed)(s.finger, s.at, kNoPressure);
     else
       engine.input().FeedTouchUp(s.finger);
     Frame();

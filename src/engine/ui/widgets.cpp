@@ -109,6 +109,13 @@ void Graphic::set_color(Color c) {
   SetDirty();
 }
 
+void Graphic::set_backdrop(bool b) {
+  if (b == backdrop_) return;
+  backdrop_ = b;
+  scene().uiOrderDirty = true;  // the screen counts its backdrop anew
+  SetDirty();
+}
+
 void Graphic::SetDirty() {
   if (pending) return;
   pending = true;
@@ -157,6 +164,9 @@ bool Image::SetResource(const std::string& path) {
 
 void Image::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   cairo_save(cr);
+  // The path is no part of the saved state: what was drawn before (a text leaves its current
+  // point at its end) would otherwise join the first figure of this picture with a line.
+  cairo_new_path(cr);
   SetMatrix(cr, toDevice);
   if (painter_) {
     painter_(cr, rect, color_);
@@ -268,6 +278,9 @@ void Text::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
     cairo_move_to(cr, x, top + lineH * i + fe.ascent + (lineH - fe.ascent - fe.descent) / 2);
     cairo_show_text(cr, lines[i].c_str());
   }
+  // The text leaves its end as the current point, which the path keeps past the restore: a
+  // picture drawn next that begins with an arc would join it with a stray line.
+  cairo_new_path(cr);
   cairo_restore(cr);
 }
 

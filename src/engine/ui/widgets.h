@@ -113,6 +113,12 @@ class Graphic : public Component {
   Color color() const { return color_; }
   void set_color(Color c);
   bool raycastTarget = true;
+  // Part of the still picture at the back of the screen (the paper, the pages behind the one
+  // drawn on): the screen keeps these graphics composed and copies them where it redraws, so
+  // that a change above them never blends them again. Only a run of such graphics at the very
+  // back counts; each still redraws its own area when it changes.
+  bool backdrop() const { return backdrop_; }
+  void set_backdrop(bool b);
   // Draws in local units: `rect` is RectTransform::rect(), `toDevice` maps local to device.
   virtual void Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) = 0;
   // Every pixel of its drawn box is painted fully opaque (what lies under it does not show).
@@ -132,6 +138,7 @@ class Graphic : public Component {
   void OnTransformChanged() override { SetDirty(); }
   void OnActiveChanged() override { SetDirty(); }
   Color color_{1, 1, 1, 1};
+  bool backdrop_ = false;
 };
 
 // A filled rectangle (optionally rounded), a texture, or a vector icon drawn by code.
