@@ -12,9 +12,10 @@
 //                                row scrolls over pages not seen before (their thumbnails are
 //                                made from the files, one a frame), a step back and the drop; the
 //                                frames of the carry (carry_) and of the drop up to the page
-//                                window's end (drop_), each with its worst frame (the page
-//                                carried is neither the current page nor the one behind); the move
-//                                is then undone, uncounted, so every iteration starts alike
+//                                window's end and the thumbnails made anew (drop_), each with
+//                                its worst frame (the page carried is neither the current page
+//                                nor the one behind); the move is then undone, uncounted, so
+//                                every iteration starts alike
 //   BM_PageThumbnail/N           making one thumbnail: of the live current page from its views
 //                                (what a finished stroke costs while the strip is shown), and of
 //                                a stored page from its files (what scrolling to a new page costs)
@@ -220,6 +221,8 @@ void BM_StripCarryFrame(benchmark::State& state) {
     const size_t undoBefore = Inside(p).ctx.PageList.size();
     drop.Frame(d, [&] { d.Up(0); });
     pr.ed->FramesUntilPagesSettled(drop);
+    // The frames after it, while the thumbnails of the pages whose places changed are made anew.
+    for (int i = 0; i < 2 * int(strip.slots.size()); ++i) drop.Frame(d);
     state.PauseTiming();
     p.OnBtnUndoClick();
     pr.ed->SettlePages();

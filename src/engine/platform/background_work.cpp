@@ -2,6 +2,8 @@
 // the settle count is an atomic so that DoneFlag needs no lock. Any thread.
 #include "engine/platform/background_work.h"
 
+#include <pthread.h>
+
 #include <map>
 #include <mutex>
 
@@ -29,9 +31,29 @@ struct Registry {
   }
 };
 
+Registry* g_registry = nullptr;
+
+// A forked child has only the thread that forked: the tasks of every other thread will never
+// finish there, and the lock may have been held by one of them. The child starts a fresh table
+// (the old one is left as it is) that goes on counting from the same numbers.
+void ResetInForkedChild() {
+  Registry* old = g_registry;
+  auto* fresh = new Registry;
+  fresh->nextId = old->nextId;
+  fresh->settles.store(old->settles.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  fresh->settling.store(old->settling.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  g_registry = fresh;
+}
+
+// Never destroyed: tasks may finish on any thread until the very end.
 Registry& registry() {
-  static Registry r;
-  return r;
+  static Registry* r = [] {
+    g_registry = new Registry;
+    pthread_atfork(nullptr, nullptr, ResetInForkedChild);
+    return g_registry;
+  }();
+  (void)r;
+  return *g_registry;
 }
 
 }  // namespace

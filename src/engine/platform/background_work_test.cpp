@@ -3,11 +3,14 @@
 // next settle waits for what they do then; a flag set after a settle is seen only after the next
 // one while a run settles (at once otherwise); a chain of workers settles when its end waits for
 // the main thread; a task that never ends makes the settle give up and name it. Waits are bounded,
-// so a fault fails instead of hanging.
+// so a fault fails instead of hanging. A forked child waits only for its own work.
 #include "engine/platform/background_work.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -146,6 +149,43 @@ TEST(BackgroundWork, ASettleGivesUpAfterItsTimeoutAndNamesTheWorkStillBusy) {
   EXPECT_EQ(bw::BusyTasks(), std::vector<std::string>{"moved"});
   b = BackgroundTask();
   EXPECT_TRUE(bw::BusyTasks().empty());
+}
+
+// A forked child (the kill tests fork editors) has none of its parent's other threads: their work
+// is not waited for there, and the child's own work is.
+TEST(BackgroundWork, AForkedChildWaitsOnlyForItsOwnWork) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "fork under ThreadSanitizer";
+#endif
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::thread parentWorker([&, task = BackgroundTask("parent's worker")]() mutable {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return release; });
+    task.Finish();
+  });
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = bw::Settle(10s);
+    BackgroundTask own("child's work");
+    std::vector<std::string> busy;
+    ok = ok && !bw::Settle(10ms, &busy) && busy == std::vector<std::string>{"child's work"};
+    own.Finish();
+    ::_exit(ok && bw::Settle(10s) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(bw::Settle(10ms)) << "the parent still waits for its worker";
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  parentWorker.join();
+  EXPECT_TRUE(bw::Settle(10s));
 }
 
 }  // namespace

@@ -164,10 +164,6 @@ void PolylineRenderer::SetWidth(int i, float w) {
   }
 }
 
-float PolylineRenderer::WidthAt(int i) const {
-  return widths_.empty() ? start_width_ : widths_.at(size_t(i));
-}
-
 void PolylineRenderer::set_startColor(Color c) {
   if (!(c == start_color_)) start_color_ = c, MarkChanged();
 }

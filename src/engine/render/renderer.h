@@ -128,8 +128,6 @@ class PolylineRenderer : public Renderer {
   // The width at point `i`. The first call gives the line widths per point (the others start at
   // the start width); from then on the start and end widths no longer shape it.
   void SetWidth(int i, float w);
-  // Point `i`'s width: its own, or the start width for a line without widths per point.
-  float WidthAt(int i) const;
   // Empty for a line drawn with its start and end widths.
   const std::vector<float>& widths() const { return widths_; }
   Color startColor() const { return start_color_; }

@@ -2,6 +2,7 @@
 // thread is started with the first block given back and joined when the program exits.
 #include "engine/render/surface_pool.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -78,10 +79,23 @@ struct Pool {
   }
 };
 
+Pool* g_pool = nullptr;
+
+// A forked child has no clearing thread, and the lock may have been held by it: the child starts
+// an empty pool of its own (the old one and its blocks are left as they are).
+void ResetInForkedChild() {
+  g_pool = new Pool;
+}
+
 // Never destroyed: blocks may come back from any thread until the very end.
 Pool& pool() {
-  static Pool* p = new Pool;
-  return *p;
+  static Pool* p = [] {
+    g_pool = new Pool;
+    pthread_atfork(nullptr, nullptr, ResetInForkedChild);
+    return g_pool;
+  }();
+  (void)p;
+  return *g_pool;
 }
 
 void StopAtExit() {
