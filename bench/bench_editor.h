@@ -60,6 +60,8 @@ class FrameCosts {
     state.counters[prefix + "frames"] = double(frames_) / double(state.iterations());
     if (!prefix.empty()) state.counters[prefix + "ms"] = total_ms_ / double(state.iterations());
   }
+  double worst() const { return worst_ms_; }
+  int frames() const { return frames_; }
   // The frames of both as one run.
   static FrameCosts Merge(const FrameCosts& a, const FrameCosts& b) {
     FrameCosts m;

@@ -2,27 +2,37 @@
 //
 //   BM_FillKernel/<region>        the fill kernel: four workers, claims and the colour put under
 //                                 the antialiased edges, from start to the finished picture
+//   BM_FillKernelOneThread/<region>  the same kernel with all four workers' steps on one thread:
+//                                 its cost on one core, to set beside OpenCV's one
 //   BM_OpenCvFloodFill/<region>   OpenCV's floodFill on the same picture, 4-connected, exact
-//                                 colour (each pixel's four bytes as one 32-bit value); only
-//                                 when OpenCV is installed
-//   BM_TapToScreen                a tap with the bucket on a page of 300 fat strokes: the frames
-//                                 from the tap to the fill on the screen, and their cost
+//                                 colour (each pixel's four bytes as one 32-bit value), on one
+//                                 thread (cv::setNumThreads(1); the fill has no threads anyway);
+//                                 only when OpenCV is installed (`apt-get install libopencv-dev`,
+//                                 then configure again; the program never uses it)
+//   BM_TapToScreen                a tap with the bucket on a page of 300 fat strokes: the tap's
+//                                 frame, the frame that shows the fill, and the time between
 //
 // Regions: 0 the whole screen (a few small rings of ink stand in it), 1 a ring-shaped region
-// between two antialiased circles. Both sides fill the same picture from a pixel whose four
-// diagonal neighbours lie in the same region, so that both fill the same set of pixels; the
-// counter "same_pixels" is 1 when the sets were checked equal.
+// between two antialiased circles, 2 the paper between 150 long wavy strokes of varied width as a
+// user draws them (drawing_frames.h), tapped near the middle. Both sides fill the same picture
+// from a pixel whose four diagonal neighbours lie in the same region, so that both fill the same
+// set of pixels; the counter "same_pixels" is 1 when the sets were checked equal. Each case
+// repeats five times and reports min / median / max; say the load (`uptime`) beside them.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "bench_editor.h"
+#include "drawing_frames.h"
 #include "fill/flood_fill.h"
 #include "fill/read_back.h"
 
 #ifdef POMELU_HAVE_OPENCV
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
 
@@ -47,6 +57,27 @@ Region MakeRegion(int which) {
   cairo_set_source_rgba(cr, 26 / 255.0, 26 / 255.0, 31 / 255.0, 1);
   cairo_set_line_width(cr, 27);  // the start-up pen at this screen
   Region r;
+  if (which == 2) {
+    cairo_destroy(cr);
+    // A layer as the bucket reads it: straight pixels, the faint fringe cleared.
+    r.pixels = pomelu::bench::WavyPage(0, W, H, 150, false);
+    pomelu::fill::FilterColorPass(r.pixels.data(), r.pixels.size());
+    auto clear = [&](int x, int y) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (r.pixels[size_t(y + dy) * W + size_t(x + dx)] != Color32{}) return false;
+      return true;
+    };
+    // The paper pixel nearest the middle, with its diagonal neighbours paper too.
+    for (int d = 0; d < W / 2; ++d)
+      for (int y = H / 2 - d; y <= H / 2 + d; ++y)
+        for (int x = W / 2 - d; x <= W / 2 + d; ++x)
+          if (clear(x, y)) {
+            r.gx = x, r.gy = y;
+            return r;
+          }
+    return r;
+  }
   if (which == 0) {
     for (int i = 0; i < 12; ++i) {
       cairo_new_sub_path(cr);
@@ -67,7 +98,7 @@ Region MakeRegion(int which) {
 }
 
 const Region& RegionOf(int which) {
-  static const Region regions[] = {MakeRegion(0), MakeRegion(1)};
+  static const Region regions[] = {MakeRegion(0), MakeRegion(1), MakeRegion(2)};
   return regions[which];
 }
 
@@ -85,7 +116,45 @@ void BM_FillKernel(benchmark::State& state) {
   for (const Color32& c : px) filled += c == kYellow;
   state.counters["filled_pixels"] = double(filled);
 }
-BENCHMARK(BM_FillKernel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void Stats(benchmark::internal::Benchmark* b) {
+  b->Repetitions(5)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+      });
+}
+
+BENCHMARK(BM_FillKernel)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(Stats);
+
+void BM_FillKernelOneThread(benchmark::State& state) {
+  const Region& r = RegionOf(int(state.range(0)));
+  std::vector<Color32> px;
+  for (auto _ : state) {
+    state.PauseTiming();
+    px = r.pixels;
+    state.ResumeTiming();
+    pomelu::fill::FloodFill::RunOnOneThread(px, W, H, r.gx, r.gy, kYellow);
+    benchmark::DoNotOptimize(px.data());
+  }
+  long long filled = 0;
+  for (const Color32& c : px) filled += c == kYellow;
+  state.counters["filled_pixels"] = double(filled);
+}
+BENCHMARK(BM_FillKernelOneThread)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(Stats);
 
 #ifdef POMELU_HAVE_OPENCV
 // The kernel's result, to compare the two sets of filled pixels.
@@ -107,6 +176,7 @@ void BM_OpenCvFloodFill(benchmark::State& state) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) src.at<int32_t>(y, x) = word(r.pixels[size_t(y) * W + x]);
   const int32_t nv = word(kYellow);
+  cv::setNumThreads(1);
   cv::Mat img;
   for (auto _ : state) {
     state.PauseTiming();
@@ -129,16 +199,26 @@ void BM_OpenCvFloodFill(benchmark::State& state) {
   state.counters["same_pixels"] = same ? 1 : 0;
   state.counters["filled_pixels"] = double(filled);
 }
-BENCHMARK(BM_OpenCvFloodFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvFloodFill)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Apply(Stats);
 #else
 void BM_OpenCvFloodFill(benchmark::State& state) {
   state.SkipWithError("OpenCV is not installed (libopencv-dev): no peer to compare with");
 }
-BENCHMARK(BM_OpenCvFloodFill)->Arg(0)->Arg(1);
+BENCHMARK(BM_OpenCvFloodFill)->Arg(0)->Arg(1)->Arg(2);
 #endif
 
-// From the tap to the fill on the screen: the tap's frame, then frames until the screen under
-// the finger shows the fill colour.
+// From the tap to the fill on the screen: the tap's frame (the finger goes down), the frames
+// after it until the screen under the finger shows the fill colour, and the time from the start
+// of the tap's frame to the end of the frame that shows it. Frames follow each other at once, as
+// in a run that is never idle; at 60 Hz a fill shown within 2 frames is shown within 33 ms.
+// Counters: each kind of frame's mean and worst over the taps, the frames from the tap to the
+// one that shows the fill (1: the frame after the tap's).
 void BM_TapToScreen(benchmark::State& state) {
   pomelu::bench::BenchEditor ed;
   ed.driver->Tap("Btn_Cancel");  // no tutorial: the first start's question goes
@@ -146,28 +226,58 @@ void BM_TapToScreen(benchmark::State& state) {
   ed.driver->Frame(2);
   pomelu::Painter& p = ed.painter();
   p.OnBtnPaintBucketClick();
-  pomelu::bench::FrameCosts costs;
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   const engine::Vec2 at{W / 2.0f, H / 2.0f};
   bool colour = false;
+  double tapSum = 0, tapWorst = 0, showSum = 0, showWorst = 0, toShownSum = 0, toShownWorst = 0;
+  double otherWorst = 0, framesSum = 0;
+  int taps = 0;
   for (auto _ : state) {
     // Alternate two colours, so that every tap changes the pixels under the finger.
     colour = !colour;
     Inside(p).pen.paintBucket_color =
         colour ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1};
     const Color32 want = pomelu::fill::FillColor32(Inside(p).pen.paintBucket_color);
-    costs.Frame(*ed.driver, [&] { ed.driver->Down(0, at); });
-    costs.Frame(*ed.driver, [&] { ed.driver->Up(0); });
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-      auto px = ed.driver->ScreenPixels();  // the screen as the window would show it
-      shown = px[size_t(at.y) * W + size_t(at.x)] == want;
-      if (!shown) costs.Frame(*ed.driver);
+    const auto t0 = Clock::now();
+    ed.driver->Down(0, at);
+    ed.driver->Frame();
+    const double tap = ms(Clock::now() - t0);
+    bool shown = false, lifted = false;
+    int frames = 0;
+    double show = 0;
+    while (!shown && frames < 100) {
+      auto px = ed.driver->ScreenPixels();  // the screen as the window would show it (not timed)
+      if (px[size_t(at.y) * W + size_t(at.x)] == want) {
+        shown = true;
+        break;
+      }
+      const auto f0 = Clock::now();
+      if (!lifted) ed.driver->Up(0), lifted = true;  // the finger lifts in the next frame
+      ed.driver->Frame();
+      show = ms(Clock::now() - f0);
+      ++frames;
+      if (frames > 1) otherWorst = std::max(otherWorst, show);
     }
     if (!shown) state.SkipWithError("the fill did not reach the screen");
+    const double toShown = ms(Clock::now() - t0);
+    tapSum += tap, tapWorst = std::max(tapWorst, tap);
+    showSum += show, showWorst = std::max(showWorst, show);
+    toShownSum += toShown, toShownWorst = std::max(toShownWorst, toShown);
+    framesSum += frames;
+    ++taps;
+    ed.driver->Frame(2);  // the lift settles before the next tap
   }
-  costs.Report(state);
+  state.counters["tap_frame_ms"] = tapSum / taps;
+  state.counters["tap_frame_worst_ms"] = tapWorst;
+  state.counters["shown_frame_ms"] = showSum / taps;
+  state.counters["shown_frame_worst_ms"] = showWorst;
+  state.counters["tap_to_shown_ms"] = toShownSum / taps;
+  state.counters["tap_to_shown_worst_ms"] = toShownWorst;
+  state.counters["frames_to_shown"] = framesSum / taps;
+  state.counters["frames_between_worst_ms"] = otherWorst;
 }
-BENCHMARK(BM_TapToScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TapToScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -1,19 +1,33 @@
-// GIF benchmarks at the reference screen of 1080x2160:
+// GIF benchmarks at the reference screen of 1080x2160, on pages as a user draws them
+// (drawing_frames.h: WavyPage, long wavy strokes of varied width; the argument is the strokes
+// per page, 150 for a full drawing and 600 for the densest pages met in use):
 //   BM_DecodeFourWorkers  pictures per second that the decode pipeline's four workers deliver
 //                         from stored pages (and BM_DecodeOneThread, the same pages read one
 //                         quarter after the other on one thread, for the ratio);
-//   BM_Encode/<peer>      GIF encoding of the same antialiased drawings, per frame, side by side:
-//                         ours (NeuQuant at quality 100, giflib's LZW), ImageMagick `convert`,
-//                         ffmpeg `palettegen`/`paletteuse` and `gifsicle`, each with the file's
-//                         size and the mean colour error of its frames against the drawings
-//                         (per channel, 0-255, after decoding the file with our decoder), over
-//                         the whole frames and over the drawn pixels alone (`ink_error`).
-// The peers' times include starting their program and reading the PNG frames.
-// The peers are Debian packages installed by hand for the measurement (imagemagick, ffmpeg,
-// gifsicle); the program never uses them, and a missing one is skipped with a message. Peers
-// read the frames from PNG files written beforehand; gifsicle reads GIF only, so it is given
-// per-frame GIFs made by ImageMagick beforehand and its figure is the time of its own colour
-// reduction and optimisation (`-O3 --colors 256`) on top of that quantisation.
+//   BM_GifExport/<n>      the export end to end as the app and `pomelu export` run it: stored
+//                         pages through the decode pipeline (four workers, each putting its
+//                         quarter on paper), the encoder quantising on the export's thread and
+//                         coding on its writer thread, and the file committed; ms_per_frame is
+//                         wall time per page;
+//   BM_Encode/<peer>/<n>  GIF encoding of the same pages, per frame, side by side: ours (its
+//                         per-frame palette and LZW coder, all on the calling thread), Pillow
+//                         (`Image.save(save_all=True)`, its median-cut palette per frame), ffmpeg
+//                         `palettegen`/`paletteuse` with one palette per frame
+//                         (`stats_mode=single`, `new=1`) and with one for the whole file, and
+//                         ImageMagick `convert`; each with the file's size and the mean colour
+//                         error of its frames against the pages (per channel, 0-255, after
+//                         decoding the file with our decoder), over the whole frames and over the
+//                         drawn pixels alone (`ink_error`).
+// One thread against one: ours encodes on one thread, ffmpeg runs with `-threads 1
+// -filter_threads 1`, Pillow and ImageMagick (`-limit thread 1`) on one. The peers' times include
+// starting their program and reading the PNG frames (about 10 ms a frame at this size), ours
+// starts from pixels in memory; BM_GifExport is ours from stored pages.
+//
+// The peers are Debian packages installed by hand for the measurement (`apt-get install
+// python3-pil ffmpeg imagemagick`); the program never uses them, and a missing one is skipped
+// with a message. Each case repeats five times and reports min / median / max: run
+//   build/bench/gif_bench --benchmark_filter='Export|Encode'
+// and say the load (`uptime`) beside the figures.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -22,18 +36,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "drawing_frames.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/png.h"
-#include "drawing_frames.h"
 #include "engine/testing/temp_dir.h"
 #include "format/picture_bytes.h"
 #include "gif/gif_decoder.h"
 #include "gif/gif_encoder.h"
 #include "playback/decode_pipeline.h"
+#include "playback/gif_export.h"
 
 namespace {
 
@@ -43,15 +60,17 @@ using engine::Color32;
 constexpr int kW = 1080, kH = 2160;
 constexpr int kFrames = 8;
 constexpr int kStoredPages = 24;
+constexpr int kRepetitions = 5;
 
-std::vector<Color32> Drawing(int frame) {
-  return pomelu::bench::DrawingFrame(frame, kW, kH);
-}
-
+// The pages of one stroke count: stored as a project's pages are (on transparent paper),
+// kStoredPages of them cycling through the frames, and the same pages on white paper as the
+// export shows them, in memory and as PNG files for the peers.
 struct Fixture {
-  Fixture() {
+  explicit Fixture(int strokes) {
     for (int i = 0; i < kFrames; ++i) {
-      frames.push_back(Drawing(i));
+      layers.push_back(pomelu::bench::WavyPage(i, kW, kH, strokes, false));
+      frames.push_back(layers.back());
+      pomelu::playback::FlattenOnPaper(frames.back());
       char name[32];
       std::snprintf(name, sizeof name, "f%03d.png", i);
       engine::WriteFileAtomic(dir.path() / name, engine::EncodePng(frames.back(), kW, kH));
@@ -61,22 +80,34 @@ struct Fixture {
       char name[32];
       std::snprintf(name, sizeof name, "p%d.png", i);
       names.push_back(name);
-      pomelu::WritePicture(folder, names.back(), frames[size_t(i % kFrames)]);
+      pomelu::WritePicture(folder, names.back(), layers[size_t(i % kFrames)]);
     }
   }
   engine::testing::TempDir dir;
-  std::vector<std::vector<Color32>> frames;
+  std::vector<std::vector<Color32>> frames, layers;
   fs::path folder;
   std::vector<std::string> names;
 };
 
-Fixture& F() {
-  static Fixture f;
-  return f;
+Fixture& F(int strokes) {
+  static std::map<int, std::unique_ptr<Fixture>> fixtures;
+  auto& f = fixtures[strokes];
+  if (!f) f = std::make_unique<Fixture>(strokes);
+  return *f;
+}
+
+void Stats(benchmark::internal::Benchmark* b) {
+  b->Repetitions(kRepetitions)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+      });
 }
 
 void BM_DecodeFourWorkers(benchmark::State& state) {
-  Fixture& f = F();
+  Fixture& f = F(600);
   pomelu::playback::DecodePipeline pipe;
   pipe.Start(f.folder, f.names, kW * kH);
   pomelu::playback::Picture p;
@@ -92,7 +123,7 @@ void BM_DecodeFourWorkers(benchmark::State& state) {
 BENCHMARK(BM_DecodeFourWorkers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void BM_DecodeOneThread(benchmark::State& state) {
-  Fixture& f = F();
+  Fixture& f = F(600);
   size_t i = 0;
   for (auto _ : state) {
     auto r = pomelu::ReadPicture(f.folder, f.names[i++ % f.names.size()], size_t(kW) * kH);
@@ -102,68 +133,105 @@ void BM_DecodeOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Mean absolute difference per channel between the GIF's frames and the drawings, over all
-// pixels and (`inkError`) over the pixels that are not plain paper; -1 when the file does not
-// hold every frame at full size.
-double MeanError(const fs::path& gif, size_t* bytesOut, double* inkError) {
+// Mean absolute difference per channel between the GIF's first `count` frames and `frames`
+// (cycled), over all pixels and (`inkError`) over the pixels that are not plain paper; -1 when
+// the file does not hold `count` frames at full size.
+double MeanError(const fs::path& gif, const std::vector<std::vector<Color32>>& frames, size_t count,
+                 size_t* bytesOut, double* inkError) {
   std::vector<uint8_t> bytes;
   if (engine::ReadWholeFile(gif, bytes, size_t{1} << 31)) return -1;
   *bytesOut = bytes.size();
   gif::GifImage image;
   gif::GifDecoder().DecodeImage(bytes, image);
-  const auto& frames = F().frames;
-  if (image.frames().size() != frames.size()) return -1;
+  if (image.frames().size() != count) return -1;
   double sum = 0, inkSum = 0;
   size_t ink = 0;
-  for (size_t i = 0; i < frames.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const auto& g = image.frames()[i];
+    const auto& want = frames[i % frames.size()];
     if (g.width != kW || g.height != kH) return -1;
-    for (size_t k = 0; k < frames[i].size(); ++k) {
-      const Color32 a = g.pixels[k], b = frames[i][k];
+    for (size_t k = 0; k < want.size(); ++k) {
+      const Color32 a = g.pixels[k], b = want[k];
       const double d = std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
       sum += d;
       if (b.r != 255 || b.g != 255 || b.b != 255) inkSum += d, ++ink;
     }
   }
   *inkError = ink ? inkSum / (3.0 * double(ink)) : 0;
-  return sum / (3.0 * double(frames.size()) * double(kW) * kH);
+  return sum / (3.0 * double(count) * double(kW) * kH);
 }
 
-void Report(benchmark::State& state, const fs::path& gif, double seconds) {
+void Report(benchmark::State& state, const fs::path& gif, const Fixture& f, size_t count,
+            double seconds) {
   size_t bytes = 0;
   double inkErr = 0;
-  double err = MeanError(gif, &bytes, &inkErr);
+  double err = MeanError(gif, f.frames, count, &bytes, &inkErr);
   state.counters["ink_error"] = inkErr;
-  state.counters["ms_per_frame"] = 1000 * seconds / double(state.iterations()) / kFrames;
+  state.counters["ms_per_frame"] = 1000 * seconds / double(state.iterations()) / double(count);
   state.counters["file_MB"] = double(bytes) / 1e6;
   state.counters["mean_error"] = err;
   if (err < 0) state.SkipWithError("the file does not hold every frame at full size");
 }
 
-void BM_Encode_Ours(benchmark::State& state) {
-  Fixture& f = F();
-  const fs::path out = f.dir.path() / "ours.gif";
+void BM_GifExport(benchmark::State& state) {
+  Fixture& f = F(int(state.range(0)));
+  const fs::path out = f.dir.path() / "export.gif";
   double seconds = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    gif::GifEncoder enc;
-    enc.SetDelay(100);
-    enc.Start(out.string());
-    gif::GifFrame frame;
-    frame.width = kW;
-    frame.height = kH;
-    for (const auto& px : f.frames) {
-      frame.pixels = px;  // the copy is the export's hand-over; small beside the encoding
-      enc.AddFrame(&frame);
-    }
-    enc.Finish();
+    pomelu::playback::DecodePipeline pipe;
+    pipe.Start(f.folder, f.names, kW * kH);
+    pomelu::playback::EncodePages(pipe, kStoredPages, kW, kH, 100,
+                                  pomelu::playback::ExportTargets{out.string(), {}, {}}, {});
+    pipe.Join();
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     seconds += s;
     state.SetIterationTime(s);
   }
-  Report(state, out, seconds);
+  Report(state, out, f, kStoredPages, seconds);
 }
-BENCHMARK(BM_Encode_Ours)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_GifExport)
+    ->Arg(150)
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Apply(Stats);
+
+void BM_Encode_Ours(benchmark::State& state) {
+  Fixture& f = F(int(state.range(0)));
+  const fs::path out = f.dir.path() / "ours.gif";
+  double seconds = 0;
+  gif::GifFrame frame;
+  frame.width = kW;
+  frame.height = kH;
+  for (auto _ : state) {
+    gif::GifEncoder enc;
+    enc.SetDelay(100);
+    enc.SetOneThread(true);
+    enc.Start(out.string());
+    double s = 0;
+    for (const auto& px : f.frames) {
+      frame.pixels = px;  // not timed: the export hands its pictures over without a copy
+      auto t0 = std::chrono::steady_clock::now();
+      enc.AddFrame(&frame);
+      s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    enc.Finish();
+    s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += s;
+    state.SetIterationTime(s);
+  }
+  Report(state, out, f, kFrames, seconds);
+}
+BENCHMARK(BM_Encode_Ours)
+    ->Arg(150)
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Apply(Stats);
 
 bool Has(const std::string& probe) {
   return std::system((probe + " >/dev/null 2>&1").c_str()) == 0;
@@ -171,7 +239,9 @@ bool Has(const std::string& probe) {
 
 // Runs `command` once per iteration (in the frames' folder), timing it.
 void RunPeer(benchmark::State& state, const std::string& probe, const std::string& missing,
-             const std::string& command, const fs::path& out) {
+             const std::string& command, const std::string& outName) {
+  Fixture& f = F(int(state.range(0)));
+  const fs::path out = f.dir.path() / outName;
   if (!Has(probe)) {
     state.SkipWithError(missing.c_str());
     for (auto _ : state) {
@@ -179,7 +249,7 @@ void RunPeer(benchmark::State& state, const std::string& probe, const std::strin
     return;
   }
   double seconds = 0;
-  const std::string cd = "cd '" + F().dir.path().string() + "' && ";
+  const std::string cd = "cd '" + f.dir.path().string() + "' && ";
   for (auto _ : state) {
     fs::remove(out);
     auto t0 = std::chrono::steady_clock::now();
@@ -189,8 +259,58 @@ void RunPeer(benchmark::State& state, const std::string& probe, const std::strin
     seconds += s;
     state.SetIterationTime(s);
   }
-  Report(state, out, seconds);
+  Report(state, out, f, kFrames, seconds);
 }
+
+// Debian's own interpreter, where python3-pil installs.
+const char* kPython = "/usr/bin/python3";
+
+void BM_Encode_Pillow(benchmark::State& state) {
+  RunPeer(state, std::string(kPython) + " -c 'import PIL'",
+          "Pillow is not installed (apt-get install python3-pil); skipped",
+          std::string(kPython) +
+              " -c \"import glob; from PIL import Image; "
+              "ims = [Image.open(p).convert('RGB') for p in sorted(glob.glob('f*.png'))]; "
+              "ims[0].save('pil.gif', save_all=True, append_images=ims[1:], duration=100, "
+              "loop=0)\"",
+          "pil.gif");
+}
+BENCHMARK(BM_Encode_Pillow)
+    ->Arg(150)
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Apply(Stats);
+
+void BM_Encode_FfmpegFramePalettes(benchmark::State& state) {
+  RunPeer(state, "ffmpeg -version", "ffmpeg is not installed (apt-get install ffmpeg); skipped",
+          "ffmpeg -y -threads 1 -filter_threads 1 -framerate 10 -i f%03d.png -vf "
+          "'split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1' -loop 0 "
+          "ffs.gif",
+          "ffs.gif");
+}
+BENCHMARK(BM_Encode_FfmpegFramePalettes)
+    ->Arg(150)
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Apply(Stats);
+
+void BM_Encode_FfmpegOnePalette(benchmark::State& state) {
+  RunPeer(state, "ffmpeg -version", "ffmpeg is not installed (apt-get install ffmpeg); skipped",
+          "ffmpeg -y -threads 1 -filter_threads 1 -framerate 10 -i f%03d.png -vf "
+          "'split[a][b];[a]palettegen[p];[b][p]paletteuse' -loop 0 ff.gif",
+          "ff.gif");
+}
+BENCHMARK(BM_Encode_FfmpegOnePalette)
+    ->Arg(150)
+    ->Arg(600)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Apply(Stats);
 
 // ImageMagick's own program, not a stand-in of the same name: it answers -version with its name.
 const char* kConvert = "/usr/bin/convert";
@@ -198,42 +318,14 @@ const char* kConvert = "/usr/bin/convert";
 void BM_Encode_ImageMagick(benchmark::State& state) {
   RunPeer(state, std::string(kConvert) + " -version | grep -q ImageMagick",
           "ImageMagick convert is not installed (apt-get install imagemagick); skipped",
-          std::string(kConvert) + " -delay 10 -loop 0 f*.png im.gif", F().dir.path() / "im.gif");
+          std::string(kConvert) + " -limit thread 1 -delay 10 -loop 0 f*.png im.gif", "im.gif");
 }
-BENCHMARK(BM_Encode_ImageMagick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-void BM_Encode_FfmpegPalette(benchmark::State& state) {
-  RunPeer(state, "ffmpeg -version", "ffmpeg is not installed (apt-get install ffmpeg); skipped",
-          "ffmpeg -y -framerate 10 -i f%03d.png -vf 'split[a][b];[a]palettegen[p];[b][p]paletteuse'"
-          " -loop 0 ff.gif",
-          F().dir.path() / "ff.gif");
-}
-BENCHMARK(BM_Encode_FfmpegPalette)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-
-void BM_Encode_Gifsicle(benchmark::State& state) {
-  // Per-frame GIFs for gifsicle to read, made once by ImageMagick (not timed).
-  static bool made = [] {
-    if (!Has(std::string(kConvert) + " -version | grep -q ImageMagick")) return false;
-    const std::string cd = "cd '" + F().dir.path().string() + "' && ";
-    for (int i = 0; i < kFrames; ++i) {
-      char cmd[128];
-      std::snprintf(cmd, sizeof cmd, "%s f%03d.png g%03d.gif >/dev/null 2>&1", kConvert, i, i);
-      if (std::system((cd + cmd).c_str()) != 0) return false;
-    }
-    return true;
-  }();
-  if (!made) {
-    state.SkipWithError("gifsicle's input frames need ImageMagick (apt-get install imagemagick)");
-    for (auto _ : state) {
-    }
-    return;
-  }
-  RunPeer(state, "gifsicle --version",
-          "gifsicle is not installed (apt-get install gifsicle); skipped",
-          "gifsicle -O3 --colors 256 --loopcount=0 --delay=10 g*.gif -o gs.gif",
-          F().dir.path() / "gs.gif");
-}
-BENCHMARK(BM_Encode_Gifsicle)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_Encode_ImageMagick)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Apply(Stats);
 
 }  // namespace
 

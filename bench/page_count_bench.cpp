@@ -7,6 +7,8 @@
 //                                thumbnails in view made beforehand); against BM_IdleFrameWithPages
 //   BM_StripScrollFrame/N        a frame of a drag along the strip over pages whose thumbnails
 //                                are made (the slots move and are drawn anew)
+//   BM_OpenProject/N             opening the project again: the worst frame from the tap to the
+//                                frame that shows it, min / median / max over the iterations
 //   BM_StripCarryFrame/N         carrying a page along the strip as a finger does: a long press
 //                                on a thumbnail, the carry to the left end, held there while the
 //                                row scrolls over pages not seen before (their thumbnails are
@@ -21,7 +23,8 @@
 //                                a stored page from its files (what scrolling to a new page costs)
 //
 // Counters: resident memory with the project open (resident_MB), its peak from before the
-// editor was made until then (peak_MB), and what was resident before (before_MB).
+// editor was made until then (peak_MB, getrusage's maximum resident set), what was resident
+// before (before_MB), and the worst frame of the first opening (open_worst_frame_ms).
 //
 // How the project is made: one page is drawn with 30 fat strokes on each layer and stored by the
 // editor itself; the other pages are that page's files linked under new picture names (copied
@@ -31,7 +34,10 @@
 // every page holds the same drawing, and the stored pages are as the editor keeps them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -100,10 +106,21 @@ struct OpenedProject {
     if (engine::WriteFileAtomic(to / kProjectTableFileName, WriteProjectTable(table)))
       throw std::runtime_error("cannot write the table");
 
-    p.LoadSaveFile(name, 0, 0, GameInfo::_saveFileReleaseNum);
-    ed->SettlePages();
-    ed->driver->Frame(2);
+    Open(name, openCosts);
     opened = engine::ReadProcessMemory();
+    projectName = name;
+  }
+
+  // Opens the project as the open window does, each frame until it is open (the pages listed
+  // and the page window done) counted into `costs`.
+  void Open(const std::string& name, FrameCosts& costs) {
+    Painter& p = ed->painter();
+    costs.Frame(*ed->driver, [&] { p.LoadSaveFile(name, 0, 0, GameInfo::_saveFileReleaseNum); });
+    // The folder is read on a thread meanwhile: frames for up to a minute.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until && (Inside(p).io.opening() || !ok()))
+      costs.Frame(*ed->driver);
+    ed->driver->Frame(2);
   }
 
   bool ok() const {
@@ -114,9 +131,17 @@ struct OpenedProject {
     state.counters["before_MB"] = before.residentBytes / 1048576.0;
     state.counters["resident_MB"] = opened.residentBytes / 1048576.0;
     state.counters["peak_MB"] = opened.peakResidentBytes / 1048576.0;
+    // The process's own peak as the kernel keeps it (never reset: the whole run so far).
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    state.counters["maxrss_MB"] = double(use.ru_maxrss) / 1024.0;
+    state.counters["open_worst_frame_ms"] = openCosts.worst();
+    state.counters["open_frames"] = openCosts.frames();
   }
 
   int pages;
+  std::string projectName;
+  FrameCosts openCosts;  // the first opening's frames
   engine::ProcessMemory before, opened;
   std::unique_ptr<BenchEditor> ed;
 };
@@ -256,13 +281,40 @@ void BM_PageThumbnail(benchmark::State& state) {
   fromFiles.Report(state, "files_");
 }
 
+// Opening the project again, as the open window does: each iteration opens it and counts the
+// worst frame of the opening, from the tap to the frame that shows it (min / median / max over
+// the iterations), and the frames it took.
+void BM_OpenProject(benchmark::State& state) {
+  OpenedProject& pr = ProjectOf(int(state.range(0)));
+  if (!pr.ok()) state.SkipWithError("the project did not open");
+  std::vector<double> worst;
+  double frames = 0;
+  for (auto _ : state) {
+    FrameCosts costs;
+    pr.Open(pr.projectName, costs);
+    worst.push_back(costs.worst());
+    frames += costs.frames();
+  }
+  if (!pr.ok()) state.SkipWithError("the project did not open again");
+  std::sort(worst.begin(), worst.end());
+  if (!worst.empty()) {
+    state.counters["worst_frame_min_ms"] = worst.front();
+    state.counters["worst_frame_median_ms"] = worst[worst.size() / 2];
+    state.counters["worst_frame_max_ms"] = worst.back();
+    state.counters["frames"] = frames / double(worst.size());
+  }
+  pr.Report(state);
+}
+
 // Both benchmarks of one page count run before the other count's project is made.
+BENCHMARK(BM_OpenProject)->Arg(10)->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithStrip)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripScrollFrame)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripCarryFrame)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageThumbnail)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageTurnWithPages)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProject)->Arg(10000)->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithStrip)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripScrollFrame)->Arg(10000)->Unit(benchmark::kMillisecond);

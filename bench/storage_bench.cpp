@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -59,15 +60,20 @@ void BM_StoreDrawnPage(benchmark::State& state) {
     Inside(p).store.MovePageToHardware(index);
     state.PauseTiming();
     Inside(p).store.FinishWrites();
-    filesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                   .count();
+    filesMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!ed.page(index).isEmpty) state.SkipWithError("the store failed");
     ed.driver->Frame();
     state.ResumeTiming();
   }
   if (state.iterations()) state.counters["files_ms"] = filesMs / double(state.iterations());
 }
-BENCHMARK(BM_StoreDrawnPage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_StoreDrawnPage)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(8);
 
 void BM_LoadPage(benchmark::State& state) {
   BenchEditor ed;
@@ -130,6 +136,8 @@ void ReportMemoryOf300StoredPages() {
   Painter& p = ed.painter();
   const engine::ProcessMemory fresh = engine::ReadProcessMemory();
   engine::ProcessMemory twoPages;
+  // The heap in use (what the program holds, not what malloc keeps free for later).
+  size_t heapTwoPages = 0;
   for (int i = 0; i < 300; ++i) {
     if (i > 0) {
       p.OnBtnInsertClick();
@@ -149,6 +157,7 @@ void ReportMemoryOf300StoredPages() {
     if (i == 1) {
       Inside(p).store.FinishWrites();
       twoPages = engine::ReadProcessMemory();
+      heapTwoPages = mallinfo2().uordblks;
     }
   }
   int live = 0;
@@ -163,6 +172,11 @@ void ReportMemoryOf300StoredPages() {
       MB(twoPages.peakResidentBytes), live, ed.ctx().PageList.size() - live, MB(all.residentBytes),
       MB(all.peakResidentBytes), MB(all.residentBytes) - MB(twoPages.residentBytes),
       ed.engine->render().keptGroupPictures());
+  const size_t stored = ed.ctx().PageList.size() - size_t(live);
+  const double heapPerPage =
+      (double(mallinfo2().uordblks) - double(heapTwoPages)) / double(std::max<size_t>(1, stored));
+  std::printf("heap in use for the stored pages: %.1f KB a stored page (%zu stored)\n",
+              heapPerPage / 1024.0, stored);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
                   (ec ? ": " + ec.message() : std::string()));
   }
   playback::DecodePipeline pipeline;
-  pipeline.Start(folder, names, int(pixels));
+  pipeline.Start(folder, names, int(pixels), true);
   const int n = int(names.size());
   try {
     playback::EncodePages(pipeline, n, w, h, int(std::lround(1000.0 / o.fps)),

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "fill/read_back.h"
 #include "layers/layer_item.h"
@@ -162,9 +163,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnSelectCancelClick", [this] { OnBtnSelectCancelClick(); });
   RegisterOperation("CancelSelectedPic", [this] { CancelSelectedPic(); });
   RegisterOperation("OnBtnCpyClick", [this] { OnBtnCpyClick(); });
-  RegisterOperation("SetIsDraging", [this](const Args& a) {
-    SetIsDraging(selection::DragParames::FromArgs(a));
-  });
+  RegisterOperation("SetIsDraging",
+                    [this](const Args& a) { SetIsDraging(selection::DragParames::FromArgs(a)); });
   // "SetCurrentColor" R G B A (0..255); without an alpha the colour is opaque.
   RegisterOperation("SetCurrentColor", [this](const Args& a) {
     SetCurrentColor({ByteArg(a, 0, 0), ByteArg(a, 1, 0), ByteArg(a, 2, 0), ByteArg(a, 3, 255)});
@@ -228,7 +228,11 @@ void Painter::RegisterPanelOperations() {
 }
 
 void Painter::Start() {
+  // The first frame starts the editor: the project folder, the custom colours and the first-start
+  // answer are files of start-up, not of a frame the user waits for.
+  engine::OutsideFrame startUp;
   engine::Engine& e = engine();
+  LocalizationManager::Preload(e);
   EditorContext& c = ctx;
   // Screen facts.
   c.ScreenWidth = e.screenWidth();
@@ -312,8 +316,8 @@ void Painter::AskFirstStart() {
   engine::Preferences& prefs = engine().preferences();
   if (prefs.HasKey("FirstLogin")) return;
   ctx.notices->Ask(
-      Localized(engine(), "isTutorial", "Would you like a short tutorial?"),
-      [this] { Tutorial(); }, nullptr);
+      Localized(engine(), "isTutorial", "Would you like a short tutorial?"), [this] { Tutorial(); },
+      nullptr);
   // Only the key's presence matters: the question is asked once, whatever the answer.
   prefs.SetInt("FirstLogin", 10);
   prefs.Save();

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "engine/platform/file_access.h"
+
 namespace engine {
 
 Engine::Engine(const EngineConfig& c) : asset_dir_(c.assetDir), prefs_(c.preferencesPath) {
@@ -35,6 +37,8 @@ std::string Engine::ResourcePath(const std::string& path) const {
 }
 
 void Engine::Step(double dt) {
+  // Whatever the frame does to files shows in a test's watch of the main thread.
+  FrameScope frame;
   clock_.Advance(float(dt));
   render_->ResetStats();  // the statistics are of one frame, cameras rendered on demand included
   input_.BeginFrame();

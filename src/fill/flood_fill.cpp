@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
+
+#include "engine/render/pixels.h"
+#include "engine/render/texture.h"
+#include "fill/read_back.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -92,9 +98,36 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
   if (busy_ || w <= 0 || h <= 0 || pixels.size() != size_t(w) * size_t(h)) return false;
   Join();
   color32s = std::move(pixels);
+  fromArgb_ = false;
   width = w, height = h, gx = x, gy = y;
   newValue = value;
   oldValue = (x >= 0 && y >= 0 && x < w && y < h) ? color32s[size_t(y) * w + x] : value;
+  return Launch();
+}
+
+bool FloodFill::StartFromArgb(const uint8_t* argb, int stride, int w, int h, int x, int y,
+                              engine::Color32 value) {
+  if (busy_ || w <= 0 || h <= 0 || stride < 4 * w) return false;
+  Join();
+  // The copy keeps the workers off the layer's own picture, which may be drawn again meanwhile;
+  // the buffers are kept from fill to fill.
+  argb_.resize(size_t(stride) * size_t(h));
+  std::memcpy(argb_.data(), argb, argb_.size());
+  argbStride_ = stride;
+  color32s.resize(size_t(w) * size_t(h));
+  fromArgb_ = true;
+  width = w, height = h, gx = x, gy = y;
+  newValue = value;
+  oldValue = value;
+  if (x >= 0 && y >= 0 && x < w && y < h) {
+    engine::ArgbRectToStraightBottomUp(argb_.data(), stride, h, x, y, 1, 1, &oldValue);
+    FilterColorPass(&oldValue, 1);
+  }
+  return Launch();
+}
+
+bool FloodFill::Launch() {
+  const int w = width, h = height;
   old_ = ToWord(oldValue);
   new_ = ToWord(newValue);
   // The bitmaps are kept from fill to fill; the workers clear the claims of their rows.
@@ -105,14 +138,22 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
     claims_ = std::make_unique_for_overwrite<uint64_t[]>(words);
     bitmapWords_ = words;
   }
+  if (drawing_) cairo_surface_destroy(drawing_);
+  drawing_ = makeDrawingForm ? engine::NewMappedSurface(w, h) : nullptr;
   busy_ = true;
   claimsDone_.store(0, std::memory_order_relaxed);
   markedDone_.store(0, std::memory_order_relaxed);
+  recoloured_.store(0, std::memory_order_relaxed);
   markNext_.store(0, std::memory_order_relaxed);
+  readNext_.store(0, std::memory_order_relaxed);
   blockOwner_.resize(size_t((h + kBlockRows - 1) / kBlockRows));
   blockState_.assign(blockOwner_.size(), kUnmarked);
   for (auto& f : tEnd_) f.Clear();
   int started = 0;
+  if (oneThread_) {
+    RunRemainingHere(0);
+    return true;
+  }
   try {
     for (; started < kWorkers; ++started)
       threads_[started] =
@@ -123,17 +164,34 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
             task.Finish();
           });
   } catch (const std::system_error&) {
-    // No more threads: the remaining workers' steps run here, each step of all of them before
-    // the next, so that the started workers' waits at the end of each step end.
-    for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
-    for (int k = started; k < kWorkers; ++k) Arrive(markedDone_);
-    WaitFor(markedDone_);
-    for (int k = started; k < kWorkers; ++k) {
-      Recolour(k);
-      tEnd_[k].Set();
-    }
+    // No more threads: the remaining workers' steps run here.
+    RunRemainingHere(started);
   }
   return true;
+}
+
+void FloodFill::RunRemainingHere(int started) {
+  // Each step of all of them before the next, so that the started workers' waits at the end of
+  // each step end.
+  for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
+  for (int k = started; k < kWorkers; ++k) Arrive(markedDone_);
+  WaitFor(markedDone_);
+  ReadBackRest();
+  for (int k = started; k < kWorkers; ++k) Recolour(k);
+  if (drawing_) {
+    for (int k = started; k < kWorkers; ++k) Arrive(recoloured_);
+    WaitFor(recoloured_);
+    for (int k = started; k < kWorkers; ++k) MakeDrawingRows(k);
+  }
+  for (int k = started; k < kWorkers; ++k) tEnd_[k].Set();
+}
+
+void FloodFill::RunOnOneThread(std::vector<engine::Color32>& pixels, int w, int h, int x, int y,
+                               engine::Color32 value) {
+  FloodFill f;
+  f.oneThread_ = true;
+  f.Start(std::move(pixels), w, h, x, y, value);
+  pixels = f.TakePicture();
 }
 
 bool FloodFill::Done() const {
@@ -157,7 +215,16 @@ std::vector<engine::Color32> FloodFill::TakePicture() {
   Join();
   busy_ = false;
   for (auto& f : tEnd_) f.Clear();
+  if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
   return std::move(color32s);
+}
+
+cairo_surface_t* FloodFill::TakeDrawingForm() {
+  Join();
+  busy_ = false;
+  for (auto& f : tEnd_) f.Clear();
+  // The straight picture stays, as memory for the next fill.
+  return std::exchange(drawing_, nullptr);
 }
 
 void FloodFill::Run(std::vector<engine::Color32>& pixels, int w, int h, int x, int y,
@@ -190,8 +257,40 @@ void FloodFill::Worker(int k) {
   MarkAhead(k);
   Arrive(markedDone_);
   WaitFor(markedDone_);
+  ReadBackRest();
   Recolour(k);
+  if (drawing_) {
+    Arrive(recoloured_);
+    WaitFor(recoloured_);
+    MakeDrawingRows(k);
+  }
   tEnd_[k].Set();
+}
+
+// Rows of block b, read back from the copy of the drawn layer through both passes.
+void FloodFill::ReadBackBlock(int b) {
+  const int y0 = b * kBlockRows, rows = std::min(height, y0 + kBlockRows) - y0;
+  engine::Color32* out = color32s.data() + size_t(y0) * width;
+  engine::ArgbRectToStraightBottomUp(argb_.data(), argbStride_, height, 0, y0, width, rows, out);
+  FilterColorPass(out, size_t(rows) * width);
+}
+
+// After the walks: the blocks no walk reached, shared out among the workers.
+void FloodFill::ReadBackRest() {
+  if (!fromArgb_) return;
+  const int blocks = int(blockState_.size());
+  for (int b; (b = readNext_.fetch_add(1, std::memory_order_relaxed)) < blocks;)
+    if (blockState_[size_t(b)] == kUnmarked) ReadBackBlock(b);
+}
+
+void FloodFill::MakeDrawingRows(int k) {
+  const int y0 = height * k / kWorkers, y1 = height * (k + 1) / kWorkers;
+  if (y1 <= y0) return;
+  const int stride = cairo_image_surface_get_stride(drawing_);
+  // Bottom-up rows y0 … y1 - 1 are the surface's rows height - y1 … height - 1 - y0.
+  engine::StraightBottomUpToArgb(
+      color32s.data() + size_t(y0) * width, width, y1 - y0,
+      cairo_image_surface_get_data(drawing_) + size_t(height - y1) * size_t(stride), stride);
 }
 
 int FloodFill::NearBlock(int m) const {
@@ -214,6 +313,7 @@ void FloodFill::ForEachOwnBlock(int k, RowStep step) {
 // Marks block b (rows b * kBlockRows on) as worker k's: which of its pixels have the old colour,
 // and no claims yet.
 void FloodFill::MarkBlock(int b, int k) {
+  if (fromArgb_) ReadBackBlock(b);
   const Word* px = reinterpret_cast<const Word*>(color32s.data());
   const int wpr = wordsPerRow_;
   blockOwner_[size_t(b)] = uint8_t(k);

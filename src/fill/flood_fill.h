@@ -18,11 +18,20 @@
 // workers claim, the picture is only read; afterwards each row is written by the one worker that
 // marked it, so no pixel is read and written at once.
 //
+// A fill may also start from the layer as its camera drew it (premultiplied, top row first, the
+// bucket's read-back): the picture is then read back block by block by the workers (the read-back
+// passes of read_back.h, to the same pixels), the blocks no walk reached after the walks. With
+// makeDrawingForm the workers also give the finished picture premultiplied, as a surface that a
+// texture can adopt, each a quarter of the rows once every row is recoloured: the frame that
+// shows the fill converts nothing.
+//
 // Threads: Start() and the accessors run on the owner's thread; the four workers run between
 // Start() and the moment Done() first reads true (each sets its flag last, with release order;
 // Done() reads them with acquire order). Each worker is a background task of its own, so that a
 // headless run waits for it before the next frame. The destructor joins the workers.
 #pragma once
+
+#include <cairo.h>
 
 #include <array>
 #include <atomic>
@@ -44,7 +53,10 @@ class FloodFill {
   static constexpr int kSeedDy[kWorkers] = {-1, -1, +1, +1};
 
   FloodFill() = default;
-  ~FloodFill() { Join(); }
+  ~FloodFill() {
+    Join();
+    if (drawing_) cairo_surface_destroy(drawing_);
+  }
   FloodFill(const FloodFill&) = delete;
   FloodFill& operator=(const FloodFill&) = delete;
 
@@ -53,6 +65,10 @@ class FloodFill {
   // waits (Busy()), or when the picture does not have width × height pixels.
   bool Start(std::vector<engine::Color32> pixels, int width, int height, int gx, int gy,
              engine::Color32 newValue);
+  // The same from a premultiplied ARGB32 picture, rows top first `stride` bytes apart (copied
+  // here; the workers read it back).
+  bool StartFromArgb(const uint8_t* argb, int stride, int width, int height, int gx, int gy,
+                     engine::Color32 newValue);
   // A fill was started and its picture has not been taken yet.
   bool Busy() const { return busy_; }
   // Every worker has finished (acquire): the picture may be read.
@@ -64,6 +80,11 @@ class FloodFill {
   void Join();
   // The finished picture; the kernel is idle again afterwards. Only after Done().
   std::vector<engine::Color32> TakePicture();
+  // The finished picture in the drawing form (one reference, the caller's), made when
+  // makeDrawingForm was set at Start; the kernel is idle again afterwards. Only after Done().
+  cairo_surface_t* TakeDrawingForm();
+  // Set before Start: the workers make the drawing form too.
+  bool makeDrawingForm = false;
 
   // The colour of the tapped pixel (valid after Start).
   engine::Color32 oldValue{};
@@ -73,6 +94,10 @@ class FloodFill {
   // Runs a whole fill on the calling thread's workers and waits: for tests and benchmarks.
   static void Run(std::vector<engine::Color32>& pixels, int width, int height, int gx, int gy,
                   engine::Color32 newValue);
+  // The same fill with every worker's steps run on the calling thread, one after the other: the
+  // kernel's cost on one core (benchmarks), and the same picture.
+  static void RunOnOneThread(std::vector<engine::Color32>& pixels, int width, int height, int gx,
+                             int gy, engine::Color32 newValue);
 
  private:
   void Worker(int k);
@@ -88,6 +113,23 @@ class FloodFill {
   // Counts a worker's arrival at a step's end; WaitFor waits until all have arrived there.
   static void Arrive(std::atomic<int>& step);
   static void WaitFor(const std::atomic<int>& step);
+
+  // Start's work with the workers' steps run on the caller from worker `started` on.
+  void RunRemainingHere(int started);
+  bool Launch();
+  bool oneThread_ = false;
+  // Reading back from the copy of the drawn layer: the blocks a walk needs as they are marked,
+  // the rest after the walks (ReadBackRest, blocks handed out by readNext_).
+  bool fromArgb_ = false;
+  std::vector<uint8_t> argb_;
+  int argbStride_ = 0;
+  std::atomic<int> readNext_{0};
+  void ReadBackBlock(int b);
+  void ReadBackRest();
+  // The drawing form: worker k premultiplies its quarter of the rows once all are recoloured.
+  cairo_surface_t* drawing_ = nullptr;
+  std::atomic<int> recoloured_{0};
+  void MakeDrawingRows(int k);
 
   std::vector<engine::Color32> color32s;
   uint32_t old_ = 0, new_ = 0;

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/render/pixels.h"
 #include "engine/testing/pixel_grid.h"
+#include "fill/read_back.h"
 
 namespace pomelu::fill {
 namespace {
@@ -237,6 +240,68 @@ TEST(FloodFill, TakesNoSecondFillWhileOneRunsOrWaits) {
   EXPECT_TRUE(f.Start(std::move(px), 64, 64, 1, 1, kInk));
   f.Join();
   EXPECT_EQ(f.TakePicture()[4095], kInk);
+}
+
+// Started from the layer as drawn (premultiplied, top row first, rows with room after them), the
+// workers read it back block by block: the picture must be the one read back first and filled
+// after, also in the rows no walk reaches and when the tap changes nothing, and its drawing
+// form that picture premultiplied.
+TEST(FloodFill, StartedFromTheDrawnLayerGivesTheSamePictureAndItsDrawingForm) {
+  std::mt19937 rng(5);
+  const int w = 70, h = 150, stride = 4 * w + 12;
+  struct Case {
+    const char* name;
+    int density;  // ink in percent: 70 leaves small areas, whose walks reach few rows
+    bool onFillColour;
+  } cases[] = {{"an open page", 8, false},
+               {"a small area", 70, false},
+               {"a tap on the fill colour", 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> argb(size_t(stride) * h, 0xee);
+    for (int row = 0; row < h; ++row)
+      for (int x = 0; x < w; ++x) {
+        Color32 px = kClear;
+        if (int(rng() % 100) < c.density) {
+          // Ink, its antialiased edge and its faint fringe.
+          const uint8_t alphas[] = {255, 255, 200, 128, 40};
+          px = {26, 26, 31, alphas[rng() % 5]};
+        }
+        const uint32_t word = engine::PremultiplyToArgb(px);
+        std::memcpy(&argb[size_t(row) * stride + size_t(x) * 4], &word, 4);
+      }
+    const int gx = 35, gy = 70;
+    std::vector<Color32> want(size_t(w) * h);
+    SolidColorPass(argb.data(), stride, h, 0, 0, w, h, want.data());
+    FilterColorPass(want.data(), want.size());
+    const Color32 colour = c.onFillColour ? want[size_t(gy) * w + gx] : kNew;
+    FloodFill::Run(want, w, h, gx, gy, colour);
+    for (bool drawingForm : {false, true}) {
+      SCOPED_TRACE(drawingForm);
+      FloodFill f;
+      f.makeDrawingForm = drawingForm;
+      ASSERT_TRUE(f.StartFromArgb(argb.data(), stride, w, h, gx, gy, colour));
+      f.Join();
+      ASSERT_TRUE(f.Done());
+      if (!drawingForm) {
+        EXPECT_EQ(f.TakePicture(), want);
+        continue;
+      }
+      cairo_surface_t* s = f.TakeDrawingForm();
+      ASSERT_NE(s, nullptr);
+      cairo_surface_flush(s);
+      const int ss = cairo_image_surface_get_stride(s);
+      std::vector<uint8_t> expected(size_t(ss) * h);
+      engine::StraightBottomUpToArgb(want.data(), w, h, expected.data(), ss);
+      const uint8_t* got = cairo_image_surface_get_data(s);
+      for (int row = 0; row < h; ++row)
+        ASSERT_EQ(std::memcmp(got + size_t(row) * ss, &expected[size_t(row) * ss], size_t(w) * 4),
+                  0)
+            << "row " << row;
+      cairo_surface_destroy(s);
+      EXPECT_FALSE(f.Busy());
+    }
+  }
 }
 
 }  // namespace

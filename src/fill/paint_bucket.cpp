@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/render/renderer.h"
 #include "fill/read_back.h"
@@ -35,12 +36,20 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
   int gx = 0, gy = 0;
   if (!cam || !cam->targetTexture() || !PixelUnder(pointer, gx, gy)) return false;
   RenderForReadBack(*cam);
-  std::vector<engine::Color32> px =
-      ReadPixelsWithShader(*cam->targetTexture(), 0, 0, ctx_.width, ctx_.height);
+  const engine::RenderTarget& rt = *cam->targetTexture();
   page_ = ctx_.currentPage;
   layer_ = ctx_.currentPage->currLayerId;
-  return kernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy,
-                      FillColor32(paintBucket_color));
+  if (rt.width() != ctx_.width || rt.height() != ctx_.height) {
+    std::vector<engine::Color32> px = ReadPixelsWithShader(rt, 0, 0, ctx_.width, ctx_.height);
+    kernel.makeDrawingForm = false;
+    return kernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy,
+                        FillColor32(paintBucket_color));
+  }
+  // The frame of the tap only copies the drawn layer: the workers read it back and give the
+  // finished picture in the form it is drawn in.
+  kernel.makeDrawingForm = true;
+  return kernel.StartFromArgb(rt.FlushedArgb(), rt.stride(), ctx_.width, ctx_.height, gx, gy,
+                              FillColor32(paintBucket_color));
 }
 
 void PaintBucket::Poll() {
@@ -48,7 +57,15 @@ void PaintBucket::Poll() {
 }
 
 void PaintBucket::MakeElement() {
-  std::vector<engine::Color32> picture = kernel.TakePicture();
+  std::vector<engine::Color32> picture;
+  cairo_surface_t* drawn = nullptr;
+  if (kernel.makeDrawingForm)
+    drawn = kernel.TakeDrawingForm();
+  else
+    picture = kernel.TakePicture();
+  // The texture takes its own reference to the drawn picture.
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> drawnRef(drawn,
+                                                                        cairo_surface_destroy);
   PageObj* page = page_;
   page_ = nullptr;
   // The page it was read from was put away meanwhile: its layer is gone, and so is the fill.
@@ -65,8 +82,12 @@ void PaintBucket::MakeElement() {
   go->set_localScale({s, s, 1});
   auto tex = std::make_shared<engine::Texture>(ctx_.width, ctx_.height);
   tex->filterMode = engine::FilterMode::Point;
-  tex->pixels() = std::move(picture);
-  tex->Apply();
+  if (drawn) {
+    tex->AdoptDrawingSurface(drawn);
+  } else {
+    tex->pixels() = std::move(picture);
+    tex->Apply();
+  }
   sr->set_sprite(engine::Sprite::Create(tex, {0, 0, ctx_.width, ctx_.height}, {0.5f, 0.5f}, 100));
 }
 

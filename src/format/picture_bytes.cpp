@@ -18,6 +18,7 @@
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/big_block_allocator.h"
+#include "engine/platform/file_access.h"
 #include "format/project_files.h"
 
 namespace pomelu {
@@ -310,6 +311,7 @@ PictureReadResult ReadPicture(const std::filesystem::path& folder, std::string_v
 size_t RemovePicturesNotIn(const std::filesystem::path& folder, const std::set<std::string>& keep) {
   namespace fs = std::filesystem;
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, folder);
   if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return 0;
   std::vector<fs::path> gone;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -328,7 +330,10 @@ size_t RemovePicturesNotIn(const std::filesystem::path& folder, const std::set<s
     gone.push_back(it->path());
   }
   size_t removed = 0;
-  for (const fs::path& f : gone) removed += fs::remove(f, ec);
+  for (const fs::path& f : gone) {
+    engine::NoteFileAccess(engine::FileOp::kRemove, f);
+    removed += fs::remove(f, ec);
+  }
   return removed;
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
 #include "format/project_journal.h"
@@ -53,12 +54,17 @@ std::string SaveFolder::ProjectFileName() const {
 }
 
 std::error_code SaveFolder::InitSaveFolder(std::string& projectFileName) const {
+  return ClaimFolder(ProjectFileName(), projectFileName);
+}
+
+std::error_code SaveFolder::ClaimFolder(const std::string& base,
+                                        std::string& projectFileName) const {
   if (auto ec = engine::CreateDirectories(root_)) return ec;
-  const std::string base = ProjectFileName();
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
     const fs::path folder = root_ / candidate;
     std::error_code ec;
+    engine::NoteFileAccess(engine::FileOp::kCreateFolder, folder);
     // A file of that name (an early-release project) takes the name as much as a folder does,
     // and so does the open project, whose folder may not be made yet, or a journal's.
     if (candidate == projectFileName || fs::exists(fs::symlink_status(folder, ec)) ||
@@ -80,7 +86,9 @@ std::error_code SaveFolder::ChooseFolderName(std::string& projectFileName) const
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
     std::error_code ec;
+    engine::NoteFileAccess(engine::FileOp::kList, root_ / candidate);
     if (fs::exists(fs::symlink_status(root_ / candidate, ec))) continue;
+    engine::NoteFileAccess(engine::FileOp::kList, JournalPath(root_, candidate));
     if (fs::exists(fs::symlink_status(JournalPath(root_, candidate), ec))) continue;
     projectFileName = candidate;
     return {};
@@ -93,6 +101,7 @@ std::error_code MakeProjectFolder(const fs::path& root, std::string_view name) {
   const fs::path folder = root / name;
   if (auto ec = engine::CreateDirectories(folder)) return ec;
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, folder / kNoMediaFileName);
   if (fs::exists(fs::symlink_status(folder / kNoMediaFileName, ec))) return {};
   return engine::WriteFileAtomic(folder / kNoMediaFileName, {});
 }
@@ -119,6 +128,7 @@ std::optional<std::vector<uint8_t>> LoadFile(const fs::path& root, std::string_v
 
 bool ProjectFolderIsLink(const fs::path& root, std::string_view name) {
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, root / name);
   return fs::symlink_status(root / name, ec).type() == fs::file_type::symlink;
 }
 
@@ -141,6 +151,7 @@ std::error_code DeleteProjectFolder(const fs::path& root, std::string_view name)
     return std::make_error_code(std::errc::invalid_argument);
   }
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kRemove, root / name);
   // remove_all removes a symbolic link itself and does not follow links inside the folder.
   fs::remove_all(root / name, ec);
   return ec;

@@ -59,6 +59,9 @@ class SaveFolder {
   // has a file to hold, so that a start or an open leaves no empty folder behind): the name of
   // InitSaveFolder, with "_2", "_3", … while a folder, a file or a journal of that name exists.
   std::error_code ChooseFolderName(std::string& projectFileName) const;
+  // InitSaveFolder for the name `base` read from the clock before (ProjectFileName()): the
+  // clock is read on one thread and the folder made on another, which may wait for the disk.
+  std::error_code ClaimFolder(const std::string& base, std::string& projectFileName) const;
 
   const std::filesystem::path& root() const { return root_; }
 

@@ -6,6 +6,7 @@
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
+#include "engine/platform/file_access.h"
 #include "format/project_files.h"
 
 namespace pomelu {
@@ -65,6 +66,7 @@ std::vector<ProjectJournal> FindJournals(const fs::path& root) {
   std::vector<ProjectJournal> out;
   std::error_code ec;
   std::vector<fs::path> files;
+  engine::NoteFileAccess(engine::FileOp::kList, root);
   for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const size_t suffix = std::strlen(kJournalSuffix);

@@ -6,6 +6,7 @@
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "format/nrbf.h"
 #include "format/project_files.h"
@@ -231,6 +232,7 @@ fs::path DamagedListName(const fs::path& list, const LocalDateTime& t) {
     const fs::path candidate =
         list.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
     std::error_code ec;
+    engine::NoteFileAccess(engine::FileOp::kList, candidate);
     if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
   }
 }
@@ -262,6 +264,7 @@ RegisterStatus RegisterProject(const fs::path& root, std::string_view folderName
       // beside it for recovery and start a new list, so saving keeps working.
       const fs::path damaged = DamagedListName(path, now);
       std::error_code ec;
+      engine::NoteFileAccess(engine::FileOp::kRename, path);
       fs::rename(path, damaged, ec);
       if (ec) return RegisterStatus::kIoError;
       engine::Log("the project list is damaged (%s); it is kept as %s", read.error.c_str(),

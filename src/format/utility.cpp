@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "engine/platform/file_access.h"
+
 namespace pomelu {
 namespace fs = std::filesystem;
 
@@ -13,6 +15,7 @@ namespace {
 std::error_code ListEntries(const fs::path& dir, std::vector<fs::path>& folders,
                             std::vector<fs::path>& others) {
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, dir);
   fs::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     // symlink_status: a link to a folder is a link here, never the folder it points to.
@@ -25,6 +28,7 @@ std::error_code ListEntries(const fs::path& dir, std::vector<fs::path>& folders,
 
 std::error_code RemoveOne(const fs::path& p) {
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kRemove, p);
   fs::remove(p, ec);  // a link goes itself, its target stays
   return ec;
 }
@@ -55,6 +59,7 @@ std::error_code Utility::CleanFolder(const fs::path& sPath) {
 
 std::error_code Utility::DeleteFolder(const fs::path& sPath) {
   std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, sPath);
   fs::file_status st = fs::symlink_status(sPath, ec);
   if (st.type() == fs::file_type::not_found) return {};
   if (ec) return ec;

@@ -134,6 +134,42 @@ TEST(GifEncoder, ExportedFramesLoopWithOneDelayAndLocalTablesAfterTheFirst) {
   }
 }
 
+// A frame of no more than 256 colours keeps them exactly, and coding on the writer thread or on
+// the caller's gives the same bytes.
+TEST(GifEncoder, FewColoursComeBackExactlyWhicheverThreadCodes) {
+  engine::testing::TempDir dir;
+  const int w = 97, h = 61;
+  std::vector<GifFrame> pages;
+  for (int n = 0; n < 3; ++n) {
+    GifFrame f(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int k = (x / (3 + n) + y / 5) % (40 + 100 * n);  // 40, 140 and 240 colours
+        f.SetPixel(x, y, {uint8_t(k * 3), uint8_t(255 - k), uint8_t(k * 17), uint8_t(k)});
+      }
+    pages.push_back(std::move(f));
+  }
+  std::vector<uint8_t> files[2];
+  for (int one = 0; one < 2; ++one) {
+    const fs::path file = dir.path() / (one ? "one.gif" : "two.gif");
+    GifEncoder enc;
+    enc.SetOneThread(one == 1);
+    enc.Start(file.string());
+    for (const GifFrame& f : pages) enc.AddFrame(&f);
+    enc.Finish();
+    files[one] = ReadAll(file);
+  }
+  EXPECT_EQ(files[0], files[1]);
+  GifImage image;
+  GifDecoder().DecodeImage(files[0], image);
+  ASSERT_EQ(image.frames().size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i)
+    for (size_t k = 0; k < pages[i].pixels.size(); ++k) {
+      const Color32 a = image.frames()[i].pixels[k], b = pages[i].pixels[k];
+      ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "frame " << i << " pixel " << k;
+    }
+}
+
 TEST(GifEncoder, DelaysRoundToHundredthsAndStayInTheFilesRange) {
   struct Case {
     int ms, delay;

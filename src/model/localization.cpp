@@ -1,21 +1,20 @@
 // The text table of the run. Main thread only.
 #include "model/localization.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "engine/engine.h"
+#include "engine/platform/atomic_file.h"
 
 namespace pomelu {
 namespace {
 
 std::optional<std::string> ReadFile(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::vector<uint8_t> bytes;
+  // A language table is a few kilobytes; the bound only keeps a wrong file from filling memory.
+  if (engine::ReadWholeFile(path, bytes, size_t{16} << 20)) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
@@ -23,13 +22,29 @@ std::optional<std::string> ReadFile(const std::string& path) {
 // ----- LocalizationManager -----
 
 std::unique_ptr<LocalizationManager> LocalizationManager::_instance;
+std::unordered_map<std::string, std::optional<std::string>> LocalizationManager::preloaded_;
+std::string LocalizationManager::preloaded_for_assets_;
+
+void LocalizationManager::Preload(const engine::Engine& e) {
+  if (preloaded_for_assets_ == e.assetDir() && !preloaded_.empty()) return;
+  preloaded_.clear();
+  preloaded_for_assets_ = e.assetDir();
+  for (const char* language : {chinese, english}) {
+    const std::string path = std::string("lang/") + language;
+    preloaded_[path] = ReadFile(e.ResourcePath(path));
+  }
+}
 
 LocalizationManager& LocalizationManager::GetInstance(const engine::Engine& e) {
   const std::string& systemLanguage = e.device().systemLanguage;
   if (!_instance || _instance->made_for_language_ != systemLanguage ||
       _instance->made_for_assets_ != e.assetDir()) {
     _instance = std::make_unique<LocalizationManager>(
-        systemLanguage, [&e](const std::string& path) { return ReadFile(e.ResourcePath(path)); });
+        systemLanguage, [&e](const std::string& path) -> std::optional<std::string> {
+          if (preloaded_for_assets_ == e.assetDir())
+            if (auto it = preloaded_.find(path); it != preloaded_.end()) return it->second;
+          return ReadFile(e.ResourcePath(path));
+        });
     _instance->made_for_language_ = systemLanguage;
     _instance->made_for_assets_ = e.assetDir();
   }

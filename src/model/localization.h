@@ -24,6 +24,9 @@ class LocalizationManager {
   // The table of the run, made on first use from the engine's system language and its
   // resources. The language stays fixed for as long as that engine runs.
   static LocalizationManager& GetInstance(const engine::Engine& e);
+  // Reads the tables of both languages now (start-up), so that a table made later for another
+  // language, in a frame, reads no file.
+  static void Preload(const engine::Engine& e);
 
   // Reads the text resource at a path ("lang/Chinese"); nothing when it does not exist.
   using ResourceReader = std::function<std::optional<std::string>(const std::string& path)>;
@@ -50,6 +53,9 @@ class LocalizationManager {
   // What the instance was made from: a process that runs several engines one after another
   // (the tests) gets a new table when an engine's language or asset folder differs.
   std::string made_for_language_, made_for_assets_;
+  // The language files as Preload read them, by resource path, for the asset folder named.
+  static std::unordered_map<std::string, std::optional<std::string>> preloaded_;
+  static std::string preloaded_for_assets_;
 };
 
 // The text of `key` in the run's language; `fallback` when the table has no such key.

@@ -91,12 +91,13 @@ void PageObj::MakeObjects(PageContext& ctx) {
 void PageObj::DropObjects(engine::Scene& scene) {
   scene.Destroy(LayerContainerPage);
   LayerContainerPage = {};
+  // The lists go with their room: a stored page keeps no memory for the elements it had.
   for (auto& l : layers) {
     l.obj = {};
-    l.elements.clear();
+    std::vector<engine::ObjectRef>().swap(l.elements);
     l.texture.reset();
   }
-  elements.clear();
+  std::vector<engine::ObjectRef>().swap(elements);
   MarkChanged();
   // The steps of a page put away can no longer act; they stay, in a few bytes each.
   if (commandPool && commandPool->ToUndoCommandCount() == 0 &&

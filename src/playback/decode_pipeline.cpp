@@ -11,15 +11,25 @@
 
 namespace pomelu::playback {
 
+void FlattenOnPaper(std::span<engine::Color32> pixels) {
+  for (engine::Color32& c : pixels) {
+    if (c.a == 255) continue;
+    const unsigned a = c.a, paper = 255 * (255 - a);
+    c = {uint8_t((c.r * a + paper + 127) / 255), uint8_t((c.g * a + paper + 127) / 255),
+         uint8_t((c.b * a + paper + 127) / 255), 255};
+  }
+}
+
 DecodePipeline::~DecodePipeline() {
   Stop();
   Join();
 }
 
 void DecodePipeline::Start(std::filesystem::path folder, std::vector<std::string> picNames,
-                           int pixsCnt) {
+                           int pixsCnt, bool onPaper) {
   Stop();
   Join();
+  onPaper_ = onPaper;
   if (picNames.empty() || pixsCnt <= 0) return;
   folder_ = std::move(folder);
   picNames_ = std::move(picNames);
@@ -136,6 +146,11 @@ void DecodePipeline::DeCompressColor(int k, const engine::BackgroundTask& task) 
     std::error_code ec = std::make_error_code(std::errc::invalid_argument);
     if (folderOk && IsPlainFileName(name)) ec = ReadQuarterFile(folder_, name, buffer, k, &result);
     quarterFailed_[size_t(k)] = ec || result != InflateResult::kExact;
+    if (onPaper_) {
+      // Each worker its own quarter, while it is still in its cache.
+      const std::span<uint8_t> q = QuarterOf(buffer, k);
+      FlattenOnPaper({reinterpret_cast<engine::Color32*>(q.data()), q.size() / 4});
+    }
     if (k != 0) {
       {
         std::lock_guard lock(_locker);
@@ -178,7 +193,8 @@ bool DecodePipeline::FinishPage() {
       std::any_of(quarterFailed_.begin(), quarterFailed_.end(), [](bool f) { return f; });
   picture.resize(pixsCnt_);
   if (damaged) {
-    std::fill(picture.begin(), picture.end(), engine::Color32{});
+    std::fill(picture.begin(), picture.end(),
+              onPaper_ ? engine::Color32{255, 255, 255, 255} : engine::Color32{});
     ++damaged_;
     // Once per page and run: a play wraps round the same pages again and again.
     if (!damageLogged_[size_t(page)]) {

@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,10 @@
 namespace pomelu::playback {
 
 using Picture = std::vector<engine::Color32>;
+
+// Pictures are stored with the paper left transparent; an export shows a page as the editor
+// does, on white paper: every pixel drawn over white, opaque.
+void FlattenOnPaper(std::span<engine::Color32> pixels);
 
 class DecodePipeline {
  public:
@@ -45,8 +50,12 @@ class DecodePipeline {
 
   // Starts four new workers on the pictures `picNames` (page order) in `folder`, each picture
   // `pixsCnt` pixels, from page 0 with an empty queue. Workers of an earlier run are joined first.
-  // Does nothing without pages or pixels.
-  void Start(std::filesystem::path folder, std::vector<std::string> picNames, int pixsCnt);
+  // Does nothing without pages or pixels. With `onPaper` every picture comes on white paper
+  // (FlattenOnPaper), each worker flattening the quarter it read, and a damaged page comes white.
+  void Start(std::filesystem::path folder, std::vector<std::string> picNames, int pixsCnt,
+             bool onPaper = false);
+  // The last Start's `onPaper`.
+  bool onPaper() const { return onPaper_; }
   // Clears play_flag, wakes every worker so that each ends soon, and empties the queue.
   void Stop();
   // Waits for every worker of the last run to end.
@@ -80,6 +89,7 @@ class DecodePipeline {
   std::filesystem::path folder_;
   std::vector<std::string> picNames_;
   size_t pixsCnt_ = 0;
+  bool onPaper_ = false;
 
   std::mutex _locker;
   std::condition_variable space_;    // the queue has room, or the run stopped

@@ -151,5 +151,27 @@ TEST(PlaybackPipeline, AMissingOrDamagedQuarterGivesATransparentPage) {
   EXPECT_EQ(PageOf(p), -1);
 }
 
+// For an export: pictures come on white paper, a damaged one white.
+TEST(PlaybackPipeline, OnPaperPicturesComeFlattenedAndADamagedOneWhite) {
+  engine::testing::TempDir root;
+  const fs::path folder = root.path() / "File1";
+  std::vector<engine::Color32> px(size_t(kW) * kH);
+  for (size_t k = 0; k < px.size(); ++k)
+    px[k] = {uint8_t(k), 40, 200, uint8_t(k % 3 == 0 ? 0 : k % 3 == 1 ? 128 : 255)};
+  ASSERT_FALSE(WritePicture(folder, "a.png", px));
+  ASSERT_FALSE(WritePicture(folder, "b.png", px));
+  fs::remove(folder / QuarterFileName("b.png", 3));
+  std::vector<engine::Color32> want = px;
+  FlattenOnPaper(want);
+  DecodePipeline pipe;
+  pipe.Start(folder, {"a.png", "b.png"}, kW * kH, true);
+  EXPECT_TRUE(pipe.onPaper());
+  Picture p;
+  ASSERT_TRUE(pipe.Take(p, std::chrono::seconds(30)));
+  EXPECT_EQ(p, want);
+  ASSERT_TRUE(pipe.Take(p, std::chrono::seconds(30)));
+  for (auto c : p) ASSERT_EQ(c, (engine::Color32{255, 255, 255, 255}));
+}
+
 }  // namespace
 }  // namespace pomelu::playback

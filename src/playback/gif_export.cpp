@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "engine/platform/output_file.h"
 #include "engine/platform/png.h"
@@ -17,15 +18,6 @@
 #include "video/mp4_encoder.h"
 
 namespace pomelu::playback {
-
-void FlattenOnPaper(Picture& picture) {
-  for (engine::Color32& c : picture) {
-    if (c.a == 255) continue;
-    const unsigned a = c.a, paper = 255 * (255 - a);
-    c = {uint8_t((c.r * a + paper + 127) / 255), uint8_t((c.g * a + paper + 127) / 255),
-         uint8_t((c.b * a + paper + 127) / 255), 255};
-  }
-}
 
 GifExport::~GifExport() {
   {
@@ -128,7 +120,7 @@ engine::Routine GifExport::ExportGifFunc() {
     EncodingFlag = true;
     if (ctx_.finishPageWrites) ctx_.finishPageWrites();
     pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
-                    std::move(names), ctx_.pixsCnt);
+                    std::move(names), ctx_.pixsCnt, true);
     if (encoder_.joinable()) encoder_.join();
     encoded_.Clear();
     encodingStarted_ = true;
@@ -138,7 +130,11 @@ engine::Routine GifExport::ExportGifFunc() {
       encoded_.Set();
       task.Finish();
     });
-    co_await engine::WaitUntil{[this] { return encoded_.Seen(); }};
+    // Each frame takes the count in and lets the encoder go on, whatever state the editor is in.
+    co_await engine::WaitUntil{[this] {
+      ShowNextCount();
+      return encoded_.Seen();
+    }};
     encoder_.join();
     encodingStarted_ = false;
     ctx_.play_flag = false;
@@ -153,6 +149,7 @@ engine::Routine GifExport::ExportGifFunc() {
     // counts as failed instead of waiting for a file that never appears.
     ok = false;
     for (int attempt = 0; attempt < kOpenAttempts && !ok; ++attempt) {
+      engine::NoteFileAccess(engine::FileOp::kOpen, path);
       if (FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
         ok = true;
@@ -204,7 +201,7 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
     Picture picture;
     for (int i = 0; i < pages; ++i) {
       if (!pipeline.Take(picture)) throw std::runtime_error("the page pictures stopped coming");
-      FlattenOnPaper(picture);
+      if (!pipeline.onPaper()) FlattenOnPaper(picture);
       if (!pngDir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "page_%04d.png", i + 1);

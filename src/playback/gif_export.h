@@ -36,14 +36,16 @@
 
 namespace pomelu::playback {
 
-// Pictures are stored with the paper left transparent; a GIF has no alpha, so a frame shows the
-// page as the editor does, on white paper.
-void FlattenOnPaper(Picture& picture);
+// A GIF has no alpha, so a frame shows the page as the editor does, on white paper.
+inline void FlattenOnPaper(Picture& picture) {
+  FlattenOnPaper(std::span<engine::Color32>(picture));
+}
 
 // Encodes `pages` pictures taken from the running `pipeline` (page order) into the GIF `gifPath`,
-// each frame w × h on white paper with the delay of `intervalMs`, and with `pngDir` set also
-// writes them as pngDir/page_0001.png, …; `onFrame(i)` after frame i (from 1). Stops the pipeline
-// at the end. Throws std::exception with a message on any failure (after stopping the pipeline).
+// each frame w × h on white paper (flattened here unless the pipeline delivers them so) with the
+// delay of `intervalMs`, and with `pngDir` set also writes them as pngDir/page_0001.png, …;
+// `onFrame(i)` after frame i (from 1). Stops the pipeline at the end. Throws std::exception with a
+// message on any failure (after stopping the pipeline).
 void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int intervalMs,
                  const std::string& gifPath, const std::string& pngDir,
                  const std::function<void(int)>& onFrame);
@@ -74,10 +76,7 @@ class GifExport : public ToolState {
       : ctx_(ctx), pipeline_(pipeline), hooks_(hooks), interval_(interval) {}
   ~GifExport() override;
 
-  void Frame() override {
-    ShowNextCount();
-    ExportGif();
-  }
+  void Frame() override { ExportGif(); }
 
   // The export button: the state becomes export unless a play or an export runs.
   void OnBtnExportClick(bool playBusy);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "format/picture_bytes.h"
 #include "format/project_files.h"
@@ -33,10 +34,13 @@ std::error_code CopyPictureFiles(const fs::path& folder, const std::string& from
     const fs::path src = folder / QuarterFileName(from, k);
     const fs::path dst = folder / QuarterFileName(to, k);
     std::error_code ec;
+    engine::NoteFileAccess(engine::FileOp::kOpen, src);
     if (!fs::is_regular_file(src, ec)) {
+      engine::NoteFileAccess(engine::FileOp::kRemove, dst);
       fs::remove(dst, ec);
       continue;
     }
+    engine::NoteFileAccess(engine::FileOp::kWrite, dst);
     fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
     if (ec) return ec;
   }
@@ -47,6 +51,7 @@ void RemovePictureFiles(const fs::path& folder, const std::vector<std::string>& 
   for (const std::string& name : names)
     for (int k = 0; k < kQuarterCount; ++k) {
       std::error_code ec;
+      engine::NoteFileAccess(engine::FileOp::kRemove, folder / QuarterFileName(name, k));
       fs::remove(folder / QuarterFileName(name, k), ec);
     }
 }

@@ -10,8 +10,9 @@
 // joined inside it); its end is published with a DoneFlag, which the frame's polling reads, so
 // that a headless run sees the commit in the frame after the one that started it. When a page
 // is loaded the quarter threads read and inflate their quarter straight into the layer's picture
-// memory, joined before LoadPage returns. Each thread writes only its own quarter, file and
-// result slot.
+// memory, joined before LoadPage returns, or, for the pages an opening shows, by a loading thread
+// of their own (LoadPagesOffFrame) while the frames go on. Each thread writes only its own quarter,
+// file and result slot.
 #include "projects/page_store.h"
 
 #include <sys/mman.h>
@@ -25,6 +26,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/background_job.h"
 #include "engine/platform/background_work.h"
 #include "engine/platform/big_block_allocator.h"
 #include "engine/platform/file_set.h"
@@ -413,17 +415,30 @@ std::error_code PageStore::ChooseProjectFolderName() {
 
 std::error_code PageStore::PrepareProjectFolder() {
   FinishWrites();
+  const std::string base = FreshFolderName();
+  // Starts as the open project's name, which the claim never takes: its folder may not be made.
+  std::string name = ctx_.projectFileName;
+  const std::error_code ec = saveFolder->ClaimFolder(base, name);
+  FolderPrepared(ec, name);
+  return ec;
+}
+
+std::string PageStore::FreshFolderName() {
   if (!saveFolder)
     saveFolder = folderClock
                      ? std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile, folderClock)
                      : std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
-  std::error_code ec = saveFolder->InitSaveFolder(ctx_.projectFileName);
-  if (ec)
+  return saveFolder->ProjectFileName();
+}
+
+void PageStore::FolderPrepared(std::error_code ec, const std::string& name) {
+  if (ec) {
     engine::Log("cannot prepare a project folder under %s: %s",
                 ctx_.gameInfo->storeRootFile.c_str(), ec.message().c_str());
-  else
-    engine::Log("project folder %s", ctx_.projectFileName.c_str());
-  return ec;
+    return;
+  }
+  ctx_.projectFileName = name;
+  engine::Log("project folder %s", ctx_.projectFileName.c_str());
 }
 
 bool PageStore::PrepareProjectFolderFor(const std::string& folder) {
@@ -675,6 +690,111 @@ engine::Routine PageStore::StorePageAndCommit(int i, bool* stored) {
   if (stored) *stored = away && pageStoreFailures == failuresBefore;
 }
 
+// A page being loaded: where its quarters are inflated to and what each thread found.
+struct PageStore::PageRead {
+  PageObj* page = nullptr;
+  int pageNum = -1;  // for the log
+  bool folderOk = false;
+  fs::path folder;
+  std::vector<std::string> names;  // the layers' picture names
+  std::vector<std::span<uint8_t>> deCompressTextureBytes;
+  std::vector<std::error_code> errors;
+  std::vector<InflateResult> results;
+  std::vector<char> clear;
+  std::vector<engine::Texture*> textures;  // the layers' pictures, filled in place
+  // Every quarter of layer k read all clear.
+  bool AllClear(size_t k) const {
+    return std::all_of(clear.begin() + long(k * kQuarterCount),
+                       clear.begin() + long((k + 1) * kQuarterCount), [](char c) { return c; });
+  }
+};
+
+std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(PageObj& page, int pageNum,
+                                                          const std::string& project) {
+  auto read = std::make_unique<PageRead>();
+  read->page = &page;
+  read->pageNum = pageNum;
+  // A name that is not plain never becomes a path: the pictures then read as transparent.
+  read->folderOk = IsPlainFileName(project);
+  read->folder = fs::path(ctx_.gameInfo->storeRootFile) / project;
+  PageContext pc = ctx_.pageContext();
+  page.MakeObjects(pc);
+  // Inflated straight into the memory the layers are drawn from, four threads per layer, one
+  // per quarter, all layers at once, each thread writing only its own quarter; then turned into
+  // the drawing form where it lies. A stored page gave that memory back, so taking it again costs
+  // page faults: the quarter threads take them as they write.
+  for (auto& layer : page.layers) {
+    engine::Texture& tex = *layer.texture;
+    read->names.push_back(layer.picName);
+    read->textures.push_back(&tex);
+    read->deCompressTextureBytes.push_back(
+        {tex.BeginRawFill(), size_t(tex.width()) * tex.height() * 4});
+  }
+  const size_t n = page.layers.size() * kQuarterCount;
+  read->errors.assign(n, std::make_error_code(std::errc::invalid_argument));
+  read->results.assign(n, InflateResult::kCorrupt);
+  // Quarters that read all clear (an empty layer, the empty part of a drawing) give their memory
+  // back at once: the pages go back to the system's zero page.
+  read->clear.assign(n, 1);
+  return read;
+}
+
+void PageStore::ReadQuarters(PageRead& read) {
+  auto deCompressColor = [&read](size_t t) {
+    const size_t layer = t / kQuarterCount;
+    const int k = int(t % kQuarterCount);
+    read.errors[t] = ReadQuarterFile(read.folder, read.names[layer],
+                                     read.deCompressTextureBytes[layer], k, &read.results[t]);
+    const auto bytes = read.deCompressTextureBytes[layer];
+    const auto quarter =
+        bytes.subspan(bytes.size() / kQuarterCount * k, bytes.size() / kQuarterCount);
+    read.clear[t] = ForgetIfClear(quarter);
+  };
+  // Without a usable folder the pictures stay as they were taken: all clear.
+  if (read.folderOk)
+    engine::RunThreads(int(read.errors.size()), [&](int t) { deCompressColor(size_t(t)); });
+  // Into the drawing form where it lies, here, beside the frames when this runs on a thread.
+  for (size_t k = 0; k < read.textures.size(); ++k)
+    if (!read.AllClear(k)) read.textures[k]->ConvertRawFill();
+}
+
+bool PageStore::FinishLoad(PageRead& read) {
+  PageObj& page = *read.page;
+  const size_t n = read.errors.size();
+  bool clean = true;
+  bool unreadable = false;  // a quarter missing, not a regular file, oversized or not deflate
+  for (size_t t = 0; t < n; ++t) {
+    if (!read.errors[t] && read.results[t] == InflateResult::kExact) continue;
+    clean = false;
+    unreadable |= read.errors[t] || read.results[t] == InflateResult::kCorrupt;
+    const std::string quarter =
+        QuarterFileName(read.names[t / kQuarterCount], int(t % kQuarterCount));
+    if (read.errors[t])
+      engine::Log("page %d: %s could not be read: %s", read.pageNum, quarter.c_str(),
+                  read.errors[t].message().c_str());
+    else
+      engine::Log("page %d: %s is damaged", read.pageNum, quarter.c_str());
+  }
+  for (size_t k = 0; k < page.layers.size(); ++k) {
+    engine::Texture& tex = *page.layers[k].texture;
+    tex.filterMode = engine::FilterMode::Point;
+    // A layer that reads all clear holds no picture at all.
+    if (read.AllClear(k))
+      tex.ReleasePixels();
+    else
+      tex.FinishConvertedRawFill();
+  }
+  // A page of another screen size reads garbled but whole, and says nothing; missing or damaged
+  // files are told (once per load), as the page shows transparent where they were.
+  if (unreadable && ctx_.notices) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageDamagedTip));
+  page.SetUpdate(false, -1);
+  page.MarkChanged();
+  page.container()->SetActive(false);
+  page.isEmpty = false;
+  filed_.insert(page.id());
+  return clean;
+}
+
 bool PageStore::LoadPage(int pageNum) {
   PollWrites();
   if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return false;
@@ -693,71 +813,25 @@ bool PageStore::LoadPage(int pageNum) {
     page.isEmpty = false;
     return true;
   }
-  // A name that is not plain never becomes a path: the pictures then read as transparent.
-  const bool folderOk = IsPlainFileName(ctx_.projectFileName);
-  const fs::path folder = ProjectFolder();
-  PageContext pc = ctx_.pageContext();
-  page.MakeObjects(pc);
-  // Inflated straight into the memory the layers are drawn from, four threads per layer, one
-  // per quarter, all layers at once, each thread writing only its own quarter; then turned into
-  // the drawing form where it lies. A stored page gave that memory back, so taking it again costs
-  // page faults: the quarter threads take them as they write.
-  std::vector<std::span<uint8_t>> deCompressTextureBytes(page.layers.size());
-  for (size_t k = 0; k < page.layers.size(); ++k) {
-    engine::Texture& tex = *page.layers[k].texture;
-    deCompressTextureBytes[k] = {tex.BeginRawFill(), size_t(tex.width()) * tex.height() * 4};
-  }
-  const size_t n = page.layers.size() * kQuarterCount;
-  std::vector<std::error_code> errors(n, std::make_error_code(std::errc::invalid_argument));
-  std::vector<InflateResult> results(n, InflateResult::kCorrupt);
-  // Quarters that read all clear (an empty layer, the empty part of a drawing) give their memory
-  // back at once: the pages go back to the system's zero page.
-  std::vector<char> clear(n, 1);
-  auto deCompressColor = [&](size_t t) {
-    const size_t layer = t / kQuarterCount;
-    const int k = int(t % kQuarterCount);
-    errors[t] = ReadQuarterFile(folder, page.layers[layer].picName, deCompressTextureBytes[layer],
-                                k, &results[t]);
-    const auto bytes = deCompressTextureBytes[layer];
-    const auto quarter =
-        bytes.subspan(bytes.size() / kQuarterCount * k, bytes.size() / kQuarterCount);
-    clear[t] = ForgetIfClear(quarter);
-  };
-  // Without a usable folder the pictures stay as they were taken: all clear.
-  if (folderOk) engine::RunThreads(int(n), [&](int t) { deCompressColor(size_t(t)); });
-  bool clean = true;
-  bool unreadable = false;  // a quarter missing, not a regular file, oversized or not deflate
-  for (size_t t = 0; t < n; ++t) {
-    if (!errors[t] && results[t] == InflateResult::kExact) continue;
-    clean = false;
-    unreadable |= errors[t] || results[t] == InflateResult::kCorrupt;
-    const std::string& name = page.layers[t / kQuarterCount].picName;
-    const std::string quarter = QuarterFileName(name, int(t % kQuarterCount));
-    if (errors[t])
-      engine::Log("page %d: %s could not be read: %s", pageNum, quarter.c_str(),
-                  errors[t].message().c_str());
-    else
-      engine::Log("page %d: %s is damaged", pageNum, quarter.c_str());
-  }
-  for (size_t k = 0; k < page.layers.size(); ++k) {
-    engine::Texture& tex = *page.layers[k].texture;
-    tex.filterMode = engine::FilterMode::Point;
-    // A layer that reads all clear holds no picture at all.
-    if (std::all_of(clear.begin() + long(k * kQuarterCount),
-                    clear.begin() + long((k + 1) * kQuarterCount), [](char c) { return c; }))
-      tex.ReleasePixels();
-    else
-      tex.FinishRawFill();
-  }
-  // A page of another screen size reads garbled but whole, and says nothing; missing or damaged
-  // files are told (once per load), as the page shows transparent where they were.
-  if (unreadable && ctx_.notices) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageDamagedTip));
-  page.SetUpdate(false, -1);
-  page.MarkChanged();
-  page.container()->SetActive(false);
-  page.isEmpty = false;
-  filed_.insert(page.id());
-  return clean;
+  std::unique_ptr<PageRead> read = BeginLoad(page, pageNum, ctx_.projectFileName);
+  ReadQuarters(*read);
+  return FinishLoad(*read);
+}
+
+engine::Routine PageStore::LoadPagesOffFrame(std::vector<std::pair<PageObj*, int>> pages,
+                                             std::string project) {
+  std::vector<std::unique_ptr<PageRead>> reads;
+  for (auto [page, num] : pages)
+    if (page && page->isEmpty) reads.push_back(BeginLoad(*page, num, project));
+  if (reads.empty()) co_return;
+  // The reads' state is declared before the job, so that its thread is joined before it goes.
+  engine::BackgroundJob job("loading pages");
+  job.Start([&reads] {
+    for (auto& r : reads) ReadQuarters(*r);
+  });
+  co_await engine::WaitUntil{[&job] { return job.done(); }};
+  job.Join();
+  for (auto& r : reads) FinishLoad(*r);
 }
 
 }  // namespace pomelu::projects

@@ -3,7 +3,8 @@
 // and comes back as the pixels of its layer pictures. Only two pages are ever live; every other
 // page lives in the folder alone and holds no pixel memory.
 //
-// Threads: the main thread; the quarter threads of a load, joined inside the call; and a store's
+// Threads: the main thread; the quarter threads of a load, joined inside the call (or by the
+// loading thread of LoadPagesOffFrame); and a store's
 // write (see page_store.cpp), joined inside the call or, with writeInBackground, later.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/render/texture.h"
@@ -56,6 +58,11 @@ class PageStore {
   // A fresh project folder under the storage root, made now, into projectFileName (logged): the
   // target of a conversion.
   std::error_code PrepareProjectFolder();
+  // The same in two halves, for a preparation made on another thread: the fresh folder's name
+  // as the clock gives it now (main thread), and the outcome of claiming it (SaveFolder::
+  // ClaimFolder, any thread) taken into projectFileName and logged (main thread).
+  std::string FreshFolderName();
+  void FolderPrepared(std::error_code ec, const std::string& name);
   // The project folder `folder` under the storage root exists (made if missing); false for a
   // name that is not a plain file name or a folder that cannot be made.
   bool PrepareProjectFolderFor(const std::string& folder);
@@ -106,6 +113,12 @@ class PageStore {
   // Missing or damaged quarters read as transparent, and a tip tells of them; false when any was.
   // A page whose pictures are being written in the background is taken from those pictures.
   bool LoadPage(int pageNum);
+  // LoadPage for pages not yet in the project's list (an opening's: each with the place it will
+  // have, and the project's folder name), the files read on a thread of their own while the
+  // frames go on: each page that is stored comes back live and hidden when the routine ends.
+  // The pages must outlive the routine.
+  engine::Routine LoadPagesOffFrame(std::vector<std::pair<PageObj*, int>> pages,
+                                    std::string project);
   // One file of the open project (see project_files.h).
   std::error_code SaveBytesToProjectFile(std::span<const uint8_t> bytes, const std::string& fn);
   std::optional<std::vector<uint8_t>> LoadFile(const std::string& fn);
@@ -126,6 +139,13 @@ class PageStore {
 
  private:
   class BackgroundWrite;
+  // LoadPage in three parts: the layers' memory taken (main thread), the quarters read and
+  // inflated into it (any thread, joining its own quarter threads), the outcome taken in (main
+  // thread).
+  struct PageRead;
+  std::unique_ptr<PageRead> BeginLoad(PageObj& page, int pageNum, const std::string& project);
+  static void ReadQuarters(PageRead& read);
+  bool FinishLoad(PageRead& read);
   // Counts and tells a failed store (of `pageNum`, -1 when written in the background).
   void StoreFailed(std::error_code ec, int pageNum);
 

@@ -1,4 +1,5 @@
-// Thumbnails of the pages; see page_thumbnails.h. Main thread only.
+// Thumbnails of the pages; see page_thumbnails.h. Main thread, and the reading thread of a
+// stored page's files.
 #include "projects/page_thumbnails.h"
 
 #include <algorithm>
@@ -38,28 +39,57 @@ std::shared_ptr<engine::Texture> PageThumbnails::Make(int i) {
   // Another project's pages may have the same picture names.
   if (project_ != ctx_.projectFileName) cache_.clear(), project_ = ctx_.projectFileName;
   const PageObj& page = *ctx_.PageList[i];
+  TakeRead();
   if (auto it = cache_.find(page.picName); it != cache_.end() && Fresh(it->second, page)) {
     it->second.used = ++uses_;
     return it->second.picture;
   }
-  std::shared_ptr<engine::Texture> made;
   if (page.container()) {
     // A live page shows only in the views; one out of sight (its store failed, or a finger still
     // draws on it) is shrunk once it is in view again.
-    made = FromViews(i);
+    std::shared_ptr<engine::Texture> made = FromViews(i);
     if (!made) return nullptr;
-  } else {
-    if (store_.writing() || ctx_.isSaveingPage) return nullptr;
-    made = FromFiles(page);
+    Keep(page.picName, made, page.id(), page.changes());
+    return made;
   }
+  if (store_.writing() || ctx_.isSaveingPage || read_.active) return nullptr;
+  // Read on the reading thread; kept by TakeRead in a later frame.
+  read_.active = true;
+  read_.project = ctx_.projectFileName;
+  read_.picName = page.picName;
+  read_.page = page.id();
+  read_.changes = page.changes();
+  read_.pixels.assign(size_t(width()) * height(), engine::Color32{});
+  const std::filesystem::path folder =
+      ctx_.projectFileName.empty() ? std::filesystem::path() : store_.ProjectFolder();
+  reader_.Start([this, folder, pw = ctx_.width, ph = ctx_.height, w = width(), h = height()] {
+    FromFiles(folder, read_.picName, pw, ph, w, h, read_.pixels);
+  });
+  return nullptr;
+}
+
+void PageThumbnails::TakeRead() {
+  if (!read_.active || !reader_.done()) return;
+  reader_.Join();
+  read_.active = false;
+  // Another project opened meanwhile: its pages may have the same picture names.
+  if (read_.project != project_) return;
+  auto tex = std::make_shared<engine::Texture>(width(), height());
+  tex->filterMode = engine::FilterMode::Bilinear;
+  tex->SetPixels(read_.pixels);
+  // Kept as the page was when asked: a page changed since reads as stale.
+  Keep(read_.picName, std::move(tex), read_.page, read_.changes);
+}
+
+void PageThumbnails::Keep(const std::string& picName, std::shared_ptr<engine::Texture> picture,
+                          uint64_t page, uint64_t changes) {
   while (!cache_.empty() && cache_.size() >= std::max<size_t>(maxKept, 1)) {
     auto oldest = std::min_element(cache_.begin(), cache_.end(), [](const auto& a, const auto& b) {
       return a.second.used < b.second.used;
     });
     cache_.erase(oldest);
   }
-  cache_[page.picName] = Kept{made, page.id(), page.changes(), ++uses_};
-  return made;
+  cache_[picName] = Kept{std::move(picture), page, changes, ++uses_};
 }
 
 void PageThumbnails::Forget(int i) {
@@ -137,14 +167,10 @@ std::shared_ptr<engine::Texture> PageThumbnails::FromViews(int i) const {
 // Each thumbnail pixel is the mean of the samples of its block as above (colours weighted by
 // their alpha, so that clear pixels do not darken the edges). A page with
 // no files yet (never stored) is blank.
-std::shared_ptr<engine::Texture> PageThumbnails::FromFiles(const PageObj& page) const {
-  const int w = width(), h = height();
-  auto tex = std::make_shared<engine::Texture>(w, h);
-  tex->filterMode = engine::FilterMode::Bilinear;
-  std::vector<engine::Color32> out(size_t(w) * h);
-  const int pw = ctx_.width, ph = ctx_.height;
-  if (pw > 0 && ph > 0 && !ctx_.projectFileName.empty()) {
-    PictureReadResult read = ReadPicture(store_.ProjectFolder(), page.picName, size_t(pw) * ph);
+void PageThumbnails::FromFiles(const std::filesystem::path& folder, const std::string& picName,
+                               int pw, int ph, int w, int h, std::vector<engine::Color32>& out) {
+  if (pw > 0 && ph > 0 && !folder.empty()) {
+    PictureReadResult read = ReadPicture(folder, picName, size_t(pw) * ph);
     if (read.pixels.size() == size_t(pw) * ph) {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -162,8 +188,6 @@ std::shared_ptr<engine::Texture> PageThumbnails::FromFiles(const PageObj& page) 
         }
     }
   }
-  tex->SetPixels(out);
-  return tex;
 }
 
 }  // namespace pomelu::projects

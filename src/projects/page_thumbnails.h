@@ -6,13 +6,17 @@
 // is still given out to show until its page can be shrunk anew: from the views only once they
 // have drawn what the page holds (a frame after it last changed there), from the files only while
 // no write is under way. Making one reads or shrinks a whole page, so the strip makes at most one
-// a frame. Main thread only.
+// a frame; a stored page's files are read and shrunk on a thread of their own, one page at a
+// time, and its thumbnail is there from a later frame on (the main thread never waits for the
+// disk). Main thread, and the reading thread (engine::BackgroundJob), which touches only its own
+// request and result and is joined before the thumbnails go.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "engine/platform/background_job.h"
 #include "engine/render/texture.h"
 #include "model/editor_context.h"
 
@@ -36,19 +40,27 @@ class PageThumbnails {
   // a fresh one cannot be made yet.
   std::shared_ptr<engine::Texture> FindAny(int i) const;
   // The fresh thumbnail of page `i`, made now when the kept one is stale or missing; null for no
-  // such page and while it cannot be made truly yet (its view has not drawn its last change, or
-  // a page is being written).
+  // such page and while it cannot be made truly yet (its view has not drawn its last change, a
+  // page is being written, or its files are being read: then it is there in a later frame).
   std::shared_ptr<engine::Texture> Make(int i);
   // Makes page `i`'s thumbnail anew from what shows it now (after a page was drawn on).
   void Forget(int i);
   void Clear() { cache_.clear(); }
+  // A stored page's files are being read for its thumbnail.
+  bool reading() const { return read_.active; }
   size_t size() const { return cache_.size(); }
   int width() const;
   int height() const;
 
  private:
   std::shared_ptr<engine::Texture> FromViews(int i) const;
-  std::shared_ptr<engine::Texture> FromFiles(const PageObj& page) const;
+  // Shrinks the stored page's composite into `out` (w × h); on the reading thread.
+  static void FromFiles(const std::filesystem::path& folder, const std::string& picName, int pw,
+                        int ph, int w, int h, std::vector<engine::Color32>& out);
+  // Keeps the thumbnail the reading thread made, once it is done.
+  void TakeRead();
+  void Keep(const std::string& picName, std::shared_ptr<engine::Texture> picture, uint64_t page,
+            uint64_t changes);
 
   EditorContext& ctx_;
   PageStore& store_;
@@ -71,6 +83,16 @@ class PageThumbnails {
   mutable Seen seen_[2];
   std::map<std::string, Kept> cache_;
   mutable uint64_t uses_ = 0;
+  // The stored page being read on the reading thread: what was asked (the page as it was then)
+  // and the pixels made. Written by the main thread before the read starts, by the reading
+  // thread until it is done.
+  struct Read {
+    bool active = false;
+    std::string project, picName;
+    uint64_t page = 0, changes = 0;
+    std::vector<engine::Color32> pixels;
+  } read_;
+  engine::BackgroundJob reader_{"page thumbnail"};  // last: joined before the rest goes
 };
 
 }  // namespace pomelu::projects

@@ -1,4 +1,5 @@
-// Saving and opening projects; see project_io.h. Main thread only.
+// Saving and opening projects; see project_io.h. Main thread, and the threads of a save's and
+// an opening's file work (engine::BackgroundJob), joined by the routine that started them.
 #include "projects/project_io.h"
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/background_job.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "format/picture_bytes.h"
 #include "format/project_files.h"
@@ -69,13 +72,24 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   ctx_.notices->ShowLoading(true);
   namespace fs = std::filesystem;
   const fs::path root = ctx_.gameInfo->storeRootFile;
-  // A folder that became a link would take every picture of the project outside the root.
-  const bool linked = ProjectFolderIsLink(root, ctx_.projectFileName);
-  bool ok = !linked && store_.PrepareProjectFolderFor(ctx_.projectFileName);
+  const std::string folder = ctx_.projectFileName;
+  // The folder's files are looked at and written by a thread of the save's own, the frames going
+  // on meanwhile: the main thread never waits for the disk. Declared before the job, so that the
+  // job's thread is joined before they go.
+  bool linked = false, ok = false;
+  std::string keptList;
+  engine::BackgroundJob files("saving the project");
   // Page writes still under way finish first: leftovers are looked for in a quiet folder.
   co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
-  if (ok) TidyProjectFolder(root, ctx_.projectFileName);
+  files.Start([&linked, &ok, root, folder] {
+    // A folder that became a link would take every picture of the project outside the root.
+    linked = ProjectFolderIsLink(root, folder);
+    ok = !linked && IsPlainFileName(folder) && !engine::CreateDirectories(root / folder);
+    if (ok) TidyProjectFolder(root, folder);
+  });
+  co_await engine::WaitUntil{[&files] { return files.done(); }};
+  files.Join();
 
   // The table is built in memory and written whole once every page is stored, beside the old
   // one and renamed over it: a failed save never destroys the previous table.
@@ -103,11 +117,8 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   store_.FinishWrites();
   if (store_.pageStoreFailures != failuresBefore) ok = false;
   if (ok) {
+    // A table of the same folder still on its way (a rename's) lands first, never over this one.
     if (beforeTableWrite) beforeTableWrite();
-    auto bytes = WriteProjectTable(table);
-    ok = !engine::WriteFileAtomic(root / ctx_.projectFileName / "projectInfo.data", bytes);
-  }
-  if (ok) {
     // The pictures of pages no longer in the project (an insert or a duplicate undone, a page
     // deleted) go; a page that undo or redo can bring back is kept whole in memory and written
     // again then, or, stored, keeps its files.
@@ -116,12 +127,16 @@ engine::Routine ProjectIo::SaveProjectFunc() {
       keep.insert(rec.picName);
       keep.insert(rec.layerPicNames.begin(), rec.layerPicNames.end());
     }
-    RemovePicturesNotIn(root / ctx_.projectFileName, keep);
-  }
-  std::string keptList;
-  if (ok) {
-    RegisterStatus st = RegisterProject(root, ctx_.projectFileName, &keptList);
-    ok = st != RegisterStatus::kIoError && st != RegisterStatus::kRefused;
+    files.Start(
+        [&ok, &keptList, root, folder, keep = std::move(keep), bytes = WriteProjectTable(table)] {
+          ok = !engine::WriteFileAtomic(root / folder / "projectInfo.data", bytes);
+          if (!ok) return;
+          RemovePicturesNotIn(root / folder, keep);
+          RegisterStatus st = RegisterProject(root, folder, &keptList);
+          ok = st != RegisterStatus::kIoError && st != RegisterStatus::kRefused;
+        });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
   }
   ctx_.notices->ShowLoading(false);
   if (ok && !keptList.empty())
@@ -141,7 +156,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
 void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int subVersion,
                              int releaseNum) {
   (void)mainVersion, (void)subVersion;  // only the release decides how a project opens
-  store_.FinishWrites();
+  if (opening_) return;
   if (!IsPlainFileName(filename)) {
     ShowTipOf(kBadNameTip);
     return;
@@ -153,13 +168,10 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
           LoadSaveFile(filename, mainVersion, subVersion, releaseNum);
         }))
       return;
-    std::string previousName = ctx_.projectFileName;
-    pages_.UseCurrentPageWindow();
-    // A project that cannot be opened leaves the open one as it was, under its own name: its
-    // stored pages live in its own folder.
-    if (!LoadSaveFile105(filename)) ctx_.projectFileName = previousName;
+    ctx_.host->StartCoroutine(OpenProject(filename));
     return;
   }
+  store_.FinishWrites();
   // The fresh folder of a conversion is taken only once the user has said yes: cancelling
   // leaves the open project under its own name and folder.
   ctx_.notices->Ask(
@@ -167,69 +179,166 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
       [this, filename, releaseNum] { old.LoadOldFile(filename, releaseNum); }, nullptr);
 }
 
-bool ProjectIo::LoadSaveFile105(const std::string& filename) {
-  namespace fs = std::filesystem;
-  std::string previousName = ctx_.projectFileName;
-  fs::path tablePath = fs::path(ctx_.gameInfo->storeRootFile) / filename / "projectInfo.data";
-  std::error_code ec;
-  if (!IsPlainFileName(filename)) {
-    ShowTipOf(kDamagedTip);
-    return false;
-  }
-  if (ProjectFolderIsLink(ctx_.gameInfo->storeRootFile, filename)) {
-    ShowTipOf(kLinkOpenTip);
-    return false;
-  }
-  if (!fs::exists(tablePath, ec)) {
-    ShowTipOf(kDamagedTip);
-    return false;
-  }
-  // A page store that a crash or a kill stopped half way is completed before anything is read,
-  // so that every picture reads whole; what crashed runs left beside the files goes.
-  TidyProjectFolder(ctx_.gameInfo->storeRootFile, filename);
-  ctx_.projectFileName = filename;
-  std::vector<uint8_t> bytes;
+// What opening finds in the project's folder: read on any thread.
+struct ProjectIo::Found {
+  bool plain = false, linked = false, hasTable = false;
   TableReadResult read;
+};
+
+namespace {
+
+// Looks at the folder root/filename, completes a store that a crash or a kill stopped half way
+// (so that every picture reads whole), removes what crashed runs left beside the files, and
+// reads the table. Any thread.
+void FindProject(const std::filesystem::path& root, const std::string& filename,
+                 ProjectIo::Found& f) {
+  namespace fs = std::filesystem;
+  if (!(f.plain = IsPlainFileName(filename))) return;
+  if ((f.linked = ProjectFolderIsLink(root, filename))) return;
+  const fs::path tablePath = root / filename / kProjectTableFileName;
+  std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, tablePath);
+  if (!(f.hasTable = fs::exists(tablePath, ec))) return;
+  TidyProjectFolder(root, filename);
+  std::vector<uint8_t> bytes;
   if (engine::ReadWholeFile(tablePath, bytes, 64u << 20))
-    read.error = TableError::kTruncated;
+    f.read.error = TableError::kTruncated;
   else
-    read = ReadProjectTable(bytes);
-  if (read.table.pages.empty()) {
-    // Nothing readable: keep what is open, and keep saving it where it was.
-    ctx_.projectFileName = previousName;
-    ShowTipOf(kDamagedTip);
-    return false;
-  }
-  if (!read.ok() && read.error != TableError::kTrailingBytes) ShowTipOf(kPartlyDamagedTip);
-  ShowTable(filename, read.table);
-  ctx_.notices->HideWindow("Win_Open");
-  if (opened) opened(read.table);
-  return true;
+    f.read = ReadProjectTable(bytes);
 }
 
-void ProjectIo::ShowTable(const std::string& filename, const ProjectTable& table) {
-  ctx_.projectFileName = filename;
-  ctx_.projectName = table.name;
-  pages_.ClearAllPages();
-  ctx_.pictureNames.Clear();
-  for (const PageRecord& rec : table.pages) {
-    ctx_.pictureNames.Add(rec.picName);
-    for (auto& n : rec.layerPicNames) ctx_.pictureNames.Add(n);
+// Adds the picture names of pages [from, to) of `table` to `names`.
+void AddNames(const ProjectTable& table, size_t from, size_t to, PictureNames& names) {
+  for (size_t i = from; i < to; ++i) {
+    const PageRecord& rec = table.pages[i];
+    names.Add(rec.picName);
+    for (auto& n : rec.layerPicNames) names.Add(n);
   }
-  // Every page starts stored: no scene objects until the page window loads it.
-  ctx_.PageList.reserve(table.pages.size());
-  for (const PageRecord& rec : table.pages) {
+}
+
+// Pages [from, to) of `table` as stored pages, once every name of the table is in `names`:
+// every page starts stored, with no scene objects until the page window loads it.
+void MakeStoredPages(const ProjectTable& table, size_t from, size_t to, int currentLayerId,
+                     PictureNames& names, std::vector<std::unique_ptr<PageObj>>& pages) {
+  for (size_t i = from; i < to; ++i) {
+    const PageRecord& rec = table.pages[i];
     auto page = PageObj::Stored(rec.picName, rec.layerPicNames);
     // A layer the table does not name gets a fresh name: it has no files and reads empty.
     for (size_t k = rec.layerPicNames.size(); k < page->layers.size(); ++k)
-      page->layers[k].picName = ctx_.pictureNames.Claim('l', -1);
-    page->currLayerId = ctx_.currentLayerId;
-    ctx_.currentPage = page.get();
-    ctx_.PageList.push_back(std::move(page));
+      page->layers[k].picName = names.Claim('l', -1);
+    page->currLayerId = currentLayerId;
+    pages.push_back(std::move(page));
   }
+}
+}  // namespace
+
+bool ProjectIo::Openable(const Found& found) {
+  if (!found.plain || (found.hasTable && found.read.table.pages.empty()) ||
+      (!found.linked && !found.hasTable)) {
+    // Nothing readable: keep what is open, and keep saving it where it was.
+    ShowTipOf(kDamagedTip);
+    return false;
+  }
+  if (found.linked) {
+    ShowTipOf(kLinkOpenTip);
+    return false;
+  }
+  return true;
+}
+
+void ProjectIo::ShowPages(const std::string& filename, const std::string& name,
+                          std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
+  ctx_.projectFileName = filename;
+  ctx_.projectName = name;
+  pages_.ClearAllPages();
+  ctx_.pictureNames = std::move(names);
+  ctx_.PageList = std::move(pages);
+  ctx_.currentPage = ctx_.PageList.back().get();
   ctx_.cur_p = int(ctx_.PageList.size()) - 1;
   pages_.UseCurrentPageWindow();
   pages_.ShowPage();
+}
+
+void ProjectIo::ShowTable(const std::string& filename, const ProjectTable& table) {
+  PictureNames names;
+  AddNames(table, 0, table.pages.size(), names);
+  std::vector<std::unique_ptr<PageObj>> pages;
+  pages.reserve(table.pages.size());
+  MakeStoredPages(table, 0, table.pages.size(), ctx_.currentLayerId, names, pages);
+  ShowPages(filename, table.name, std::move(pages), std::move(names));
+}
+
+void ProjectIo::TakeOpenedPages(const std::string& filename, const Found& found,
+                                std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
+  ShowPages(filename, found.read.table.name, std::move(pages), std::move(names));
+  if (!found.read.ok() && found.read.error != TableError::kTrailingBytes)
+    ShowTipOf(kPartlyDamagedTip);
+  ctx_.notices->HideWindow("Win_Open");
+  if (opened) opened(found.read.table);
+}
+
+bool ProjectIo::LoadSaveFile105(const std::string& filename) {
+  Found found;
+  FindProject(ctx_.gameInfo->storeRootFile, filename, found);
+  if (!Openable(found)) return false;
+  const ProjectTable& table = found.read.table;
+  PictureNames names;
+  AddNames(table, 0, table.pages.size(), names);
+  std::vector<std::unique_ptr<PageObj>> pages;
+  pages.reserve(table.pages.size());
+  MakeStoredPages(table, 0, table.pages.size(), ctx_.currentLayerId, names, pages);
+  pages_.UseCurrentPageWindow();
+  TakeOpenedPages(filename, found, std::move(pages), std::move(names));
+  return true;
+}
+
+engine::Routine ProjectIo::OpenProject(std::string filename) {
+  opening_ = true;
+  ctx_.notices->ShowLoading(true);
+  // Page writes under way finish first, frame by frame: the folders are looked at quietly.
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
+  store_.FinishWrites();
+  // What the project's folder holds, on a thread of its own. No fresh folder is made: an open
+  // leaves no empty folder behind, and a project that cannot be opened leaves the open one as it
+  // was, under its own name. Declared before the job, so that its thread is joined before it goes.
+  const std::filesystem::path root = ctx_.gameInfo->storeRootFile;
+  Found found;
+  engine::BackgroundJob files("opening a project");
+  files.Start([&found, root, filename] { FindProject(root, filename, found); });
+  co_await engine::WaitUntil{[&files] { return files.done(); }};
+  files.Join();
+  const std::string previousName = ctx_.projectFileName;
+  pages_.UseCurrentPageWindow();
+  if (!Openable(found)) {
+    // A project that cannot be opened leaves the open one as it was, under its own name: its
+    // stored pages live in its own folder.
+    ctx_.projectFileName = previousName;
+  } else {
+    // The pages are made a share a frame, out of sight: the open project stays as it is until
+    // the last share.
+    const ProjectTable& table = found.read.table;
+    const size_t n = table.pages.size();
+    PictureNames names;
+    for (size_t i = 0; i < n; i += size_t(pagesPerFrame)) {
+      AddNames(table, i, std::min(n, i + size_t(pagesPerFrame)), names);
+      if (i + size_t(pagesPerFrame) < n) co_await engine::NextFrame{};
+    }
+    std::vector<std::unique_ptr<PageObj>> pages;
+    pages.reserve(n);
+    for (size_t i = 0; i < n; i += size_t(pagesPerFrame)) {
+      co_await engine::NextFrame{};
+      MakeStoredPages(table, i, std::min(n, i + size_t(pagesPerFrame)), ctx_.currentLayerId, names,
+                      pages);
+    }
+    // The two pages the page window shows are read while the frames go on, so that the frame
+    // that shows the project does not wait for their files.
+    std::vector<std::pair<PageObj*, int>> shown = {{pages[n - 1].get(), int(n) - 1}};
+    if (n >= 2) shown.push_back({pages[n - 2].get(), int(n) - 2});
+    co_await store_.LoadPagesOffFrame(std::move(shown), filename);
+    TakeOpenedPages(filename, found, std::move(pages), std::move(names));
+  }
+  ctx_.notices->ShowLoading(false);
+  opening_ = false;
 }
 
 }  // namespace pomelu::projects

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/time/routine.h"
 #include "format/project_table.h"
@@ -58,6 +60,15 @@ class ProjectIo : public ToolState {
   // rename's) is written first, so that it never lands over the newer one.
   std::function<void()> beforeTableWrite;
 
+  // What the open window's choice of a current project does: LoadSaveFile105 spread over
+  // frames, with the loading indicator shown. The folder work and the table are read on a thread
+  // of their own, the pages are made pagesPerFrame a frame out of sight, and the open project
+  // changes in the last frame, so that no frame waits for the disk nor makes 10,000 pages.
+  engine::Routine OpenProject(std::string filename);
+  // An opening is under way (a second one is refused meanwhile).
+  bool opening() const { return opening_; }
+  int pagesPerFrame = 2000;
+
   // The open button: fills the open window from the list of saved projects and shows it (empty
   // for an empty list). Without a list it does nothing; a list that cannot be read is reported
   // in a tip and left as it is, and no window shows.
@@ -76,7 +87,20 @@ class ProjectIo : public ToolState {
 
   bool save_firstIn = true;  // no save routine runs
 
+  // What opening finds in a project's folder (project_io.cpp).
+  struct Found;
+
  private:
+  // Tells why `found` cannot be opened (a tip) and returns false; true when it can.
+  bool Openable(const Found& found);
+  // Puts the opened pages in place of the open project's and lets the page window load the
+  // last two.
+  // The pages become the project `filename` named `name`, the page window on the last one.
+  void ShowPages(const std::string& filename, const std::string& name,
+                 std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
+  void TakeOpenedPages(const std::string& filename, const Found& found,
+                       std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
+  bool opening_ = false;
   EditorContext& ctx_;
   PageStore& store_;
   PageNavigator& pages_;

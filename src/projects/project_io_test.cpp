@@ -31,6 +31,8 @@ void Save(Editor& ed) {
   for (int i = 0; i < 2000 && (ed.state() == State::save || !Inside(ed).io.save_firstIn); ++i)
     ed.driver->Frame();
   ASSERT_EQ(ed.state(), State::stop);
+  // The save's end removes the journal on the journal's own thread: the root is quiet after.
+  ed.driver->WaitForBackgroundWork();
 }
 
 fs::path Folder(Editor& ed) {
@@ -111,6 +113,50 @@ TEST(Project, OpeningAFivePageProjectMakesTheLastPageCurrent) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Inside(p).ctx.PageList[i]->isEmpty, i < 3) << "page " << i;
   EXPECT_EQ(Inside(p).ctx.currentPage, Inside(p).ctx.PageList[4].get());
   EXPECT_EQ(ed.scene.pageLabel->text(), "5");
+}
+
+// Opening is spread over frames: the folder work and the table on a thread, the pages a share a
+// frame. Meanwhile the loading indicator shows and the open project stays as it was, untouched
+// (its pages are the same objects); the last frame puts the opened pages in place. An editor
+// that goes away in the middle of an opening leaves nothing running.
+TEST(ProjectIo, OpeningSpreadsOverFramesBehindTheLoadingIndicator) {
+  std::string name;
+  {
+    Editor ed;
+    Painter& p = ed.painter();
+    for (int i = 0; i < 4; ++i) p.OnBtnInsertClick(), ed.driver->Frame(3);
+    Save(ed);
+    name = Inside(ed).ctx.projectFileName;
+    UIManager* ui = ed.engine->scene().FindAny("UIManager")->GetComponent<UIManager>();
+    const PageObj* before = Inside(p).ctx.PageList[0].get();
+    Inside(p).io.pagesPerFrame = 2;
+    p.LoadSaveFile(name, 1, 0, 5);
+    int frames = 0;
+    for (; Inside(p).io.opening() && frames < 50; ++frames) {
+      EXPECT_TRUE(ui->ImageLoading->activeSelf()) << "frame " << frames;
+      EXPECT_EQ(Inside(p).ctx.PageList[0].get(), before) << "frame " << frames;
+      ed.driver->Frame();
+    }
+    EXPECT_GE(frames, 4) << "five pages at two a frame, names first";
+    ed.driver->Frame(3);
+    EXPECT_FALSE(ui->ImageLoading->activeSelf());
+    ASSERT_EQ(Inside(p).ctx.PageList.size(), 5u);
+    EXPECT_NE(Inside(p).ctx.PageList[0].get(), before);
+    EXPECT_EQ(Inside(p).ctx.cur_p, 4);
+    EXPECT_EQ(Inside(p).ctx.projectFileName, name);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Inside(p).ctx.PageList[i]->isEmpty, i < 3) << i;
+
+    // Gone half way: before the folder was read, and while the pages are made.
+    for (int after : {0, 2}) {
+      Editor other;
+      fs::copy(ed.root.path(), other.root.path(),
+               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      Inside(other).io.pagesPerFrame = 1;
+      other.painter().LoadSaveFile(name, 1, 0, 5);
+      other.driver->Frame(after);
+      EXPECT_TRUE(Inside(other).io.opening());
+    }
+  }
 }
 
 TEST(Project, DamagedTablesOpenWhatTheyCanOrAreRefused) {

@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "format/project_files.h"
 #include "model/localization.h"
@@ -55,7 +56,7 @@ ProjectSession::ProjectSession(EditorContext& ctx, PageStore& store, PageNavigat
     : ctx_(ctx), store_(store), pages_(pages), io_(io) {
   store_.onStored = [this] { WriteJournal(); };
   io_.mayLeave = [this](std::function<void()> proceed) { return MayLeave(std::move(proceed)); };
-  io_.beforeTableWrite = [this] { writer_.Wait(); };
+  io_.beforeTableWrite = [this] { writer_.Finish(); };
   io_.saved = [this](const ProjectTable& table) {
     savedTable_ = table;
     recovered_ = false;
@@ -109,6 +110,14 @@ bool ProjectSession::HasUnsavedWork() const {
 }
 
 void ProjectSession::Start() {
+  // The storage root is there from the start (start-up, not a frame): the files kept beside the
+  // projects (the custom colours) are written into it. A project's own folder waits for its
+  // first file.
+  if (ctx_.gameInfo) {
+    if (auto ec = engine::CreateDirectories(ctx_.gameInfo->storeRootFile))
+      engine::Log("cannot make the storage root %s: %s", ctx_.gameInfo->storeRootFile.c_str(),
+                  ec.message().c_str());
+  }
   store_.ChooseProjectFolderName();
   TakeBaseline(false, PageNames(), true);
   lastInput_ = ctx_.engine().clock().time();
@@ -166,6 +175,7 @@ void ProjectSession::SetAside(const ProjectJournal& journal) {
   const fs::path root = ctx_.gameInfo->storeRootFile;
   std::error_code ec;
   const fs::path table = root / journal.folder / kProjectTableFileName;
+  engine::NoteFileAccess(engine::FileOp::kList, table);
   if (!journal.saved && !fs::exists(table, ec) && !journal.table.pages.empty() &&
       !ProjectFolderIsLink(root, journal.folder)) {
     // Never saved: listed now under its folder, so that nothing of it is out of reach.
@@ -175,11 +185,14 @@ void ProjectSession::SetAside(const ProjectJournal& journal) {
   const std::string base = journal.folder + kJournalAsideSuffix;
   fs::path aside = root / base;
   // An earlier one set aside is never replaced.
-  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) {
+  for (int n = 2; engine::NoteFileAccess(engine::FileOp::kList, aside),
+                  fs::exists(fs::symlink_status(aside, ec));
+       ++n) {
     std::string numbered = base;
     numbered.append("-").append(std::to_string(n));
     aside = root / numbered;
   }
+  engine::NoteFileAccess(engine::FileOp::kRename, aside);
   fs::rename(JournalPath(root, journal.folder), aside, ec);
   if (ec)
     engine::Log("cannot set the journal of %s aside: %s", journal.folder.c_str(),

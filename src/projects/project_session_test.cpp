@@ -52,8 +52,10 @@ void Draw(Editor& ed, float y) {
 }
 
 // Frames until a save (or the save of an answer) has ended.
+// Until a save or an opening (spread over frames) is done.
 void Settle(Editor& ed) {
-  for (int i = 0; i < 3000 && ed.state() != State::stop; ++i) ed.driver->Frame();
+  for (int i = 0; i < 3000 && (ed.state() != State::stop || Inside(ed).io.opening()); ++i)
+    ed.driver->Frame();
   ed.driver->Frame(2);
 }
 

@@ -1,8 +1,8 @@
 // Every text of the interface is in the user's language: the whole interface is walked in
-// English and in Chinese (every window opened, the "More" panel, the tutorial's pages, a question
-// box), every key the scene's text widgets and the code name exists in both tables, and no text
-// reads the same in both languages unless both tables give it, nor is wider than its place. The
-// "More" panel is opaque and labels each of its buttons, each with an icon of its own.
+// English and in Chinese (every window opened, the "More" panel, the tutorial's pages, both kinds
+// of question box), every key the scene's text widgets and the code name exists in both tables,
+// and no text reads the same in both languages unless both tables give it, nor is wider than its
+// place. The "More" panel is opaque and labels each of its buttons, each with an icon of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,6 +75,11 @@ Shown WalkInterface(const char* language) {
     collect();
   }
   ui.CloseAllWindow();
+  // The shared question box (deleting or opening a project).
+  ui.MsgBox(testing::TableText(ed, "isDeleteTheFile"));
+  ed.driver->Frame(2);
+  collect();
+  ed.engine->scene().FindAny("Msg_box(Clone)")->SetActive(false);
   EXPECT_TRUE(ed.driver->Tap("Btn_More"));
   collect();
   // The onion window's switch in its other position.

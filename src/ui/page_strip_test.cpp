@@ -203,6 +203,9 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   Inside(p).store.FinishWrites();
   ASSERT_EQ(Inside(p).ctx.PageList[0]->container(), nullptr) << "page 0 is stored";
   EXPECT_EQ(thumbs.Find(0), nullptr);
+  // Stored: read from its files on a thread of its own, there from the next frame on.
+  EXPECT_EQ(thumbs.Make(0), nullptr);
+  ed.driver->Frame();
   std::shared_ptr<engine::Texture> t0 = thumbs.Make(0);
   expectRed(t0);
   EXPECT_EQ(t0->width(), thumbs.width());
@@ -236,6 +239,8 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   ed.driver->Frame();
   thumbs.Clear();
   thumbs.maxKept = 2;
+  thumbs.Make(0);
+  ed.driver->Frame();
   thumbs.Make(0);
   thumbs.Make(1);
   thumbs.Find(0);
@@ -540,7 +545,9 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
     ed.driver->SetWaitForBackgroundWork(settle);
     // Frames until the background work is done, at the pace of a window.
     auto Settle = [&](Editor& e) {
-      for (int i = 0; i < 2000 && (Inside(e).ctx.isSaveingPage || Inside(e).store.writing()); ++i) {
+      for (int i = 0; i < 2000 && (Inside(e).ctx.isSaveingPage || Inside(e).store.writing() ||
+                                   Inside(e).io.opening());
+           ++i) {
         e.driver->Frame();
         if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -616,13 +623,16 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
         m[Inside(p).ctx.PageList[i]->picName] = want[i];
       return m;
     };
+    // Every colour each page has shown so far, by picture name: each began as paper.
+    std::map<std::string, std::vector<Color32>> history;
+    for (const auto& [name, c] : byName()) history[name] = {kPaper, c};
     for (const Op& op : ops) {
       SCOPED_TRACE(op.name);
-      const std::map<std::string, Color32> before = byName();
       op.run();
       const std::map<std::string, Color32> after = byName();
-      // Every frame: a thumbnail shows its own page, as it is or, until it is made anew, as it
-      // was; never another page's picture.
+      for (const auto& [name, c] : after) history[name].push_back(c);
+      // Every frame: a thumbnail shows its own page, as it is or, until it is made anew (a stored
+      // page's files are read on a thread), as it was; never another page's picture.
       auto checkSlots = [&](bool final) {
         int checked = 0;
         for (const PageStrip::Slot& s : strip.slots) {
@@ -635,7 +645,8 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
           ASSERT_NE(t, nullptr);
           const Color32 c = t->pixels()[t->pixels().size() / 2];
           const bool now = same(c, after.at(name));
-          const bool was = before.count(name) && same(c, before.at(name));
+          bool was = false;
+          for (const Color32& h : history[name]) was = was || same(c, h);
           EXPECT_TRUE(final ? now : now || was)
               << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a);
         }
@@ -644,16 +655,19 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
         }
       };
       for (int i = 0; i < 2000 && (Inside(ed).ctx.isSaveingPage || Inside(ed).store.writing() ||
-                                   ed.state() != State::stop);
+                                   Inside(ed).io.opening() || ed.state() != State::stop);
            ++i) {
         ed.driver->Frame();
         checkSlots(false);
         if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      // One thumbnail is made a frame: enough frames for all of them.
-      for (int i = 0; i < int(want.size()) + 3; ++i) {
+      // One thumbnail is made a frame: enough frames for all of them, and for the reads of
+      // stored pages' files.
+      for (int i = 0; i < int(want.size()) + 3 || (Inside(p).thumbnails.reading() && i < 2000);
+           ++i) {
         ed.driver->Frame();
         checkSlots(false);
+        if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       ASSERT_EQ(Inside(p).ctx.PageList.size(), want.size());
       checkSlots(true);

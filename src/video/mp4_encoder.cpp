@@ -139,7 +139,7 @@ void Mp4Encoder::Start(const std::string& path, int width, int height, int fpsNu
   s.codec->time_base = av_inv_q(rate);
   s.codec->framerate = rate;
   s.codec->gop_size = 250;
-  s.codec->thread_count = 0;  // as many as the machine has
+  s.codec->thread_count = threads_;  // 0: as many as the machine has
   // The conversion below is BT.601 at limited range: say so, so that players turn it back right.
   s.codec->colorspace = AVCOL_SPC_SMPTE170M;
   s.codec->color_primaries = AVCOL_PRI_SMPTE170M;

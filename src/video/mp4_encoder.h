@@ -23,6 +23,9 @@ class Mp4Encoder {
   Mp4Encoder(const Mp4Encoder&) = delete;
   Mp4Encoder& operator=(const Mp4Encoder&) = delete;
 
+  // The codec's threads from the next Start: 0 (the default) as many as the machine has; 1 for
+  // measuring it one thread against one.
+  void SetThreads(int threads) { threads_ = threads < 0 ? 0 : threads; }
   // Opens `path` for pictures of width × height at fpsNum / fpsDen frames a second.
   void Start(const std::string& path, int width, int height, int fpsNum, int fpsDen);
   // One frame: width × height opaque straight-RGBA pixels, row 0 at the bottom.
@@ -37,6 +40,7 @@ class Mp4Encoder {
  private:
   struct State;
   std::unique_ptr<State> s_;
+  int threads_ = 0;
 };
 
 }  // namespace pomelu::video

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/platform/file_access.h"
 #include "engine/platform/file_set.h"
 
 namespace engine {
@@ -32,6 +33,7 @@ void NoteFlush() {
 }
 
 void SyncFolder(const std::filesystem::path& dir) {
+  NoteFileAccess(FileOp::kFlush, dir);
   const int fd =
       ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
@@ -43,6 +45,7 @@ void SyncFolder(const std::filesystem::path& dir) {
 std::error_code WriteFileAtomic(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   StagedFile staged;
   if (auto ec = StageFile(path, bytes, staged)) return ec;
+  NoteFileAccess(FileOp::kRename, path);
   if (::rename(staged.temp.c_str(), path.c_str()) != 0) {
     const auto ec = LastError();
     DiscardStaged({&staged, 1});
@@ -63,6 +66,8 @@ std::error_code InputFile::Open(const std::filesystem::path& path, size_t max_by
   size_ = 0;
   max_ = max_bytes;
   read_ = 0;
+  path_ = path;
+  NoteFileAccess(FileOp::kOpen, path);
   // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever; a device file may
   // block or never end. Only regular files are read; anything else is unreadable.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -92,6 +97,7 @@ std::error_code InputFile::Open(const std::filesystem::path& path, size_t max_by
 std::error_code InputFile::Read(std::span<uint8_t> out, size_t& got) {
   got = 0;
   if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  NoteFileAccess(FileOp::kRead, path_);
   for (;;) {
     const ssize_t r = ::read(fd_, out.data(), out.size());
     if (r < 0) {
@@ -127,6 +133,7 @@ std::error_code ReadWholeFile(const std::filesystem::path& path, std::vector<uin
 
 std::error_code CreateDirectories(const std::filesystem::path& dir) {
   if (dir.empty()) return std::make_error_code(std::errc::invalid_argument);
+  NoteFileAccess(FileOp::kCreateFolder, dir);
   std::filesystem::path prefix;
   for (const auto& part : dir.lexically_normal()) {
     prefix /= part;

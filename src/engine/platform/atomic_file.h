@@ -55,6 +55,7 @@ class InputFile {
 
  private:
   int fd_ = -1;
+  std::filesystem::path path_;  // for the file watch (file_access.h)
   uint64_t size_ = 0;
   size_t max_ = 0, read_ = 0;
 };

@@ -16,6 +16,7 @@
 
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/binary_io.h"
+#include "engine/platform/file_access.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -170,6 +171,7 @@ std::error_code CompleteSet(const fs::path& folder, std::span<const StagedFile> 
     if (stopBase >= 0 && !IsRegularFile(p.temp))
       return std::make_error_code(std::errc::no_such_file_or_directory);
     if (IsRegularFile(p.temp)) {
+      NoteFileAccess(FileOp::kRename, p.target);
       if (::rename(p.temp.c_str(), p.target.c_str()) != 0) {
         if (errno != EISDIR && errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
           return LastError();
@@ -190,6 +192,7 @@ std::error_code CompleteSet(const fs::path& folder, std::span<const StagedFile> 
 std::error_code RecoverLocked(const fs::path& folder, bool* completed) {
   if (completed) *completed = false;
   const fs::path recordPath = folder / kCommitRecordName;
+  NoteFileAccess(FileOp::kList, recordPath);
   if (!IsRegularFile(recordPath)) return {};
   std::vector<uint8_t> bytes;
   std::vector<StagedFile> pairs;
@@ -243,6 +246,7 @@ std::error_code CreateTemporaryFor(const fs::path& target, fs::path& temp, int& 
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = target.parent_path() / TemporaryNameFor(target.filename().string());
     AddInFlight(temp);
+    NoteFileAccess(FileOp::kOpen, temp);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       const int err = errno;
@@ -262,6 +266,8 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
   int fd = -1;
   if (auto ec = CreateTemporaryFor(target, temp, fd)) return ec;
   std::error_code ec;
+  NoteFileAccess(FileOp::kWrite, temp);
+  NoteFileAccess(FileOp::kFlush, temp);
   NoteFlush();
   if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) ec = LastError();
   if (::close(fd) != 0 && !ec) ec = LastError();
@@ -275,8 +281,11 @@ std::error_code StageFile(const fs::path& target, std::span<const uint8_t> bytes
 }
 
 void DiscardStaged(std::span<const StagedFile> staged) {
-  for (const StagedFile& s : staged)
-    if (!s.temp.empty()) ::unlink(s.temp.c_str());
+  for (const StagedFile& s : staged) {
+    if (s.temp.empty()) continue;
+    NoteFileAccess(FileOp::kRemove, s.temp);
+    ::unlink(s.temp.c_str());
+  }
   DropInFlight(staged);
 }
 
@@ -319,6 +328,7 @@ std::error_code CommitFileSet(const fs::path& folder, std::span<const StagedFile
     DiscardStaged(staged);
     return ec;
   }
+  NoteFileAccess(FileOp::kRename, recordPath);
   ForgetStaged({&record, 1});
   // The record must be on the device before any target changes.
   SyncFolder(folder);
@@ -334,6 +344,7 @@ std::error_code RecoverFileSet(const fs::path& folder, bool* completed) {
 }
 
 size_t RemoveLeftoverTemporaries(const fs::path& folder, std::string_view onlyTarget) {
+  NoteFileAccess(FileOp::kList, folder);
   if (IsRegularFile(folder / kCommitRecordName)) return 0;
   size_t removed = 0;
   std::error_code ec;

@@ -2,22 +2,22 @@
 #include "engine/platform/latest_file_writer.h"
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 
 namespace engine {
 
 LatestFileWriter::~LatestFileWriter() {
-  // The thread drains what is pending before it ends.
+  Finish();
+}
+
+void LatestFileWriter::Finish() {
+  // The thread drains what is pending before it ends; only the owning thread starts one.
   if (thread_.joinable()) thread_.join();
 }
 
 void LatestFileWriter::Write(std::filesystem::path path, std::vector<uint8_t> bytes) {
   Give(Job{std::move(path), std::move(bytes), false});
-}
-
-void LatestFileWriter::Wait() {
-  // The thread ends only once nothing is pending.
-  if (thread_.joinable()) thread_.join();
 }
 
 void LatestFileWriter::Remove(std::filesystem::path path) {
@@ -48,13 +48,17 @@ void LatestFileWriter::Run(BackgroundTask task) {
       job = std::move(pending_.front());
       pending_.erase(pending_.begin());
     }
+    std::error_code ec;
     if (job.remove) {
-      std::error_code ec;
+      NoteFileAccess(FileOp::kRemove, job.path);
       std::filesystem::remove(job.path, ec);
       if (ec) Log("%s: %s not removed (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
-    } else if (std::error_code ec = WriteFileAtomic(job.path, job.bytes)) {
-      Log("%s: %s not written (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
+      continue;
     }
+    if (makeFolder_ && !job.path.parent_path().empty())
+      ec = CreateDirectories(job.path.parent_path());
+    if (!ec) ec = WriteFileAtomic(job.path, job.bytes);
+    if (ec) Log("%s: %s not written (%s)", name_.c_str(), job.path.c_str(), ec.message().c_str());
   }
 }
 

@@ -21,8 +21,10 @@ namespace engine {
 
 class LatestFileWriter {
  public:
-  // `name` names the work in the messages of a headless run and of a failed write.
-  explicit LatestFileWriter(std::string name) : name_(std::move(name)) {}
+  // `name` names the work in the messages of a headless run and of a failed write. With
+  // `makeFolder` the file's folder is made first when it is missing (on the writing thread).
+  explicit LatestFileWriter(std::string name, bool makeFolder = false)
+      : name_(std::move(name)), makeFolder_(makeFolder) {}
   // Waits for the write in progress and the one waiting, if any: nothing given is lost.
   ~LatestFileWriter();
   LatestFileWriter(const LatestFileWriter&) = delete;
@@ -32,9 +34,10 @@ class LatestFileWriter {
   void Write(std::filesystem::path path, std::vector<uint8_t> bytes);
   // Removes `path` soon, in its turn among the writes: the newest content is then none.
   void Remove(std::filesystem::path path);
-  // Returns once everything given so far is on storage: for a caller about to write one of the
-  // files itself, whose content must not be replaced by an older one still on its way.
-  void Wait();
+  // Returns once everything given so far is on storage: for quit, for tests, and for a caller
+  // about to write one of the files itself, whose content must not be replaced by an older one
+  // still on its way. Never in a frame.
+  void Finish();
 
  private:
   struct Job {
@@ -46,6 +49,7 @@ class LatestFileWriter {
   void Run(BackgroundTask task);
 
   const std::string name_;
+  const bool makeFolder_;
   std::mutex m_;
   std::vector<Job> pending_;    // guarded by m_: at most one per path, oldest first
   bool running_ = false;        // guarded by m_: the thread takes jobs until none is left

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/file_access.h"
 #include "engine/platform/file_set.h"
 
 namespace engine {
@@ -56,6 +57,8 @@ std::error_code OutputFile::Open(const fs::path& destination) {
 
 std::error_code OutputFile::Commit() {
   if (!stream_) return std::make_error_code(std::errc::bad_file_descriptor);
+  NoteFileAccess(FileOp::kFlush, temp_);
+  NoteFileAccess(FileOp::kRename, destination_);
   errno = 0;
   std::error_code ec;
   if (std::fflush(stream_) != 0 || std::ferror(stream_) || ::fsync(::fileno(stream_)) != 0)
@@ -89,6 +92,7 @@ void OutputFile::Abandon() {
 std::error_code WriteOutputFile(const fs::path& destination, std::span<const uint8_t> bytes) {
   OutputFile out;
   if (auto ec = out.Open(destination)) return ec;
+  NoteFileAccess(FileOp::kWrite, out.temporary());
   errno = 0;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size())
     return LastError();

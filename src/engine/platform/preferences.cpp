@@ -1,11 +1,13 @@
-// Preferences file and locale-based language. Main thread only.
+// Preferences file and locale-based language. Main thread only; the file is written on the
+// writer's thread.
 #include "engine/platform/preferences.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "engine/platform/atomic_file.h"
 
 namespace engine {
 
@@ -15,7 +17,10 @@ Preferences::Preferences(std::string path) : path_(std::move(path)) {
 
 void Preferences::Load() {
   if (path_.empty()) return;
-  std::ifstream in(path_);
+  std::vector<uint8_t> bytes;
+  // A preferences file is a few lines; anything larger is not ours.
+  if (ReadWholeFile(path_, bytes, size_t{1} << 20)) return;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   for (std::string line; std::getline(in, line);) {
     auto eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
@@ -44,19 +49,16 @@ void Preferences::SetFloat(const std::string& key, float v) {
   values_[key] = o.str();
 }
 
-bool Preferences::Save() const {
-  if (path_.empty()) return true;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(fs::path(path_).parent_path(), ec);
-  std::string tmp = path_ + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    for (auto& [k, v] : values_) out << k << '=' << v << '\n';
-    if (!out.good()) return false;
-  }
-  fs::rename(tmp, path_, ec);
-  return !ec;
+void Preferences::Save() {
+  if (path_.empty()) return;
+  std::string text;
+  for (auto& [k, v] : values_) text += k + '=' + v + '\n';
+  if (!writer_) writer_ = std::make_unique<LatestFileWriter>("preferences", /*makeFolder=*/true);
+  writer_->Write(path_, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void Preferences::FinishWrites() {
+  if (writer_) writer_->Finish();
 }
 
 std::string DeviceInfo::LanguageFromEnvironment() {

@@ -72,9 +72,18 @@ uint8_t* Texture::BeginRawFill() {
 }
 
 void Texture::FinishRawFill() {
+  ConvertRawFill();
+  FinishConvertedRawFill();
+}
+
+void Texture::ConvertRawFill() {
   if (!cairo_) return;
   StraightBottomUpToArgbInPlace(cairo_image_surface_get_data(cairo_), width_, height_,
                                 cairo_image_surface_get_stride(cairo_));
+}
+
+void Texture::FinishConvertedRawFill() {
+  if (!cairo_) return;
   cairo_surface_mark_dirty(cairo_);
   Apply();
 }

@@ -45,6 +45,11 @@ class Texture {
   // they are and publishes the picture. No second picture-sized buffer is taken.
   uint8_t* BeginRawFill();
   void FinishRawFill();
+  // FinishRawFill in two parts, for a load that runs beside the frames: the turn into the
+  // drawing form, on the thread that filled the memory (it touches nothing but that memory), then
+  // on the main thread what tells the picture's users it changed.
+  void ConvertRawFill();
+  void FinishConvertedRawFill();
   // A copy of a premultiplied ARGB32 picture of the texture's size (rows top first, `stride`
   // bytes apart) becomes its drawing form, published at once.
   void SetDrawingPixels(const uint8_t* argb, int stride);

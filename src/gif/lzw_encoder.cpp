@@ -1,0 +1,171 @@
+// LZW coding of GIF image data; see lzw_encoder.h.
+//
+// The code widths follow the reader: it adds one entry per code after the first since a clear,
+// one step behind the writer, and widens its codes as soon as its next free entry needs another
+// bit. So a code is written with the width of (the writer's next free code - 1), and the end code,
+// after which the writer adds nothing, with the width of the next free code itself.
+#include "gif/lzw_encoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace gif {
+
+namespace {
+
+constexpr int kClear = 1 << LzwEncoder::kMinCodeSize;
+constexpr int kEnd = kClear + 1;
+constexpr int kFirstFree = kClear + 2;
+constexpr int kMaxCodes = 4096;
+constexpr int kStampShift = 20;
+constexpr uint32_t kStampLimit = 1u << (32 - kStampShift);
+
+inline int WidthOf(int code) {
+  return std::min(12, 32 - std::countl_zero(unsigned(code)));
+}
+
+inline uint32_t SlotOf(uint32_t key) {
+  return (key * 2654435761u) >> (32 - 14);
+}
+
+// How many of p[0 .. limit) equal b, counted eight at a time.
+inline size_t RunAhead(const uint8_t* p, size_t limit, uint8_t b) {
+  const uint64_t pattern = uint64_t(b) * 0x0101010101010101ull;
+  size_t k = 0;
+  for (; k + 8 <= limit; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, 8);
+    if (const uint64_t x = w ^ pattern) return k + size_t(std::countr_zero(x) / 8);
+  }
+  while (k < limit && p[k] == b) ++k;
+  return k;
+}
+
+}  // namespace
+
+LzwEncoder::LzwEncoder() : slots_(kSlots, 0) {
+  static_assert(kSlots == 1 << 14, "SlotOf takes 14 bits");
+}
+
+void LzwEncoder::Reset() {
+  if (++stamp_ == kStampLimit) {
+    std::fill(slots_.begin(), slots_.end(), uint64_t{0});
+    stamp_ = 1;
+  }
+  for (uint8_t b : runsUsed_) runCodes_[b].clear();
+  runsUsed_.clear();
+  next_ = kFirstFree;
+}
+
+void LzwEncoder::Put(int code, int width) {
+  bits_ |= uint64_t(code) << bitCount_;
+  bitCount_ += width;
+  if (bitCount_ >= 32) {
+    const uint8_t b[4] = {uint8_t(bits_), uint8_t(bits_ >> 8), uint8_t(bits_ >> 16),
+                          uint8_t(bits_ >> 24)};
+    out_->insert(out_->end(), b, b + 4);
+    bits_ >>= 32;
+    bitCount_ -= 32;
+  }
+}
+
+void LzwEncoder::AddEntry(int prefix, uint8_t byte) {
+  const uint32_t key = uint32_t(prefix) << 8 | byte;
+  uint32_t slot = SlotOf(key);
+  const uint32_t tagged = stamp_ << kStampShift | key;
+  while ((slots_[slot] >> (32 + kStampShift)) == stamp_) slot = (slot + 1) & (kSlots - 1);
+  slots_[slot] = uint64_t(tagged) << 32 | uint32_t(next_);
+}
+
+void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& out) {
+  out.clear();
+  out.reserve(indices.size() / 8 + 64);
+  out_ = &out;
+  bits_ = 0;
+  bitCount_ = 0;
+  Reset();
+  Put(kClear, WidthOf(next_ - 1));
+  const size_t n = indices.size();
+  const uint8_t* in = indices.data();
+  if (n > 0) {
+    // The string read so far is code `cur`; while it is one index `rb` repeated `run` times,
+    // `run` > 0 and its longer runs are found in runCodes_.
+    int cur = in[0];
+    uint8_t rb = in[0];
+    int run = 1;
+    // Ends the string: writes its code, enters it followed by `byte` (via `add`), and starts the
+    // next string at `byte`.
+    auto emit = [&](uint8_t byte, auto add) {
+      Put(cur, WidthOf(next_ - 1));
+      add();
+      if (++next_ == kMaxCodes) {
+        Put(kClear, WidthOf(next_ - 1));
+        Reset();
+      }
+      cur = byte;
+      rb = byte;
+      run = 1;
+    };
+    size_t i = 1;
+    while (i < n) {
+      uint8_t b = in[i];
+      if (run > 0 && b == rb) {
+        std::vector<uint16_t>& runs = runCodes_[b];
+        const int longest = int(runs.size()) + 1;
+        if (run < longest) {
+          const size_t k = RunAhead(in + i, std::min(size_t(longest - run), n - i), b);
+          run += int(k);
+          i += k;
+          cur = runs[size_t(run - 2)];
+          if (i == n) break;
+          if (run < longest) continue;  // the run of b ended before the table's longest
+          b = in[i];
+          if (b != rb) continue;
+        }
+        // One more b than the table's longest run: a new entry.
+        emit(b, [&] {
+          if (runs.empty()) runsUsed_.push_back(b);
+          runs.push_back(uint16_t(next_));
+        });
+        ++i;
+        continue;
+      }
+      const uint32_t key = uint32_t(cur) << 8 | b;
+      const uint32_t tagged = stamp_ << kStampShift | key;
+      uint32_t slot = SlotOf(key);
+      int found = -1;
+      for (;;) {
+        const uint64_t e = slots_[slot];
+        const uint32_t k = uint32_t(e >> 32);
+        if (k == tagged) {
+          found = int(e & 0xffff);
+          break;
+        }
+        if ((k >> kStampShift) != stamp_) break;
+        slot = (slot + 1) & (kSlots - 1);
+      }
+      if (found >= 0) {
+        cur = found;
+        run = 0;
+      } else {
+        const int prefix = cur;
+        emit(b, [&] { AddEntry(prefix, b); });
+      }
+      ++i;
+    }
+    Put(cur, WidthOf(next_ - 1));
+  }
+  // The reader has entered the last code's string by now: the end code takes the next width.
+  Put(kEnd, WidthOf(next_));
+  while (bitCount_ > 0) {
+    out.push_back(uint8_t(bits_));
+    bits_ >>= 8;
+    bitCount_ -= 8;
+  }
+  bitCount_ = 0;
+  bits_ = 0;
+  out_ = nullptr;
+}
+
+}  // namespace gif

@@ -1,0 +1,45 @@
+// LZW coding of a GIF image's indices (8-bit codes, the clear code 256, the end code 257, codes
+// of 9 to 12 bits, a clear when the table is full), into the bytes of the image data without
+// the sub-block framing. Runs of one index, the paper between the strokes of a drawing, are
+// coded a whole stretch at a time: the strings of one repeated index that the table holds are
+// kept in a list of their own, so the longest that fits the run ahead is found without a lookup
+// per pixel. Plain code; one encoder per thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace gif {
+
+class LzwEncoder {
+ public:
+  static constexpr int kMinCodeSize = 8;
+
+  LzwEncoder();
+  // Codes `indices` as one image and replaces `out` with the coded bytes.
+  void Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& out);
+
+ private:
+  void Reset();
+  void Put(int code, int width);
+  void AddEntry(int prefix, uint8_t byte);
+
+  // (prefix << 8 | byte) → code for strings that are not a run of one index; a slot is in use
+  // when its stamp is the table's current one, so a clear costs nothing.
+  static constexpr int kSlots = 1 << 14;
+  std::vector<uint64_t> slots_;  // (stamp << 20 | prefix << 8 | byte) << 32 | code
+  uint32_t stamp_ = 0;
+  // The strings of one index b repeated n times (n >= 2) that the table holds: runCodes_[b][n-2].
+  // A run of n can only be added after the run of n - 1, so they are always 2 … runLength + 1.
+  std::array<std::vector<uint16_t>, 256> runCodes_;
+  std::vector<uint8_t> runsUsed_;  // the indices whose list is not empty
+  int next_ = 0;                   // the next free code
+
+  std::vector<uint8_t>* out_ = nullptr;
+  uint64_t bits_ = 0;
+  int bitCount_ = 0;
+};
+
+}  // namespace gif
