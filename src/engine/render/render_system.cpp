@@ -236,8 +236,12 @@ void RenderSystem::ProcessChanges() {
     // are not drawn meanwhile (UpdateView waits for the group to be shown), so a member that
     // comes back as it went needs nothing drawn again there. Anything else that happens to it
     // while hidden takes it out of the pictures after all.
-    const bool sameAsDrawn =
-        !r->lookChange && r->drawn.z == z && r->drawn.key == key && group == r->drawn.group;
+    // A sprite's pixels count as its look: a texture filled anew while hidden is a change.
+    const auto* sprite = dynamic_cast<const SpriteRenderer*>(r);
+    const bool samePixels = !sprite || !sprite->sprite().texture ||
+                            sprite->sprite().texture->version() == sprite->drawnTextureVersion;
+    const bool sameAsDrawn = !r->lookChange && samePixels && r->drawn.z == z &&
+                             r->drawn.key == key && group == r->drawn.group;
     bool keepPictures = false;
     if (r->hiddenWithGroup && !vis && !sameAsDrawn) {
       InvalidateGroup(r->drawn.group, r->drawn.groupBox, r->drawn.key);
