@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Pomelu and runs the whole test suite through CTest, then runs the tests of the threaded
-# parts once more in a ThreadSanitizer build.
+# parts once more in a ThreadSanitizer build, the engine and the GIF reader under AddressSanitizer
+# with LeakSanitizer, and the fuzz targets for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts_common.sh
@@ -22,12 +23,20 @@ echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
 echo "ThreadSanitizer: the fill kernel's workers"
 build-tsan/src/fill/fill_test --gtest_brief=1
-echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file, thumbnails, the file watch"
+echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file, thumbnails, the file watch, the session"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:ProjectIo.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*'
+  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:ProjectIo.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*:UnsavedWork.*:ProjectNames.*:Journal.*'
 echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'
+
+# The engine (its renderers under every transform a handle gives) and the GIF reader under
+# AddressSanitizer with LeakSanitizer: a leak or a bad access fails the run.
+pomelu_build_targets build-asan "-DPOMELU_ASAN=ON -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+  engine_test gif_test
+echo "AddressSanitizer and LeakSanitizer: the engine and the GIF reader"
+ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" build-asan/src/engine/engine_test --gtest_brief=1
+ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" build-asan/src/gif/gif_test --gtest_brief=1
 
 # The fuzz targets of the file readers, three seconds each on their seed corpus (a smoke run,
 # not a campaign). Only where clang with its libFuzzer runtime is installed.
@@ -35,8 +44,8 @@ if command -v clang++ >/dev/null && echo 'extern "C" int LLVMFuzzerTestOneInput(
     clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
   pomelu_build_targets build-fuzz "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPOMELU_FUZZ=ON -DPOMELU_TESTS=OFF -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
     fuzz_targets
-  echo "Fuzz smoke run: list, table, quarter, png, colors, gif"
-  for t in list table quarter png colors gif; do
+  echo "Fuzz smoke run: list, table, quarter, png, colors, gif, journal"
+  for t in list table quarter png colors gif journal; do
     work=$(mktemp -d)
     if ! build-fuzz/fuzz/fuzz_$t "$work" fuzz/corpus/$t -max_total_time=3 -rss_limit_mb=1024 \
         -artifact_prefix="$work/" >"$work/log" 2>&1; then

@@ -34,6 +34,7 @@
 #include "projects/page_store.h"
 #include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
+#include "projects/project_session.h"
 #include "selection/object_opt.h"
 #include "selection/select_tool.h"
 #include "view/canvas_view.h"
@@ -92,6 +93,8 @@ class Painter : public engine::Behaviour {
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
+  // Unsaved work, the journal, new projects and names.
+  projects::ProjectSession session{ctx, store, pages, io};
   projects::PageThumbnails thumbnails{ctx, store};
   InterstitialRequest ads;
   layers::LayerControl layerPanel{ctx};
@@ -180,6 +183,9 @@ class Painter : public engine::Behaviour {
   void OnBtnCopyPicClick() { select.OnBtnCopyPicClick(); }
   void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
   void OnBtnSelectCancelClick() { select.OnBtnSelectCancelClick(); }
+  // The switch between the rectangle and the free-form selection.
+  void OnBtnSelectLassoClick() { select.OnBtnSelectLassoClick(); }
+  void SetSelectLasso(bool on) { select.SetSelectLasso(on); }
   // A swatch: the colour the swatches set now (the bucket's or the pen's); no custom colour.
   void SetChosenColor(engine::Color c) { pen.SetChosenColor(ctx.states.Tool(), c); }
   void CancelSelectedPic() { select.CancelSelectedPic(); }
@@ -209,6 +215,16 @@ class Painter : public engine::Behaviour {
   void TurnPage(int dir) { pages.TurnPage(dir); }
   void OnBtnSaveClick() { io.OnBtnSaveClick(); }
   void OnBtnOpenClick() { io.OnBtnOpenClick(); }
+  // The menu's new project and rename (the rename window), and the name it gives.
+  void OnBtnNewProjectClick() { session.NewProject(); }
+  void OnBtnRenameClick();
+  bool RenameProject(const std::string& name) { return session.Rename(name); }
+  // The open project's name as the user sees it: its own, or its folder's time stamp; and the
+  // name the user gave it (empty: none).
+  std::string projectName() const;
+  const std::string& projectNameGiven() const { return ctx.projectName; }
+  // Whether the open project holds work that no save kept.
+  bool hasUnsavedWork() const { return session.HasUnsavedWork(); }
   bool DeleteSaveFile(const std::string& filename) { return io.DeleteSaveFile(filename); }
   void LoadSaveFile(const std::string& filename, int mainVersion, int subVersion, int releaseNum) {
     io.LoadSaveFile(filename, mainVersion, subVersion, releaseNum);
@@ -218,6 +234,8 @@ class Painter : public engine::Behaviour {
     io.old.LoadOldFile(filename, releaseNum);
   }
   bool ConvertFileInfo4() { return io.old.ConvertFileInfo4(); }
+  // "12 / 200" while an older project is converted; empty otherwise.
+  std::string conversionProgress() const { return io.old.progressText(); }
   void Tutorial();
   void OnBtnHelpClick();
   // Layers panel.

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -31,6 +33,25 @@ class PageStore {
   // The key of the tip shown when a page is loaded from files that are missing or cannot be
   // read.
   static constexpr const char* kPageDamagedTip = "pageDamaged";
+  // The key of the tip shown once when pages cannot be written and are kept in memory instead.
+  static constexpr const char* kPagesKeptTip = "pagesKeptInMemory";
+
+  // A page whose files could not be written in the background, kept as the files' bytes (a few
+  // tens of KB where its pictures would take megabytes) until a later write succeeds.
+  struct KeptFile {
+    std::string name;  // in the folder
+    std::vector<uint8_t> bytes;
+  };
+  struct KeptPage {
+    uint64_t pageId = 0;  // PageObj::id()
+    std::filesystem::path folder;
+    std::vector<KeptFile> files;
+    const KeptFile* Find(const std::string& name) const {
+      for (const KeptFile& f : files)
+        if (f.name == name) return &f;
+      return nullptr;
+    }
+  };
 
   explicit PageStore(EditorContext& ctx);
   ~PageStore();
@@ -41,16 +62,30 @@ class PageStore {
   // scene at once either way): the editor's own setting, so that a page turn after drawing never
   // waits for the storage device. Off, every store writes its files before it returns.
   bool writeInBackground = false;
-  // Returns once the files of a page written in the background are in place; a write that failed
-  // brings its page back live (out of sight, marked changed) and tells the user. Every reader of
-  // the folder's pictures calls it first (through ctx.finishPageWrites elsewhere).
+  // Returns once the files of a page written in the background are in place. A write that failed
+  // keeps its page out of the scene as its files' bytes in memory (KeptPage; should they not all
+  // be made, it brings the page back live, out of sight, marked changed) and tells the user,
+  // once while the storage keeps failing. Every later write, and WriteKeptPages, writes the kept
+  // pages too; a kept page that is loaded comes back live from its bytes, marked changed. Every
+  // reader of the folder's pictures calls it first (through ctx.finishPageWrites elsewhere).
   void FinishWrites();
+  // Writes every page kept in memory (waiting frame by frame for the write); `*allWritten` (may be
+  // null) is false when a page of the open project is still kept. A save calls it before its
+  // table names the pages.
+  engine::Routine WriteKeptPages(bool* allWritten);
+  // The pages kept in memory and the bytes they hold.
+  size_t keptPages() const { return kept_.size(); }
+  uint64_t keptBytes() const;
   // Once a frame: finishes a background write that is done.
   void PollWrites();
   // A background write is under way (routines wait for it frame by frame instead of blocking).
   bool writing() const;
 
-  // Start-up: a fresh project folder under the storage root into projectFileName (logged).
+  // Start-up and a new project: a fresh project folder name into projectFileName (logged). The
+  // folder itself is made by the first page write (or the save) that puts a file into it.
+  std::error_code ChooseProjectFolderName();
+  // A fresh project folder under the storage root, made now, into projectFileName (logged): the
+  // target of a conversion.
   std::error_code PrepareProjectFolder();
   // The same in two halves, for a preparation made on another thread: the fresh folder's name
   // as the clock gives it now (main thread), and the outcome of claiming it (SaveFolder::
@@ -72,6 +107,18 @@ class PageStore {
   // Everything but the final one-frame wait runs in the call that starts it; with
   // writeInBackground the files follow on the write thread (FinishWrites).
   engine::Routine SavePage(int pageNum);
+  // Writes the changes of live page `pageNum` to its files while it stays live and editable,
+  // with its strokes and history (the pixels are copied first, so drawing on meanwhile changes
+  // nothing the write reads): what a kill would otherwise lose. False when nothing was started
+  // (an earlier write still runs, the page is stored or unchanged).
+  bool CheckpointPage(int pageNum);
+  // Whether the pictures of `page` are in the folder (stored, or written since it was last
+  // loaded), as its last store left them.
+  bool HasFiles(const PageObj& page) const;
+  // Called on the main thread each time a page's files are committed (a store or a checkpoint).
+  std::function<void()> onStored;
+  // How many writes of pages with drawing on them were started: a save compares it.
+  int contentStores = 0;
   // MovePageToHardware, then waits until page `i` is stored or its store has failed; `*stored`
   // (may be null) tells which. For routines that must not go on before the page is away.
   // `*stored` says the page left the scene: with writeInBackground its files may still follow.
@@ -128,11 +175,27 @@ class PageStore {
   std::unique_ptr<PageRead> BeginLoad(PageObj& page, int pageNum, const std::string& project);
   static void ReadQuarters(PageRead& read);
   bool FinishLoad(PageRead& read);
-  // Counts and tells a failed store (of `pageNum`, -1 when written in the background).
-  void StoreFailed(std::error_code ec, int pageNum);
+  // Counts and tells a failed store (of `pageNum`, -1 when written in the background);
+  // `keptInMemory`: the page is kept as its files' bytes.
+  void StoreFailed(std::error_code ec, int pageNum, bool keptInMemory);
+  // After a write is joined: the kept pages it wrote are kept no longer.
+  void TakeUpRetries(const BackgroundWrite& write);
+  // The kept page of the open project with this id, or null.
+  std::shared_ptr<const KeptPage> KeptFor(uint64_t pageId) const;
+
+  // A write of page `page` whose files are committed.
+  void Committed(uint64_t pageId);
+  // Starts the write of `page`'s layer pictures (see SavePage); its error when it was written at
+  // once and failed.
+  std::error_code StartWrite(PageObj& page, int pageNum, std::vector<cairo_surface_t*> pictures,
+                             std::vector<char> kept, std::vector<char> blank);
 
   EditorContext& ctx_;
   std::unique_ptr<BackgroundWrite> background_;
+  // Read by the write threads through their own shared copies; changed on the main thread only.
+  std::vector<std::shared_ptr<const KeptPage>> kept_;
+  bool storageFailingTold_ = false;
+  std::set<uint64_t> filed_;  // ids of live pages whose files hold their last store
 };
 
 }  // namespace pomelu::projects
