@@ -2,7 +2,7 @@
 // grows, a new one starts, one is hidden and shown again, moved in the drawing order, removed,
 // the view moves), the picture is byte for byte the one of drawing everything anew; a frame in
 // which the newest stroke grows draws only the newest few strokes; a group moved to another
-// camera's place is shown from its picture.
+// camera's place is shown from its picture, and so is a group hidden and shown again unchanged.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -207,6 +207,69 @@ TEST(FinishedElementCache, AGroupMovedToAnotherCameraWithTheSameViewIsNotDrawnAg
   w.layer->SetActive(false);
   w.Frame();
   EXPECT_EQ(w.engine.render().keptGroupPictures(), 0);
+}
+
+// A page put away and brought back hides and shows its whole group. Shown again unchanged, its
+// kept picture still holds: nothing is drawn again, not even for its whole picture (what a store
+// reads). Whatever happened to a member meanwhile shows as in a full draw, on the screen and in
+// the whole picture.
+TEST(FinishedElementCache, AGroupHiddenAndShownAgainKeepsItsPictureUnlessAMemberChanged) {
+  struct Case {
+    const char* what;
+    void (*whileHidden)(World&, std::mt19937&);
+  };
+  const Case cases[] = {
+      {"nothing", [](World&, std::mt19937&) {}},
+      {"point moved",
+       [](World& w, std::mt19937&) {
+         w.strokes[3]->SetPosition(0, {0.4f, 0.4f, 1});
+       }},
+      {"member hidden",
+       [](World& w, std::mt19937&) { w.strokes[5]->gameObject().SetActive(false); }},
+      {"drawing order", [](World& w, std::mt19937&) { w.strokes[2]->set_sortingOrder(100); }},
+      {"removed",
+       [](World& w, std::mt19937&) {
+         w.engine.scene().Destroy(&w.strokes[4]->gameObject());
+         w.strokes.erase(w.strokes.begin() + 4);
+       }},
+      {"new stroke", [](World& w, std::mt19937& r) { w.AddStroke(r); }},
+  };
+  for (bool framesWhileHidden : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.what
+                   << (framesWhileHidden ? ", frames while hidden" : ", within one frame"));
+      World cached(true), plain(false);
+      for (int i = 0; i < 30; ++i)
+        Both(cached, plain, i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
+      for (int i = 0; i < 3; ++i) {
+        cached.Frame();
+        plain.Frame();
+      }
+      ASSERT_NE(cached.engine.render().WholePicture(*cached.camera), nullptr);
+      cached.engine.render().ResetStats();
+      Both(cached, plain, 50, [&](World& w, std::mt19937& r) {
+        w.layer->SetActive(false);
+        if (framesWhileHidden) w.Frame();
+        c.whileHidden(w, r);
+        if (framesWhileHidden) w.Frame();
+        w.layer->SetActive(true);
+      });
+      // As a store does it: the whole picture first, then the frame.
+      cairo_surface_t* whole = cached.engine.render().WholePicture(*cached.camera);
+      ASSERT_NE(whole, nullptr);
+      plain.Frame();
+      plain.camera->RenderWhole();
+      const uint8_t* p = cairo_image_surface_get_data(whole);
+      EXPECT_TRUE(std::vector<uint8_t>(p, p + size_t(cached.target->stride()) * kSize) ==
+                  plain.Bytes())
+          << "in the whole picture";
+      if (!framesWhileHidden && c.whileHidden == cases[0].whileHidden) {
+        EXPECT_EQ(cached.engine.render().stats().renderersDrawn, 0) << "drawn again";
+      }
+      cached.Frame();
+      EXPECT_TRUE(cached.Bytes() == plain.Bytes()) << "on the screen";
+    }
 }
 
 // A store reads what a camera sees from the kept picture, without drawing into the camera's

@@ -232,14 +232,37 @@ void RenderSystem::ProcessChanges() {
     const Affine2 toGroup =
         root ? root->worldMatrix().Inverse() * r->gameObject().worldMatrix() : Affine2{};
     const Box groupBox = vis && root ? r->LocalBounds().Transformed(toGroup) : Box{};
+    // A page put away and brought back hides and shows its whole group: the group's pictures
+    // are not drawn meanwhile (UpdateView waits for the group to be shown), so a member that
+    // comes back as it went needs nothing drawn again there. Anything else that happens to it
+    // while hidden takes it out of the pictures after all.
+    // A sprite's pixels count as its look: a texture filled anew while hidden is a change.
+    const auto* sprite = dynamic_cast<const SpriteRenderer*>(r);
+    const bool samePixels = !sprite || !sprite->sprite().texture ||
+                            sprite->sprite().texture->version() == sprite->drawnTextureVersion;
+    const bool sameAsDrawn = !r->lookChange && samePixels && r->drawn.z == z &&
+                             r->drawn.key == key && group == r->drawn.group;
+    bool keepPictures = false;
+    if (r->hiddenWithGroup && !vis && !sameAsDrawn) {
+      InvalidateGroup(r->drawn.group, r->drawn.groupBox, r->drawn.key);
+      r->hiddenWithGroup = false;
+    } else if (r->hiddenWithGroup && vis) {
+      keepPictures = sameAsDrawn && SameBox(groupBox, r->drawn.groupBox);
+      if (!keepPictures) InvalidateGroup(r->drawn.group, r->drawn.groupBox, r->drawn.key);
+      r->hiddenWithGroup = false;
+    } else if (!vis && r->drawn.visible && root && !root->activeInHierarchy() && sameAsDrawn) {
+      keepPictures = true;
+      r->hiddenWithGroup = true;
+    }
     if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible || !(r->drawn.key == key)) {
       if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
       if (vis) AddBoxToCameras(now, z);
-      // Only a group moved as a whole leaves its pictures as they are.
-      if (r->lookChange || vis != r->drawn.visible || !(r->drawn.key == key) ||
-          group != r->drawn.group || !SameBox(groupBox, r->drawn.groupBox)) {
+      // Only a group moved as a whole (or hidden and shown again as one) leaves its pictures as
+      // they are.
+      if (!keepPictures && (r->lookChange || vis != r->drawn.visible || !(r->drawn.key == key) ||
+                            group != r->drawn.group || !SameBox(groupBox, r->drawn.groupBox))) {
         if (r->drawn.visible) InvalidateGroup(r->drawn.group, r->drawn.groupBox, r->drawn.key);
-        if (vis) InvalidateGroup(group, groupBox, key);
+        if (vis && !r->hiddenWithGroup) InvalidateGroup(group, groupBox, key);
       }
       std::vector<Box> ignore;
       r->CollectLocalDamage(ignore);
@@ -253,7 +276,8 @@ void RenderSystem::ProcessChanges() {
       }
       partial.clear();
     }
-    r->drawn = {vis, now, z, key, group, groupBox};
+    // While hidden with its group it keeps the place its group's pictures hold it at.
+    r->drawn = {vis, now, z, key, group, r->hiddenWithGroup ? r->drawn.groupBox : groupBox};
     if (vis != r->shown && dynamic_cast<SpriteRenderer*>(r)) {
       r->shown = vis;
       if (vis)
@@ -262,6 +286,7 @@ void RenderSystem::ProcessChanges() {
         EraseValue<Renderer*>(scene_.shownSprites(), r);
     }
     r->lookChange = false;
+    r->activityChange = false;
     r->pending = false;
     r->fullChange = false;
     r->localDamage.clear();
@@ -461,6 +486,9 @@ bool RenderSystem::PrepareViews(Camera& cam) {
 }
 
 void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* budget) {
+  // A hidden group's members are out of sight: drawing now would leave them out of a picture
+  // that is kept for when they come back.
+  if (SceneObject* root = scene_.Get(group); root && !root->activeInHierarchy()) return;
   if (!v.picture) v.picture = NewMappedSurface(v.width, v.height);
   if (v.complete() && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};

@@ -88,6 +88,12 @@ class Renderer : public Component {
   // Something but the place changed (its look, points, activity or order): when only the place
   // changed, with its whole group, the group's kept pictures still hold.
   bool lookChange = false;
+  // Its activity changed (on its own or with an object above it); kept apart from lookChange so
+  // that a group hidden and shown again as a whole keeps its kept pictures.
+  bool activityChange = false;
+  // Hidden together with its whole group, with its group's kept pictures still holding it as it
+  // was drawn: shown again unchanged, it costs them nothing.
+  bool hiddenWithGroup = false;
   std::vector<Box> localDamage;
   uint64_t serialForOrder() const { return gameObject().serial(); }
   // Adds the local areas of changes that are only known when the frame is drawn.
@@ -100,7 +106,10 @@ class Renderer : public Component {
   void OnAttached() override;
   void OnDetaching() override;
   void OnTransformChanged() override { MarkMoved(); }
-  void OnActiveChanged() override { MarkChanged(); }
+  void OnActiveChanged() override {
+    activityChange = true;
+    MarkMoved();
+  }
 
  private:
   int sorting_order_ = 0;
