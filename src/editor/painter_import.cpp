@@ -1,0 +1,125 @@
+// The façade's import operations: reading through import/, the question, and the new pages put
+// after the current one. Main thread only.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "editor/painter.h"
+#include "engine/platform/log.h"
+#include "format/project_files.h"
+#include "import/importer.h"
+#include "model/localization.h"
+
+namespace pomelu {
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* Fallback(const std::string& key) {
+  if (key == importing::kTooLargeKey) return "The picture is too large to import.";
+  if (key == importing::kTooManyPagesKey) return "Too many pictures to import at once.";
+  if (key == importing::kNothingToImportKey) return "There is nothing to import there.";
+  return "This file cannot be imported: it is not a picture or it is damaged.";
+}
+
+bool IsGif(const fs::path& p) {
+  std::string ext = p.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".gif";
+}
+}  // namespace
+
+void Painter::RefuseImport(const std::string& key) {
+  engine::Log("import refused: %s", key.c_str());
+  if (ctx.notices) ctx.notices->ShowTip(Localized(engine(), key.c_str(), Fallback(key)));
+}
+
+void Painter::ImportPicture(const std::string& path) {
+  if (pages.PageOperationsRefused() || !ctx.currentPage || !ctx.currentPage->container()) return;
+  importing::ReadOutcome read = importing::ReadPictureFile(path);
+  if (!read.refusal.empty()) return RefuseImport(read.refusal);
+  if (!importing::PlaceOnCurrentLayer(
+          ctx, importing::FitToPage(read.pictures.front(), ctx.width, ctx.height)))
+    RefuseImport(importing::kNothingToImportKey);
+}
+
+void Painter::ImportPages(const std::string& path) {
+  if (pages.PageOperationsRefused()) return;
+  std::error_code ec;
+  std::vector<fs::path> paths;
+  std::vector<importing::Picture> pictures;
+  if (fs::is_directory(path, ec)) {
+    paths = importing::NumberedPngs(path);
+  } else if (IsGif(path)) {
+    importing::ReadOutcome read = importing::ReadGifFrames(path, ctx.width, ctx.height);
+    if (!read.refusal.empty()) return RefuseImport(read.refusal);
+    pictures = std::move(read.pictures);
+  } else {
+    return RefuseImport(importing::kNotAPictureKey);
+  }
+  const size_t count = paths.size() + pictures.size();
+  if (count == 0) return RefuseImport(importing::kNothingToImportKey);
+  if (count > size_t(importing::kMaxPages)) return RefuseImport(importing::kTooManyPagesKey);
+  std::string question = Localized(engine(), "importPagesQuestion",
+                                   "Make {count} new pages after this one from the pictures?");
+  if (auto at = question.find("{count}"); at != std::string::npos)
+    question.replace(at, 7, std::to_string(count));
+  auto held = std::make_shared<std::pair<std::vector<fs::path>, std::vector<importing::Picture>>>(
+      std::move(paths), std::move(pictures));
+  ctx.notices->Ask(
+      question,
+      [this, held] { MakeImportedPages(std::move(held->first), std::move(held->second)); },
+      nullptr);
+}
+
+void Painter::MakeImportedPages(std::vector<fs::path> paths,
+                                std::vector<importing::Picture> pictures) {
+  if (pages.PageOperationsRefused()) return;
+  if (!IsPlainFileName(ctx.projectFileName) || !fs::is_directory(store.ProjectFolder()))
+    return RefuseImport(importing::kNothingToImportKey);
+  const fs::path folder = store.ProjectFolder();
+  const int layer = ctx.currentPage ? ctx.currentPage->currLayerId : ctx.currentLayerId;
+  // One picture at a time: each is read (a sequence's), fitted, written as a stored page and let
+  // go, so that only one page's pixels are held however many pages come in. The pages join the
+  // project only when all are written: a file that fails half way changes nothing.
+  std::vector<std::unique_ptr<PageObj>> made;
+  auto dropMade = [&] {
+    for (const auto& p : made) importing::RemoveStoredPage(folder, *p);
+  };
+  const size_t count = paths.size() + pictures.size();
+  for (size_t i = 0; i < count; ++i) {
+    importing::Picture picture;
+    if (!paths.empty()) {
+      importing::ReadOutcome read = importing::ReadPictureFile(paths[i]);
+      if (!read.refusal.empty()) {
+        dropMade();
+        return RefuseImport(read.refusal);
+      }
+      picture = std::move(read.pictures.front());
+    } else {
+      picture = std::move(pictures[i]);
+    }
+    std::error_code ec;
+    auto page = importing::WriteStoredPage(
+        ctx, folder, layer, importing::FitToPage(picture, ctx.width, ctx.height), ec);
+    if (!page) {
+      engine::Log("import: writing page %zu failed: %s", i, ec.message().c_str());
+      dropMade();
+      return RefuseImport(projects::PageStore::kPageStoreFailedTip);
+    }
+    page->currLayerId = layer;
+    made.push_back(std::move(page));
+  }
+  const int at = std::clamp(ctx.cur_p + 1, 0, int(ctx.PageList.size()));
+  ctx.PageList.insert(ctx.PageList.begin() + at, std::make_move_iterator(made.begin()),
+                      std::make_move_iterator(made.end()));
+  // The kept page operations name pages by their places, which the new pages have moved on:
+  // undoing one now could act on the wrong page, so they are forgotten.
+  pages.ForgetPageOperations();
+}
+
+}  // namespace pomelu
