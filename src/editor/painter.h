@@ -249,7 +249,7 @@ class Painter : public engine::Behaviour {
   }
   void ExportGif() { exporter.ExportGif(); }
 
-  // Import (also by script). A PNG laid on the current layer of the current page, fitted to the
+  // Import (also by script). A PNG or JPEG laid on the current layer of the current page, fitted to the
   // page, as one undoable step; an animated GIF or a folder of numbered PNGs made into new pages
   // after the current one, one picture a page on the current layer, after a question that says
   // how many. A file that cannot be read whole, or is past the size bounds, is refused with a

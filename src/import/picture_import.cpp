@@ -9,6 +9,7 @@
 
 #include "engine/platform/png.h"
 #include "gif/gif_decoder.h"
+#include "video/mp4_reader.h"
 
 namespace pomelu::importing {
 
@@ -49,12 +50,69 @@ bool PngHeaderSize(const std::vector<uint8_t>& b, uint64_t& w, uint64_t& h) {
   return true;
 }
 
+// The width and height of a JPEG's first frame header, found by walking its markers; false for
+// data that does not start as a JPEG or has no frame header.
+bool JpegHeaderSize(const std::vector<uint8_t>& b, uint64_t& w, uint64_t& h) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+  size_t at = 2;
+  while (at + 4 <= b.size()) {
+    if (b[at] != 0xFF) return false;
+    const uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    const size_t length = size_t(b[at + 2]) << 8 | b[at + 3];
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (at + 9 > b.size()) return false;
+      h = uint64_t(b[at + 5]) << 8 | b[at + 6];
+      w = uint64_t(b[at + 7]) << 8 | b[at + 8];
+      return true;
+    }
+    if (length < 2) return false;
+    at += 2 + length;
+  }
+  return false;
+}
+
+// A JPEG through the video libraries' image decoder, once its header's size is within bounds.
+// A file without its end marker was cut short: refused rather than shown half grey.
+void ReadJpeg(const fs::path& path, const std::vector<uint8_t>& bytes, ReadOutcome& out) {
+  uint64_t w = 0, h = 0;
+  if (!JpegHeaderSize(bytes, w, h) || w == 0 || h == 0 || bytes.size() < 2 ||
+      bytes[bytes.size() - 2] != 0xFF || bytes.back() != 0xD9) {
+    out.refusal = kNotAPictureKey;
+    return;
+  }
+  if (w * h > kMaxPicturePixels) {
+    out.refusal = kTooLargeKey;
+    return;
+  }
+  try {
+    video::DecodedVideo v = video::ReadVideoFile(path.string());
+    if (v.frames.empty() || uint64_t(v.width) != w || uint64_t(v.height) != h ||
+        v.frames.front().size() != size_t(w * h)) {
+      out.refusal = kNotAPictureKey;
+      return;
+    }
+    out.pictures.push_back({v.width, v.height, std::move(v.frames.front())});
+  } catch (const std::exception&) {
+    out.refusal = kNotAPictureKey;
+  }
+}
+
 }  // namespace
 
 ReadOutcome ReadPictureFile(const fs::path& path) {
   ReadOutcome out;
   auto bytes = ReadBounded(path, out.refusal);
   if (!bytes) return out;
+  if (bytes->size() >= 2 && (*bytes)[0] == 0xFF && (*bytes)[1] == 0xD8) {
+    ReadJpeg(path, *bytes, out);
+    return out;
+  }
   uint64_t w = 0, h = 0;
   if (!PngHeaderSize(*bytes, w, h)) {
     out.refusal = kNotAPictureKey;

@@ -1,5 +1,5 @@
-// Reading pictures to bring into a project: a PNG file, the frames of an animated GIF, a folder
-// of numbered PNGs, and fitting a picture to the page. Every reader refuses a file it cannot
+// Reading pictures to bring into a project: a PNG or JPEG file, the frames of an animated GIF, a
+// folder of numbered PNGs, and fitting a picture to the page. Every reader refuses a file it cannot
 // read whole, or one past the size bounds below, with a key of the language tables that tells
 // why; nothing is half read. Plain code; any thread.
 #pragma once
@@ -39,7 +39,7 @@ struct ReadOutcome {
   std::string refusal;  // empty when read
 };
 
-// A PNG file.
+// A PNG or JPEG file (told apart by their first bytes, not by the name).
 ReadOutcome ReadPictureFile(const std::filesystem::path& path);
 // Every frame of an animated GIF, each shrunk (by a whole factor) to fit `fitW` × `fitH` when
 // larger, so that a large GIF holds no more than a page's memory per frame.

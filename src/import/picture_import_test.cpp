@@ -85,6 +85,18 @@ TEST(ImportReaders, RefuseDamagedAndHostileFiles) {
   WriteBytes(dir.path() / "cut.gif", cutGif);
   WriteBytes(dir.path() / "text.gif", {text.begin(), text.end()});
   WriteBytes(dir.path() / "good.png", good);
+  // JPEGs: a small one, the same cut short, and one whose frame header claims 65535 × 65535.
+  std::ifstream in(fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg", std::ios::binary);
+  const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(jpeg.size(), 100u);
+  WriteBytes(dir.path() / "cut.jpg", {jpeg.begin(), jpeg.end() - 20});
+  std::vector<uint8_t> hugeJpeg = jpeg;
+  for (size_t i = 2; i + 9 < hugeJpeg.size(); ++i)
+    if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
+      for (size_t k = 5; k < 9; ++k) hugeJpeg[i + k] = 0xFF;
+      break;
+    }
+  WriteBytes(dir.path() / "huge.jpg", hugeJpeg);
 
   struct Case {
     const char* file;
@@ -100,6 +112,8 @@ TEST(ImportReaders, RefuseDamagedAndHostileFiles) {
       {"text.gif", true, kNotAPictureKey},
       {"good.png", true, kNotAPictureKey},
       {"good.png", false, ""},
+      {"cut.jpg", false, kNotAPictureKey},
+      {"huge.jpg", false, kTooLargeKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -107,6 +121,22 @@ TEST(ImportReaders, RefuseDamagedAndHostileFiles) {
         c.gif ? ReadGifFrames(dir.path() / c.file, 100, 100) : ReadPictureFile(dir.path() / c.file);
     EXPECT_EQ(r.refusal, c.refusal);
     EXPECT_EQ(r.pictures.empty(), *c.refusal != '\0');
+  }
+}
+
+TEST(ImportReaders, JpegIsReadAtItsSizeAndColour) {
+  const ReadOutcome r = ReadPictureFile(fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg");
+  ASSERT_EQ(r.refusal, "");
+  ASSERT_EQ(r.pictures.size(), 1u);
+  const Picture& p = r.pictures[0];
+  ASSERT_EQ(p.width, 16);
+  ASSERT_EQ(p.height, 8);
+  // The fixture is one colour, 0xC81E1E; the encoding is lossy.
+  for (Color32 c : p.pixels) {
+    EXPECT_NEAR(c.r, 0xC8, 8);
+    EXPECT_NEAR(c.g, 0x1E, 8);
+    EXPECT_NEAR(c.b, 0x1E, 8);
+    EXPECT_EQ(c.a, 255);
   }
 }
 
