@@ -114,12 +114,8 @@ void Painter::MakeImportedPages(std::vector<fs::path> paths,
     page->currLayerId = layer;
     made.push_back(std::move(page));
   }
-  const int at = std::clamp(ctx.cur_p + 1, 0, int(ctx.PageList.size()));
-  ctx.PageList.insert(ctx.PageList.begin() + at, std::make_move_iterator(made.begin()),
-                      std::make_move_iterator(made.end()));
-  // The kept page operations name pages by their places, which the new pages have moved on:
-  // undoing one now could act on the wrong page, so they are forgotten.
-  pages.ForgetPageOperations();
+  // One page operation: undo right after takes all the imported pages back.
+  pages.InsertImportedPages(std::move(made));
 }
 
 }  // namespace pomelu

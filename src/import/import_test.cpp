@@ -106,6 +106,17 @@ TEST(Import, ThreeFrameGifMakesThreePagesAfterTheCurrentOneThatMatchItsFrames) {
     EXPECT_NEAR(c.b, colours[i].b, 8);
     EXPECT_EQ(Centre(ed, StoredLayer(ed, i + 1, 1 - layer)).a, 0);
   }
+  // The import is one page operation: undo takes every page back, redo brings them again.
+  const PageObj* second = ctx.PageList[1].get();
+  ed.painter().OnBtnUndoClick();
+  ed.driver->Frame(2);
+  EXPECT_EQ(ctx.PageList.size(), 1u);
+  EXPECT_EQ(ctx.currentPage, first);
+  ed.painter().OnBtnRedoClick();
+  ed.driver->Frame(2);
+  ASSERT_EQ(ctx.PageList.size(), 4u);
+  EXPECT_EQ(ctx.PageList[1].get(), second);
+  EXPECT_EQ(ctx.currentPage, first);
   // A page made by the import opens as any stored page, its picture on the chosen layer.
   Inside(ed).pages.JumpToPage(2);
   ed.driver->Frame(4);
