@@ -4,6 +4,10 @@
 //   BM_DecodeFourWorkers  pictures per second that the decode pipeline's four workers deliver
 //                         from stored pages (and BM_DecodeOneThread, the same pages read one
 //                         quarter after the other on one thread, for the ratio);
+//   BM_DecodeExport/<fit> reading an exported GIF of full drawings back from its file, as the
+//                         open window's row does (shown at 150x300: composed at that size) and
+//                         at full size (fit 0), per file of kFrames frames, with the process's
+//                         peak memory growth;
 //   BM_GifExport/<n>      the export end to end as the app and `pomelu export` run it: stored
 //                         pages through the decode pipeline (four workers, each putting its
 //                         quarter on paper), the encoder quantising on the export's thread and
@@ -45,6 +49,7 @@
 #include "drawing_frames.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/png.h"
+#include "engine/platform/process_memory.h"
 #include "engine/testing/temp_dir.h"
 #include "format/picture_bytes.h"
 #include "gif/gif_decoder.h"
@@ -132,6 +137,50 @@ void BM_DecodeOneThread(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export of the drawings, written once with our encoder.
+const fs::path& ExportedGif() {
+  static const fs::path path = [] {
+    Fixture& f = F(150);
+    const fs::path out = f.dir.path() / "exported.gif";
+    gif::GifEncoder enc;
+    enc.SetDelay(100);
+    enc.Start(out.string());
+    gif::GifFrame frame;
+    frame.width = kW;
+    frame.height = kH;
+    for (const auto& px : f.frames) {
+      frame.pixels = px;
+      enc.AddFrame(&frame);
+    }
+    enc.Finish();
+    return out;
+  }();
+  return path;
+}
+
+void BM_DecodeExport(benchmark::State& state) {
+  const fs::path& path = ExportedGif();
+  const int fit = int(state.range(0));
+  engine::ResetPeakResident();
+  const uint64_t before = engine::ReadProcessMemory().residentBytes;
+  size_t frames = 0;
+  for (auto _ : state) {
+    gif::GifDecoder d;
+    d.fitWidth = fit / 2;
+    d.fitHeight = fit;
+    gif::GifImage image;
+    if (d.DecodeFile(path, image)) state.SkipWithError("cannot read the export");
+    frames = image.frames().size();
+    benchmark::DoNotOptimize(image.m_Frames.data());
+  }
+  if (frames != size_t(kFrames)) state.SkipWithError("not every frame decoded");
+  const uint64_t peak = engine::ReadProcessMemory().peakResidentBytes;
+  state.counters["frames_per_s"] =
+      benchmark::Counter(double(frames) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_growth_MB"] = double(peak - std::min(peak, before)) / (1 << 20);
+}
+BENCHMARK(BM_DecodeExport)->Arg(300)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Mean absolute difference per channel between the GIF's first `count` frames and `frames`
 // (cycled), over all pixels and (`inkError`) over the pixels that are not plain paper; -1 when

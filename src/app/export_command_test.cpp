@@ -20,6 +20,7 @@
 #include "engine/platform/file_set.h"
 #include "engine/platform/png.h"
 #include "engine/render/renderer.h"
+#include "format/picture_bytes.h"
 #include "gif/gif_decoder.h"
 #include "video/mp4_reader.h"
 
@@ -104,6 +105,20 @@ TEST(ExportCommand, ASavedProjectGivesAGifAndAPngPerPage) {
               "--out", other.string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(other));
+}
+
+// A damaged page is written blank and told once, also when the workers read it again past the
+// last page taken (a project of fewer pages than they read ahead).
+TEST(ExportCommand, EachDamagedPageIsToldOnce) {
+  SavedProject proj;
+  const fs::path folder = proj.root() / proj.name;
+  const std::string page = Inside(proj.ed).ctx.PageList[1]->picName;
+  std::ofstream(folder / QuarterFileName(page, 2), std::ios::binary) << "not deflate";
+  const Result r =
+      Export({"--root", proj.root().string(), "--project", proj.name, "--screen", "120x240"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("pomelu export: 1 page(s) could not be read whole"), std::string::npos)
+      << r.err;
 }
 
 TEST(ExportCommand, Mp4HasOneFramePerPageAtThePlaySpeedAndDecodesToThePages) {

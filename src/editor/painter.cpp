@@ -36,6 +36,7 @@ Painter::Painter() {
   playHooks.save = [this] { io.OnBtnSaveClick(); };
   playHooks.movePageToHardware = [this](int i) { store.MovePageToHardware(i); };
   playHooks.pageStoreFailures = [this] { return store.pageStoreFailures; };
+  playHooks.writeKeptPages = [this](bool* written) { return store.WriteKeptPages(written); };
   playHooks.showPage = [this] { pages.ShowPage(); };
   playHooks.showInterstitialOnce = [this] {
     if (ads.isAdShowed || !ads.interstitial || !ads.interstitial->IsLoaded()) return false;
@@ -159,6 +160,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnSelectOkClick", [this] { OnBtnSelectOkClick(); });
   RegisterOperation("OnBtnSelectCancelClick", [this] { OnBtnSelectCancelClick(); });
   RegisterOperation("CancelSelectedPic", [this] { CancelSelectedPic(); });
+  RegisterOperation("OnBtnSelectLassoClick", [this] { OnBtnSelectLassoClick(); });
+  RegisterOperation("SetSelectLasso", [this](const Args& a) { SetSelectLasso(ArgInt(a, 0) != 0); });
   RegisterOperation("OnBtnCpyClick", [this] { OnBtnCpyClick(); });
   RegisterOperation("SetIsDraging",
                     [this](const Args& a) { SetIsDraging(selection::DragParames::FromArgs(a)); });

@@ -181,6 +181,9 @@ class Painter : public engine::Behaviour {
   void OnBtnCopyPicClick() { select.OnBtnCopyPicClick(); }
   void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
   void OnBtnSelectCancelClick() { select.OnBtnSelectCancelClick(); }
+  // The switch between the rectangle and the free-form selection.
+  void OnBtnSelectLassoClick() { select.OnBtnSelectLassoClick(); }
+  void SetSelectLasso(bool on) { select.SetSelectLasso(on); }
   // A swatch: the colour the swatches set now (the bucket's or the pen's); no custom colour.
   void SetChosenColor(engine::Color c) { pen.SetChosenColor(ctx.states.Tool(), c); }
   void CancelSelectedPic() { select.CancelSelectedPic(); }
@@ -219,6 +222,8 @@ class Painter : public engine::Behaviour {
     io.old.LoadOldFile(filename, releaseNum);
   }
   bool ConvertFileInfo4() { return io.old.ConvertFileInfo4(); }
+  // "12 / 200" while an older project is converted; empty otherwise.
+  std::string conversionProgress() const { return io.old.progressText(); }
   void Tutorial();
   void OnBtnHelpClick();
   // Layers panel.

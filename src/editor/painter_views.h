@@ -125,7 +125,7 @@ class PageView {
   const projects::PageNavigator& pages_;
 };
 
-// The rectangle selection and its clipboard.
+// The selection (rectangle or free-form) and its clipboard.
 class SelectionView {
  public:
   SelectionView(const EditorContext& ctx, const selection::SelectTool& select)
@@ -139,6 +139,11 @@ class SelectionView {
   engine::Vec2 rectangleStart() const { return select_.SelectStartScreenPosition; }
   engine::Vec2 pointer() const { return select_.PointerPosition(); }
   engine::Color rectangleColor() const { return select_.rectColor; }
+  // Drags draw free-form paths; while one is drawn it shows dashed along `lassoPath()` (screen
+  // pixels).
+  bool lassoOn() const { return select_.lasso; }
+  bool drawingLasso() const { return select_.drawLasso; }
+  const std::vector<engine::Vec2>& lassoPath() const { return select_.lassoPath; }
   // The clipboard holds a copied layer: the copy button pastes.
   bool pasteReady() const { return select_.cpy_flag; }
   // The screen rectangle (pixels from the bottom left) of the selected picture, outlined while

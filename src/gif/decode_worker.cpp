@@ -1,8 +1,6 @@
 // DecodeWorker; see decode_worker.h.
 #include "gif/decode_worker.h"
 
-#include "engine/platform/atomic_file.h"
-
 namespace gif {
 
 std::atomic<int> DecodeWorker::workerId{1};
@@ -32,12 +30,11 @@ void DecodeWorker::Join() {
 }
 
 void DecodeWorker::Run() {
-  std::vector<uint8_t> bytes;
-  if (auto ec = engine::ReadWholeFile(m_FilePath, bytes, kMaxFileBytes)) {
+  // Read in pieces: the file never sits whole in memory.
+  if (auto ec = m_Decoder->DecodeFile(m_FilePath, *m_Image)) {
     error = ec.message();
     return;
   }
-  m_Decoder->DecodeImage(bytes, *m_Image);
   if (cancel_) return;
   if (OnDecodeFinish) OnDecodeFinish(*m_Image);
 }

@@ -18,9 +18,6 @@ namespace gif {
 
 class DecodeWorker {
  public:
-  // Files above this size are not read.
-  static constexpr size_t kMaxFileBytes = size_t{1} << 30;
-
   // `priority` is kept for platforms that can set it; threads here all run at one priority.
   explicit DecodeWorker(int priority = 0);
   ~DecodeWorker();

@@ -1,16 +1,23 @@
-// GifDecoder: reads a GIF file's bytes into a GifImage, one full-canvas frame per image in the
+// GifDecoder: reads a GIF file into a GifImage, one frame of the whole screen per image in the
 // file: logical screen, global and local colour tables, graphic control (disposal, transparency,
 // delay), comment, plain-text and application extensions, interlaced images. A file that ends
-// early keeps the frames completed before the end. An image larger than the logical screen, or
-// past the budgets below, ends the decoding with the frames completed before it. Plain code; one
-// decoder per thread.
+// early keeps the frames completed before the end.
+//
+// Everything it costs is bounded by what it gives: the file is read in pieces, an image's indices
+// a row at a time; frames asked to fit a small size are composed on a canvas of that size, so an
+// image costs work in proportion to its own rectangle and the frame it adds, never to the whole
+// screen. An image larger than the logical screen, or one past the budgets below, ends the
+// decoding with the frames completed before it. Plain code; one decoder per thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <span>
+#include <system_error>
 #include <vector>
 
+#include "gif/byte_reader.h"
 #include "gif/gif_frame.h"
 
 namespace gif {
@@ -55,44 +62,58 @@ class GifDecoder {
   static constexpr uint8_t PlainTextLabel = 0x01;
   static constexpr uint8_t GraphicControlLabel = 0xF9;
 
-  // A logical screen larger than this many pixels is refused (nothing is decoded), and decoding
-  // stops once the frames hold this many bytes: a hostile header must not exhaust memory.
+  // A canvas (the logical screen, or the size asked for below) larger than this many pixels is
+  // refused and nothing is decoded: a hostile header must not exhaust memory.
   static constexpr uint64_t kMaxCanvasPixels = uint64_t{1} << 26;
+  // What a kept frame costs beside its pixels (the frame and its allocation), so that a file of
+  // countless tiny frames is bounded too.
+  static constexpr uint64_t kFrameOverheadBytes = 64;
+  // Decoding stops before the frames would hold more than this many bytes (pixels and overhead).
   uint64_t maxFrameBytes = uint64_t{1} << 30;
-  // The work of one file in pixels touched (decoded, drawn, copied for a disposal, shrunk into a
-  // frame): past it decoding stops with the frames it has, so a small hostile file (thousands of
-  // tiny frames on a huge screen) cannot take minutes of CPU.
+  // The work of one file in pixels touched (decoded, drawn, saved and restored for a disposal,
+  // copied into a frame): past it decoding stops with the frames it has, so a small hostile file
+  // cannot take minutes of CPU.
   uint64_t maxWorkPixels = uint64_t{1} << 31;
-  // When set (above 0), each frame is shrunk by a whole factor until it fits in this size
-  // (averaging the pixels it covers), for a GIF that is only shown small.
+  // DecodeFile stops reading after this many bytes, as if the file ended there.
+  uint64_t maxFileBytes = uint64_t{1} << 30;
+  // When set (above 0), every frame is shrunk by a whole factor until it fits in this size, each
+  // pixel the mean of those it covers; the screen is then composed at that size too. For a GIF
+  // that is only shown small. Where an image covers part of a shrunk pixel, the part it leaves
+  // is taken as the pixel's mean (exact for whole-screen frames, close for the rest).
   int fitWidth = 0, fitHeight = 0;
-  // Set from another thread to end the decoding after the current frame.
+  // Set from another thread to end the decoding soon (the frames so far stay).
   const std::atomic<bool>* cancel = nullptr;
 
   // Decodes all of `stream` into `image`.
   void DecodeImage(std::span<const uint8_t> stream, GifImage& image);
+  // Decodes what `source` gives, read in pieces, into `image`.
+  void DecodeImage(ByteReader& stream, GifImage& image);
+  // Decodes the file at `path`, read in pieces (only a regular file; a named pipe is never
+  // waited on). An error when it cannot be opened; a read error ends the data there.
+  std::error_code DecodeFile(const std::filesystem::path& path, GifImage& image);
+
+  // The pixels touched by the last decoding (what maxWorkPixels bounds).
+  uint64_t workPixels() const { return work_; }
 
  private:
   bool ReadImage();
-  void DrawFrame(const GifImageDescriptor& d, std::span<const uint8_t> table, int tableSize,
-                 const std::vector<uint8_t>& indices);
-  GifFrame MakeFrame() const;
-  bool Skip(size_t n);
-  bool SkipSubBlocks();
-  int Byte();
-  int Int16();
+  // Draws an image's rows from the LZW data; false when the data is cut off or broken.
+  bool DrawImage(const GifImageDescriptor& d, const uint8_t* table, int tableSize, int dataSize);
+  void AddFrameFromCanvas();
 
   GifImage* _image = nullptr;
-  std::span<const uint8_t> _stream;
-  size_t pos_ = 0;
+  ByteReader* _stream = nullptr;
   GifLogicalScreenDescriptor _logicalScreenDescriptor;
   std::vector<uint8_t> _globalColorTable;
-  std::vector<uint8_t> _currentFrame;  // logical width × height × RGBA, first row at the top
+  // The canvas: canvasW_ × canvasH_ × RGBA, first row at the top. Without a size to fit it is
+  // the logical screen; with one, each pixel stands for a block of blockW_ × blockH_ pixels of
+  // the screen (the columns and rows past the last whole block are not shown).
+  std::vector<uint8_t> _currentFrame;
+  int canvasW_ = 0, canvasH_ = 0, blockW_ = 1, blockH_ = 1;
   bool hasGraphicsControl_ = false;
   GifGraphicsControlExtension _graphicsControl;
   uint64_t frameBytes_ = 0;
   uint64_t work_ = 0;
-  bool full_ = false;  // a budget is spent: no further frame
 };
 
 }  // namespace gif

@@ -214,25 +214,108 @@ TEST(GifDecoder, AHugeScreenIsRefusedAndFramesCanBeShrunk) {
   EXPECT_EQ(At(image.frames()[1], 1, 1), kBlue);
 }
 
-// The peak memory (KB) of decoding `bytes` in a child process, as the kernel counts it, and the
-// frames it gave (at most 255).
-std::pair<long, int> PeakOfDecoding(const std::vector<uint8_t>& bytes, int fit) {
+// The mean of each f x f block of `full` (the columns and rows past the last whole block left
+// out), as a frame shrunk by f shows it.
+GifFrame BlockMeans(const GifFrame& full, int f) {
+  GifFrame out(full.width / f, full.height / f);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      int sum[4] = {0, 0, 0, 0};
+      for (int yy = y * f; yy < (y + 1) * f; ++yy)
+        for (int xx = x * f; xx < (x + 1) * f; ++xx) {
+          const Color32 c = At(full, xx, yy);
+          sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
+        }
+      const int n = f * f;
+      out.SetPixelEx(x, y,
+                     {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n),
+                      uint8_t(sum[3] / n)});
+    }
+  return out;
+}
+
+// Shrunk frames are composed on a canvas of the shrunk size; where the images cover whole
+// blocks, every frame equals the block means of the full-size frame, through each disposal,
+// transparency and interlacing.
+TEST(GifDecoder, FramesComposedSmallEqualTheMeansOfTheFullFrames) {
+  std::vector<uint8_t> mixed(48);
+  for (size_t i = 0; i < mixed.size(); ++i) mixed[i] = uint8_t(i * 7 % 4);
+  Img base{0, 0, 12, 4, mixed};  // the top third of the screen, four colours mixed
+  Img square{2, 2, 4, 4, std::vector<uint8_t>(16, 2)};
+  // Partly transparent over a plain part: what shows through is exactly the block's mean.
+  Img seeThrough{4, 6, 4, 6, std::vector<uint8_t>(24, 0)};
+  for (size_t i = 0; i < 24; i += 3) seeThrough.indices[i] = 3;
+  seeThrough.transparent = 0;
+  Img laced{0, 4, 12, 8, std::vector<uint8_t>(96, 1)};
+  laced.interlace = true;
+  for (int disposal : {DISPOSAL_UNSPECIFIED, DISPOSE_BACKGROUND, DISPOSE_PREVIOUS}) {
+    SCOPED_TRACE(disposal);
+    std::vector<Img> images = {Full(13, 13, 3), base, square, seeThrough, laced, square};
+    for (Img& im : images) im.disposal = disposal;
+    images[0].disposal = DISPOSAL_UNSPECIFIED;
+    const auto bytes = MakeGif(13, 13, images);
+    GifImage full, small;
+    GifDecoder().DecodeImage(bytes, full);
+    GifDecoder shrinking;
+    shrinking.fitWidth = shrinking.fitHeight = 7;  // 13 / 2, rounded up
+    shrinking.DecodeImage(bytes, small);
+    ASSERT_EQ(full.frames().size(), images.size());
+    ASSERT_EQ(small.frames().size(), images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(small.frames()[i].width, 6);
+      EXPECT_EQ(small.frames()[i].pixels, BlockMeans(full.frames()[i], 2).pixels);
+    }
+  }
+}
+
+// How a decoding went in a child process: its peak memory as the kernel counts it, the frames it
+// gave and the work it counted.
+struct Outcome {
+  long peakKb = 0;
+  uint64_t frames = 0, work = 0;
+};
+
+struct Settings {
+  int fit = 0;
+  uint64_t maxFrameBytes = GifDecoder().maxFrameBytes;
+  uint64_t maxFileBytes = GifDecoder().maxFileBytes;
+};
+
+// Decodes `bytes`, or the file at `path` when it is set, in a child process.
+Outcome DecodeInAChild(const std::vector<uint8_t>& bytes, const Settings& s,
+                       const std::string& path = {}) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
+    close(fds[0]);
     GifDecoder d;
-    d.fitWidth = d.fitHeight = fit;
+    d.fitWidth = d.fitHeight = s.fit;
+    d.maxFrameBytes = s.maxFrameBytes;
+    d.maxFileBytes = s.maxFileBytes;
     GifImage image;
-    d.DecodeImage(bytes, image);
-    _exit(int(std::min<size_t>(image.frames().size(), 255)));
+    if (path.empty())
+      d.DecodeImage(bytes, image);
+    else
+      d.DecodeFile(path, image);
+    const uint64_t out[2] = {image.frames().size(), d.workPixels()};
+    _exit(write(fds[1], out, sizeof out) == sizeof out ? 0 : 1);
   }
+  close(fds[1]);
+  uint64_t in[2] = {0, 0};
+  const bool got = read(fds[0], in, sizeof in) == sizeof in;
+  close(fds[0]);
   int status = 0;
   rusage ru{};
   wait4(child, &status, 0, &ru);
-  return {ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  EXPECT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return {ru.ru_maxrss, in[0], in[1]};
 }
 
-// Small hostile files: each decodes within a memory bound, and the work per file is bounded (a
-// file whose every frame copies a huge screen stops early with the frames it has).
+// Small hostile files: each decodes within a memory bound measured from the process, and within a
+// bound of work (pixels touched, the measure of its time), with the frames it can afford. A frame
+// costs in proportion to its own rectangle and the size it is shown at, never the whole screen.
 TEST(GifDecoder, HostileFilesStayWithinBounds) {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "a sanitizer's shadow memory says nothing of the decoder's own peak";
@@ -241,29 +324,71 @@ TEST(GifDecoder, HostileFilesStayWithinBounds) {
   std::vector<uint8_t> bigImage = MakeGif(1, 1, {Full(1, 1, 1)});
   const size_t at = std::string(bigImage.begin(), bigImage.end()).rfind('\x2c');
   for (size_t k = at + 5; k < at + 9; ++k) bigImage[k] = 0xff;
-  std::vector<Img> onHugeScreen(2000, Full(1, 1, 2));
-  std::vector<Img> restoring(400, Full(1, 1, 3, DISPOSE_PREVIOUS));
-  const long baseline = PeakOfDecoding(MakeGif(1, 1, {Full(1, 1, 1)}), 0).first;
+  const uint64_t kRowBudget = uint64_t{64} << 20;  // what a row of the open window allows
+  const long baseline = DecodeInAChild(MakeGif(1, 1, {Full(1, 1, 1)}), {}).peakKb;
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
-    int fit;
+    Settings settings;
     long maxExtraKb;
-    int maxFrames;
+    uint64_t minFrames, maxFrames, maxWork;
   } cases[] = {
-      {"an image far larger than its screen", bigImage, 0, 16 << 10, 0},
+      {"an image far larger than its screen", bigImage, {}, 16 << 10, 0, 0, 0},
       {"2,000 frames of 1 x 1 on an 8192 x 8192 screen, shown small",
-       MakeGif(8192, 8192, onHugeScreen), 150, 300 << 10, 255},
-      {"400 frames restoring the previous 4096 x 4096 picture", MakeGif(4096, 4096, restoring), 150,
-       200 << 10, 254},
+       MakeGif(8192, 8192, std::vector<Img>(2000, Full(1, 1, 2))), {32}, 24 << 10, 2000, 2000,
+       2000 * 32 * 32 * 2},
+      {"2,000 frames of 1 x 1 cleared on an 8192 x 8192 screen, shown small",
+       MakeGif(8192, 8192, std::vector<Img>(2000, Full(1, 1, 2, DISPOSE_BACKGROUND))), {32},
+       24 << 10, 2000, 2000, 2000 * 32 * 32 * 2},
+      {"400 frames restoring the previous 4096 x 4096 picture, shown small",
+       MakeGif(4096, 4096, std::vector<Img>(400, Full(1, 1, 3, DISPOSE_PREVIOUS))), {150},
+       64 << 10, 400, 400, 400 * 150 * 150 * 2},
+      {"20,000 frames of 1 x 1 on a 1080 x 2160 screen in a row", 
+       MakeGif(1080, 2160, std::vector<Img>(20000, Full(1, 1, 1))), {150, kRowBudget},
+       (kRowBudget >> 10) + (24 << 10), 100, 20000, uint64_t{20000} * 150 * 150 * 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto [peak, frames] = PeakOfDecoding(c.bytes, c.fit);
-    EXPECT_LT(peak - baseline, c.maxExtraKb) << "peak " << peak << " KB";
-    EXPECT_GE(frames, 0);
-    EXPECT_LE(frames, c.maxFrames);
+    const Outcome o = DecodeInAChild(c.bytes, c.settings);
+    EXPECT_LT(o.peakKb - baseline, c.maxExtraKb) << "peak " << o.peakKb << " KB";
+    EXPECT_GE(o.frames, c.minFrames);
+    EXPECT_LE(o.frames, c.maxFrames);
+    EXPECT_LE(o.work, c.maxWork);
   }
+}
+
+// A file is read in pieces: a GIF of 64 MB (a frame, a long comment, another frame) costs far
+// less memory than its size, and reading stops at the byte cap with the frames before it.
+TEST(GifDecoder, AFileIsReadInPiecesUpToItsCap) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory says nothing of the decoder's own peak";
+#endif
+  engine::testing::TempDir dir;
+  std::vector<uint8_t> one = MakeGif(4, 4, {Full(4, 4, 1)});
+  one.pop_back();  // the trailer: more follows
+  std::vector<uint8_t> bytes = one;
+  const size_t kBlocks = (size_t{64} << 20) / 256;
+  bytes.reserve(one.size() + kBlocks * 256 + 64);
+  bytes.insert(bytes.end(), {0x21, 0xfe});
+  for (size_t i = 0; i < kBlocks; ++i) {
+    bytes.push_back(255);
+    bytes.insert(bytes.end(), 255, uint8_t('x'));
+  }
+  bytes.push_back(0);
+  // A second frame after the comment: the image descriptor onwards of the first file.
+  const size_t image = std::string(one.begin(), one.end()).rfind('\x21');  // its graphic control
+  bytes.insert(bytes.end(), one.begin() + long(image), one.end());
+  bytes.push_back(0x3b);
+  const auto path = dir.path() / "long.gif";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  const long baseline = DecodeInAChild(MakeGif(1, 1, {Full(1, 1, 1)}), {}).peakKb;
+  const Outcome whole = DecodeInAChild({}, {}, path.string());
+  EXPECT_EQ(whole.frames, 2u);
+  EXPECT_LT(whole.peakKb - baseline, 8 << 10) << "peak " << whole.peakKb << " KB";
+  Settings capped;
+  capped.maxFileBytes = 32 << 20;
+  EXPECT_EQ(DecodeInAChild({}, capped, path.string()).frames, 1u);
 }
 
 TEST(GifDecoder, TheWorkerDecodesOnItsThreadAndHandsTheImageOver) {

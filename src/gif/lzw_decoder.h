@@ -1,26 +1,29 @@
-// GIF's variable-length-code LZW decoding of one image's data sub-blocks. Plain code; any thread.
+// GIF's variable-length-code LZW decoding of one image's data sub-blocks, handed out a row at a
+// time so that an image never needs its whole grid of indices in memory. Plain code; any thread.
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <vector>
+#include <functional>
+
+#include "gif/byte_reader.h"
 
 namespace gif {
 
-// Reads the sub-blocks that start at `pos` in `data` (each a size byte and that many bytes, up to
-// a size of 0, which is consumed too) and decodes them with the LZW minimum code size
-// `dataSize`. Returns width × height colour indices; a stream that gives fewer leaves zeros.
-struct LzwResult {
-  std::vector<uint8_t> indices;
-  size_t end = 0;          // the position after the block terminator
-  bool truncated = false;  // the data ended before the terminator
-  bool invalid = false;    // a code size outside 1 … 11
-};
-
 class LZWDecoder {
  public:
-  static LzwResult DecodePixels(std::span<const uint8_t> data, size_t pos, int width, int height,
-                                int dataSize);
+  enum class Result {
+    Complete,   // up to the block terminator (consumed too)
+    Truncated,  // the data ended before the terminator
+    Invalid,    // a minimum code size outside 1 … 11; nothing is read
+  };
+  // Called `height` times with `width` colour indices, in the order the file gives the rows.
+  using RowSink = std::function<void(const uint8_t* indices)>;
+
+  // Reads the sub-blocks at `in` (each a size byte and that many bytes, up to a size of 0) and
+  // decodes them with the LZW minimum code size `dataSize`. Codes that give fewer than
+  // width × height indices leave the rest 0; only a complete stream hands every row out.
+  static Result DecodePixels(ByteReader& in, int width, int height, int dataSize,
+                             const RowSink& row);
 };
 
 }  // namespace gif

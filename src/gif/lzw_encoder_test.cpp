@@ -65,13 +65,16 @@ TEST(LzwEncoder, EveryKindOfStreamDecodesToItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     enc.Encode(c.indices, coded);
-    const LzwResult r = LZWDecoder::DecodePixels(Framed(coded), 0, int(c.indices.size()), 1,
-                                                 LzwEncoder::kMinCodeSize);
-    ASSERT_FALSE(r.truncated);
-    ASSERT_FALSE(r.invalid);
-    ASSERT_EQ(r.indices.size(), c.indices.size());
+    const std::vector<uint8_t> framed = Framed(coded);
+    ByteReader in(framed);
+    std::vector<uint8_t> indices;
+    const auto r = LZWDecoder::DecodePixels(
+        in, int(c.indices.size()), 1, LzwEncoder::kMinCodeSize,
+        [&](const uint8_t* row) { indices.assign(row, row + c.indices.size()); });
+    ASSERT_EQ(r, LZWDecoder::Result::Complete);
+    ASSERT_EQ(indices.size(), c.indices.size());
     for (size_t i = 0; i < c.indices.size(); ++i)
-      ASSERT_EQ(r.indices[i], c.indices[i]) << "index " << i;
+      ASSERT_EQ(indices[i], c.indices[i]) << "index " << i;
   }
   // A long run costs far fewer bytes than pixels: its strings grow by one every code.
   enc.Encode(std::vector<uint8_t>(1'000'000, 4), coded);

@@ -84,8 +84,9 @@ TEST(PageChanges, EveryChangeOfWhatThePageShowsMovesItsCounter) {
          Inside(ed).store.MovePageToHardware(0);
        },
        [](Editor& ed) { Inside(ed).store.LoadPage(0); }, 0, true},
-      // Its strokes come back as pixels of its layers.
-      {"a failed background write brings it back flattened",
+      // Kept in memory after a failed background write, it comes back from there, its strokes
+      // pixels of its layers.
+      {"a failed background write, then loaded from the bytes kept in memory",
        [](Editor& ed) {
          Stroke(ed, 60);
          Painter& p = ed.painter();
@@ -95,7 +96,11 @@ TEST(PageChanges, EveryChangeOfWhatThePageShowsMovesItsCounter) {
          std::ofstream(folder) << "not a folder";
          Inside(p).store.MovePageToHardware(0);
        },
-       [](Editor& ed) { Inside(ed).store.FinishWrites(); }, 0, true},
+       [](Editor& ed) {
+         Inside(ed).store.FinishWrites();
+         Inside(ed).store.LoadPage(0);
+       },
+       0, true},
       {"moved back", [](Editor& ed) { ed.painter().OnBtnInsertClick(); },
        [](Editor& ed) { ed.painter().OnBtnMovePageBackClick(); }, 1, true},
       {"duplicated: the original, stored for the copy", [](Editor& ed) { Stroke(ed, 60); },

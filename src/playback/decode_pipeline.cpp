@@ -195,10 +195,11 @@ bool DecodePipeline::FinishPage() {
   if (damaged) {
     std::fill(picture.begin(), picture.end(),
               onPaper_ ? engine::Color32{255, 255, 255, 255} : engine::Color32{});
-    ++damaged_;
-    // Once per page and run: a play wraps round the same pages again and again.
+    // Once per page and run: a play wraps round the same pages again and again, and the
+    // workers read a few pages past the last one an export takes.
     if (!damageLogged_[size_t(page)]) {
       damageLogged_[size_t(page)] = true;
+      ++damaged_;
       engine::Log("page %d: its picture could not be read whole; it shows transparent", page);
     }
   } else {

@@ -74,7 +74,7 @@ class DecodePipeline {
   // Workers of the last run that have not yet ended, as a frame's polling may see them (in a
   // headless run a worker that ended counts from the next frame on).
   int RunningWorkers() const;
-  // Pages delivered so far with a missing or damaged quarter.
+  // The pages found so far with a missing or damaged quarter, each counted once.
   int damagedPages() const { return damaged_.load(); }
 
  private:

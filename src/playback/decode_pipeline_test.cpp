@@ -143,7 +143,7 @@ TEST(PlaybackPipeline, AMissingOrDamagedQuarterGivesATransparentPage) {
       for (auto c : p) ASSERT_EQ(c, engine::Color32{}) << "picture " << i;
     }
   }
-  EXPECT_GE(pipe.damagedPages(), 4);  // and any the workers have queued since
+  EXPECT_EQ(pipe.damagedPages(), 2);  // each page once, however often it was read
   // A folder that is not a plain name reads nothing, but the workers still deliver and stop.
   DecodePipeline bad;
   bad.Start(proj.root.path() / "..", proj.names, kW * kH);

@@ -103,6 +103,15 @@ engine::Routine GifExport::ExportGifFunc() {
     }};
     if (!ok) lastError = "page " + std::to_string(i + 1) + " could not be stored";
   }
+  // Pages that could only be kept in memory are read from their files too.
+  if (ok && hooks_.writeKeptPages) {
+    bool written = false;
+    co_await hooks_.writeKeptPages(&written);
+    if (!written) {
+      ok = false;
+      lastError = "pages kept in memory could not be stored";
+    }
+  }
   const std::string path = ExportPath();
   if (ok) {
     std::vector<std::string> names;

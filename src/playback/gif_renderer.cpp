@@ -30,6 +30,7 @@ void GifRenderer::ShowGif(const std::string& filePath) {
   worker_->m_Decoder = std::make_unique<gif::GifDecoder>();
   worker_->m_Decoder->fitWidth = fitWidth;
   worker_->m_Decoder->fitHeight = fitHeight;
+  if (maxFrameBytes > 0) worker_->m_Decoder->maxFrameBytes = maxFrameBytes;
   worker_->m_FilePath = path.string();
   worker_->m_Image = m_Image;
   worker_->OnDecodeFinish = [this](gif::GifImage& image) { OnDecodeFinish(image); };

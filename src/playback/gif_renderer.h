@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ class GifRenderer : public engine::Behaviour {
   std::atomic<State> m_State{State::Idle};
   // When set, frames are decoded shrunk to fit this size (for a GIF shown small).
   int fitWidth = 0, fitHeight = 0;
+  // When set (above 0), decoding stops before the frames would take more bytes than this.
+  uint64_t maxFrameBytes = 0;
 
   void Start() override;
   void Update() override;

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "engine/time/routine.h"
+
 namespace pomelu::playback {
 
 struct PlaybackHooks {
@@ -14,6 +16,9 @@ struct PlaybackHooks {
   std::function<void(int)> movePageToHardware;
   // Page stores that have failed so far, so that a wait for a stored page can tell a failure.
   std::function<int()> pageStoreFailures;
+  // Writes the pages kept in memory after failed writes (frame by frame); `*written` is false
+  // when a page of the open project could still not be written.
+  std::function<engine::Routine(bool* written)> writeKeptPages;
   // Loads the current page and the one before it and shows them.
   std::function<void()> showPage;
   // Shows the interstitial if it has loaded and was not shown in this run; true when shown.

@@ -2,9 +2,11 @@
 // PNG per layer picture; opening one converts it into a new project of the current release in a
 // fresh folder (the old folder and its list entry stay as they were): every layer picture is
 // rendered through the save cameras and written as quarter files, with the page composites and
-// the thumbnail, and the new project is then opened. Releases 0 to 2 (a single file) are refused.
-// A conversion that cannot run changes nothing: the open project keeps its name and folder.
-// Main thread only.
+// the thumbnail, one picture a frame under the loading indicator with a count of pages; the new
+// project's table and list entry are written last, and the new project is then opened. Releases
+// 0 to 2 (a single file) are refused. A conversion that cannot run changes nothing: the open
+// project keeps its name and folder. Main thread only (the old pictures are read on threads of
+// their own, see old_projects.cpp).
 #pragma once
 
 #include <string>
@@ -34,17 +36,22 @@ class OldProjects {
   // Registers the new project (projectFileName) in the list of saved projects.
   bool ConvertFileInfo4();
   // Converts the old folder `filename`, whose table is `table`, into projectFileName and opens
-  // the result. Runs to its end in the call that starts it.
+  // the result, one picture a frame. A picture of another size than the screen keeps its own
+  // size, at the top left; one larger is cut to the screen.
   engine::Routine Convert104(std::string filename, ProjectTable table);
+  // A conversion is under way.
+  bool converting() const { return converting_; }
+  // "12 / 200" (pages converted and pages) while a conversion runs; empty otherwise.
+  std::string progressText() const;
 
   // Conversions finished so far (for tests and the log).
   int converted = 0;
+  // Pictures written by conversions so far (for tests: what each frame does).
+  int picturesWritten = 0;
 
  private:
-  // Reads layer picture `name` of the old folder into `texture` (scaled to it when the PNG has
-  // another size). False when the name is not plain, or the file is missing or no PNG.
-  bool ReadOldLayer(const std::filesystem::path& oldFolder, const std::string& name,
-                    engine::Texture& texture) const;
+  bool converting_ = false;
+  int pagesDone_ = 0, pageTotal_ = 0;
 
   EditorContext& ctx_;
   PageStore& store_;

@@ -108,6 +108,12 @@ class OldProjectsTest : public ::testing::Test {
     ed.driver->Frame(3);
     return ok;
   }
+  // Steps frames until the conversion under way has ended.
+  void FinishConversion() {
+    for (int k = 0; k < 20000 && Inside(p).io.old.converting(); ++k) ed.driver->Frame();
+    ASSERT_FALSE(Inside(p).io.old.converting());
+    ed.driver->Frame(3);
+  }
 };
 
 TEST_F(OldProjectsTest, ReleasesThreeAndFourConvertIntoANewProjectThatOpens) {
@@ -121,6 +127,7 @@ TEST_F(OldProjectsTest, ReleasesThreeAndFourConvertIntoANewProjectThatOpens) {
     ed.driver->Frame();
     EXPECT_EQ(Inside(p).ctx.projectFileName, before) << "nothing happens before the answer";
     ASSERT_TRUE(Answer("Btn_Ok"));
+    FinishConversion();
 
     const std::string name = Inside(p).ctx.projectFileName;
     ASSERT_NE(name, before);
@@ -242,7 +249,7 @@ TEST_F(OldProjectsTest, LayersThatAreMissingUnreadableOrNotPlainConvertEmpty) {
   WriteBytes(root / kOld / "projectInfo.data", WriteProjectTable(t));
   WriteBytes(root / "evil.png", LayerPng(2, 0));
   p.LoadOldFile(kOld, 4);
-  ed.driver->Frame(3);
+  FinishConversion();
   const fs::path dir = root / Inside(p).ctx.projectFileName;
   ASSERT_NE(Inside(p).ctx.projectFileName, kOld);
   auto empty = [&](const std::string& n) {
@@ -267,6 +274,87 @@ TEST_F(OldProjectsTest, LayersThatAreMissingUnreadableOrNotPlainConvertEmpty) {
 
 namespace pomelu {
 namespace {
+
+// A conversion of 200 pages is a routine over frames: no frame writes more than one picture,
+// the loading indicator shows the count of pages meanwhile, and the new project is listed only
+// once every picture is written (a kill midway leaves no listed project of blank pages).
+TEST_F(OldProjectsTest, AConversionOf200PagesTakesAPictureAFrameAndListsTheProjectAtTheEnd) {
+  constexpr int kPages = 200;
+  ProjectTable t;
+  t.layerCount = 2;
+  const auto png = LayerPng(0, 0);
+  for (int i = 0; i < kPages; ++i) {
+    // Names as LayerName and PageName make them, past the ones the other tests use.
+    t.pages.push_back({PageName(1000 + i), {LayerName(100 + i, 0), LayerName(100 + i, 1)}});
+    WriteBytes(root / kOld / t.pages.back().layerPicNames[0], png);
+  }
+  WriteBytes(root / kOld / "projectInfo.data", WriteProjectTable(t));
+  FileInfo e = MakeCurrentFileInfo(kOld);
+  e.releaseNum = 4;
+  ASSERT_FALSE(WriteSaveFileList(root / kSaveFileListFileName, SaveFile{{e}}));
+
+  p.LoadOldFile(kOld, 4);
+  const std::string name = Inside(p).ctx.projectFileName;
+  auto* loading = ed.engine->scene().FindAny("ImageLoading");
+  auto* count = ed.engine->scene().FindAny("Text_LoadingProgress");
+  ASSERT_NE(count, nullptr);
+  int frames = 0, before = Inside(p).io.old.picturesWritten;
+  std::string lastCount;
+  for (; frames < 20000 && Inside(p).io.old.converting(); ++frames) {
+    ed.driver->Frame();
+    const int now = Inside(p).io.old.picturesWritten;
+    ASSERT_LE(now - before, 1) << "frame " << frames << " wrote " << now - before << " pictures";
+    before = now;
+    if (!Inside(p).io.old.converting()) break;
+    EXPECT_TRUE(loading->activeSelf()) << "frame " << frames;
+    const std::string shown = count->GetComponent<engine::Text>()->text();
+    EXPECT_EQ(shown, p.conversionProgress()) << "frame " << frames;
+    if (shown != lastCount) lastCount = shown;
+    if (frames % 50 == 0) {
+      EXPECT_EQ(List().size(), 1u) << "listed before it is converted";
+    }
+  }
+  EXPECT_FALSE(Inside(p).io.old.converting());
+  EXPECT_GE(frames, 3 * kPages);
+  EXPECT_EQ(lastCount, "200 / 200");
+  ed.driver->Frame(3);
+  EXPECT_FALSE(loading->activeSelf());
+  ASSERT_EQ(List().size(), 2u);
+  EXPECT_EQ(List()[1].fileName, name);
+  ASSERT_EQ(Inside(p).ctx.PageList.size(), size_t(kPages));
+  auto px = Stored(root / name, t.pages[150].layerPicNames[0]);
+  EXPECT_EQ(px[size_t(BandRow(0, 0) + 5) * kW + 60], Ink(0, 0));
+}
+
+// An old picture of another size than the screen keeps its own size, at the top left of the
+// page: a smaller one is not stretched, a larger one is cut to the screen.
+TEST_F(OldProjectsTest, PicturesOfAnotherSizeKeepTheirOwnSizeAtTheTopLeft) {
+  const Color32 ink{200, 30, 60, 255};
+  struct Case {
+    int w, h;
+  } cases[] = {{kW / 2, kH / 2}, {kW * 2, kH * 2}, {kW, kH / 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+    fs::remove_all(root / kOld);
+    ProjectTable t;
+    t.layerCount = 2;
+    t.pages.push_back({PageName(0), {LayerName(0, 0), LayerName(0, 1)}});
+    WriteBytes(root / kOld / "projectInfo.data", WriteProjectTable(t));
+    WriteBytes(root / kOld / LayerName(0, 0),
+               engine::EncodePng(std::vector<Color32>(size_t(c.w) * c.h, ink), c.w, c.h));
+    p.LoadOldFile(kOld, 4);
+    FinishConversion();
+    const auto px = Stored(root / Inside(p).ctx.projectFileName, LayerName(0, 0));
+    // Rows are bottom first: the picture covers the top min(h, kH) rows, the left min(w, kW).
+    const int rows = std::min(c.h, kH), cols = std::min(c.w, kW);
+    for (int y : {0, kH - rows - 1, kH - rows, kH - 1})
+      for (int x : {0, cols - 1, cols, kW - 1}) {
+        if (y < 0 || x >= kW) continue;
+        const bool inside = y >= kH - rows && x < cols;
+        EXPECT_EQ(px[size_t(y) * kW + x].a, inside ? 255 : 0) << x << ", " << y;
+      }
+  }
+}
 
 TEST(VersionLabel, TheMenuWindowShowsTheVersionInTheLanguageOfTheInterface) {
   const struct {

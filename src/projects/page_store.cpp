@@ -111,7 +111,8 @@ void ReadStraightRows(const SurfacePixels& src, int r, int n, engine::Color32* o
 // rather than reading the whole picture back first keeps the main thread's share small.
 std::error_code StageQuarterFromSurface(const SurfacePixels& src, const fs::path& folder,
                                         const std::string& picName, int k,
-                                        engine::StagedFile& staged) {
+                                        engine::StagedFile& staged,
+                                        std::vector<uint8_t>& compressed) {
   const size_t rowBytes = size_t(src.width) * 4;
   const size_t q = rowBytes * src.height / kQuarterCount;  // bytes per quarter
   const size_t b0 = q * k, b1 = b0 + q;
@@ -133,7 +134,7 @@ std::error_code StageQuarterFromSurface(const SurfacePixels& src, const fs::path
         RawBytesOf(std::span<const engine::Color32>(band)).subspan(from - first, to - from);
     if (!deflater.Feed(bytes)) return std::make_error_code(std::errc::not_enough_memory);
   }
-  const auto compressed = deflater.Finish();
+  compressed = deflater.Finish();
   if (compressed.empty()) return std::make_error_code(std::errc::not_enough_memory);
   // Several threads may get here at once for a folder that does not exist yet.
   if (auto ec = engine::CreateDirectories(folder)) return ec;
@@ -145,6 +146,8 @@ struct PictureToWrite {
   SurfacePixels pixels;
   const std::string* picName;
 };
+
+using KeptFile = PageStore::KeptFile;
 
 // Writes pictures on four threads each (one per quarter), all started together, as staged files
 // beside the old ones. The main thread may go on with other work that only reads the targets'
@@ -178,6 +181,7 @@ class QuarterWriters {
     const size_t n = sources_.size() * kQuarterCount;
     errors_.resize(n);
     staged_.resize(n);
+    bytes_.resize(n);
     threads_.Start(int(n), [this](int t) { CompressColor(size_t(t)); });
   }
 
@@ -189,20 +193,34 @@ class QuarterWriters {
 
   // After a Join without failure: the staged quarter files, for the caller to commit or discard.
   std::vector<engine::StagedFile> TakeStaged() { return std::exchange(staged_, {}); }
+  // After a Join: every quarter file's name and bytes, or nothing when any was not made (a
+  // write that failed may still leave them all made).
+  std::vector<KeptFile> TakeBytes() {
+    std::vector<KeptFile> files;
+    if (refused_) return files;
+    for (size_t t = 0; t < bytes_.size(); ++t) {
+      if (bytes_[t].empty()) return {};
+      bytes_[t].shrink_to_fit();  // the compressor's buffer is far larger than its stream
+      files.push_back({QuarterFileName(*names_[t / kQuarterCount], int(t % kQuarterCount)),
+                       std::move(bytes_[t])});
+    }
+    return files;
+  }
 
  private:
   // The body of the thread of quarter t % 4 of picture t / 4.
   void CompressColor(size_t t) {
     errors_[t] =
         StageQuarterFromSurface(sources_[t / kQuarterCount], folder_, *names_[t / kQuarterCount],
-                                int(t % kQuarterCount), staged_[t]);
+                                int(t % kQuarterCount), staged_[t], bytes_[t]);
   }
 
   fs::path folder_;
   std::vector<SurfacePixels> sources_;
   std::vector<const std::string*> names_;
-  std::vector<std::error_code> errors_;     // one per thread, written only by it
-  std::vector<engine::StagedFile> staged_;  // one per thread, written only by it
+  std::vector<std::error_code> errors_;      // one per thread, written only by it
+  std::vector<engine::StagedFile> staged_;   // one per thread, written only by it
+  std::vector<std::vector<uint8_t>> bytes_;  // one per thread, written only by it
   std::error_code refused_;
   engine::ThreadGroup threads_;  // last, so that it is joined before the rest goes away
 };
@@ -231,8 +249,10 @@ std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
 // not empty) the thumbnail of `composite`, then replaces them all in one commit: after a failure,
 // a crash or a kill the folder holds the page as it was stored last time or as it is now, never
 // layers or quarters of both. Any thread; it reads only the pictures' memory.
+// `made` receives every file's name and bytes when all of them could be made, written or not.
 std::error_code WritePagePictures(const fs::path& folder, std::span<const PictureToWrite> pictures,
-                                  const SurfacePixels& composite, const fs::path& thumbnailPath) {
+                                  const SurfacePixels& composite, const fs::path& thumbnailPath,
+                                  std::vector<KeptFile>& made) {
   QuarterWriters writers;
   writers.Start(folder, pictures);
   // The thumbnail is made meanwhile (it only reads the composite) and written only once the
@@ -241,6 +261,13 @@ std::error_code WritePagePictures(const fs::path& folder, std::span<const Pictur
   if (!thumbnailPath.empty()) thumbnail = ThumbnailPng(composite);
   std::error_code ec = writers.Join();
   std::vector<engine::StagedFile> staged = writers.TakeStaged();
+  made = writers.TakeBytes();
+  if (!thumbnailPath.empty() && !made.empty()) {
+    if (thumbnail.empty())
+      made.clear();
+    else
+      made.push_back({thumbnailPath.filename().string(), thumbnail});
+  }
   if (!ec && !thumbnailPath.empty()) {
     engine::StagedFile thumb;
     ec = thumbnail.empty() ? std::make_error_code(std::errc::invalid_argument)
@@ -254,6 +281,23 @@ std::error_code WritePagePictures(const fs::path& folder, std::span<const Pictur
   return ec;
 }
 
+// Writes the files of a page kept in memory into its folder as one set.
+std::error_code WriteKeptFiles(const PageStore::KeptPage& page) {
+  if (auto ec = engine::CreateDirectories(page.folder)) return ec;
+  std::vector<engine::StagedFile> staged;
+  std::error_code ec;
+  for (const KeptFile& f : page.files) {
+    engine::StagedFile one;
+    if ((ec = engine::StageFile(page.folder / f.name, f.bytes, one))) break;
+    staged.push_back(std::move(one));
+  }
+  if (ec)
+    engine::DiscardStaged(staged);
+  else
+    ec = engine::CommitFileSet(page.folder, staged);
+  return ec;
+}
+
 }  // namespace
 
 // A page's pictures on their way into the folder while the editor goes on: the page has left the
@@ -264,14 +308,19 @@ class PageStore::BackgroundWrite {
  public:
   // `kept[k]`: layer k's picture is one nothing draws into any more (not a save camera's target),
   // so that a page brought back can take it as it is; `blank[k]`: it is known to be all clear.
+  // `retry`: pages kept in memory, written after this page when its own write succeeds.
   BackgroundWrite(const PageObj* page, fs::path folder, std::vector<cairo_surface_t*> layers,
                   std::vector<char> kept, std::vector<char> blank, std::vector<int> written,
-                  std::vector<std::string> names, fs::path thumbnailPath)
+                  std::vector<std::string> names, fs::path thumbnailPath,
+                  std::vector<std::shared_ptr<const KeptPage>> retry)
       : page(page),
         layers(std::move(layers)),
         kept(std::move(kept)),
         blank(std::move(blank)),
-        names_(std::move(names)) {
+        folder_(folder),
+        names_(std::move(names)),
+        retry_(std::move(retry)),
+        retryWritten_(retry_.size(), 0) {
     for (cairo_surface_t* s : this->layers) cairo_surface_reference(s);
     std::vector<SurfacePixels> pixels;
     for (cairo_surface_t* s : this->layers)
@@ -289,7 +338,17 @@ class PageStore::BackgroundWrite {
     thread_ = std::thread([this, folder = std::move(folder), all,
                            thumbnailPath = std::move(thumbnailPath),
                            task = engine::BackgroundTask("page write")]() mutable {
-      ec_ = WritePagePictures(folder, pictures_, all, thumbnailPath);
+      ec_ = WritePagePictures(folder, pictures_, all, thumbnailPath, made_);
+      if (!ec_) WriteRetries();
+      done_.Set();
+      task.Finish();
+    });
+  }
+  // Writes only pages kept in memory; fails when any of them cannot be written.
+  explicit BackgroundWrite(std::vector<std::shared_ptr<const KeptPage>> retry)
+      : page(nullptr), retry_(std::move(retry)), retryWritten_(retry_.size(), 0) {
+    thread_ = std::thread([this, task = engine::BackgroundTask("page write")]() mutable {
+      ec_ = WriteRetries();
       done_.Set();
       task.Finish();
     });
@@ -319,13 +378,35 @@ class PageStore::BackgroundWrite {
     }
   }
 
-  const PageObj* page;                   // the page written, to bring back if it fails
+  // After Join: the page's files as bytes when all of them could be made (for a failed write).
+  std::vector<KeptFile> TakeMade() { return std::move(made_); }
+  const fs::path& folder() const { return folder_; }
+  // After Join: the kept pages it carried, and which of them it wrote.
+  const std::vector<std::shared_ptr<const KeptPage>>& retried() const { return retry_; }
+  bool retryWritten(size_t i) const { return retryWritten_[i] != 0; }
+
+  const PageObj* page;                   // the page written (null: none), to bring back if it fails
+  uint64_t pageId = 0;                   // its id, to keep it by when it fails
   std::vector<cairo_surface_t*> layers;  // its layer pictures, premultiplied
   std::vector<char> kept, blank;
 
  private:
+  // On the write thread: the kept pages, each as one set; stops at the first that fails (the
+  // storage fails as a whole, mostly).
+  std::error_code WriteRetries() {
+    for (size_t i = 0; i < retry_.size(); ++i) {
+      if (auto ec = WriteKeptFiles(*retry_[i])) return ec;
+      retryWritten_[i] = 1;
+    }
+    return {};
+  }
+
+  fs::path folder_;
   std::vector<std::string> names_;  // the changed layers' picture names, then the page's
   std::vector<PictureToWrite> pictures_;
+  std::vector<KeptFile> made_;
+  std::vector<std::shared_ptr<const KeptPage>> retry_;
+  std::vector<char> retryWritten_;  // written only by the thread, read after Join
   std::error_code ec_;
   engine::DoneFlag done_;
   std::thread thread_;  // last: it is started once everything it reads is in place
@@ -352,13 +433,33 @@ void PageStore::FinishWrites() {
   if (!background_) return;
   const std::error_code ec = background_->Join();
   std::unique_ptr<BackgroundWrite> write = std::move(background_);
-  if (!ec) return;
-  // Nothing is lost: no old file was replaced, and the page comes back live out of sight, its
-  // layers as they were written (its strokes now pixels of them), marked changed, so that a
-  // later store writes it again (also when it came back from the pictures meanwhile).
-  for (auto& entry : ctx_.PageList) {
-    PageObj& page = *entry;
-    if (&page != write->page) continue;
+  TakeUpRetries(*write);
+  if (!write->page) return;  // only kept pages: they stay kept, the routine that asked tells
+  if (!ec) {
+    storageFailingTold_ = false;
+    return;
+  }
+  PageObj* found = nullptr;
+  for (auto& entry : ctx_.PageList)
+    if (entry.get() == write->page) found = entry.get();
+  std::vector<KeptFile> files = write->TakeMade();
+  if (!files.empty() && (!found || found->isEmpty)) {
+    // Nothing is lost and memory stays small: the page stays out of the scene, kept as the bytes
+    // of the files it could not write (a few tens of KB, not its pictures), until a later write
+    // succeeds; shown again, it comes back live from them.
+    std::erase_if(kept_, [&](const auto& k) {
+      return k->pageId == write->pageId && k->folder == write->folder();
+    });
+    kept_.push_back(std::make_shared<const KeptPage>(
+        KeptPage{write->pageId, write->folder(), std::move(files)}));
+    StoreFailed(ec, -1, true);
+    return;
+  }
+  // No old file was replaced, and the page comes back live out of sight, its layers as they
+  // were written (its strokes now pixels of them), marked changed, so that a later store writes
+  // it again (also when it came back from the pictures meanwhile).
+  if (found) {
+    PageObj& page = *found;
     if (page.isEmpty) {
       PageContext pc = ctx_.pageContext();
       page.MakeObjects(pc);
@@ -367,10 +468,48 @@ void PageStore::FinishWrites() {
     }
     page.SetUpdate(true, -1);
   }
-  StoreFailed(ec, -1);
+  StoreFailed(ec, -1, false);
 }
 
-void PageStore::StoreFailed(std::error_code ec, int pageNum) {
+void PageStore::TakeUpRetries(const BackgroundWrite& write) {
+  for (size_t i = 0; i < write.retried().size(); ++i) {
+    if (!write.retryWritten(i)) continue;
+    std::erase(kept_, write.retried()[i]);
+    storageFailingTold_ = false;  // the storage works again
+  }
+}
+
+std::shared_ptr<const PageStore::KeptPage> PageStore::KeptFor(uint64_t pageId) const {
+  const fs::path folder = ProjectFolder();
+  for (const auto& k : kept_)
+    if (k->pageId == pageId && k->folder == folder) return k;
+  return nullptr;
+}
+
+uint64_t PageStore::keptBytes() const {
+  uint64_t n = 0;
+  for (const auto& k : kept_)
+    for (const KeptFile& f : k->files) n += f.bytes.size();
+  return n;
+}
+
+engine::Routine PageStore::WriteKeptPages(bool* allWritten) {
+  if (writing()) co_await engine::WaitUntil{[this] { return !writing(); }};
+  FinishWrites();
+  if (!kept_.empty()) {
+    background_ = std::make_unique<BackgroundWrite>(
+        std::vector<std::shared_ptr<const KeptPage>>(kept_.begin(), kept_.end()));
+    if (writeInBackground) co_await engine::WaitUntil{[this] { return !writing(); }};
+    FinishWrites();
+  }
+  if (allWritten) {
+    const fs::path folder = ProjectFolder();
+    *allWritten = std::none_of(kept_.begin(), kept_.end(),
+                               [&](const auto& k) { return k->folder == folder; });
+  }
+}
+
+void PageStore::StoreFailed(std::error_code ec, int pageNum, bool keptInMemory) {
   lastPageStoreError = ec;
   ++pageStoreFailures;
   engine::Log("cannot store page %d: %s", pageNum, ec.message().c_str());
@@ -379,7 +518,14 @@ void PageStore::StoreFailed(std::error_code ec, int pageNum) {
       ctx_.gameState.state == State::play || ctx_.gameState.state == State::export_)
     ctx_.states.Change(State::stop);
   ctx_.notices->ShowLoading(false);
-  ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageStoreFailedTip));
+  if (!keptInMemory) {
+    ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageStoreFailedTip));
+    return;
+  }
+  // Told once while the storage keeps failing, not at every page turn.
+  if (storageFailingTold_) return;
+  storageFailingTold_ = true;
+  ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPagesKeptTip));
 }
 
 std::error_code PageStore::PrepareProjectFolder() {
@@ -530,11 +676,16 @@ engine::Routine PageStore::SavePage(int pageNum) {
       pageNum == 0 ? ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png") : fs::path();
   if (!ec) {
     savingFileName = page.picName;
-    background_ = std::make_unique<BackgroundWrite>(&page, ProjectFolder(), layerPictures, kept,
-                                                    blank, written, names, thumbnailPath);
+    // Pages kept in memory after failed writes follow this one, when it is written.
+    background_ = std::make_unique<BackgroundWrite>(
+        &page, ProjectFolder(), layerPictures, kept, blank, written, names, thumbnailPath,
+        std::vector<std::shared_ptr<const KeptPage>>(kept_.begin(), kept_.end()));
+    background_->pageId = page.id();
     // Written here and now unless the editor lets pages be written while it goes on.
     if (!writeInBackground) {
       ec = background_->Join();
+      TakeUpRetries(*background_);
+      if (!ec) storageFailingTold_ = false;
       background_.reset();
     }
     savingFileName.clear();
@@ -546,7 +697,7 @@ engine::Routine PageStore::SavePage(int pageNum) {
     page.container()->SetActive(wasActive);
     ctx_.isSaveingPage = false;
     cur_saveing_page = -1;
-    StoreFailed(ec, pageNum);
+    StoreFailed(ec, pageNum, false);
     co_await engine::NextFrame{};
     co_return;
   }
@@ -602,6 +753,9 @@ struct PageStore::PageRead {
   std::vector<InflateResult> results;
   std::vector<char> clear;
   std::vector<engine::Texture*> textures;  // the layers' pictures, filled in place
+  // A page whose write failed is read from the bytes kept in memory (the files it wrote before
+  // hold an older picture).
+  std::shared_ptr<const KeptPage> kept;
   // Every quarter of layer k read all clear.
   bool AllClear(size_t k) const {
     return std::all_of(clear.begin() + long(k * kQuarterCount),
@@ -617,6 +771,8 @@ std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(PageObj& page, int pag
   // A name that is not plain never becomes a path: the pictures then read as transparent.
   read->folderOk = IsPlainFileName(project);
   read->folder = fs::path(ctx_.gameInfo->storeRootFile) / project;
+  for (const auto& k : kept_)
+    if (k->pageId == page.id() && k->folder == read->folder) read->kept = k;
   PageContext pc = ctx_.pageContext();
   page.MakeObjects(pc);
   // Inflated straight into the memory the layers are drawn from, four threads per layer, one
@@ -643,15 +799,21 @@ void PageStore::ReadQuarters(PageRead& read) {
   auto deCompressColor = [&read](size_t t) {
     const size_t layer = t / kQuarterCount;
     const int k = int(t % kQuarterCount);
-    read.errors[t] = ReadQuarterFile(read.folder, read.names[layer],
-                                     read.deCompressTextureBytes[layer], k, &read.results[t]);
     const auto bytes = read.deCompressTextureBytes[layer];
+    const KeptFile* kept =
+        read.kept ? read.kept->Find(QuarterFileName(read.names[layer], k)) : nullptr;
+    if (kept) {
+      read.errors[t] = {};
+      read.results[t] = CompressHelper::InflateInto(kept->bytes, QuarterOf(bytes, k));
+    } else {
+      read.errors[t] = ReadQuarterFile(read.folder, read.names[layer], bytes, k, &read.results[t]);
+    }
     const auto quarter =
         bytes.subspan(bytes.size() / kQuarterCount * k, bytes.size() / kQuarterCount);
     read.clear[t] = ForgetIfClear(quarter);
   };
   // Without a usable folder the pictures stay as they were taken: all clear.
-  if (read.folderOk)
+  if (read.folderOk || read.kept)
     engine::RunThreads(int(read.errors.size()), [&](int t) { deCompressColor(size_t(t)); });
   // Into the drawing form where it lies, here, beside the frames when this runs on a thread.
   for (size_t k = 0; k < read.textures.size(); ++k)
@@ -689,6 +851,18 @@ bool PageStore::FinishLoad(PageRead& read) {
   if (unreadable && ctx_.notices) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPageDamagedTip));
   page.SetUpdate(false, -1);
   page.MarkChanged();
+  if (read.kept) {
+    // Live again, it is no longer kept: the layers it could not write are changed, so that its
+    // next store writes them.
+    bool any = false;
+    for (size_t k = 0; k < page.layers.size(); ++k)
+      if (read.kept->Find(QuarterFileName(page.layers[k].picName, 0))) {
+        page.SetUpdate(true, int(k));
+        any = true;
+      }
+    if (!any) page.SetUpdate(true, -1);
+    std::erase(kept_, read.kept);
+  }
   page.container()->SetActive(false);
   page.isEmpty = false;
   return clean;

@@ -31,6 +31,25 @@ class PageStore {
   // The key of the tip shown when a page is loaded from files that are missing or cannot be
   // read.
   static constexpr const char* kPageDamagedTip = "pageDamaged";
+  // The key of the tip shown once when pages cannot be written and are kept in memory instead.
+  static constexpr const char* kPagesKeptTip = "pagesKeptInMemory";
+
+  // A page whose files could not be written in the background, kept as the files' bytes (a few
+  // tens of KB where its pictures would take megabytes) until a later write succeeds.
+  struct KeptFile {
+    std::string name;  // in the folder
+    std::vector<uint8_t> bytes;
+  };
+  struct KeptPage {
+    uint64_t pageId = 0;  // PageObj::id()
+    std::filesystem::path folder;
+    std::vector<KeptFile> files;
+    const KeptFile* Find(const std::string& name) const {
+      for (const KeptFile& f : files)
+        if (f.name == name) return &f;
+      return nullptr;
+    }
+  };
 
   explicit PageStore(EditorContext& ctx);
   ~PageStore();
@@ -41,10 +60,20 @@ class PageStore {
   // scene at once either way): the editor's own setting, so that a page turn after drawing never
   // waits for the storage device. Off, every store writes its files before it returns.
   bool writeInBackground = false;
-  // Returns once the files of a page written in the background are in place; a write that failed
-  // brings its page back live (out of sight, marked changed) and tells the user. Every reader of
-  // the folder's pictures calls it first (through ctx.finishPageWrites elsewhere).
+  // Returns once the files of a page written in the background are in place. A write that failed
+  // keeps its page out of the scene as its files' bytes in memory (KeptPage; should they not all
+  // be made, it brings the page back live, out of sight, marked changed) and tells the user,
+  // once while the storage keeps failing. Every later write, and WriteKeptPages, writes the kept
+  // pages too; a kept page that is loaded comes back live from its bytes, marked changed. Every
+  // reader of the folder's pictures calls it first (through ctx.finishPageWrites elsewhere).
   void FinishWrites();
+  // Writes every page kept in memory (waiting frame by frame for the write); `*allWritten` (may be
+  // null) is false when a page of the open project is still kept. A save calls it before its
+  // table names the pages.
+  engine::Routine WriteKeptPages(bool* allWritten);
+  // The pages kept in memory and the bytes they hold.
+  size_t keptPages() const { return kept_.size(); }
+  uint64_t keptBytes() const;
   // Once a frame: finishes a background write that is done.
   void PollWrites();
   // A background write is under way (routines wait for it frame by frame instead of blocking).
@@ -128,11 +157,19 @@ class PageStore {
   std::unique_ptr<PageRead> BeginLoad(PageObj& page, int pageNum, const std::string& project);
   static void ReadQuarters(PageRead& read);
   bool FinishLoad(PageRead& read);
-  // Counts and tells a failed store (of `pageNum`, -1 when written in the background).
-  void StoreFailed(std::error_code ec, int pageNum);
+  // Counts and tells a failed store (of `pageNum`, -1 when written in the background);
+  // `keptInMemory`: the page is kept as its files' bytes.
+  void StoreFailed(std::error_code ec, int pageNum, bool keptInMemory);
+  // After a write is joined: the kept pages it wrote are kept no longer.
+  void TakeUpRetries(const BackgroundWrite& write);
+  // The kept page of the open project with this id, or null.
+  std::shared_ptr<const KeptPage> KeptFor(uint64_t pageId) const;
 
   EditorContext& ctx_;
   std::unique_ptr<BackgroundWrite> background_;
+  // Read by the write threads through their own shared copies; changed on the main thread only.
+  std::vector<std::shared_ptr<const KeptPage>> kept_;
+  bool storageFailingTold_ = false;
 };
 
 }  // namespace pomelu::projects

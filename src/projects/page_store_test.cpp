@@ -316,7 +316,8 @@ TEST(PageStorage, FailedWriteKeepsThePageLiveAndTheStateClean) {
 
 // Written in the background, as the program does it: the page leaves the scene at once, its
 // files are in place once the write is finished (a load, a save or the next store waits for it),
-// and a write that fails brings the page back live with everything it showed.
+// and a write that fails keeps the page as its files' bytes in memory, from which it comes back
+// live with everything it showed.
 TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
   Editor ed;
   Painter& p = ed.painter();
@@ -342,7 +343,8 @@ TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
   p.ShowPage();
   ed.driver->Frame();
 
-  // A write that fails: the page comes back live, out of sight, with its picture, marked changed.
+  // A write that fails: the page stays out of the scene, kept as the bytes of its files, and the
+  // user is told that storage fails.
   AddStroke(ed, 0, {10, 60}, {110, 60}, kBlue);
   ed.driver->Frame();
   const int inked = ed.CountInked(0, 254);
@@ -354,13 +356,18 @@ TEST(PageStorage, APageWrittenInTheBackgroundIsStoredAtOnceAndItsFilesFollow) {
   EXPECT_TRUE(page.isEmpty);
   Inside(p).store.FinishWrites();
   EXPECT_EQ(Inside(p).store.pageStoreFailures, failures + 1);
-  EXPECT_FALSE(page.isEmpty);
-  EXPECT_TRUE(page.isUpdate && page.layers[0].is_update && page.layers[1].is_update);
-  ASSERT_NE(page.container(), nullptr);
-  EXPECT_FALSE(page.container()->activeSelf());
-  // Shown again, every stroke is there as pixels of the layer's picture.
+  EXPECT_TRUE(page.isEmpty);
+  EXPECT_EQ(page.container(), nullptr);
+  EXPECT_EQ(Inside(p).store.keptPages(), 1u);
+  EXPECT_GT(Inside(p).store.keptBytes(), 0u);
+  EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "pagesKeptInMemory")));
+  // Shown again, it is live from those bytes, every stroke there as pixels of the layer's
+  // picture, and marked changed where it was not written.
   p.ShowPage();
   ed.driver->Frame(2);
+  EXPECT_FALSE(page.isEmpty);
+  EXPECT_TRUE(page.isUpdate && page.layers[0].is_update);
+  EXPECT_EQ(Inside(p).store.keptPages(), 0u);
   EXPECT_EQ(ed.CountInked(0, 254), inked);
   // With the disk mended it stores, and the old files were never touched meanwhile.
   fs::remove(folder);

@@ -105,6 +105,12 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
   if (store_.pageStoreFailures != failuresBefore) ok = false;
+  // Pages kept in memory after failed writes are written now: the table names their pictures.
+  if (ok) {
+    bool keptWritten = false;
+    co_await store_.WriteKeptPages(&keptWritten);
+    ok = keptWritten;
+  }
   if (ok) {
     // The pictures of pages no longer in the project (an insert or a duplicate undone, a page
     // deleted) go; a page that undo or redo can bring back is kept whole in memory and written

@@ -14,6 +14,7 @@
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/file_set.h"
+#include "engine/platform/process_memory.h"
 #include "engine/testing/pipe_watchdog.h"
 #include "format/project_table.h"
 #include "format/save_file_list.h"
@@ -261,7 +262,7 @@ TEST(Project, ASaveThatCannotWriteEndsCleanlyAndKeepsTheLastSave) {
 
 // Pages written in the background as the editor does: a write that fails on the third of five
 // pages fails the whole save, leaves the earlier table and list as they were and keeps the page
-// live; once the disk has room again the save stores all five and they open again.
+// in memory; once the disk has room again the save stores all five and they open again.
 TEST(Project, AWriteThatFailsOnAnyPageFailsTheSaveAndLosesNothing) {
   Editor ed;
   Painter& p = ed.painter();
@@ -296,8 +297,7 @@ TEST(Project, AWriteThatFailsOnAnyPageFailsTheSaveAndLosesNothing) {
   ASSERT_FALSE(engine::ReadWholeFile(ed.root.path() / "saveFileList.save", listAfter, 1 << 20));
   EXPECT_EQ(tableAfter, tableBefore) << "a table naming a page that was not stored";
   EXPECT_EQ(listAfter, listBefore);
-  EXPECT_FALSE(pages[2]->isEmpty) << "the page that failed is live";
-  EXPECT_TRUE(pages[2]->isUpdate);
+  EXPECT_EQ(Inside(p).store.keptPages(), 1u) << "the page that failed is kept in memory";
 
   Save(ed);
   const std::string name = Inside(p).ctx.projectFileName;
@@ -313,6 +313,75 @@ TEST(Project, AWriteThatFailsOnAnyPageFailsTheSaveAndLosesNothing) {
     const auto& px = opened[i]->layers[0].texture->pixels();
     EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](auto c) { return c.a == 255; }))
         << "page " << i << " is blank";
+  }
+}
+
+// 150 drawn pages at the phone's screen size on a storage that takes no file (every write fails,
+// as on a full disk or an unwritable root): each page that cannot be written is kept as the bytes
+// of its files, so the process's memory stays bounded instead of growing by the pictures of
+// every page; the user is told once; and once the storage works again a save writes every page,
+// and the project opens with all of them drawn.
+TEST(Project, PagesThatCannotBeStoredStayInMemorySmallAndAreWrittenLater) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory says nothing of the editor's own peak";
+#endif
+  constexpr int kPages = 150;
+  Editor ed(1080, 2160);
+  Painter& p = ed.painter();
+  Inside(p).store.writeInBackground = true;
+  ed.driver->Frame(2);
+  engine::SetStageFailureForTesting([](const std::string&) { return true; });
+  const uint64_t residentBefore = engine::ReadProcessMemory().residentBytes;
+  ASSERT_TRUE(engine::ResetPeakResident());
+  auto& tip = ed.scene.ui->Text_tip->gameObject();
+  uint64_t afterAThird = 0;  // the peak once the editor's own pictures are all in use
+  for (int i = 0; i < kPages; ++i) {
+    if (i > 0) {
+      p.OnBtnInsertClick();
+      ed.driver->Frame(2);
+    }
+    // Across the page, as a drawing covers it.
+    const float x = 100.f + 4 * i;
+    ed.driver->Drag(0, {x, 300}, {1080 - x, 1900}, 6);
+    if (i == 2) {
+      EXPECT_TRUE(tip.activeSelf()) << "the user is told";
+      tip.SetActive(false);
+    }
+    if (i == kPages / 3) afterAThird = engine::ReadProcessMemory().peakResidentBytes;
+  }
+  ed.driver->Frame(3);
+  const engine::ProcessMemory m = engine::ReadProcessMemory();
+  EXPECT_FALSE(tip.activeSelf()) << "told once, not at every page";
+  EXPECT_GE(Inside(p).store.keptPages(), size_t(kPages - 2));
+  // Far below a page's pictures (two layers of 9 MB each at this size).
+  EXPECT_LT(Inside(p).store.keptBytes(), uint64_t{kPages} * (1 << 20));
+  // The whole run within 200 MB more than the editor before it, and the last two thirds of the
+  // pages adding no more than what they keep (a page's pictures would be megabytes each).
+  const uint64_t grown = m.peakResidentBytes - std::min(m.peakResidentBytes, residentBefore);
+  EXPECT_LT(grown, uint64_t{200} << 20) << "peak " << (m.peakResidentBytes >> 20) << " MB, "
+                                        << (residentBefore >> 20) << " MB before the first page";
+  EXPECT_LT(m.peakResidentBytes - std::min(m.peakResidentBytes, afterAThird), uint64_t{40} << 20)
+      << "peak " << (m.peakResidentBytes >> 20) << " MB, " << (afterAThird >> 20)
+      << " MB after a third of the pages";
+
+  engine::SetStageFailureForTesting(nullptr);
+  Save(ed);
+  EXPECT_EQ(Inside(p).store.keptPages(), 0u);
+  EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "saveDone")));
+  const std::string name = Inside(p).ctx.projectFileName;
+  Editor again(1080, 2160);
+  fs::copy(ed.root.path(), again.root.path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  again.painter().LoadSaveFile(name, 1, 0, 5);
+  again.driver->Frame(3);
+  auto& opened = Inside(again).ctx.PageList;
+  ASSERT_EQ(opened.size(), size_t(kPages));
+  for (int i = 0; i < kPages; i += 7) {
+    ASSERT_TRUE(Inside(again).store.LoadPage(i)) << "page " << i;
+    const auto& px = opened[i]->layers[0].texture->pixels();
+    EXPECT_TRUE(std::any_of(px.begin(), px.end(), [](auto c) { return c.a == 255; }))
+        << "page " << i << " is blank";
+    Inside(again).store.MovePageToHardware(i);
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include "engine/platform/png.h"
 #include "engine/render/renderer.h"
+#include "model/localization.h"
 #include "model/page_history.h"
+#include "selection/lasso_mask.h"
 
 namespace pomelu::selection {
 
@@ -38,27 +40,95 @@ void SelectTool::OnBtnSelectClick() {
   ctx_.states.Change(State::select);
 }
 
+void SelectTool::OnBtnSelectLassoClick() {
+  SetSelectLasso(!lasso);
+  if (ctx_.notices) ctx_.notices->ShowTip(TextOf(ctx_.engine(), lasso ? kLassoTip : kRectangleTip));
+}
+
 void SelectTool::BeginSelect(Vec2 at) {
   beginDrawLine = true;
   SelectStartScreenPosition = at;
 }
 
+void SelectTool::Press(const engine::Touch& t) {
+  BeginSelect(t.position);
+  dragIsLasso_ = lasso;
+  lassoPath.clear();
+  if (dragIsLasso_) lassoPath.push_back(t.position);
+}
+
 void SelectTool::Move(const engine::Touch& t) {
+  if (dragIsLasso_) {
+    if (!beginDrawLine || ctx_.isOpPicIng || isSelected) return;
+    // Points closer than this add nothing to the outline but cost in the mask.
+    constexpr float kStep = 1.5f;
+    if (lassoPath.empty() || (t.position - lassoPath.back()).magnitude() >= kStep)
+      lassoPath.push_back(t.position);
+    if (!ctx_.TouchOverUI(t)) drawLasso = true;
+    return;
+  }
   // The translucent rectangle shows once the finger is over the canvas and no handle is held.
   if (beginDrawLine && !ctx_.TouchOverUI(t) && !ctx_.isOpPicIng) drawRectangle = true;
 }
 
 void SelectTool::Release(const engine::Touch& t) {
   drawRectangle = false;
+  drawLasso = false;
   beginDrawLine = false;
+  std::vector<Vec2> path = std::move(lassoPath);
+  lassoPath.clear();
   if (ctx_.doubleFigure) return;  // a handle was used since the selection began
   if (isSelected) return;
-  SelectRect(SelectStartScreenPosition, t.position);
+  if (!dragIsLasso_) {
+    SelectRect(SelectStartScreenPosition, t.position);
+    return;
+  }
+  if (path.empty() || path.back() != t.position) path.push_back(t.position);
+  SelectLasso(path);
 }
 
 void SelectTool::Cancel() {
   drawRectangle = false;
+  drawLasso = false;
   beginDrawLine = false;
+  lassoPath.clear();
+}
+
+bool SelectTool::ScreenToLayer(Vec2 screen, Vec2& out) const {
+  engine::Camera* cam = ctx_.currentCamera_();
+  engine::Camera* fixed = ctx_.current_fixed_camera();
+  if (!cam || !fixed) return false;
+  const Vec3 w = cam->ScreenToWorldPoint({screen.x, screen.y, 1});
+  const Vec3 G = fixed->ViewportToWorldPoint({0, 0, 1});
+  const Vec3 O = fixed->ViewportToWorldPoint({1, 1, 1});
+  if (O.x == G.x || O.y == G.y) return false;
+  out = {(w.x - G.x) / (O.x - G.x) * float(ctx_.width),
+         (w.y - G.y) / (O.y - G.y) * float(ctx_.height)};
+  return true;
+}
+
+void SelectTool::SelectLasso(const std::vector<Vec2>& screenPath) {
+  if (screenPath.size() < 3) return;
+  // A path that stays within a tap's reach is a tap, as for the rectangle.
+  float reach = 0;
+  for (const Vec2& p : screenPath) reach = std::max(reach, (p - screenPath[0]).magnitude());
+  if (reach <= kTapDistance) return;
+  std::vector<Vec2> path;
+  path.reserve(screenPath.size());
+  for (const Vec2& p : screenPath) {
+    Vec2 q;
+    if (!ScreenToLayer(p, q)) return;
+    path.push_back(q);
+  }
+  std::optional<LassoMask> mask = LassoCoverage(path, ctx_.width, ctx_.height);
+  if (!mask) return;
+  engine::Camera* fixed = ctx_.current_fixed_camera();
+  const Vec3 G = fixed->ViewportToWorldPoint({0, 0, 1});
+  const Vec3 O = fixed->ViewportToWorldPoint({1, 1, 1});
+  const float W = float(ctx_.width), H = float(ctx_.height);
+  const Vec3 target{G.x + (float(mask->x) + mask->width * 0.5f) / W * (O.x - G.x),
+                    G.y + (float(mask->y) + mask->height * 0.5f) / H * (O.y - G.y), G.z};
+  DoSelectRect(mask->x, mask->y, mask->width, mask->height, target, &mask->coverage);
 }
 
 void SelectTool::SelectRect(Vec2 begin, Vec2 end) {
@@ -98,19 +168,32 @@ engine::SceneObject* SelectTool::MakePicture(const char* name, engine::SceneObje
   return o;
 }
 
-void SelectTool::DoSelectRect(int x, int y, int width, int height, Vec3 targetWorldPoint) {
+void SelectTool::DoSelectRect(int x, int y, int width, int height, Vec3 targetWorldPoint,
+                              const std::vector<uint8_t>* coverage) {
   engine::Camera* fixed = ctx_.current_fixed_camera();
   if (!fixed || !fixed->targetTexture() || !readPixels) return;
   if (renderForReadBack) renderForReadBack(*fixed);
   auto picture = std::make_shared<engine::Texture>(width, height);
   picture->filterMode = engine::FilterMode::Point;
   picture->pixels() = readPixels(*fixed->targetTexture(), x, y, width, height);
+  const bool masked = coverage && coverage->size() == size_t(width) * size_t(height) &&
+                      picture->pixels().size() == coverage->size();
+  if (masked) {
+    auto& px = picture->pixels();
+    for (size_t i = 0; i < px.size(); ++i)
+      px[i].a = uint8_t((int(px[i].a) * int((*coverage)[i]) + 127) / 255);
+  }
   picture->Apply();
-  // The patch clears what it covers, so only its alpha counts: opaque throughout. The layer
-  // beneath then shows through the cut place, and the bucket sees it as empty.
+  // The patch clears what it covers, so only its alpha counts: opaque throughout the rectangle,
+  // the path's coverage for a free-form selection, so that the cut's edge is the picture's edge.
+  // The layer beneath then shows through the cut place, and the bucket sees it as empty.
   auto patch = std::make_shared<engine::Texture>(width, height);
   patch->filterMode = engine::FilterMode::Point;
   patch->Fill({255, 255, 255, 255});
+  if (masked) {
+    auto& px = patch->pixels();
+    for (size_t i = 0; i < px.size() && i < coverage->size(); ++i) px[i].a = (*coverage)[i];
+  }
   patch->Apply();
 
   PageObj& page = *ctx_.currentPage;

@@ -7,6 +7,10 @@
 
 namespace pomelu {
 
+namespace {
+constexpr uint64_t kRowFrameBytes = uint64_t{64} << 20;
+}
+
 bool ShowExportedGif(engine::RawImage* image, const std::filesystem::path& gifFile) {
   std::error_code ec;
   if (!image || !std::filesystem::is_regular_file(gifFile, ec)) return false;
@@ -17,6 +21,10 @@ bool ShowExportedGif(engine::RawImage* image, const std::filesystem::path& gifFi
     r->fitWidth = std::max(1, int(std::lround(rt->sizeDelta().x)));
     r->fitHeight = std::max(1, int(std::lround(rt->sizeDelta().y)));
   }
+  // A row's animation is a thumbnail: a few hundred frames at its size are plenty, and a file of
+  // countless tiny frames must not take the memory of the whole open window (the textures made
+  // from the frames take as much again while they are made).
+  r->maxFrameBytes = kRowFrameBytes;
   // Decoding starts with the row's first frame on screen. The renderer reads a relative path
   // from the program's resources, so a storage root given relative to the working folder is
   // made whole first.

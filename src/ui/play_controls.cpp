@@ -120,6 +120,7 @@ void PlayView::LateUpdate() {
   }
   if (progress) {
     std::string t = pb.exportProgress();
+    if (t.empty()) t = painter->conversionProgress();  // the spinner of an older project's too
     if (progress->text() != t) progress->set_text(t);
   }
   if (progressBar) {
@@ -247,7 +248,8 @@ PlayControls BuildPlayControls(const InterfaceBuild& b) {
   }
   out.exportWindow = exportWin.window;
 
-  // The frame count of an export under the spinner, and a bar that fills with it.
+  // The frame count of an export (or the page count of a conversion) under the spinner, and a
+  // bar that fills with an export's.
   engine::Text* progress = nullptr;
   engine::Image* progressBar = nullptr;
   engine::RectTransform* progressFill = nullptr;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "ui/icons.h"
 
 namespace pomelu {
 
@@ -13,6 +16,23 @@ using engine::SceneObject;
 namespace {
 
 constexpr int kSlotCpy = 3;  // in the "More" panel, after reset, save and open
+
+// The free-form switch: a loop drawn as a dashed closed curve with a short cord from it.
+void LassoGlyph(cairo_t* cr, const engine::Color&) {
+  const double dash[] = {2.6, 1.8};
+  cairo_save(cr);
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_save(cr);
+  cairo_translate(cr, 12, 14);
+  cairo_scale(cr, 1, 0.7);
+  cairo_arc(cr, 0, 0, 8.5, 0, 2 * M_PI);
+  cairo_restore(cr);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+  cairo_move_to(cr, 7, 9);
+  cairo_curve_to(cr, 5, 6, 8, 4, 6, 2);
+  cairo_stroke(cr);
+}
 
 // Shows and hides the selection's pieces, places the drag rectangle and picks the copy/paste
 // button's picture, after the frame's tools have run.
@@ -23,6 +43,9 @@ class SelectionViews : public engine::Behaviour {
   SceneObject* question = nullptr;
   SceneObject* rectangle = nullptr;
   SceneObject* chosen = nullptr;  // the dashed outline of the picture while copy or cut is asked
+  SceneObject* lassoPath = nullptr;  // the free-form path while it is drawn
+  engine::Image* lassoImage = nullptr;
+  size_t lassoPoints = 0;  // the points drawn last: the picture is redrawn when more come
   engine::Image* cpyIcon = nullptr;
   void LateUpdate() override {
     const SelectionView& t = painter->selectionView();
@@ -39,6 +62,13 @@ class SelectionViews : public engine::Behaviour {
       if (rt->anchoredPosition() != at) rt->set_anchoredPosition(at);
       if (rt->sizeDelta() != size) rt->set_sizeDelta(size);
     }
+    const bool lasso = t.drawingLasso() && t.lassoPath().size() >= 2;
+    if (lassoPath->activeSelf() != lasso) lassoPath->SetActive(lasso);
+    if (lasso && t.lassoPath().size() != lassoPoints) {
+      lassoPoints = t.lassoPath().size();
+      lassoImage->SetDirty();
+    }
+    if (!lasso) lassoPoints = 0;
     engine::Box box;
     const bool outline = t.askingCopyOrCut() && t.chosenRectangle(box);
     if (chosen->activeSelf() != outline) chosen->SetActive(outline);
@@ -104,17 +134,50 @@ void BuildSelectionUi(const InterfaceBuild& b, SceneObject* morePanel) {
   chosen->SetActive(false);
   views->chosen = chosen;
 
-  // OK and Cancel, in a small bar under the top bar.
+  // The free-form path while it is drawn, dashed as the chosen rectangle is, closed back to its
+  // start so that it shows what the release will select. It spans the screen: the points are
+  // screen pixels, as the rectangle's corners are.
+  SceneObject* lassoPath = MakeUI(scene, "SelectLassoPath", b.canvas);
+  lassoPath->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+  auto* lassoImage = lassoPath->AddComponent<engine::Image>();
+  lassoImage->raycastTarget = false;
+  lassoImage->set_painter(
+      [p, c, dashLength, lineWidth](cairo_t* cr, const engine::Box& r, const engine::Color&) {
+        const std::vector<engine::Vec2>& path = p->selectionView().lassoPath();
+        if (path.size() < 2) return;
+        const double dash[] = {dashLength, dashLength * 0.6};
+        cairo_save(cr);
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_set_line_width(cr, lineWidth);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        cairo_move_to(cr, r.x0 + path[0].x, r.y0 + path[0].y);
+        for (size_t i = 1; i < path.size(); ++i)
+          cairo_line_to(cr, r.x0 + path[i].x, r.y0 + path[i].y);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+      });
+  lassoPath->SetActive(false);
+  views->lassoPath = lassoPath;
+  views->lassoImage = lassoImage;
+
+  // The switch, OK and Cancel, in a small bar under the top bar.
+  b.engine.resources().RegisterPicture("Img/UI/lasso", IconOnGrid(LassoGlyph));
   SceneObject* panel = MakeUI(scene, "PanelSelectBtn", b.container);
   panel->GetComponent<engine::RectTransform>()->Place(
-      {0.5f, 1}, {0.5f, 1}, {0, -s(style::kTopBarHeight + 20)}, {s(300), s(140)});
+      {0.5f, 1}, {0.5f, 1}, {0, -s(style::kTopBarHeight + 20)}, {s(450), s(140)});
   auto* bg = panel->AddComponent<engine::Image>();
   bg->set_color(style::kBar);
   bg->set_painter(CardPicture(s(style::kCornerRadius), std::max(1.0f, s(2))));
-  IconButton ok = MakeIconButton(panel, "Btn_SelectOk", "Img/UI/ok", {0.25f, 0.5f}, {0, 0}, s);
+  IconButton lasso =
+      MakeIconButton(panel, "Btn_SelectLasso", "Img/UI/lasso", {1 / 6.0f, 0.5f}, {0, 0}, s);
+  lasso.look->isActive = [p] { return p->selectionView().lassoOn(); };
+  OnClick(lasso.button, b.managerObj, [p] { p->OnBtnSelectLassoClick(); });
+  IconButton ok = MakeIconButton(panel, "Btn_SelectOk", "Img/UI/ok", {0.5f, 0.5f}, {0, 0}, s);
   OnClick(ok.button, b.managerObj, [p] { p->OnBtnSelectOkClick(); });
   IconButton cancel =
-      MakeIconButton(panel, "Btn_SelectCancel", "Img/UI/close", {0.75f, 0.5f}, {0, 0}, s);
+      MakeIconButton(panel, "Btn_SelectCancel", "Img/UI/close", {5 / 6.0f, 0.5f}, {0, 0}, s);
   OnClick(cancel.button, b.managerObj, [p] { p->OnBtnSelectCancelClick(); });
   panel->SetActive(false);
   views->panel = panel;

@@ -55,6 +55,12 @@ struct Affine2 {
     double nx = xx * x + xy * y + x0, ny = yx * x + yy * y + y0;
     x = nx, y = ny;
   }
+  // False for a transform that flattens the plane (a scale of 0) or is not finite: what it
+  // maps has no area, and a drawing context refuses it.
+  bool Invertible() const {
+    const double det = xx * yy - xy * yx;
+    return std::isfinite(det) && det != 0;
+  }
   Affine2 Inverse() const {
     double det = xx * yy - xy * yx;
     if (det == 0) return {};

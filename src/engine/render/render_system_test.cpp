@@ -135,6 +135,40 @@ TEST(RenderSortingOrder, TheHigherOfTwoOverlappingSpritesIsOnTopAndSwappingSwaps
   }
 }
 
+// A sprite or a line squeezed to no width (a handle dragged across its target's centre) draws
+// nothing, and everything drawn after it in the same frame still shows: a flat transform must
+// never reach the drawing context, where it would stop all further drawing there (and leak).
+TEST(RenderSortingOrder, ATargetSqueezedFlatDrawsNothingAndTheRestStillShows) {
+  const Grid blueOnly = {
+      "........",  //
+      "........",  //
+      "........",  //
+      "...BBBB.",  //
+      "...BBBB.",  //
+      "...BBBB.",  //
+      "...BBBB.",  //
+      "........",
+  };
+  for (const Vec3 scale : {Vec3{0, 1, 1}, Vec3{1, 0, 1}, Vec3{0, 0, 1}}) {
+    SCOPED_TRACE(::testing::Message() << scale.x << " x " << scale.y);
+    RenderScene s(8);
+    SpriteRenderer* red = s.AddSprite("red", kRed, 1, 3, 4, 4);
+    red->gameObject().set_localScale(scale);
+    SceneObject* lineObj = s.scene().CreateObject("line");
+    s.PlaceAt(lineObj, 0, 0);
+    auto* line = lineObj->AddComponent<PolylineRenderer>();
+    line->SetPositions({{1, 7, 0}, {7, 7, 0}});
+    line->set_startWidth(2);
+    line->set_endWidth(2);
+    line->set_startColor(Color::FromColor32(kRed));
+    line->set_endColor(Color::FromColor32(kRed));
+    lineObj->set_localScale(scale);
+    s.AddSprite("blue", kBlue, 3, 1, 4, 4);  // made later: drawn after the flat ones
+    s.Frame();
+    EXPECT_TRUE(s.Shows(blueOnly));
+  }
+}
+
 TEST(RenderSortingOrder, OfEqualOrdersTheSpriteMadeLaterIsOnTopEveryFrame) {
   RenderScene s(8);
   s.AddSprite("red", kRed, 1, 3, 4, 4);

@@ -192,7 +192,9 @@ int PolylineRenderer::DrawWork(const Affine2& objectToDevice) const {
 
 void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {
   int n = int(positions_.size());
-  if (n < 2) return;
+  // A line squeezed flat covers nothing; the context would take the flat transform as an error
+  // that stops all later drawing in it.
+  if (n < 2 || !m.Invertible()) return;
   cairo_save(cr);
   cairo_matrix_t cm{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
   cairo_set_matrix(cr, &cm);
@@ -437,6 +439,10 @@ void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
   if (!surf || color_.a <= 0) return;
   const IRect& r = sprite_.rect;
   Affine2 full = m * SpritePixelsToLocal(sprite_);
+  // A sprite squeezed flat (a handle dragged across its centre) covers nothing. The context
+  // would take the flat transform as an error: everything drawn after it in that frame would be
+  // lost, and the source set in that state is never freed.
+  if (!full.Invertible()) return;
   cairo_save(cr);
   cairo_matrix_t cm{full.xx, full.yx, full.xy, full.yy, full.x0, full.y0};
   cairo_set_matrix(cr, &cm);
