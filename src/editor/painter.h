@@ -286,6 +286,8 @@ class Painter : public engine::Behaviour {
   // Writes the pictures of `paths` (PNG files) or `pictures` as new pages after the current one.
   void MakeImportedPages(std::vector<std::filesystem::path> paths,
                          std::vector<importing::Picture> pictures);
+  engine::Routine ImportPagesOverFrames(std::vector<std::filesystem::path> paths,
+                                        std::vector<importing::Picture> pictures);
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
 };

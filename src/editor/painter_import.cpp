@@ -81,23 +81,33 @@ void Painter::MakeImportedPages(std::vector<fs::path> paths,
   if (pages.PageOperationsRefused()) return;
   if (!IsPlainFileName(ctx.projectFileName) || !fs::is_directory(store.ProjectFolder()))
     return RefuseImport(importing::kNothingToImportKey);
+  ctx.host->StartCoroutine(ImportPagesOverFrames(std::move(paths), std::move(pictures)));
+}
+
+engine::Routine Painter::ImportPagesOverFrames(std::vector<fs::path> paths,
+                                               std::vector<importing::Picture> pictures) {
   const fs::path folder = store.ProjectFolder();
   const int layer = ctx.currentPage ? ctx.currentPage->currLayerId : ctx.currentLayerId;
-  // One picture at a time: each is read (a sequence's), fitted, written as a stored page and let
-  // go, so that only one page's pixels are held however many pages come in. The pages join the
-  // project only when all are written: a file that fails half way changes nothing.
+  // One page a frame, as an older project's conversion goes: the loading indicator keeps the
+  // touches away, the busy state and the page-writing flag the keys, page operations and a
+  // save, since the folder takes files that no page names yet. Each picture is read (a
+  // sequence's), fitted, written as a stored page and let go, so that only one page's pixels are
+  // held however many pages come in. The pages join the project only when all are written: a
+  // file that fails half way changes nothing.
+  ctx.notices->ShowLoading(true);
+  const State stateBefore = ctx.gameState.state;
+  ctx.states.Change(State::beginSave);
+  ctx.isSaveingPage = true;
   std::vector<std::unique_ptr<PageObj>> made;
-  auto dropMade = [&] {
-    for (const auto& p : made) importing::RemoveStoredPage(folder, *p);
-  };
+  std::string refusal;
   const size_t count = paths.size() + pictures.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && refusal.empty(); ++i) {
     importing::Picture picture;
     if (!paths.empty()) {
       importing::ReadOutcome read = importing::ReadPictureFile(paths[i]);
       if (!read.refusal.empty()) {
-        dropMade();
-        return RefuseImport(read.refusal);
+        refusal = read.refusal;
+        break;
       }
       picture = std::move(read.pictures.front());
     } else {
@@ -108,11 +118,20 @@ void Painter::MakeImportedPages(std::vector<fs::path> paths,
         ctx, folder, layer, importing::FitToPage(picture, ctx.width, ctx.height), ec);
     if (!page) {
       engine::Log("import: writing page %zu failed: %s", i, ec.message().c_str());
-      dropMade();
-      return RefuseImport(projects::PageStore::kPageStoreFailedTip);
+      refusal = projects::PageStore::kPageStoreFailedTip;
+      break;
     }
     page->currLayerId = layer;
     made.push_back(std::move(page));
+    co_await engine::NextFrame{};
+  }
+  ctx.isSaveingPage = false;
+  ctx.notices->ShowLoading(false);
+  if (ctx.gameState.state == State::beginSave) ctx.states.Change(stateBefore);
+  if (!refusal.empty()) {
+    for (const auto& p : made) importing::RemoveStoredPage(folder, *p);
+    RefuseImport(refusal);
+    co_return;
   }
   // One page operation: undo right after takes all the imported pages back.
   pages.InsertImportedPages(std::move(made));

@@ -89,7 +89,9 @@ TEST(Import, ThreeFrameGifMakesThreePagesAfterTheCurrentOneThatMatchItsFrames) {
   const PageObj* first = ctx.currentPage;
   ed.painter().ImportPages(file.string());
   ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
-  ed.driver->Frame(2);
+  // Written a page a frame, the pages join the project only once all are written.
+  EXPECT_EQ(ctx.PageList.size(), 1u);
+  ed.driver->Frame(5);
   ASSERT_EQ(ctx.PageList.size(), 4u);
   EXPECT_EQ(ctx.currentPage, first);
   EXPECT_EQ(ctx.cur_p, 0);
@@ -136,6 +138,7 @@ TEST(Import, PngSequenceBecomesPagesInNumberOrder) {
   WriteBytes(folder / "readme.txt", {'x'});
   ed.painter().ImportPages(folder.string());
   ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
+  ed.driver->Frame(5);
   ASSERT_EQ(ctx.PageList.size(), 4u);
   const int layer = ed.page().currLayerId;
   EXPECT_EQ(Centre(ed, StoredLayer(ed, 1, layer)), (Color32{200, 0, 0, 255}));
@@ -192,7 +195,7 @@ TEST(Import, DamagedOrHostileFilesAreRefusedWithATipAndChangeNothing) {
     } else {
       ed.painter().ImportPicture(path);
     }
-    ed.driver->Frame(1);
+    ed.driver->Frame(5);
     EXPECT_TRUE(TipReads(ed, TableText(ed, c.key)));
     EXPECT_EQ(ctx.PageList.size(), 1u);
     EXPECT_TRUE(ed.page().elements.empty());
