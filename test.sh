@@ -23,9 +23,9 @@ echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
 echo "ThreadSanitizer: the fill kernel's workers"
 build-tsan/src/fill/fill_test --gtest_brief=1
-echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file, thumbnails, the file watch"
+echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file, thumbnails, the file watch, the session"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:ProjectIo.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*'
+  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:ProjectIo.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*:UnsavedWork.*:ProjectNames.*:Journal.*'
 echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'
@@ -44,8 +44,8 @@ if command -v clang++ >/dev/null && echo 'extern "C" int LLVMFuzzerTestOneInput(
     clang++ -x c++ -fsanitize=fuzzer - -o /dev/null 2>/dev/null; then
   pomelu_build_targets build-fuzz "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPOMELU_FUZZ=ON -DPOMELU_TESTS=OFF -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
     fuzz_targets
-  echo "Fuzz smoke run: list, table, quarter, png, colors, gif"
-  for t in list table quarter png colors gif; do
+  echo "Fuzz smoke run: list, table, quarter, png, colors, gif, journal"
+  for t in list table quarter png colors gif journal; do
     work=$(mktemp -d)
     if ! build-fuzz/fuzz/fuzz_$t "$work" fuzz/corpus/$t -max_total_time=3 -rss_limit_mb=1024 \
         -artifact_prefix="$work/" >"$work/log" 2>&1; then

@@ -7,6 +7,10 @@
 //                        the files are in place (both layers and the composite written, fsync
 //                        and commit included); /0 is page 0, which also writes the thumbnail
 //   BM_LoadPage          reading such a page back from its files
+//   BM_IdleStoreLivePage the frame in which a live page (60 more fat strokes each time, up to
+//                        600) is stored in place after the user's pause (its layers copied, the
+//                        write started; it stays live and editable): what the frame of that pause
+//                        feels; files_ms as above
 //
 // and, printed before the benchmarks run, the memory of an editor whose 300 drawn pages are
 // stored, with peaks.
@@ -87,6 +91,34 @@ void BM_LoadPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IdleStoreLivePage(benchmark::State& state) {
+  BenchEditor ed;
+  Painter& p = ed.painter();
+  double filesMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ed.DrawStrokesByHand(ed.currentPage(), 0, kStrokesPerPage / 10);
+    ed.driver->Frame(2);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool started = Inside(p).store.CheckpointPage(ed.ctx().cur_p);
+    state.PauseTiming();
+    if (!started) state.SkipWithError("nothing was stored");
+    Inside(p).store.FinishWrites();
+    filesMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count();
+    if (ed.currentPage().isEmpty) state.SkipWithError("the page left the scene");
+    state.ResumeTiming();
+  }
+  if (state.iterations()) state.counters["files_ms"] = filesMs / double(state.iterations());
+}
+BENCHMARK(BM_IdleStoreLivePage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(false);
 
 double MB(uint64_t bytes) {
   return bytes / 1048576.0;

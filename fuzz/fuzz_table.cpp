@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& name : page.layerPicNames)
       if (!pomelu::IsPlainFileName(name)) std::abort();
   }
+  // A name from the footer passes the name check.
+  if (!read.table.name.empty() &&
+      pomelu::CheckProjectName(read.table.name) != pomelu::NameProblem::kNone)
+    std::abort();
   if (!read.ok()) return 0;
   const auto again = pomelu::ReadProjectTable(pomelu::WriteProjectTable(read.table));
   if (!again.ok() || !(again.table == read.table)) std::abort();

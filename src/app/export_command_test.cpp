@@ -46,6 +46,8 @@ struct SavedProject {
     ed.painter().OnBtnSaveClick();
     for (int i = 0; i < 5000 && (ed.state() == State::save || !Inside(ed).io.save_firstIn); ++i)
       ed.driver->Frame();
+    // The save's end removes the journal on the journal's thread: the folder is quiet first.
+    ed.driver->WaitForBackgroundWork();
     name = Inside(ed).ctx.projectFileName;
   }
   Editor ed;

@@ -23,6 +23,7 @@ struct PainterInternals {
         store(p.store),
         pages(p.pages),
         io(p.io),
+        session(p.session),
         thumbnails(p.thumbnails),
         ads(p.ads),
         layerPanel(p.layerPanel),
@@ -46,6 +47,7 @@ struct PainterInternals {
   projects::PageStore& store;
   projects::PageNavigator& pages;
   projects::ProjectIo& io;
+  projects::ProjectSession& session;
   projects::PageThumbnails& thumbnails;
   InterstitialRequest& ads;
   layers::LayerControl& layerPanel;

@@ -118,10 +118,13 @@ void Painter::Awake() {
   // Closing the window (or the end of a headless run) during a save lets the save end first,
   // the loading indicator still shown, and the page writes still under way with it.
   engine().quitMustWait = [this] { return !io.save_firstIn || store.writing(); };
+  // A quit the user asks for first asks what to do with unsaved work.
+  engine().quitGuard = [this] { return session.MayQuit(); };
 }
 
 void Painter::OnDestroy() {
   engine().quitMustWait = nullptr;
+  engine().quitGuard = nullptr;
 }
 
 void Painter::RegisterStates() {
@@ -202,6 +205,9 @@ void Painter::RegisterOperations() {
   RegisterOperation("ImportPages", [this](const Args& a) { ImportPages(ArgString(a, 0)); });
   RegisterOperation("OnBtnSaveClick", [this] { OnBtnSaveClick(); });
   RegisterOperation("OnBtnOpenClick", [this] { OnBtnOpenClick(); });
+  RegisterOperation("OnBtnNewProjectClick", [this] { OnBtnNewProjectClick(); });
+  RegisterOperation("OnBtnRenameClick", [this] { OnBtnRenameClick(); });
+  RegisterOperation("RenameProject", [this](const Args& a) { RenameProject(ArgString(a, 0)); });
   RegisterOperation("DeleteSaveFile", [this](const Args& a) { DeleteSaveFile(ArgString(a, 0)); });
   RegisterOperation("LoadSaveFile", [this](const Args& a) {
     LoadSaveFile(ArgString(a, 0), ArgInt(a, 1, 1), ArgInt(a, 2, 0),
@@ -284,8 +290,9 @@ void Painter::Start() {
                                         c.canvas_world_position_left_botom_point.y);
   }
   view.PlaceLayerCameras();
-  // A fresh project folder (its name is logged), then the recently chosen custom colours.
-  store.PrepareProjectFolder();
+  // A fresh project's name (its folder is made with its first file; the name is logged), the
+  // offer to bring back work a killed run left, then the recently chosen custom colours.
+  session.Start();
   ReadCustomColors();
   playback.Start();
 }
@@ -297,6 +304,17 @@ void Painter::Update() {
   // A finished fill lands on its page in whatever state the editor is now.
   bucket.Poll();
   store.PollWrites();
+  session.Frame();
+}
+
+void Painter::OnBtnRenameClick() {
+  ctx.notices->ShowWindow("Win_Rename");
+}
+
+std::string Painter::projectName() const {
+  if (!ctx.projectName.empty()) return ctx.projectName;
+  const std::string& f = ctx.projectFileName;
+  return f.rfind("File", 0) == 0 ? f.substr(4) : f;
 }
 
 void Painter::AskFirstStart() {

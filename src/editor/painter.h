@@ -35,6 +35,7 @@
 #include "projects/page_store.h"
 #include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
+#include "projects/project_session.h"
 #include "selection/object_opt.h"
 #include "selection/select_tool.h"
 #include "view/canvas_view.h"
@@ -93,6 +94,8 @@ class Painter : public engine::Behaviour {
   projects::PageStore store{ctx};
   projects::PageNavigator pages{ctx, store};
   projects::ProjectIo io{ctx, store, pages};
+  // Unsaved work, the journal, new projects and names.
+  projects::ProjectSession session{ctx, store, pages, io};
   projects::PageThumbnails thumbnails{ctx, store};
   InterstitialRequest ads;
   layers::LayerControl layerPanel{ctx};
@@ -213,6 +216,16 @@ class Painter : public engine::Behaviour {
   void TurnPage(int dir) { pages.TurnPage(dir); }
   void OnBtnSaveClick() { io.OnBtnSaveClick(); }
   void OnBtnOpenClick() { io.OnBtnOpenClick(); }
+  // The menu's new project and rename (the rename window), and the name it gives.
+  void OnBtnNewProjectClick() { session.NewProject(); }
+  void OnBtnRenameClick();
+  bool RenameProject(const std::string& name) { return session.Rename(name); }
+  // The open project's name as the user sees it: its own, or its folder's time stamp; and the
+  // name the user gave it (empty: none).
+  std::string projectName() const;
+  const std::string& projectNameGiven() const { return ctx.projectName; }
+  // Whether the open project holds work that no save kept.
+  bool hasUnsavedWork() const { return session.HasUnsavedWork(); }
   bool DeleteSaveFile(const std::string& filename) { return io.DeleteSaveFile(filename); }
   void LoadSaveFile(const std::string& filename, int mainVersion, int subVersion, int releaseNum) {
     io.LoadSaveFile(filename, mainVersion, subVersion, releaseNum);

@@ -61,6 +61,13 @@ class Engine {
   bool neverSleep = false;
   bool quitRequested() const { return quit_; }
   void Quit() { quit_ = true; }
+  // A quit the user asked for (the window's close, a quit button or key). The application may
+  // take it over: when quitGuard answers false it asks the user first and calls Quit() itself
+  // once the user agrees.
+  void RequestQuit() {
+    if (!quitGuard || quitGuard()) Quit();
+  }
+  std::function<bool()> quitGuard;
   // Work that must end before the program does (a save under way, files still being written):
   // while it answers true, a request to quit lets the frames go on. Set by the application.
   std::function<bool()> quitMustWait;

@@ -8,6 +8,7 @@
 #include "engine/platform/file_access.h"
 #include "engine/platform/file_set.h"
 #include "engine/platform/log.h"
+#include "format/project_journal.h"
 
 namespace pomelu {
 namespace fs = std::filesystem;
@@ -64,8 +65,11 @@ std::error_code SaveFolder::ClaimFolder(const std::string& base,
     const fs::path folder = root_ / candidate;
     std::error_code ec;
     engine::NoteFileAccess(engine::FileOp::kCreateFolder, folder);
-    // A file of that name (an early-release project) takes the name as much as a folder does.
-    if (fs::exists(fs::symlink_status(folder, ec))) continue;
+    // A file of that name (an early-release project) takes the name as much as a folder does,
+    // and so does the open project, whose folder may not be made yet, or a journal's.
+    if (candidate == projectFileName || fs::exists(fs::symlink_status(folder, ec)) ||
+        fs::exists(fs::symlink_status(JournalPath(root_, candidate), ec)))
+      continue;
     if (!fs::create_directory(folder, ec)) {
       if (ec && ec != std::errc::file_exists) return ec;
       continue;  // someone else made it between the look and the claim
@@ -75,6 +79,31 @@ std::error_code SaveFolder::ClaimFolder(const std::string& base,
     return {};
   }
   return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code SaveFolder::ChooseFolderName(std::string& projectFileName) const {
+  const std::string base = ProjectFileName();
+  for (int n = 1; n <= kMaxNameAttempts; ++n) {
+    const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
+    std::error_code ec;
+    engine::NoteFileAccess(engine::FileOp::kList, root_ / candidate);
+    if (fs::exists(fs::symlink_status(root_ / candidate, ec))) continue;
+    engine::NoteFileAccess(engine::FileOp::kList, JournalPath(root_, candidate));
+    if (fs::exists(fs::symlink_status(JournalPath(root_, candidate), ec))) continue;
+    projectFileName = candidate;
+    return {};
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code MakeProjectFolder(const fs::path& root, std::string_view name) {
+  if (!IsPlainFileName(name)) return std::make_error_code(std::errc::invalid_argument);
+  const fs::path folder = root / name;
+  if (auto ec = engine::CreateDirectories(folder)) return ec;
+  std::error_code ec;
+  engine::NoteFileAccess(engine::FileOp::kList, folder / kNoMediaFileName);
+  if (fs::exists(fs::symlink_status(folder / kNoMediaFileName, ec))) return {};
+  return engine::WriteFileAtomic(folder / kNoMediaFileName, {});
 }
 
 std::error_code SaveBytesToProjectFile(const fs::path& root, std::string_view projectFileName,

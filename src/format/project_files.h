@@ -50,10 +50,15 @@ class SaveFolder {
   // needed, then a new folder root/ProjectFileName() with an empty ".nomedia". The folder is
   // always new: when that name is already taken (by a folder or a file, for instance two starts
   // within one second), "_2", "_3", … is appended until a free name is found, so a fresh project
-  // never writes into another project's folder. The claim is atomic (the folder is created, not
-  // tested for), so two threads or processes never pick the same name. On failure
+  // never writes into another project's folder (nor takes the name `projectFileName` holds: the
+  // open project's, whose folder may not be made yet). The claim is atomic (the folder is created,
+  // not tested for), so two threads or processes never pick the same name. On failure
   // `projectFileName` is left unchanged.
   std::error_code InitSaveFolder(std::string& projectFileName) const;
+  // Names a fresh project without making its folder (MakeProjectFolder does, once the project
+  // has a file to hold, so that a start or an open leaves no empty folder behind): the name of
+  // InitSaveFolder, with "_2", "_3", … while a folder, a file or a journal of that name exists.
+  std::error_code ChooseFolderName(std::string& projectFileName) const;
   // InitSaveFolder for the name `base` read from the clock before (ProjectFileName()): the
   // clock is read on one thread and the folder made on another, which may wait for the disk.
   std::error_code ClaimFolder(const std::string& base, std::string& projectFileName) const;
@@ -64,6 +69,11 @@ class SaveFolder {
   std::filesystem::path root_;
   Clock clock_;
 };
+
+// Makes the project folder root/name with its ".nomedia" when they are missing (the folder of a
+// project is made when it first holds a file). Any thread; two at once for the same folder both
+// succeed.
+std::error_code MakeProjectFolder(const std::filesystem::path& root, std::string_view name);
 
 // Writes `bytes` as the whole content of root/projectFileName/fn, creating the project folder
 // first when it is missing and replacing an old file atomically (the old file survives a failed

@@ -9,7 +9,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 ProjectTable OnePage() {
-  return {2, {{"p-11830.png", {"l-11831.png", "l-11832.png"}}}};
+  return {2, {{"p-11830.png", {"l-11831.png", "l-11832.png"}}}, {}};
 }
 
 TEST(ProjectTableTest, OnePageProjectBytes) {
@@ -28,7 +28,7 @@ TEST(ProjectTableTest, OnePageProjectBytes) {
 }
 
 TEST(ProjectTableTest, NonAsciiNamesCountBytes) {
-  const ProjectTable table{1, {{"p页一.png", {"l层.png"}}}};
+  const ProjectTable table{1, {{"p页一.png", {"l层.png"}}}, {}};
   const Bytes bytes = WriteProjectTable(table);
   // "p页一.png": 1 + 3 + 3 + 4 bytes.
   EXPECT_EQ(bytes[8], 11);
@@ -38,8 +38,8 @@ TEST(ProjectTableTest, NonAsciiNamesCountBytes) {
 }
 
 TEST(ProjectTableTest, DamagedTablesGiveWhatTheyHold) {
-  const Bytes good =
-      WriteProjectTable({2, {{"p1.png", {"l1.png", "l2.png"}}, {"p2.png", {"l3.png", "l4.png"}}}});
+  const Bytes good = WriteProjectTable(
+      {2, {{"p1.png", {"l1.png", "l2.png"}}, {"p2.png", {"l3.png", "l4.png"}}}, {}});
   const size_t firstPageEnd = 8 + 3 * 7;
 
   struct Case {
@@ -81,6 +81,67 @@ TEST(ProjectTableTest, DamagedTablesGiveWhatTheyHold) {
   const auto read = ReadProjectTable(trailing);
   EXPECT_EQ(read.error, TableError::kTrailingBytes);
   EXPECT_EQ(read.table.pages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace pomelu
+
+namespace pomelu {
+namespace {
+
+// A named table keeps its page records byte for byte (what readers of the table take) and adds
+// the name after them; the name is read from the whole file or from its last bytes alone.
+TEST(ProjectTableName, AFooterAfterThePageRecordsThatReadersOfTheTableNeverReach) {
+  ProjectTable named{2, {{"p1.png", {"l1.png", "l2.png"}}}, "Walk cycle 走"};
+  ProjectTable plain = named;
+  plain.name.clear();
+  const std::vector<uint8_t> a = WriteProjectTable(named), b = WriteProjectTable(plain);
+  ASSERT_GT(a.size(), b.size());
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), a.begin())) << "the records stay as they were";
+  const TableReadResult read = ReadProjectTable(a);
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(read.table, named);
+  EXPECT_EQ(ReadNameFooter(std::span(a).last(a.size() - b.size())), named.name);
+  // Damage after the records is trailing bytes: the pages read, the name does not.
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  } damaged[] = {
+      {"magic", a.size() - 1, 'x'}, {"length", a.size() - 12, 200}, {"string length", b.size(), 3}};
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = a;
+    bad[c.at] = c.value;
+    const TableReadResult r = ReadProjectTable(bad);
+    EXPECT_EQ(r.error, TableError::kTrailingBytes);
+    EXPECT_EQ(r.table.pages, named.pages);
+    EXPECT_EQ(r.table.name, "");
+  }
+}
+
+TEST(ProjectTableName, ANameIsOnePlainFileNameOfASaneLength) {
+  std::string longest;
+  for (size_t i = 0; i < kMaxProjectNameCharacters; ++i) longest += "画";
+  struct Case {
+    std::string name;
+    NameProblem want;
+  } cases[] = {
+      {"Walk cycle", NameProblem::kNone},
+      {longest, NameProblem::kNone},
+      {"", NameProblem::kEmpty},
+      {longest + "x", NameProblem::kTooLong},
+      {"a/b", NameProblem::kBadCharacter},
+      {"a\\b", NameProblem::kBadCharacter},
+      {"..", NameProblem::kBadCharacter},
+      {"x..y", NameProblem::kBadCharacter},
+      {".", NameProblem::kBadCharacter},
+      {"line\nbreak", NameProblem::kBadCharacter},
+      {"del\x7f", NameProblem::kBadCharacter},
+      {" lead", NameProblem::kBadCharacter},
+      {"trail ", NameProblem::kBadCharacter},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CheckProjectName(c.name), c.want) << c.name;
 }
 
 }  // namespace

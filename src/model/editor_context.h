@@ -92,6 +92,8 @@ struct EditorContext {
   bool HasPage(const PageObj* page) const;
   // The open project's folder under the storage root.
   std::string projectFileName;
+  // The name the user gave the open project (empty: none; the folder's time stamp names it).
+  std::string projectName;
   // A play runs / a page is being written: page operations must do nothing meanwhile.
   bool play_flag = false;
   bool isSaveingPage = false;

@@ -25,6 +25,10 @@ class Notices {
   // A question box with OK and Cancel; either answer may be empty (the box only closes).
   virtual void Ask(const std::string& question, std::function<void()> ok,
                    std::function<void()> cancel) = 0;
+  // A question with three answers (save, discard, cancel: what to do with unsaved work). False
+  // when it cannot be asked (no interface): the caller then goes on without asking.
+  virtual bool AskSaveDiscard(const std::string& question, std::function<void()> save,
+                              std::function<void()> discard, std::function<void()> cancel) = 0;
 
   // Windows of the interface by object name.
   virtual void ShowWindow(const std::string& name) = 0;
@@ -42,6 +46,10 @@ class NullNotices final : public Notices {
   bool TipClosed() const override { return true; }
   void ShowLoading(bool) override {}
   void Ask(const std::string&, std::function<void()>, std::function<void()>) override {}
+  bool AskSaveDiscard(const std::string&, std::function<void()>, std::function<void()>,
+                      std::function<void()>) override {
+    return false;
+  }
   void ShowWindow(const std::string&) override {}
   void HideWindow(const std::string&) override {}
   void CloseAllWindows() override {}

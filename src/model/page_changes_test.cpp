@@ -92,7 +92,7 @@ TEST(PageChanges, EveryChangeOfWhatThePageShowsMovesItsCounter) {
          Painter& p = ed.painter();
          Inside(p).store.writeInBackground = true;
          const fs::path folder = Inside(p).store.ProjectFolder();
-         fs::rename(folder, folder.string() + ".aside");
+         fs::remove_all(folder);  // made, if at all, with the project's first file
          std::ofstream(folder) << "not a folder";
          Inside(p).store.MovePageToHardware(0);
        },

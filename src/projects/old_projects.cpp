@@ -97,6 +97,11 @@ void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
     io_.ShowTipOf(kCannotConvertTip);
     return;
   }
+  // The converted project takes the open one's place: its unsaved work is saved or given up
+  // first, as the user says.
+  if (io_.mayLeave &&
+      !io_.mayLeave([this, filename, releaseNum] { LoadOldFile(filename, releaseNum); }))
+    return;
   // The new project's fresh folder. Its table and its entry in the list come last, once every
   // picture is written: a conversion cut short (a kill) leaves an unlisted folder, never a
   // listed project of blank pages.

@@ -161,13 +161,15 @@ TEST_F(OldProjectsTest, ReleasesThreeAndFourConvertIntoANewProjectThatOpens) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Inside(p).ctx.PageList[i]->isEmpty, i == 0) << i;
     EXPECT_EQ(ed.LayerPixel(1, 60, BandRow(2, 1) + 5), Ink(2, 1));
 
-    // The second time it opens directly, as a project of this release.
+    // The second time it opens directly, as a project of this release, once the page inserted
+    // meanwhile is given up.
     p.OnBtnInsertClick();
     ed.driver->Frame(3);
     ASSERT_EQ(Inside(p).ctx.PageList.size(), 4u);
     p.LoadSaveFile(list[1].fileName, list[1].mainVersion, list[1].subVersion, list[1].releaseNum);
     ed.driver->Frame(3);
-    EXPECT_FALSE(ed.engine->scene().Find("msg_box_ex(Clone)")) << "no question";
+    ASSERT_TRUE(Answer("Btn_Discard"));
+    EXPECT_FALSE(ed.engine->scene().Find("msg_box_ex(Clone)")) << "no conversion question";
     EXPECT_EQ(Inside(p).ctx.projectFileName, name);
     EXPECT_EQ(Inside(p).ctx.PageList.size(), 3u);
     EXPECT_EQ(Inside(p).ctx.cur_p, 2);

@@ -141,7 +141,8 @@ TEST(PageOrder, ADuplicateThatCannotBeWrittenChangesNothing) {
   DrawRow(ed, 60);
   PageObj* original = Inside(p).ctx.currentPage;
   const fs::path folder = Inside(p).store.ProjectFolder();
-  fs::rename(folder, folder.string() + ".aside");
+  // No page has been stored yet: the folder is made by the first store, which this file stops.
+  ASSERT_FALSE(fs::exists(folder));
   std::ofstream(folder) << "not a folder";
   const int failures = Inside(p).store.pageStoreFailures;
   p.OnBtnDuplicatePageClick();
@@ -153,7 +154,6 @@ TEST(PageOrder, ADuplicateThatCannotBeWrittenChangesNothing) {
   EXPECT_TRUE(original->shown());
   EXPECT_TRUE(Inked(ed, 60));
   fs::remove(folder);
-  fs::rename(folder.string() + ".aside", folder);
 }
 
 TEST(PageOrder, MovingBackOrForwardThenSavingAndOpeningGivesTheNewOrder) {

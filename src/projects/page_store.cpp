@@ -253,6 +253,10 @@ std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
 std::error_code WritePagePictures(const fs::path& folder, std::span<const PictureToWrite> pictures,
                                   const SurfacePixels& composite, const fs::path& thumbnailPath,
                                   std::vector<KeptFile>& made) {
+  // The project's folder is made with its first file. When it cannot be, the files are still
+  // made (a failed write keeps their bytes) and the write fails.
+  const std::error_code folderError =
+      MakeProjectFolder(folder.parent_path(), folder.filename().string());
   QuarterWriters writers;
   writers.Start(folder, pictures);
   // The thumbnail is made meanwhile (it only reads the composite) and written only once the
@@ -260,6 +264,7 @@ std::error_code WritePagePictures(const fs::path& folder, std::span<const Pictur
   std::vector<uint8_t> thumbnail;
   if (!thumbnailPath.empty()) thumbnail = ThumbnailPng(composite);
   std::error_code ec = writers.Join();
+  if (folderError && !ec) ec = folderError;
   std::vector<engine::StagedFile> staged = writers.TakeStaged();
   made = writers.TakeBytes();
   if (!thumbnailPath.empty() && !made.empty()) {
@@ -314,6 +319,7 @@ class PageStore::BackgroundWrite {
                   std::vector<std::string> names, fs::path thumbnailPath,
                   std::vector<std::shared_ptr<const KeptPage>> retry)
       : page(page),
+        pageId(page->id()),
         layers(std::move(layers)),
         kept(std::move(kept)),
         blank(std::move(blank)),
@@ -395,6 +401,8 @@ class PageStore::BackgroundWrite {
   // storage fails as a whole, mostly).
   std::error_code WriteRetries() {
     for (size_t i = 0; i < retry_.size(); ++i) {
+      const fs::path& folder = retry_[i]->folder;
+      if (auto ec = MakeProjectFolder(folder.parent_path(), folder.filename().string())) return ec;
       if (auto ec = WriteKeptFiles(*retry_[i])) return ec;
       retryWritten_[i] = 1;
     }
@@ -437,6 +445,7 @@ void PageStore::FinishWrites() {
   if (!write->page) return;  // only kept pages: they stay kept, the routine that asked tells
   if (!ec) {
     storageFailingTold_ = false;
+    Committed(write->pageId);
     return;
   }
   PageObj* found = nullptr;
@@ -474,6 +483,7 @@ void PageStore::FinishWrites() {
 void PageStore::TakeUpRetries(const BackgroundWrite& write) {
   for (size_t i = 0; i < write.retried().size(); ++i) {
     if (!write.retryWritten(i)) continue;
+    Committed(write.retried()[i]->pageId);
     std::erase(kept_, write.retried()[i]);
     storageFailingTold_ = false;  // the storage works again
   }
@@ -528,10 +538,35 @@ void PageStore::StoreFailed(std::error_code ec, int pageNum, bool keptInMemory) 
   ctx_.notices->ShowTip(TextOf(ctx_.engine(), kPagesKeptTip));
 }
 
+void PageStore::Committed(uint64_t pageId) {
+  filed_.insert(pageId);
+  if (onStored) onStored();
+}
+
+bool PageStore::HasFiles(const PageObj& page) const {
+  return page.isEmpty || filed_.count(page.id()) != 0;
+}
+
+std::error_code PageStore::ChooseProjectFolderName() {
+  FinishWrites();
+  if (!saveFolder)
+    saveFolder = folderClock
+                     ? std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile, folderClock)
+                     : std::make_unique<SaveFolder>(ctx_.gameInfo->storeRootFile);
+  std::error_code ec = saveFolder->ChooseFolderName(ctx_.projectFileName);
+  if (ec)
+    engine::Log("cannot name a project folder under %s: %s", ctx_.gameInfo->storeRootFile.c_str(),
+                ec.message().c_str());
+  else
+    engine::Log("project folder %s", ctx_.projectFileName.c_str());
+  return ec;
+}
+
 std::error_code PageStore::PrepareProjectFolder() {
   FinishWrites();
   const std::string base = FreshFolderName();
-  std::string name;
+  // Starts as the open project's name, which the claim never takes: its folder may not be made.
+  std::string name = ctx_.projectFileName;
   const std::error_code ec = saveFolder->ClaimFolder(base, name);
   FolderPrepared(ec, name);
   return ec;
@@ -557,8 +592,7 @@ void PageStore::FolderPrepared(std::error_code ec, const std::string& name) {
 
 bool PageStore::PrepareProjectFolderFor(const std::string& folder) {
   if (!IsPlainFileName(folder)) return false;
-  std::filesystem::path dir = std::filesystem::path(ctx_.gameInfo->storeRootFile) / folder;
-  return !engine::CreateDirectories(dir);
+  return !MakeProjectFolder(ctx_.gameInfo->storeRootFile, folder);
 }
 
 fs::path PageStore::ProjectFolder() const {
@@ -638,8 +672,8 @@ engine::Routine PageStore::SavePage(int pageNum) {
   EditorContext::MoveToSavePageCam(page);
   page.container()->SetActive(true);
 
-  // A folder that could not be prepared at start-up gets another chance here.
-  std::error_code ec = ctx_.projectFileName.empty() ? PrepareProjectFolder() : std::error_code{};
+  // A folder that could not be named at start-up gets another chance here.
+  std::error_code ec = ctx_.projectFileName.empty() ? ChooseProjectFolderName() : std::error_code{};
   if (!ec && !IsPlainFileName(ctx_.projectFileName))
     ec = std::make_error_code(std::errc::invalid_argument);
   // Every layer is rendered, changed or not, since the composite needs them all; then the
@@ -663,33 +697,7 @@ engine::Routine PageStore::SavePage(int pageNum) {
     layerPictures.push_back(whole);
     blank.push_back(isBlank);
   }
-  std::vector<int> written;
-  std::vector<std::string> names;
-  for (int k = 0; k < int(layerPictures.size()); ++k) {
-    if (!page.layers[size_t(k)].is_update) continue;
-    written.push_back(k);
-    names.push_back(page.layers[size_t(k)].picName);
-  }
-  names.push_back(page.picName);
-  if (!ec && layerPictures.empty()) ec = std::make_error_code(std::errc::invalid_argument);
-  const fs::path thumbnailPath =
-      pageNum == 0 ? ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png") : fs::path();
-  if (!ec) {
-    savingFileName = page.picName;
-    // Pages kept in memory after failed writes follow this one, when it is written.
-    background_ = std::make_unique<BackgroundWrite>(
-        &page, ProjectFolder(), layerPictures, kept, blank, written, names, thumbnailPath,
-        std::vector<std::shared_ptr<const KeptPage>>(kept_.begin(), kept_.end()));
-    background_->pageId = page.id();
-    // Written here and now unless the editor lets pages be written while it goes on.
-    if (!writeInBackground) {
-      ec = background_->Join();
-      TakeUpRetries(*background_);
-      if (!ec) storageFailingTold_ = false;
-      background_.reset();
-    }
-    savingFileName.clear();
-  }
+  if (!ec) ec = StartWrite(page, pageNum, layerPictures, kept, blank);
   if (ec) {
     // Nothing is lost: no old file was replaced, and the page stays live with every element,
     // marked changed, where it stood.
@@ -703,7 +711,6 @@ engine::Routine PageStore::SavePage(int pageNum) {
   }
   // A layer counts as written once everything was (a write that fails in the background brings
   // the page back marked changed).
-  for (int k : written) page.layers[size_t(k)].is_update = false;
   for (int k = 0; k < int(page.layers.size()); ++k) ctx_.CleanLayer(pageNum, k);
   page.SetUpdate(false, -1);
   page.isEmpty = true;
@@ -712,6 +719,103 @@ engine::Routine PageStore::SavePage(int pageNum) {
   ctx_.isSaveingPage = false;
   cur_saveing_page = -1;
   co_await engine::NextFrame{};
+}
+
+std::error_code PageStore::StartWrite(PageObj& page, int pageNum,
+                                      std::vector<cairo_surface_t*> pictures,
+                                      std::vector<char> kept, std::vector<char> blank) {
+  if (pictures.empty()) return std::make_error_code(std::errc::invalid_argument);
+  std::vector<int> written;
+  std::vector<std::string> names;
+  for (int k = 0; k < int(pictures.size()); ++k) {
+    if (!page.layers[size_t(k)].is_update) continue;
+    written.push_back(k);
+    names.push_back(page.layers[size_t(k)].picName);
+  }
+  names.push_back(page.picName);
+  const fs::path thumbnailPath =
+      pageNum == 0 ? ProjectFolder() / (ctx_.projectFileName + "_thumbnail.png") : fs::path();
+  // A blank page (a fresh one, turned past) is no work a user could lose.
+  const bool drawnOn =
+      !page.elements.empty() || std::any_of(page.layers.begin(), page.layers.end(),
+                                            [](const LayerObj& l) { return l.hasPicture(); });
+  if (drawnOn) ++contentStores;
+  std::error_code ec;
+  savingFileName = page.picName;
+  // Pages kept in memory after failed writes follow this one, when it is written.
+  background_ = std::make_unique<BackgroundWrite>(
+      &page, ProjectFolder(), std::move(pictures), std::move(kept), std::move(blank), written,
+      names, thumbnailPath,
+      std::vector<std::shared_ptr<const KeptPage>>(kept_.begin(), kept_.end()));
+  // Written here and now unless the editor lets pages be written while it goes on.
+  if (!writeInBackground) {
+    ec = background_->Join();
+    TakeUpRetries(*background_);
+    const uint64_t id = background_->pageId;
+    background_.reset();
+    if (!ec) {
+      storageFailingTold_ = false;
+      Committed(id);
+    }
+  }
+  savingFileName.clear();
+  return ec;
+}
+
+bool PageStore::CheckpointPage(int pageNum) {
+  if (writing() || pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return false;
+  FinishWrites();
+  PageObj& page = *ctx_.PageList[size_t(pageNum)];
+  if (page.isEmpty || !page.isUpdate || !page.container() || ctx_.isSaveingPage) return false;
+  if (ctx_.projectFileName.empty() && ChooseProjectFolderName()) return false;
+  if (!IsPlainFileName(ctx_.projectFileName)) return false;
+  const engine::Vec3 stoodAt = page.container()->position();
+  const bool wasActive = page.container()->activeSelf();
+  EditorContext::MoveToSavePageCam(page);
+  page.container()->SetActive(true);
+  // The layers as the save cameras see them, copied: the page stays live and may be drawn on
+  // while its copy is written.
+  engine::RenderSystem& render = ctx_.engine().render();
+  std::vector<cairo_surface_t*> copies;
+  std::vector<char> kept, blank;
+  for (int k = 0; k < int(page.layers.size()) && k < int(ctx_.cameraSaves.size()); ++k) {
+    engine::Camera& cam = *ctx_.cameraSaves[k];
+    bool isBlank = false;
+    cairo_surface_t* whole = render.WholePicture(cam, &isBlank);
+    if (!whole) {
+      cam.RenderWhole();
+      whole = cam.targetTexture()->surface();
+      isBlank = cam.targetTexture()->showsNothing();
+    }
+    cairo_surface_flush(whole);
+    const int w = cairo_image_surface_get_width(whole), h = cairo_image_surface_get_height(whole);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    const int from = cairo_image_surface_get_stride(whole),
+              to = cairo_image_surface_get_stride(copy);
+    const uint8_t* src = cairo_image_surface_get_data(whole);
+    uint8_t* dst = cairo_image_surface_get_data(copy);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(dst + size_t(y) * to, src + size_t(y) * from, size_t(w) * 4);
+    cairo_surface_mark_dirty(copy);
+    copies.push_back(copy);
+    kept.push_back(1);
+    blank.push_back(isBlank);
+  }
+  page.container()->set_position(stoodAt);
+  page.container()->SetActive(wasActive);
+  std::vector<int> layersWritten;
+  for (int k = 0; k < int(copies.size()); ++k)
+    if (page.layers[size_t(k)].is_update) layersWritten.push_back(k);
+  const std::error_code ec = StartWrite(page, pageNum, copies, kept, blank);
+  for (cairo_surface_t* c : copies) cairo_surface_destroy(c);  // the write holds its own
+  if (ec) {
+    StoreFailed(ec, pageNum, false);
+    return false;
+  }
+  // What is drawn from now on marks the page changed again; a write that fails marks it too.
+  for (int k : layersWritten) page.layers[size_t(k)].is_update = false;
+  page.isUpdate = false;
+  return true;
 }
 
 engine::Routine PageStore::StorePageAndWait(int i, bool* stored) {
@@ -865,6 +969,7 @@ bool PageStore::FinishLoad(PageRead& read) {
   }
   page.container()->SetActive(false);
   page.isEmpty = false;
+  filed_.insert(page.id());
   return clean;
 }
 

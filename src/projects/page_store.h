@@ -9,8 +9,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -79,7 +81,11 @@ class PageStore {
   // A background write is under way (routines wait for it frame by frame instead of blocking).
   bool writing() const;
 
-  // Start-up: a fresh project folder under the storage root into projectFileName (logged).
+  // Start-up and a new project: a fresh project folder name into projectFileName (logged). The
+  // folder itself is made by the first page write (or the save) that puts a file into it.
+  std::error_code ChooseProjectFolderName();
+  // A fresh project folder under the storage root, made now, into projectFileName (logged): the
+  // target of a conversion.
   std::error_code PrepareProjectFolder();
   // The same in two halves, for a preparation made on another thread: the fresh folder's name
   // as the clock gives it now (main thread), and the outcome of claiming it (SaveFolder::
@@ -101,6 +107,18 @@ class PageStore {
   // Everything but the final one-frame wait runs in the call that starts it; with
   // writeInBackground the files follow on the write thread (FinishWrites).
   engine::Routine SavePage(int pageNum);
+  // Writes the changes of live page `pageNum` to its files while it stays live and editable,
+  // with its strokes and history (the pixels are copied first, so drawing on meanwhile changes
+  // nothing the write reads): what a kill would otherwise lose. False when nothing was started
+  // (an earlier write still runs, the page is stored or unchanged).
+  bool CheckpointPage(int pageNum);
+  // Whether the pictures of `page` are in the folder (stored, or written since it was last
+  // loaded), as its last store left them.
+  bool HasFiles(const PageObj& page) const;
+  // Called on the main thread each time a page's files are committed (a store or a checkpoint).
+  std::function<void()> onStored;
+  // How many writes of pages with drawing on them were started: a save compares it.
+  int contentStores = 0;
   // MovePageToHardware, then waits until page `i` is stored or its store has failed; `*stored`
   // (may be null) tells which. For routines that must not go on before the page is away.
   // `*stored` says the page left the scene: with writeInBackground its files may still follow.
@@ -165,11 +183,19 @@ class PageStore {
   // The kept page of the open project with this id, or null.
   std::shared_ptr<const KeptPage> KeptFor(uint64_t pageId) const;
 
+  // A write of page `page` whose files are committed.
+  void Committed(uint64_t pageId);
+  // Starts the write of `page`'s layer pictures (see SavePage); its error when it was written at
+  // once and failed.
+  std::error_code StartWrite(PageObj& page, int pageNum, std::vector<cairo_surface_t*> pictures,
+                             std::vector<char> kept, std::vector<char> blank);
+
   EditorContext& ctx_;
   std::unique_ptr<BackgroundWrite> background_;
   // Read by the write threads through their own shared copies; changed on the main thread only.
   std::vector<std::shared_ptr<const KeptPage>> kept_;
   bool storageFailingTold_ = false;
+  std::set<uint64_t> filed_;  // ids of live pages whose files hold their last store
 };
 
 }  // namespace pomelu::projects

@@ -670,7 +670,9 @@ TEST(PageStorage, AnEditorKilledWhileStoringOpensWhole) {
     EXPECT_EQ(thumb->pixels.front(), c0);
     std::set<std::string> files;
     for (auto& [file, id] : Snapshot(shared.path() / name)) files.insert(file);
-    std::set<std::string> expected = {kProjectTableFileName, name + "_thumbnail.png"};
+    // The folder's marker is made with its first file.
+    std::set<std::string> expected = {kProjectTableFileName, name + "_thumbnail.png",
+                                      kNoMediaFileName};
     for (const std::string* n : {&page.layers[0].picName, &page.layers[1].picName, &page.picName})
       for (auto& q : QuarterNames(*n)) expected.insert(q);
     EXPECT_EQ(files, expected) << "leftovers of the killed store";

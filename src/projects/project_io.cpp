@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
@@ -48,6 +49,15 @@ void ProjectIo::OnBtnSaveClick() {
   ctx_.states.Change(State::save);
 }
 
+void ProjectIo::SaveThen(std::function<void(bool ok)> then) {
+  OnBtnSaveClick();
+  if (ctx_.gameState.state != State::save) {
+    if (then) then(false);
+    return;
+  }
+  then_ = std::move(then);
+}
+
 void ProjectIo::SaveProject() {
   if (!save_firstIn) return;
   save_firstIn = false;
@@ -85,6 +95,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   // one and renamed over it: a failed save never destroys the previous table.
   ProjectTable table;
   table.layerCount = int32_t(ctx_.currentPage->layers.size());
+  table.name = ctx_.projectName;
   // Any store that fails from here on fails the save, also one reported while a later page is
   // being stored.
   const int failuresBefore = store_.pageStoreFailures;
@@ -112,6 +123,8 @@ engine::Routine ProjectIo::SaveProjectFunc() {
     ok = keptWritten;
   }
   if (ok) {
+    // A table of the same folder still on its way (a rename's) lands first, never over this one.
+    if (beforeTableWrite) beforeTableWrite();
     // The pictures of pages no longer in the project (an insert or a duplicate undone, a page
     // deleted) go; a page that undo or redo can bring back is kept whole in memory and written
     // again then, or, stored, keeps its files.
@@ -142,6 +155,8 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   pages_.ShowPage();
   save_firstIn = true;
   ctx_.states.Change(State::stop);
+  if (ok && saved) saved(table);
+  if (auto then = std::exchange(then_, nullptr)) then(ok);
 }
 
 void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int subVersion,
@@ -153,6 +168,12 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
     return;
   }
   if (releaseNum == GameInfo::_saveFileReleaseNum) {
+    // Unsaved work of the open project is saved or given up first, as the user says (an older
+    // project asks once its conversion can start).
+    if (mayLeave && !mayLeave([this, filename, mainVersion, subVersion, releaseNum] {
+          LoadSaveFile(filename, mainVersion, subVersion, releaseNum);
+        }))
+      return;
     ctx_.host->StartCoroutine(OpenProject(filename));
     return;
   }
@@ -231,18 +252,35 @@ bool ProjectIo::Openable(const Found& found) {
   return true;
 }
 
-void ProjectIo::TakeOpenedPages(const std::string& filename, const Found& found,
-                                std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
+void ProjectIo::ShowPages(const std::string& filename, const std::string& name,
+                          std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
   ctx_.projectFileName = filename;
+  ctx_.projectName = name;
   pages_.ClearAllPages();
   ctx_.pictureNames = std::move(names);
   ctx_.PageList = std::move(pages);
   ctx_.currentPage = ctx_.PageList.back().get();
   ctx_.cur_p = int(ctx_.PageList.size()) - 1;
+  pages_.UseCurrentPageWindow();
+  pages_.ShowPage();
+}
+
+void ProjectIo::ShowTable(const std::string& filename, const ProjectTable& table) {
+  PictureNames names;
+  AddNames(table, 0, table.pages.size(), names);
+  std::vector<std::unique_ptr<PageObj>> pages;
+  pages.reserve(table.pages.size());
+  MakeStoredPages(table, 0, table.pages.size(), ctx_.currentLayerId, names, pages);
+  ShowPages(filename, table.name, std::move(pages), std::move(names));
+}
+
+void ProjectIo::TakeOpenedPages(const std::string& filename, const Found& found,
+                                std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
+  ShowPages(filename, found.read.table.name, std::move(pages), std::move(names));
   if (!found.read.ok() && found.read.error != TableError::kTrailingBytes)
     ShowTipOf(kPartlyDamagedTip);
-  pages_.ShowPage();
   ctx_.notices->HideWindow("Win_Open");
+  if (opened) opened(found.read.table);
 }
 
 bool ProjectIo::LoadSaveFile105(const std::string& filename) {
@@ -255,6 +293,7 @@ bool ProjectIo::LoadSaveFile105(const std::string& filename) {
   std::vector<std::unique_ptr<PageObj>> pages;
   pages.reserve(table.pages.size());
   MakeStoredPages(table, 0, table.pages.size(), ctx_.currentLayerId, names, pages);
+  pages_.UseCurrentPageWindow();
   TakeOpenedPages(filename, found, std::move(pages), std::move(names));
   return true;
 }
@@ -265,23 +304,16 @@ engine::Routine ProjectIo::OpenProject(std::string filename) {
   // Page writes under way finish first, frame by frame: the folders are looked at quietly.
   co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
-  // A fresh project folder, as at start-up (the target of a conversion; it stays empty but for
-  // its marker when a current project opens), and what the project's folder holds, on a thread
-  // of their own. Declared before the job, so that its thread is joined before they go.
+  // What the project's folder holds, on a thread of its own. No fresh folder is made: an open
+  // leaves no empty folder behind, and a project that cannot be opened leaves the open one as it
+  // was, under its own name. Declared before the job, so that its thread is joined before it goes.
   const std::filesystem::path root = ctx_.gameInfo->storeRootFile;
-  const std::string base = store_.FreshFolderName();
-  std::string fresh;
-  std::error_code freshError;
   Found found;
   engine::BackgroundJob files("opening a project");
-  files.Start([&fresh, &freshError, &found, root, base, filename] {
-    freshError = SaveFolder(root).ClaimFolder(base, fresh);
-    FindProject(root, filename, found);
-  });
+  files.Start([&found, root, filename] { FindProject(root, filename, found); });
   co_await engine::WaitUntil{[&files] { return files.done(); }};
   files.Join();
   const std::string previousName = ctx_.projectFileName;
-  store_.FolderPrepared(freshError, fresh);
   pages_.UseCurrentPageWindow();
   if (!Openable(found)) {
     // A project that cannot be opened leaves the open one as it was, under its own name: its

@@ -5,11 +5,13 @@
 // routine over many frames.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/time/routine.h"
+#include "format/project_table.h"
 #include "model/editor_context.h"
 #include "model/tool_state.h"
 #include "projects/old_projects.h"
@@ -28,6 +30,8 @@ class ProjectIo : public ToolState {
 
   // The save button: the state becomes `save` unless a play runs.
   void OnBtnSaveClick();
+  // A save, then `then(ok)` once it has ended (at once with false when no save can start now).
+  void SaveThen(std::function<void(bool ok)> then);
   // The handler of state `save`: starts one save routine at a time.
   void SaveProject();
   // Stores every page, writes "projectInfo.data", registers the project in the list and loads
@@ -40,6 +44,22 @@ class ProjectIo : public ToolState {
   // Opens a project of the current release; a damaged table opens what it can. False when
   // nothing could be opened (no table, nothing readable): the open project stays as it was.
   bool LoadSaveFile105(const std::string& filename);
+  // Makes `table`'s pages the project, every page stored in the folder `filename` (checked by
+  // the caller), and starts the page window on its last page.
+  void ShowTable(const std::string& filename, const ProjectTable& table);
+
+  // Hooks of the project's session (ProjectSession fills them in). `mayLeave(proceed)`: before
+  // another project is opened; false when it asked the user first and calls `proceed` itself
+  // once the user has answered. `saved` and `opened`: after a save that succeeded (with the
+  // table it wrote) and after a project was opened.
+  std::function<bool(std::function<void()> proceed)> mayLeave;
+  using TableHook = std::function<void(const ProjectTable& table)>;
+  TableHook saved;
+  TableHook opened;
+  // Right before a save writes the table: a table of the same folder still on its way (a
+  // rename's) is written first, so that it never lands over the newer one.
+  std::function<void()> beforeTableWrite;
+
   // What the open window's choice of a current project does: LoadSaveFile105 spread over
   // frames, with the loading indicator shown. The folder work and the table are read on a thread
   // of their own, the pages are made pagesPerFrame a frame out of sight, and the open project
@@ -75,12 +95,16 @@ class ProjectIo : public ToolState {
   bool Openable(const Found& found);
   // Puts the opened pages in place of the open project's and lets the page window load the
   // last two.
+  // The pages become the project `filename` named `name`, the page window on the last one.
+  void ShowPages(const std::string& filename, const std::string& name,
+                 std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
   void TakeOpenedPages(const std::string& filename, const Found& found,
                        std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
   bool opening_ = false;
   EditorContext& ctx_;
   PageStore& store_;
   PageNavigator& pages_;
+  std::function<void(bool ok)> then_;  // what follows the save under way
 
  public:
   // Projects of earlier releases, converted on opening.

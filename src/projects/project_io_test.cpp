@@ -32,6 +32,8 @@ void Save(Editor& ed) {
   for (int i = 0; i < 2000 && (ed.state() == State::save || !Inside(ed).io.save_firstIn); ++i)
     ed.driver->Frame();
   ASSERT_EQ(ed.state(), State::stop);
+  // The save's end removes the journal on the journal's own thread: the root is quiet after.
+  ed.driver->WaitForBackgroundWork();
 }
 
 fs::path Folder(Editor& ed) {

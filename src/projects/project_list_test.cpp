@@ -249,8 +249,7 @@ TEST_F(ProjectList, TapAsksToOpenAndOkHandsTheEntryToOpening) {
   EXPECT_EQ(Box()->mainVersion, 1);
   EXPECT_EQ(Box()->subVersion, 0);
   EXPECT_EQ(Box()->releaseNum, 3);
-  EXPECT_EQ(Unwrapped(Box()->msg->text()),
-            "Open this project? Unsaved changes to the current animation will be lost.");
+  EXPECT_EQ(Unwrapped(Box()->msg->text()), "Open this project?");
   EXPECT_TRUE(opened.empty()) << "nothing opens before the answer";
 
   ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));

@@ -33,7 +33,8 @@ void Btn::Awake() {
 }
 
 void Btn::OnBtnCloseClick() {
-  engine().Quit();
+  // Unsaved work is asked about first.
+  engine().RequestQuit();
 }
 
 void Btn::OnBtnMenuClick() {

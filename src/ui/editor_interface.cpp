@@ -72,6 +72,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   SceneObject* winOnion = BuildOnionWindow(b);
   BuildOnionButton(b, morePanel);
   SceneObject* winText = BuildTextWindow(b);
+  SceneObject* winRename = BuildRenameWindow(b);
   SceneObject* tutorialRoot = BuildTutorial(b);
   NoticeWidgets notices = BuildNoticeWidgets(b);
   PlayControls play = BuildPlayControls(b);
@@ -111,6 +112,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->panels = {morePanel};
   ui->windows.push_back(winText);
   ui->windows.push_back(winOnion);
+  ui->windows.push_back(winRename);
   LabelMorePanel(b, morePanel);
   AimTutorial(b, tutorialRoot);
   managerObj->SetActive(true);

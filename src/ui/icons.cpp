@@ -334,6 +334,8 @@ engine::VectorPicture IconOnGrid(IconGlyph glyph) {
     double side = std::min(rect.x1 - rect.x0, rect.y1 - rect.y0) * kIconShare;
     double s = side / kGrid;
     cairo_save(cr);
+    // A glyph that begins with an arc would otherwise join it to where the last one ended.
+    cairo_new_path(cr);
     cairo_translate(cr, (rect.x0 + rect.x1 - side) / 2, (rect.y0 + rect.y1 - side) / 2);
     cairo_scale(cr, s, s);
     cairo_set_line_width(cr, kLineWidth);

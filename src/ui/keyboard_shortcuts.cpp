@@ -31,6 +31,7 @@ void KeyboardShortcuts::Update() {
     painter->OnBtnSaveClick();
   if (in.ctrl() && in.GetKeyDown(engine::Key::O) && painter->state() == State::stop)
     painter->OnBtnOpenClick();
+  if (in.ctrl() && in.GetKeyDown(engine::Key::Q)) engine().RequestQuit();
   if (!in.ctrl() || !HistoryKeysAllowed()) return;
   if (in.GetKeyDown(engine::Key::Z)) {
     in.shift() ? painter->OnBtnRedoClick() : painter->OnBtnUndoClick();

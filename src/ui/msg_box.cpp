@@ -3,6 +3,7 @@
 
 #include "editor/painter.h"
 #include "engine/platform/log.h"
+#include "model/localization.h"
 #include "ui/ui_manager.h"
 #include "ui/widget_factory.h"
 
@@ -17,12 +18,41 @@ constexpr float kTextWidth = 760;
 constexpr float kTextHeight = 320;
 constexpr float kAnswerButtonSize = 140;
 constexpr float kAnswerSpacing = 150;  // from the card's centre line to each answer button
+constexpr float kLabelledAnswerY = 150;  // the answers' centres when labels stand under them
+constexpr float kThreeAnswerSpacing = 260;  // from the centre line to the outer of three answers
 
 struct BoxParts {
   SceneObject* root = nullptr;
   engine::Text* text = nullptr;
-  IconButton ok, cancel;
+  IconButton ok, cancel, discard;
+  SceneObject* card = nullptr;
+  std::vector<SceneObject*> labels;  // under cancel, discard and OK
+  std::vector<SceneObject*> lifted;  // cancel and OK, raised when the labels show
 };
+
+// The three answers to unsaved work, each named under its button.
+void AddDiscard(BoxParts& b, engine::Scene& scene, SceneObject* card) {
+  UiScale s = UiScale::For(scene);
+  // With labels under them, the answers stand a little higher.
+  const float y = kLabelledAnswerY;
+  for (IconButton* btn : {&b.cancel, &b.ok}) b.lifted.push_back(btn->object);
+  b.discard = MakeIconButton(card, "Btn_Discard", "Img/UI/page_delete", {0.5f, 0}, {0, y}, s,
+                             kAnswerButtonSize);
+  b.discard.object->SetActive(false);
+  // The texts are set when the box is shown with three answers.
+  struct Label {
+    const char* name;
+    float x;
+  };
+  for (const Label& l : {Label{"Text_Cancel", -kThreeAnswerSpacing}, Label{"Text_Discard", 0},
+                         Label{"Text_Save", kThreeAnswerSpacing}}) {
+    engine::Text* t =
+        MakeLabel(card, l.name, "", 34, style::kInkMuted, engine::TextAnchor::MiddleCenter, s);
+    t->rectTransform()->Place({0.5f, 0}, {0.5f, 0}, {s(l.x), s(40)}, {s(240), s(50)});
+    t->gameObject().SetActive(false);
+    b.labels.push_back(&t->gameObject());
+  }
+}
 
 BoxParts MakeBox(engine::Scene& scene, SceneObject* parent, const std::string& name) {
   UiScale s = UiScale::For(scene);
@@ -39,6 +69,7 @@ BoxParts MakeBox(engine::Scene& scene, SceneObject* parent, const std::string& n
   b.ok = MakeIconButton(d.card, "Btn_Ok", "Img/UI/ok", {0.5f, 0}, {kAnswerSpacing, y}, s,
                         kAnswerButtonSize);
   b.ok.look->isActive = [] { return true; };  // the accent marks the answer that acts
+  b.card = d.card;
   return b;
 }
 
@@ -132,6 +163,29 @@ void MsgBoxEx::Awake() {
 }
 
 void MsgBoxEx::Show(const std::string& t) {
+  if (discard_btn_click_func) {
+    // Three answers: discard in the middle, OK saves; each is named under its button.
+    if (discard_btn) discard_btn->SetActive(true);
+    for (SceneObject* l : answer_labels) {
+      l->SetActive(true);
+      if (auto* text = l->GetComponent<engine::Text>()) {
+        const char* key = l->name() == "Text_Cancel"    ? "cancel"
+                          : l->name() == "Text_Discard" ? "discard"
+                                                        : "save";
+        const char* fallback = l->name() == "Text_Cancel"    ? "Cancel"
+                               : l->name() == "Text_Discard" ? "Discard"
+                                                             : "Save";
+        text->set_text(Localized(engine(), key, fallback));
+      }
+    }
+    if (ok_icon) ok_icon->SetResource("Img/UI/save");
+    for (SceneObject* o : lifted_answers) {
+      auto* rt = o->GetComponent<engine::RectTransform>();
+      const float x = o->name() == "Btn_Cancel" ? -kThreeAnswerSpacing : kThreeAnswerSpacing;
+      const UiScale s = UiScale::For(scene());
+      rt->set_anchoredPosition({s(x), s(kLabelledAnswerY)});
+    }
+  }
   gameObject().SetActive(true);
   gameObject().SetAsLastSibling();
   SetWrapped(text, t);
@@ -147,6 +201,13 @@ void MsgBoxEx::OnOkBtnClick() {
   answered_ = true;
   // The delegate may show another box or change the scene; this one goes in any case.
   if (ok_btn_click_func) ok_btn_click_func(ob_ok);
+  Hide();
+}
+
+void MsgBoxEx::OnDiscardBtnClick() {
+  if (answered_) return;
+  answered_ = true;
+  if (discard_btn_click_func) discard_btn_click_func();
   Hide();
 }
 
@@ -173,10 +234,16 @@ void RegisterMsgBoxTemplates(engine::Scene& scene) {
   scene.RegisterTemplate("msg_box_ex", [](engine::Scene& sc, SceneObject* parent) -> SceneObject* {
     if (!parent) return nullptr;
     BoxParts b = MakeBox(sc, parent, "msg_box_ex(Clone)");
+    AddDiscard(b, sc, b.card);
     auto* box = b.root->AddComponent<MsgBoxEx>();
     box->text = b.text;
+    box->discard_btn = b.discard.object;
+    box->answer_labels = b.labels;
+    box->ok_icon = b.ok.icon;
+    box->lifted_answers = b.lifted;
     OnClick(b.ok.button, b.root, [box] { box->OnOkBtnClick(); });
     OnClick(b.cancel.button, b.root, [box] { box->OnCancelBtnClick(); });
+    OnClick(b.discard.button, b.root, [box] { box->OnDiscardBtnClick(); });
     b.root->SetActive(false);
     return b.root;
   });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/scene/behaviour.h"
 #include "engine/ui/widgets.h"
@@ -53,6 +54,13 @@ class MsgBoxEx : public engine::Behaviour {
   std::any ob_ok;
   CancelBtnClickFunc cancel_btn_click_func;
   std::any ob_cancel;
+  // A third answer between the two (discard, in the question about unsaved work): its button
+  // "Btn_Discard" and the answers' labels show only when it is set before Show().
+  std::function<void()> discard_btn_click_func;
+  engine::SceneObject* discard_btn = nullptr;
+  std::vector<engine::SceneObject*> answer_labels;
+  engine::Image* ok_icon = nullptr;
+  std::vector<engine::SceneObject*> lifted_answers;  // raised when the labels show
 
   void Awake() override;
   void Show(const std::string& _text);
@@ -60,6 +68,7 @@ class MsgBoxEx : public engine::Behaviour {
   void Hide();
   void OnOkBtnClick();
   void OnCancelBtnClick();
+  void OnDiscardBtnClick();
 
  private:
   bool answered_ = false;  // a second press in the same frame must not answer twice

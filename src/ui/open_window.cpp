@@ -20,6 +20,7 @@
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/png.h"
 #include "format/project_files.h"
+#include "format/project_table.h"
 #include "ui/gif_thumbnail.h"
 #include "ui/icons.h"
 #include "ui/localization.h"
@@ -230,8 +231,14 @@ SceneObject* WinOpen::AddItem(const FileInfo& fileInfo) {
   // An exported project plays its GIF in the row instead.
   if (IsPlainFileName(fileInfo.fileName))
     shown = ShowExportedGif(image, storeRoot / (fileInfo.fileName + ".gif")) || shown;
+  // A project the user named shows its name; the others their folder's time stamp.
+  const std::string name =
+      IsPlainFileName(fileInfo.fileName) ? ReadProjectName(storeRoot / fileInfo.fileName) : "";
   if (st) {
-    if (shown) {
+    if (!name.empty()) {
+      if (st->imgname) st->imgname->set_text(name);
+      st->filename = fileInfo.fileName;
+    } else if (shown) {
       // "File" names: the label shows the date and time digits.
       if (st->imgname) st->imgname->set_text(DropCharacters(fileInfo.fileName, 4));
       st->filename = fileInfo.fileName;

@@ -72,7 +72,7 @@ TEST(ScriptKeys, AnUnknownKeyOrModifierStopsTheScriptAtItsLine) {
     const char* script;
     const char* message;
   } cases[] = {
-      {"frame\nkey ctrl+q\n", "script line 2: unknown key 'q' in 'ctrl+q'"},
+      {"frame\nkey ctrl+j\n", "script line 2: unknown key 'j' in 'ctrl+j'"},
       {"key hyper+z\n", "script line 1: unknown modifier 'hyper' in 'hyper+z'"},
       {"key ctrl+ctrl+z\n", "script line 1: unknown modifier 'ctrl' in 'ctrl+ctrl+z'"},
       {"key ctrl+\n", "script line 1: unknown key '' in 'ctrl+'"},

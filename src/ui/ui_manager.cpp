@@ -172,6 +172,27 @@ void UIManager::Ask(const std::string& question, std::function<void()> ok,
   ShowMsgBox(question, wrap(std::move(ok)), std::any{}, wrap(std::move(cancel)), std::any{});
 }
 
+bool UIManager::AskSaveDiscard(const std::string& question, std::function<void()> save,
+                               std::function<void()> discard, std::function<void()> cancel) {
+  SceneObject* canvas = scene().FindAny("Canvas");
+  SceneObject* o = canvas ? scene().Instantiate("msg_box_ex", canvas) : nullptr;
+  auto* box = o ? o->GetComponent<MsgBoxEx>() : nullptr;
+  if (!box) {
+    if (o) scene().Destroy(o);
+    return false;
+  }
+  auto wrap = [](std::function<void()> f) -> ClickFunc {
+    if (!f) return nullptr;
+    return [f = std::move(f)](const std::any&) { f(); };
+  };
+  box->ok_btn_click_func = wrap(std::move(save));
+  box->cancel_btn_click_func = wrap(std::move(cancel));
+  // A discard that does nothing still makes the box one of three answers.
+  box->discard_btn_click_func = discard ? std::move(discard) : [] {};
+  box->Show(question);
+  return true;
+}
+
 bool UIManager::ShowProjectList(const std::filesystem::path& root,
                                 const std::vector<FileInfo>& entries) {
   auto* win = Win_open ? Win_open->GetComponent<WinOpen>() : nullptr;

@@ -52,6 +52,8 @@ class UIManager : public engine::Behaviour, public Notices {
   bool TipClosed() const override { return MsgIsClosed(); }
   void Ask(const std::string& question, std::function<void()> ok,
            std::function<void()> cancel) override;
+  bool AskSaveDiscard(const std::string& question, std::function<void()> save,
+                      std::function<void()> discard, std::function<void()> cancel) override;
   // Every window and the panels.
   void CloseAllWindows() override;
   bool ShowProjectList(const std::filesystem::path& root,

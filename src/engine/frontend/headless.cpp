@@ -180,7 +180,7 @@ constexpr KeyName kKeyNames[] = {
     {"space", Key::Space},   {"esc", Key::Escape},
     {"escape", Key::Escape}, {"return", Key::Return},
     {"enter", Key::Return},  {"backspace", Key::Backspace},
-    {"delete", Key::Delete},
+    {"delete", Key::Delete}, {"q", Key::Q},
 };
 
 std::string Lower(std::string s) {

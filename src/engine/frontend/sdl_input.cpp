@@ -15,6 +15,7 @@ Key KeyOf(SDL_Keycode sym) {
       {SDLK_y, Key::Y},
       {SDLK_s, Key::S},
       {SDLK_o, Key::O},
+      {SDLK_q, Key::Q},
       {SDLK_LEFT, Key::Left},
       {SDLK_RIGHT, Key::Right},
       {SDLK_UP, Key::Up},

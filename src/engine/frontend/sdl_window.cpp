@@ -164,8 +164,9 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
         case SDL_QUIT:
-          // The window closes once the work that must end first has (a save under way).
-          engine.Quit();
+          // The editor may ask first (unsaved work); the window closes once the work that must
+          // end first has (a save under way).
+          engine.RequestQuit();
           break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

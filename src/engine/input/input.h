@@ -46,6 +46,7 @@ enum class Key {
   Return,
   Backspace,
   Delete,
+  Q,
   Count
 };
 

@@ -35,5 +35,23 @@ TEST(LatestFileWriter, ABurstEndsWithTheNewestOnStorageAndNoFlushOnTheCaller) {
   EXPECT_EQ(FlushesOnThisThread(), flushes);
 }
 
+// The newest of one file never takes the place of what another file was given: a removal
+// pending for one file survives the writes of another (a journal ended while the next project's
+// begins).
+TEST(LatestFileWriter, EachFileEndsWithItsOwnNewest) {
+  testing::TempDir tmp{"pomelu_latest_"};
+  const auto a = tmp.path() / "a", b = tmp.path() / "b";
+  {
+    LatestFileWriter w("test file");
+    for (int round = 0; round < 20; ++round) {
+      w.Write(a, {1});
+      w.Remove(a);
+      w.Write(b, {uint8_t(round)});
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_EQ(Read(b), (std::vector<uint8_t>{19}));
+}
+
 }  // namespace
 }  // namespace engine
