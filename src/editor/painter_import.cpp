@@ -79,8 +79,9 @@ void Painter::ImportPages(const std::string& path) {
 void Painter::MakeImportedPages(std::vector<fs::path> paths,
                                 std::vector<importing::Picture> pictures) {
   if (pages.PageOperationsRefused()) return;
-  if (!IsPlainFileName(ctx.projectFileName) || !fs::is_directory(store.ProjectFolder()))
-    return RefuseImport(importing::kNothingToImportKey);
+  // A fresh project's folder is made at its first write; the import may be that.
+  if (!store.PrepareProjectFolderFor(ctx.projectFileName))
+    return RefuseImport(projects::PageStore::kPageStoreFailedTip);
   ctx.host->StartCoroutine(ImportPagesOverFrames(std::move(paths), std::move(pictures)));
 }
 

@@ -40,9 +40,12 @@ Color32 Centre(Editor& ed, const std::vector<Color32>& px) {
   return px[size_t(ctx.height / 2) * ctx.width + ctx.width / 2];
 }
 
+// The picture files (quarters) in the project folder; the folder itself may be made by the
+// first write of a fresh project, as any page store makes it.
 size_t FilesIn(const fs::path& folder) {
   size_t n = 0;
-  for (auto& e : fs::directory_iterator(folder)) n += e.is_regular_file();
+  for (auto& e : fs::directory_iterator(folder))
+    n += e.is_regular_file() && e.path().filename().string().find(".png_") != std::string::npos;
   return n;
 }
 
