@@ -146,10 +146,16 @@ ReadOutcome ReadGifFrames(const fs::path& path, int fitW, int fitH) {
   }
   gif::GifDecoder decoder;
   decoder.fitWidth = fitW, decoder.fitHeight = fitH;
-  // The frames are held until they are written: at most a thousand pages' worth, fitted.
-  decoder.maxFrameBytes = uint64_t(std::max(fitW, 1)) * std::max(fitH, 1) * 4 * kMaxPages;
+  // The frames are held until they are written: at most a thousand pages' worth, fitted, and
+  // never more than 1 GB; a file with more is refused whole rather than cut short unsaid.
+  decoder.maxFrameBytes = std::min<uint64_t>(
+      uint64_t(std::max(fitW, 1)) * std::max(fitH, 1) * 4 * kMaxPages, uint64_t{1} << 30);
   gif::GifImage image;
   decoder.DecodeImage(*bytes, image);
+  if (decoder.budgetReached()) {
+    out.refusal = kTooLargeKey;
+    return out;
+  }
   if (image.m_Frames.empty()) {
     out.refusal = kNotAPictureKey;
     return out;
