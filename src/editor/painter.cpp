@@ -206,6 +206,8 @@ void Painter::RegisterOperations() {
   RegisterOperation("OnBtnExportGifClick", [this] { OnBtnExportGifClick(); });
   RegisterOperation("OnBtnExportMp4Click", [this] { OnBtnExportMp4Click(); });
   // Projects.
+  RegisterOperation("ImportPicture", [this](const Args& a) { ImportPicture(ArgString(a, 0)); });
+  RegisterOperation("ImportPages", [this](const Args& a) { ImportPages(ArgString(a, 0)); });
   RegisterOperation("OnBtnSaveClick", [this] { OnBtnSaveClick(); });
   RegisterOperation("OnBtnOpenClick", [this] { OnBtnOpenClick(); });
   RegisterOperation("OnBtnNewProjectClick", [this] { OnBtnNewProjectClick(); });

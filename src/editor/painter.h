@@ -24,6 +24,7 @@
 #include "editor/painter_views.h"
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
+#include "import/picture_import.h"
 #include "layers/layer_control.h"
 #include "model/canvas_controller.h"
 #include "model/editor_context.h"
@@ -269,6 +270,14 @@ class Painter : public engine::Behaviour {
   }
   void ExportGif() { exporter.ExportGif(); }
 
+  // Import (also by script). A PNG or JPEG laid on the current layer of the current page, fitted to the
+  // page, as one undoable step; an animated GIF or a folder of numbered PNGs made into new pages
+  // after the current one, one picture a page on the current layer, after a question that says
+  // how many. A file that cannot be read whole, or is past the size bounds, is refused with a
+  // tip and changes nothing.
+  void ImportPicture(const std::string& path);
+  void ImportPages(const std::string& path);
+
  private:
   void RegisterOperations();
   void RegisterPanelOperations();
@@ -288,6 +297,13 @@ class Painter : public engine::Behaviour {
   // Before another page becomes current: the handles go, the open selection is finished on its
   // page, and the tools are free.
   void FinishPlacedForPageTurn();
+  // Tells why an import was refused (`key` of the language tables).
+  void RefuseImport(const std::string& key);
+  // Writes the pictures of `paths` (PNG files) or `pictures` as new pages after the current one.
+  void MakeImportedPages(std::vector<std::filesystem::path> paths,
+                         std::vector<importing::Picture> pictures);
+  engine::Routine ImportPagesOverFrames(std::vector<std::filesystem::path> paths,
+                                        std::vector<importing::Picture> pictures);
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
 };

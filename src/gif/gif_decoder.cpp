@@ -57,6 +57,7 @@ void GifDecoder::DecodeImage(ByteReader& stream, GifImage& image) {
   _globalColorTable.clear();
   frameBytes_ = 0;
   work_ = 0;
+  budgetReached_ = false;
   if (!stream.Skip(6)) return;  // the signature
   // Logical screen descriptor.
   uint8_t b[7];
@@ -152,14 +153,20 @@ bool GifDecoder::ReadImage() {
   if (area > screen) return false;
   // The frame this image adds must fit in the frames' budget.
   const uint64_t framePixels = uint64_t(canvasW_) * uint64_t(canvasH_);
-  if (frameBytes_ + framePixels * 4 + kFrameOverheadBytes > maxFrameBytes) return false;
+  if (frameBytes_ + framePixels * 4 + kFrameOverheadBytes > maxFrameBytes) {
+    budgetReached_ = true;
+    return false;
+  }
   // What the image costs: its indices decoded and drawn, the part of the canvas a disposal saves
   // and restores or clears (at most its area), and the frame made of the canvas.
   const bool disposes = hasGraphicsControl_ &&
                         (_graphicsControl.DisposalMethod == DisposalMethod::RestoreToPrevious ||
                          _graphicsControl.DisposalMethod == DisposalMethod::RestoreToBackground);
   work_ += 2 * area + (disposes ? 2 * area : 0) + framePixels;
-  if (work_ > maxWorkPixels) return false;
+  if (work_ > maxWorkPixels) {
+    budgetReached_ = true;
+    return false;
+  }
   // A frame whose data the file cut off is not shown; nor is anything after it.
   return DrawImage(d, table, tableSize, dataSize);
 }

@@ -70,6 +70,8 @@ class GifDecoder {
   static constexpr uint64_t kFrameOverheadBytes = 64;
   // Decoding stops before the frames would hold more than this many bytes (pixels and overhead).
   uint64_t maxFrameBytes = uint64_t{1} << 30;
+  // The last decode stopped at the frames' or the work's budget, with the frames before it.
+  bool budgetReached() const { return budgetReached_; }
   // The work of one file in pixels touched (decoded, drawn, saved and restored for a disposal,
   // copied into a frame): past it decoding stops with the frames it has, so a small hostile file
   // cannot take minutes of CPU.
@@ -113,6 +115,7 @@ class GifDecoder {
   bool hasGraphicsControl_ = false;
   GifGraphicsControlExtension _graphicsControl;
   uint64_t frameBytes_ = 0;
+  bool budgetReached_ = false;
   uint64_t work_ = 0;
 };
 

@@ -193,6 +193,24 @@ TEST(GifDecoder, AFileCutShortKeepsItsCompleteFrames) {
   }
 }
 
+// A decode that stops at the frames' budget says so (an import refuses such a file instead of
+// taking its first frames unsaid); one that fits, and a later one with room, do not.
+TEST(GifDecoder, ADecodeStoppedByItsBudgetSaysSo) {
+  const std::vector<uint8_t> three =
+      MakeGif(16, 16, {Full(16, 16, 1), Full(16, 16, 2), Full(16, 16, 3)});
+  GifDecoder d;
+  d.maxFrameBytes = 2 * (16 * 16 * 4 + 64);
+  GifImage cut;
+  d.DecodeImage(three, cut);
+  EXPECT_EQ(cut.frames().size(), 2u);
+  EXPECT_TRUE(d.budgetReached());
+  d.maxFrameBytes = GifDecoder().maxFrameBytes;
+  GifImage all;
+  d.DecodeImage(three, all);
+  EXPECT_EQ(all.frames().size(), 3u);
+  EXPECT_FALSE(d.budgetReached());
+}
+
 TEST(GifDecoder, AHugeScreenIsRefusedAndFramesCanBeShrunk) {
   // A header that claims 65535 × 65535 pixels decodes to nothing instead of taking 17 GB.
   std::vector<uint8_t> huge = MakeGif(4, 4, {Full(4, 4, 1)});
@@ -227,9 +245,9 @@ GifFrame BlockMeans(const GifFrame& full, int f) {
           sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
         }
       const int n = f * f;
-      out.SetPixelEx(x, y,
-                     {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n),
-                      uint8_t(sum[3] / n)});
+      out.SetPixelEx(
+          x, y,
+          {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n), uint8_t(sum[3] / n)});
     }
   return out;
 }
@@ -335,17 +353,33 @@ TEST(GifDecoder, HostileFilesStayWithinBounds) {
   } cases[] = {
       {"an image far larger than its screen", bigImage, {}, 16 << 10, 0, 0, 0},
       {"2,000 frames of 1 x 1 on an 8192 x 8192 screen, shown small",
-       MakeGif(8192, 8192, std::vector<Img>(2000, Full(1, 1, 2))), {32}, 24 << 10, 2000, 2000,
+       MakeGif(8192, 8192, std::vector<Img>(2000, Full(1, 1, 2))),
+       {32},
+       24 << 10,
+       2000,
+       2000,
        2000 * 32 * 32 * 2},
       {"2,000 frames of 1 x 1 cleared on an 8192 x 8192 screen, shown small",
-       MakeGif(8192, 8192, std::vector<Img>(2000, Full(1, 1, 2, DISPOSE_BACKGROUND))), {32},
-       24 << 10, 2000, 2000, 2000 * 32 * 32 * 2},
+       MakeGif(8192, 8192, std::vector<Img>(2000, Full(1, 1, 2, DISPOSE_BACKGROUND))),
+       {32},
+       24 << 10,
+       2000,
+       2000,
+       2000 * 32 * 32 * 2},
       {"400 frames restoring the previous 4096 x 4096 picture, shown small",
-       MakeGif(4096, 4096, std::vector<Img>(400, Full(1, 1, 3, DISPOSE_PREVIOUS))), {150},
-       64 << 10, 400, 400, 400 * 150 * 150 * 2},
-      {"20,000 frames of 1 x 1 on a 1080 x 2160 screen in a row", 
-       MakeGif(1080, 2160, std::vector<Img>(20000, Full(1, 1, 1))), {150, kRowBudget},
-       (kRowBudget >> 10) + (24 << 10), 100, 20000, uint64_t{20000} * 150 * 150 * 2},
+       MakeGif(4096, 4096, std::vector<Img>(400, Full(1, 1, 3, DISPOSE_PREVIOUS))),
+       {150},
+       64 << 10,
+       400,
+       400,
+       400 * 150 * 150 * 2},
+      {"20,000 frames of 1 x 1 on a 1080 x 2160 screen in a row",
+       MakeGif(1080, 2160, std::vector<Img>(20000, Full(1, 1, 1))),
+       {150, kRowBudget},
+       (kRowBudget >> 10) + (24 << 10),
+       100,
+       20000,
+       uint64_t{20000} * 150 * 150 * 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -56,6 +57,17 @@ void RemovePictureFiles(const fs::path& folder, const std::vector<std::string>& 
     }
 }
 }  // namespace
+
+void PageNavigator::InsertImportedPages(std::vector<std::unique_ptr<PageObj>> made) {
+  if (made.empty()) return;
+  PageOperation op(PageOperation::Kind::kImport);
+  op.index = std::clamp(ctx_.cur_p + 1, 1, int(ctx_.PageList.size()));
+  op.count = int(made.size());
+  op.before = ctx_.cur_p;
+  ctx_.PageList.insert(ctx_.PageList.begin() + op.index, std::make_move_iterator(made.begin()),
+                       std::make_move_iterator(made.end()));
+  Record(std::move(op));
+}
 
 bool PageNavigator::PageOperationsRefused() const {
   return ctx_.play_flag || ctx_.isSaveingPage;
@@ -368,6 +380,10 @@ std::set<std::string> PageNavigator::KeepHeldPages() {
   std::set<std::string> keep;
   for (auto* ops : {&undo_, &redo_})
     for (PageOperation& op : *ops) {
+      for (const auto& held : op.heldPages) {
+        keep.insert(held->picName);
+        for (const LayerObj& l : held->layers) keep.insert(l.picName);
+      }
       PageObj* page = op.held.get();
       if (!page) continue;
       if (page->container()) {
@@ -399,9 +415,21 @@ bool PageNavigator::StepPageOperation(std::vector<PageOperation>& from,
   PageOperation& op = from.back();
   const int n = int(ctx_.PageList.size());
   using Kind = PageOperation::Kind;
-  // A move leaves the current page current; every other operation shows another page.
-  if (op.kind != Kind::kMove) Turning();
-  if (op.only) {
+  // A move or an import leaves the current page current; every other operation shows another
+  // page.
+  if (op.kind != Kind::kMove && op.kind != Kind::kImport) Turning();
+  if (op.kind == Kind::kImport) {
+    if (back) {
+      if (op.index < 1 || op.count < 1 || op.index + op.count > n) return false;
+      for (int k = 0; k < op.count; ++k) op.heldPages.push_back(TakeOut(op.index));
+    } else {
+      if (int(op.heldPages.size()) != op.count || op.index < 1 || op.index > n) return false;
+      ctx_.PageList.insert(ctx_.PageList.begin() + op.index,
+                           std::make_move_iterator(op.heldPages.begin()),
+                           std::make_move_iterator(op.heldPages.end()));
+      op.heldPages.clear();
+    }
+  } else if (op.only) {
     // The only page deleted: it and the empty page put in its place change places, back and
     // forth.
     if (n != 1 || !op.held) return false;

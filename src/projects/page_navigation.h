@@ -3,7 +3,8 @@
 // (a repeating timer on the editor's object). Every operation does nothing during a play or while
 // a page is written. Insert, delete, duplicate and the moves are kept in a history of page
 // operations of their own beside the pages' histories (see UndoPageOperation). Before another
-// page becomes current the context's "page turned" hook is raised. Main thread only.
+// page becomes current the context's "page turned" hook is raised. An import's pages are one
+// page operation too. Main thread only.
 #pragma once
 
 #include <memory>
@@ -51,6 +52,9 @@ class PageNavigator {
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
   // The history of page operations goes with them.
   void ClearAllPages();
+  // Puts `made` (stored pages) after the current page, which stays current: one page operation,
+  // undone and redone whole.
+  void InsertImportedPages(std::vector<std::unique_ptr<PageObj>> made);
   // Undo and redo of page operations. A page operation is taken back by undo right after it:
   // while the current page is the one it left current and that page's own history is as it
   // left it (nothing drawn, undone or redone there, no page turned since). Otherwise undo is the
@@ -90,7 +94,7 @@ class PageNavigator {
 
  private:
   struct PageOperation {
-    enum class Kind { kInsert, kDelete, kDuplicate, kMove };
+    enum class Kind { kInsert, kDelete, kDuplicate, kMove, kImport };
     explicit PageOperation(Kind k) : kind(k) {}
     Kind kind;
     int index = 0;   // the page it made, or removed, or moved from
@@ -100,6 +104,9 @@ class PageNavigator {
     // A page out of the project while its operation is undone (insert, duplicate) or done
     // (delete): kept live and out of sight.
     std::unique_ptr<PageObj> held;
+    // An import's pages while it is undone (stored pages: their files stay in the folder).
+    std::vector<std::unique_ptr<PageObj>> heldPages;
+    int count = 0;  // an import's pages
     // What the operation (or its undo) left: the current page and its history's counts.
     uint64_t page = 0;
     int undoSteps = 0, redoSteps = 0;
