@@ -12,6 +12,7 @@
 
 #include "engine/render/pixels.h"
 #include "engine/render/texture.h"
+#include "fill/bit_rows.h"
 #include "fill/read_back.h"
 
 #if defined(__SSE2__)
@@ -32,33 +33,9 @@ engine::Color32 ToColor(uint32_t w) {
   return std::bit_cast<engine::Color32>(w);
 }
 
-constexpr uint64_t kAll = ~0ull;
-
-// Bits lo..hi of a bitmap word (0 <= lo <= hi <= 63).
-inline uint64_t Bits(int lo, int hi) {
-  return (kAll >> (63 - hi)) & (kAll << lo);
-}
-
-// One bit for each of the n (1..64) pixels from p: set where the pixel equals `value`.
-inline uint64_t EqualBits(const Word* p, int n, uint32_t value) {
-  uint64_t m = 0;
-  int i = 0;
-#if defined(__SSE2__)
-  // Sixteen pixels a step: four compares packed down to one byte mask.
-  const __m128i v = _mm_set1_epi32(int(value));
-  auto eq = [&](int j) {
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), v);
-  };
-  for (; i + 16 <= n; i += 16) {
-    const __m128i lo = _mm_packs_epi32(eq(i), eq(i + 4)),
-                  hi = _mm_packs_epi32(eq(i + 8), eq(i + 12));
-    m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)))) << i;
-  }
-  for (; i + 4 <= n; i += 4) m |= uint64_t(unsigned(_mm_movemask_ps(_mm_castsi128_ps(eq(i))))) << i;
-#endif
-  for (; i < n; ++i) m |= uint64_t(p[i] == value) << i;
-  return m;
-}
+using bit_rows::Bits;
+using bit_rows::EqualBits;
+using bit_rows::kAll;
 
 // Spins until `ready` holds or about two milliseconds have passed: the steps are far shorter
 // than the time a thread woken from sleep may wait for a core. Only with a core to spare for

@@ -10,11 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "fill/bit_rows.h"
 #include "fill/flood_fill.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pomelu::fill {
 
@@ -23,35 +20,12 @@ namespace {
 using engine::Color32;
 using Bitmap = std::vector<uint64_t>;
 
-constexpr uint64_t kAll = ~0ull;
-
 uint32_t ToWord(Color32 c) {
   return std::bit_cast<uint32_t>(c);
 }
 
-// Bits lo..hi of a word (0 <= lo <= hi <= 63).
-inline uint64_t Bits(int lo, int hi) {
-  return (kAll >> (63 - hi)) & (kAll << lo);
-}
-
-// One bit for each of the n (1..64) pixels from p: set where the pixel is `value`.
-inline uint64_t EqualBits(const uint32_t* p, int n, uint32_t value) {
-  uint64_t m = 0;
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i v = _mm_set1_epi32(int(value));
-  auto eq = [&](int j) {
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), v);
-  };
-  for (; i + 16 <= n; i += 16) {
-    const __m128i lo = _mm_packs_epi32(eq(i), eq(i + 4)),
-                  hi = _mm_packs_epi32(eq(i + 8), eq(i + 12));
-    m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)))) << i;
-  }
-#endif
-  for (; i < n; ++i) m |= uint64_t(p[i] == value) << i;
-  return m;
-}
+using bit_rows::Bits;
+using bit_rows::EqualBits;
 
 struct Grid {
   int width, height, wpr;

@@ -28,14 +28,7 @@ const PixelLegend kLegend = {{'.', kClear}, {'#', kInk}, {'o', kNew}};
 
 // A grid (top row first) as a picture, bottom row first.
 std::vector<Color32> Picture(const std::vector<std::string>& grid) {
-  const int h = int(grid.size()), w = int(grid[0].size());
-  std::vector<Color32> px(size_t(w) * h);
-  for (int row = 0; row < h; ++row)
-    for (int x = 0; x < w; ++x) {
-      const char c = grid[row][x];
-      px[size_t(h - 1 - row) * w + x] = c == '#' ? kInk : c == 'o' ? kNew : kClear;
-    }
-  return px;
+  return engine::testing::PixelsFromGrid(grid, kLegend);
 }
 
 // A box with walls two pixels thick and a gap of `gapRows` rows in its right wall, on paper wide

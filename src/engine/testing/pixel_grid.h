@@ -26,6 +26,19 @@ inline bool SameColor(Color32 a, Color32 b, int tolerance) {
          std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
+// The picture a grid draws, in the stored layout (bottom row first); a character the legend does
+// not name is clear.
+inline std::vector<Color32> PixelsFromGrid(const std::vector<std::string>& grid,
+                                           const PixelLegend& legend) {
+  const int h = int(grid.size()), w = h ? int(grid[0].size()) : 0;
+  std::vector<Color32> px(size_t(w) * h, Color32{0, 0, 0, 0});
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w && x < int(grid[row].size()); ++x)
+      for (const PixelKey& k : legend)
+        if (k.symbol == grid[row][x]) px[size_t(h - 1 - row) * w + x] = k.color;
+  return px;
+}
+
 // `pixels` is a picture in the stored layout: `width` pixels a row, bottom row first.
 inline ::testing::AssertionResult PixelsMatchGrid(const std::vector<Color32>& pixels, int width,
                                                   const std::vector<std::string>& grid,
