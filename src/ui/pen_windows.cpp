@@ -239,14 +239,15 @@ PenWindows BuildPenWindows(const InterfaceBuild& b) {
   pressureText->set_text(pressureLook->onText);  // as the pen starts; followed once shown
 
   // The bucket's gap closing, in the pressure row's place: its label at the left, a slider of
-  // whole pixels 0..8 at the right.
+  // whole pixels 0..8 at the right, beginning past the label's longest text in either language
+  // (the knob at 0 sits at the slider's left end).
   engine::Text* gapText = MakeLabel(content, "Text_FillGapClose", "", style::kBodyFontSize,
                                     style::kInk, engine::TextAnchor::MiddleLeft, s);
   gapText->rectTransform()->Place({0.5f, 1}, {0, 0.5f}, {s(Across(0) - kPitch / 2 + 24), s(row2)},
-                                  {s(kPitch * 4), s(kRowHeight)});
+                                  {s(kPitch * 4.4f), s(kRowHeight)});
   engine::Slider* gapSlider = MakeSlider(content, "Slider_FillGapClose", 0, row2, 110, s);
-  gapSlider->rectTransform()->Place({0.5f, 1}, {0.5f, 0.5f}, {s(kPitch * 1.9f), s(row2)},
-                                    {s(kPitch * 4.8f), s(110)});
+  gapSlider->rectTransform()->Place({0.5f, 1}, {0.5f, 0.5f}, {s(kPitch * 2.3f), s(row2)},
+                                    {s(kPitch * 4.0f), s(110)});
   gapSlider->AddListener(
       [p](float v) { p->SetFillGapClose(int(std::lround(v * fill::kMaxGapClose))); });
   auto* toolRow = content->AddComponent<ToolRow>();
