@@ -5,6 +5,8 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -212,6 +214,41 @@ TEST(GifEncoder, ASecondExportReplacesTheFileWhole) {
   GifImage image;
   GifDecoder().DecodeImage(ReadAll(file), image);
   EXPECT_EQ(image.frames().size(), 1u);
+}
+
+TEST(GifEncoder, AFileThatStopsTakingBytesFailsTheExportAndLeavesNoFile) {
+  // Files of this process may grow to 8 KB, a few pages: the pages' bytes stop going in part of the
+  // way, on whichever thread writes them then.
+  engine::testing::TempDir dir;
+  const fs::path file = dir.path() / "full.gif";
+  std::vector<GifFrame> pages;
+  for (int n = 0; n < 8; ++n) pages.push_back(Page(160, 120, n));
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit was{};
+  getrlimit(RLIMIT_FSIZE, &was);
+  rlimit small = was;
+  small.rlim_cur = 8 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (bool one : {true, false}) {
+    SCOPED_TRACE(one);
+    bool failed = false;
+    try {
+      GifEncoder enc;
+      enc.SetOneThread(one);
+      enc.Start(file.string());
+      for (const GifFrame& f : pages) enc.AddFrame(&f);
+      enc.Finish();
+    } catch (const std::system_error&) {
+      failed = true;
+    }
+    EXPECT_TRUE(failed) << "a file cut short was reported as written";
+    EXPECT_FALSE(fs::exists(file));
+  }
+  setrlimit(RLIMIT_FSIZE, &was);
+  sigaction(SIGXFSZ, &old, nullptr);
 }
 
 TEST(GifEncoder, CallsOutOfOrderAndImpossiblePathsAreErrors) {
