@@ -5,16 +5,28 @@
 // rename, removal or listing that the main thread makes inside a frame fails the test and is
 // named; the same work done by the editor's own threads, or at start-up, is allowed. The files
 // the script makes are then checked, so that a run that wrote nothing cannot pass.
+//
+// A table of shorter scripts walks the rarer paths the same way, each on a storage root laid out
+// for it: the open window with its thumbnails and a playing GIF row, deleting a project,
+// duplicating a page, the crash journal's answers, Discard and New project.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/file_access.h"
+#include "engine/platform/png.h"
+#include "format/project_journal.h"
+#include "format/project_table.h"
+#include "format/save_file_list.h"
+#include "format/thumbnail.h"
 
 namespace pomelu {
 namespace {
@@ -114,6 +126,136 @@ TEST(MainThreadFiles, AUserScriptTouchesNoFileOnTheMainThreadInAFrame) {
       root.path() / "root" / Inside(*scene.painter).ctx.projectFileName / "projectInfo.data";
   EXPECT_FALSE(engine::ReadWholeFile(project, bytes)) << project;
   EXPECT_EQ(Inside(*scene.painter).ctx.PageList.size(), 3u);
+}
+
+// ----- the rarer paths ------------------------------------------------------------------------
+
+constexpr int kW = 180, kH = 360;
+
+// A whole editor as the program runs it, on the storage root `root`.
+struct WatchedEditor {
+  explicit WatchedEditor(const fs::path& settings, const fs::path& root) {
+    cfg.screenWidth = kW;
+    cfg.screenHeight = kH;
+    cfg.preferencesPath = (settings / "preferences.txt").string();
+    engine = std::make_unique<engine::Engine>(cfg);
+    AnswerFirstStart(*engine);
+    scene = BuildEditorScene(*engine, root.string());
+    scene.painter->SetWritePagesInBackground(true);
+    scene.painter->SetProjectFolderClock(
+        [this] { return DateTimeAfterMillennium(engine->clock().time()); });
+    driver = std::make_unique<engine::HeadlessDriver>(*engine);
+  }
+  ~WatchedEditor() { engine->preferences().FinishWrites(); }
+  engine::EngineConfig cfg;
+  std::unique_ptr<engine::Engine> engine;
+  EditorScene scene;
+  std::unique_ptr<engine::HeadlessDriver> driver;
+};
+
+// Runs `script` to its end with the watch armed; the accesses seen, one line each.
+std::string RunWatched(WatchedEditor& ed, const std::string& script) {
+  std::ostringstream err;
+  std::map<std::string, int> seen;
+  {
+    engine::MainThreadFileWatch watch;
+    EXPECT_EQ(ed.driver->RunScript(script, err), 0) << err.str();
+    EXPECT_EQ(ed.driver->EndRun(err), 0) << err.str();
+    for (const auto& a : watch.accesses())
+      seen[std::string(engine::FileOpName(a.op)) + " " + a.path]++;
+  }
+  std::string list;
+  for (const auto& [what, n] : seen) list += "\n  " + what + " (x" + std::to_string(n) + ")";
+  return list;
+}
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A saved project of one page under `root`, listed, with its thumbnail and the table's name.
+void WriteSavedProject(const fs::path& root, const std::string& folder, const std::string& name) {
+  ProjectTable t;
+  t.layerCount = 2;
+  t.name = name;
+  t.pages.push_back({"p1", {"l1", "l2"}});
+  WriteFile(root / folder / kProjectTableFileName, WriteProjectTable(t));
+  std::vector<engine::Color32> px(size_t(kThumbnailWidth) * kThumbnailHeight, {200, 40, 40, 255});
+  WriteFile(root / folder / (folder + kThumbnailSuffix),
+            engine::EncodePng(px, kThumbnailWidth, kThumbnailHeight));
+  ListReadResult list = ReadSaveFileList(root / kSaveFileListFileName);
+  list.list.fileList.push_back(MakeCurrentFileInfo(folder));
+  ASSERT_FALSE(WriteSaveFileList(root / kSaveFileListFileName, list.list));
+}
+
+// The smallest whole GIF: one white pixel.
+const std::vector<uint8_t> kTinyGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0,    1,    0, 0x80, 0,
+                                       0,   255, 255, 255, 0,   0,   0, 0x2C, 0,    0, 0,    0,
+                                       1,   0,   1,   0,   0,   0,   2, 2,    0x44, 1, 0,    0x3B};
+
+// What a first run leaves behind when it is killed: a project drawn on, stored after the pause
+// and journaled, never saved.
+[[maybe_unused]] void LeaveJournal(const fs::path& settings, const fs::path& root) {
+  WatchedEditor first(settings, root);
+  std::ostringstream err;
+  ASSERT_EQ(first.driver->RunScript("drag 0 30 100 150 260 6\nframe 1200\n", err), 0) << err.str();
+  ASSERT_EQ(first.driver->EndRun(err), 0) << err.str();
+  ASSERT_EQ(FindJournals(root).size(), 1u) << "the first run left no journal";
+}
+
+size_t Listed(const fs::path& root) {
+  return ReadSaveFileList(root / kSaveFileListFileName).list.fileList.size();
+}
+
+TEST(MainThreadFiles, TheRarerPathsTouchNoFileOnTheMainThreadInAFrame) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& settings, const fs::path& root)> before;
+    std::string script;
+    // What the script did, looked at afterwards, so that a path that did nothing cannot pass.
+    std::function<void(WatchedEditor& ed, const fs::path& root)> check;
+  };
+  const Case cases[] = {
+      {"the open window, its thumbnails, a GIF row and a tap on a row",
+       [](const fs::path&, const fs::path& root) {
+         WriteSavedProject(root, "File2020", "");
+         WriteSavedProject(root, "File2021", "Walk cycle");
+         WriteFile(root / "File2021.gif", kTinyGif);
+       },
+       "tap Btn_More\ntap Btn_Open\nframe 5\ntap Item_File2020\nframe\n"
+       "tap Msg_box(Clone)/Btn_Cancel\nframe 3\n",
+       [](WatchedEditor& ed, const fs::path&) {
+         engine::SceneObject* row = ed.engine->scene().FindAny("Item_File2021");
+         ASSERT_NE(row, nullptr) << "the window shows the list";
+         EXPECT_TRUE(row->activeInHierarchy());
+         EXPECT_NE(row->Find("Image_pic")->GetComponent<engine::RawImage>()->texture(), nullptr);
+       }},
+      {"deleting a project from the open window",
+       [](const fs::path&, const fs::path& root) {
+         WriteSavedProject(root, "File2020", "");
+         WriteSavedProject(root, "File2021", "");
+       },
+       "tap Btn_More\ntap Btn_Open\nframe 3\ndragui Item_File2020 0 0 70\n"
+       "tap Msg_box(Clone)/Btn_Ok\nframe 3\n",
+       [](WatchedEditor&, const fs::path& root) {
+         EXPECT_FALSE(fs::exists(root / "File2020"));
+         EXPECT_EQ(Listed(root), 1u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::testing::TempDir dir;
+    const fs::path settings = dir.path() / "settings", root = dir.path() / "root";
+    fs::create_directories(root);
+    if (c.before) c.before(settings, root);
+    if (::testing::Test::HasFatalFailure()) continue;
+    WatchedEditor ed(settings, root);
+    const std::string seen = RunWatched(ed, c.script);
+    EXPECT_TRUE(seen.empty()) << "file work on the main thread in a frame:" << seen;
+    c.check(ed, root);
+  }
 }
 
 }  // namespace

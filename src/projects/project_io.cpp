@@ -79,8 +79,9 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   bool linked = false, ok = false;
   std::string keptList;
   engine::BackgroundJob files("saving the project");
-  // Page writes still under way finish first: leftovers are looked for in a quiet folder.
-  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
+  // Page writes still under way finish first: leftovers are looked for in a quiet folder. A
+  // project being deleted is gone from the list before this save rewrites it.
+  co_await engine::WaitUntil{[this] { return !store_.writing() && !deleting_; }};
   store_.FinishWrites();
   files.Start([&linked, &ok, root, folder] {
     // A folder that became a link would take every picture of the project outside the root.

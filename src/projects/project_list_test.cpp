@@ -225,8 +225,8 @@ TEST_F(ProjectList, WithoutAListNothingShowsAnEmptyListShowsAnEmptyWindow) {
     auto before = Snapshot(root);
     HideTip();
     ASSERT_TRUE(ed.driver->Call("OnBtnOpenClick"));
-    EXPECT_EQ(Tip(), c.tip);
     ed.driver->Frame();
+    EXPECT_EQ(Tip(), c.tip);
     EXPECT_EQ(WindowShown(), c.window);
     if (c.window) {
       EXPECT_TRUE(win->Items().empty());
@@ -309,6 +309,7 @@ TEST_F(ProjectList, ConfirmedDeleteRemovesTheFolderItsEntriesAndTheItem) {
   Hold(1, kHoldFrames);
   ASSERT_TRUE(BoxShown());
   ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
+  ed.driver->Frame();  // the files go beside the frames
 
   EXPECT_FALSE(fs::exists(root / "FileA"));
   EXPECT_EQ(ReadList(), (std::vector<FileInfo>{Entry("FileB"), Entry("FileC")}));
@@ -363,6 +364,7 @@ TEST_F(ProjectList, NamesThatWouldLeaveTheirFolderAreRefusedAndNothingIsTouched)
 TEST_F(ProjectList, DeletingWithoutAListWritesAnEmptyOne) {
   WriteProject("FileX");
   ASSERT_TRUE(ed.driver->Call("DeleteSaveFile", {std::string("FileX")}));
+  ed.driver->Frame();
   EXPECT_FALSE(fs::exists(root / "FileX"));
   EXPECT_TRUE(ReadList().empty());
   EXPECT_TRUE(fs::exists(root / kSaveFileListFileName));
