@@ -243,6 +243,19 @@ TEST(MainThreadFiles, TheRarerPathsTouchNoFileOnTheMainThreadInAFrame) {
          EXPECT_FALSE(fs::exists(root / "File2020"));
          EXPECT_EQ(Listed(root), 1u);
        }},
+      {"duplicating a drawn page", nullptr,
+       "drag 0 30 100 150 260 6\ntap Btn_More\ntap Btn_DuplicatePage\nframe 5\n"
+       "drag 0 40 300 140 60 8\nkey left\nframe 3\n",
+       [](WatchedEditor& ed, const fs::path& root) {
+         const EditorContext& ctx = Inside(*ed.scene.painter).ctx;
+         ASSERT_EQ(ctx.PageList.size(), 2u);
+         EXPECT_EQ(ctx.cur_p, 0);
+         EXPECT_NE(ctx.PageList[1]->picName, ctx.PageList[0]->picName);
+         // The copy's pictures are files of their own.
+         for (const auto& page : ctx.PageList)
+           EXPECT_TRUE(fs::exists(root / ctx.projectFileName / (page->layers[0].picName + "_0")))
+               << page->layers[0].picName;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
