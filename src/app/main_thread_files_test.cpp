@@ -197,7 +197,7 @@ const std::vector<uint8_t> kTinyGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0,    1,
 
 // What a first run leaves behind when it is killed: a project drawn on, stored after the pause
 // and journaled, never saved.
-[[maybe_unused]] void LeaveJournal(const fs::path& settings, const fs::path& root) {
+void LeaveJournal(const fs::path& settings, const fs::path& root) {
   WatchedEditor first(settings, root);
   std::ostringstream err;
   ASSERT_EQ(first.driver->RunScript("drag 0 30 100 150 260 6\nframe 1200\n", err), 0) << err.str();
@@ -255,6 +255,28 @@ TEST(MainThreadFiles, TheRarerPathsTouchNoFileOnTheMainThreadInAFrame) {
          for (const auto& page : ctx.PageList)
            EXPECT_TRUE(fs::exists(root / ctx.projectFileName / (page->layers[0].picName + "_0")))
                << page->layers[0].picName;
+       }},
+      {"bringing back the work of a killed run", LeaveJournal,
+       "frame\ntap msg_box_ex(Clone)/Btn_Ok\nframe 3\ndrag 0 40 300 140 60 8\nframe 3\n",
+       [](WatchedEditor& ed, const fs::path& root) {
+         const EditorContext& ctx = Inside(*ed.scene.painter).ctx;
+         EXPECT_TRUE(fs::exists(root / ctx.projectFileName)) << "the killed run's folder is open";
+         EXPECT_TRUE(ed.scene.painter->hasUnsavedWork());
+       }},
+      {"setting the work of a killed run aside", LeaveJournal,
+       "frame\ntap msg_box_ex(Clone)/Btn_Cancel\nframe 3\n",
+       [](WatchedEditor&, const fs::path& root) {
+         EXPECT_TRUE(FindJournals(root).empty());
+         EXPECT_EQ(Listed(root), 1u) << "the project no save kept is listed";
+       }},
+      {"Discard of a project no save kept, and New project", nullptr,
+       "drag 0 30 100 150 260 6\nframe 1200\ntap Btn_Menu\ntap Win_Menu/Btn_NewProject\n"
+       "frame\ntap msg_box_ex(Clone)/Btn_Discard\nframe 3\ndrag 0 40 300 140 60 8\nframe 3\n",
+       [](WatchedEditor& ed, const fs::path& root) {
+         const EditorContext& ctx = Inside(*ed.scene.painter).ctx;
+         EXPECT_NE(ctx.projectFileName, "File200011000");
+         EXPECT_FALSE(fs::exists(root / "File200011000")) << "the discarded work's folder went";
+         EXPECT_TRUE(FindJournals(root).empty());
        }},
   };
   for (const Case& c : cases) {

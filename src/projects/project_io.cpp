@@ -275,6 +275,20 @@ void ProjectIo::ShowTable(const std::string& filename, const ProjectTable& table
   ShowPages(filename, table.name, std::move(pages), std::move(names));
 }
 
+engine::Routine ProjectIo::ShowTableOffFrame(std::string filename, ProjectTable table) {
+  if (table.pages.empty()) co_return;
+  PictureNames names;
+  AddNames(table, 0, table.pages.size(), names);
+  std::vector<std::unique_ptr<PageObj>> pages;
+  pages.reserve(table.pages.size());
+  MakeStoredPages(table, 0, table.pages.size(), ctx_.currentLayerId, names, pages);
+  const int n = int(pages.size());
+  std::vector<std::pair<PageObj*, int>> shown = {{pages[n - 1].get(), n - 1}};
+  if (n >= 2) shown.push_back({pages[n - 2].get(), n - 2});
+  co_await store_.LoadPagesOffFrame(std::move(shown), filename);
+  ShowPages(filename, table.name, std::move(pages), std::move(names));
+}
+
 void ProjectIo::TakeOpenedPages(const std::string& filename, const Found& found,
                                 std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
   ShowPages(filename, found.read.table.name, std::move(pages), std::move(names));

@@ -54,6 +54,9 @@ class ProjectIo : public ToolState {
   // Makes `table`'s pages the project, every page stored in the folder `filename` (checked by
   // the caller), and starts the page window on its last page.
   void ShowTable(const std::string& filename, const ProjectTable& table);
+  // ShowTable with the two pages the page window shows read while the frames go on: the open
+  // project stays as it is until the routine's last frame.
+  engine::Routine ShowTableOffFrame(std::string filename, ProjectTable table);
 
   // Hooks of the project's session (ProjectSession fills them in). `mayLeave(proceed)`: before
   // another project is opened; false when it asked the user first and calls `proceed` itself
