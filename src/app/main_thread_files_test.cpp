@@ -278,6 +278,32 @@ TEST(MainThreadFiles, TheRarerPathsTouchNoFileOnTheMainThreadInAFrame) {
          EXPECT_FALSE(fs::exists(root / "File200011000")) << "the discarded work's folder went";
          EXPECT_TRUE(FindJournals(root).empty());
        }},
+      {"converting a project of an older release",
+       [](const fs::path&, const fs::path& root) {
+         ProjectTable t;
+         t.layerCount = 2;
+         std::vector<engine::Color32> px(size_t(kW) * kH, {0, 0, 0, 0});
+         for (int y = 100; y < 120; ++y)
+           for (int x = 0; x < kW; ++x) px[size_t(y) * kW + x] = {30, 90, 200, 255};
+         for (int i = 0; i < 2; ++i) {
+           const std::string n = std::to_string(i);
+           t.pages.push_back({"p" + n + ".png", {"a" + n + ".png", "b" + n + ".png"}});
+           WriteFile(root / "File2019" / ("a" + n + ".png"), engine::EncodePng(px, kW, kH));
+         }
+         WriteFile(root / "File2019" / kProjectTableFileName, WriteProjectTable(t));
+         FileInfo e = MakeCurrentFileInfo("File2019");
+         e.releaseNum = 4;
+         ASSERT_FALSE(WriteSaveFileList(root / kSaveFileListFileName, SaveFile{{e}}));
+       },
+       "tap Btn_More\ntap Btn_Open\nframe 3\ntap Item_File2019\nframe\n"
+       "tap Msg_box(Clone)/Btn_Ok\nframe\ntap msg_box_ex(Clone)/Btn_Ok\nframe 40\n"
+       "drag 0 40 300 140 60 8\nframe 3\n",
+       [](WatchedEditor& ed, const fs::path& root) {
+         const EditorContext& ctx = Inside(*ed.scene.painter).ctx;
+         EXPECT_EQ(ctx.PageList.size(), 2u);
+         EXPECT_NE(ctx.projectFileName, "File2019");
+         EXPECT_EQ(Listed(root), 2u) << "the converted project is listed";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

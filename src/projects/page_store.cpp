@@ -628,6 +628,24 @@ std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& r
   return ec;
 }
 
+std::function<std::error_code()> PageStore::SaveRenderTextureLater(
+    const engine::RenderTarget& renderTexture, const std::string& picName) {
+  if (!IsPlainFileName(ctx_.projectFileName))
+    return [] { return std::make_error_code(std::errc::invalid_argument); };
+  FinishWrites();
+  return [pixels = PixelsOf(renderTexture), picName, folder = ProjectFolder()] {
+    const PictureToWrite picture{pixels, &picName};
+    QuarterWriters writers;
+    writers.Start(folder, std::span(&picture, 1));
+    std::error_code ec = writers.Join();
+    if (!ec) {
+      auto staged = writers.TakeStaged();
+      ec = engine::CommitFileSet(folder, staged);
+    }
+    return ec;
+  };
+}
+
 void PageStore::RenderAllLayersComposite() {
   // No camera of ours sees two layers that stand 1000 units apart, so the composite is made
   // from the save cameras' renders: layer 1 over layer 0, as the layer views stack on screen.
@@ -643,6 +661,16 @@ std::error_code PageStore::CreateThumbnail(const engine::RenderTarget& rt, const
   if (png.empty()) return std::make_error_code(std::errc::invalid_argument);
   if (auto ec = engine::CreateDirectories(path.parent_path())) return ec;
   return engine::WriteFileAtomic(path, png);
+}
+
+std::function<std::error_code()> PageStore::CreateThumbnailLater(const engine::RenderTarget& rt,
+                                                                 fs::path path) {
+  return [pixels = PixelsOf(rt), path = std::move(path)] {
+    const std::vector<uint8_t> png = ThumbnailPng(pixels);
+    if (png.empty()) return std::make_error_code(std::errc::invalid_argument);
+    if (auto ec = engine::CreateDirectories(path.parent_path())) return ec;
+    return engine::WriteFileAtomic(path, png);
+  };
 }
 
 void PageStore::MovePageToHardware(int idx_savePage) {
