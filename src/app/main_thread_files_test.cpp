@@ -304,6 +304,14 @@ TEST(MainThreadFiles, TheRarerPathsTouchNoFileOnTheMainThreadInAFrame) {
          EXPECT_NE(ctx.projectFileName, "File2019");
          EXPECT_EQ(Listed(root), 2u) << "the converted project is listed";
        }},
+      {"exporting the GIF and the video", nullptr,
+       "drag 0 30 100 150 260 6\ncall OnBtnInsertClick\nframe 3\ndrag 0 40 300 140 60 8\n"
+       "tap Btn_More\ntap Btn_Export\nframe 400\ncall OnBtnExportMp4Click\nframe 400\n",
+       [](WatchedEditor& ed, const fs::path& root) {
+         const std::string name = Inside(*ed.scene.painter).ctx.projectFileName;
+         EXPECT_TRUE(fs::exists(root / (name + ".gif")));
+         EXPECT_TRUE(fs::exists(root / (name + ".mp4")));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
