@@ -178,7 +178,6 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
     ctx_.host->StartCoroutine(OpenProject(filename));
     return;
   }
-  store_.FinishWrites();
   // The fresh folder of a conversion is taken only once the user has said yes: cancelling
   // leaves the open project under its own name and folder.
   ctx_.notices->Ask(
