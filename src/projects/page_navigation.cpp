@@ -1,4 +1,4 @@
-// Page navigation; see page_navigation.h. Main thread only.
+// Page navigation; see page_navigation.h. Main thread, and the thread of a duplicate's copies.
 #include "projects/page_navigation.h"
 
 #include <algorithm>

@@ -4,7 +4,8 @@
 // a page is written. Insert, delete, duplicate and the moves are kept in a history of page
 // operations of their own beside the pages' histories (see UndoPageOperation). Before another
 // page becomes current the context's "page turned" hook is raised. An import's pages are one
-// page operation too. Main thread only.
+// page operation too. Main thread; a duplicate's file copies run on a thread of their own
+// (engine::BackgroundJob), joined by its routine.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,9 @@
 // Saving the whole project (every page stored, the table file, the list of projects), opening a
 // saved one, and the list of saved projects (the open button, deleting a project). Names read
 // from files become paths only when they are plain file names, so no entry can make a path leave
-// the storage root. Saving is the `save` tool state. Main thread only; saving is a stepwise
-// routine over many frames.
+// the storage root. Saving is the `save` tool state. Main thread; saving, opening, listing and
+// deleting are stepwise routines over frames whose file work runs on threads of their own
+// (engine::BackgroundJob), joined by the routine that started them.
 #pragma once
 
 #include <filesystem>
