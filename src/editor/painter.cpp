@@ -125,6 +125,8 @@ void Painter::Awake() {
 }
 
 void Painter::OnDestroy() {
+  // An import under way stops at its next page and takes its files away again.
+  if (importRun_) importRun_->cancel = true;
   engine().quitMustWait = nullptr;
   engine().quitGuard = nullptr;
 }

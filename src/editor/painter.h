@@ -22,8 +22,10 @@
 #include "drawing/text_tool.h"
 #include "editor/interstitial.h"
 #include "editor/painter_views.h"
+#include "engine/platform/background_job.h"
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
+#include "import/importer.h"
 #include "import/picture_import.h"
 #include "layers/layer_control.h"
 #include "model/canvas_controller.h"
@@ -113,6 +115,11 @@ class Painter : public engine::Behaviour {
   PlaybackView playView_{ctx, playback, exporter};
   PageView pageView_{ctx, store, pages};
   SelectionView selectionView_{ctx, select};
+  // An import's reading and writing run on a thread of their own (painter_import.cpp), which
+  // touches only the shared state it was handed; the job joins it when the editor goes.
+  bool importing_ = false;  // from the call to the end, its question included
+  std::shared_ptr<importing::PagesImport> importRun_;  // while pages are written
+  engine::BackgroundJob importJob_{"import"};
 
  public:
   // ----- frame loop -----
@@ -299,11 +306,13 @@ class Painter : public engine::Behaviour {
   void FinishPlacedForPageTurn();
   // Tells why an import was refused (`key` of the language tables).
   void RefuseImport(const std::string& key);
-  // Writes the pictures of `paths` (PNG files) or `pictures` as new pages after the current one.
-  void MakeImportedPages(std::vector<std::filesystem::path> paths,
-                         std::vector<importing::Picture> pictures);
-  engine::Routine ImportPagesOverFrames(std::vector<std::filesystem::path> paths,
-                                        std::vector<importing::Picture> pictures);
+  // No import is under way (its question included) and page operations are allowed.
+  bool ImportMayStart();
+  engine::Routine ImportPictureOffFrame(std::filesystem::path path);
+  // Looks the source over, then asks whether to make its pages.
+  engine::Routine ImportPagesOffFrame(std::filesystem::path path);
+  // Writes the pages `run` names (their names claimed) and puts them after the current one.
+  engine::Routine WriteImportedPages(std::shared_ptr<importing::PagesImport> run);
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
 };

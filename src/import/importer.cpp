@@ -1,12 +1,16 @@
-// Placing imported pictures and writing imported pages; see importer.h. Main thread.
+// Placing imported pictures and writing imported pages; see importer.h. The main thread, and the
+// import's thread for PagesImport::Run.
 #include "import/importer.h"
 
 #include <functional>
 #include <string>
 
 #include "engine/platform/file_access.h"
+#include "engine/platform/log.h"
 #include "engine/render/renderer.h"
 #include "format/picture_bytes.h"
+#include "format/project_files.h"
+#include "import/picture_import.h"
 #include "model/page_history.h"
 
 namespace pomelu::importing {
@@ -39,8 +43,10 @@ bool PlaceOnCurrentLayer(EditorContext& ctx, std::vector<engine::Color32> pixels
 }
 
 namespace {
-void RemovePictures(const fs::path& folder, const std::vector<std::string>& names) {
-  for (const std::string& name : names)
+void RemovePictures(const fs::path& folder, const ImportedPageNames& names) {
+  std::vector<std::string> all = names.layers;
+  all.push_back(names.composite);
+  for (const std::string& name : all)
     for (int k = 0; k < kQuarterCount; ++k) {
       std::error_code ec;
       engine::NoteFileAccess(engine::FileOp::kRemove, folder / QuarterFileName(name, k));
@@ -49,43 +55,60 @@ void RemovePictures(const fs::path& folder, const std::vector<std::string>& name
 }
 }  // namespace
 
-std::unique_ptr<PageObj> WriteStoredPage(EditorContext& ctx, const fs::path& folder, int layer,
-                                         const std::vector<engine::Color32>& pixels,
-                                         std::error_code& ec) {
-  ec.clear();
-  const size_t count = size_t(ctx.width) * ctx.height;
-  if (pixels.size() != count) {
-    ec = std::make_error_code(std::errc::invalid_argument);
-    return nullptr;
-  }
-  const std::vector<engine::Color32> empty(count, engine::Color32{0, 0, 0, 0});
+ImportedPageNames ClaimImportedPageNames(EditorContext& ctx, size_t index) {
   auto claim = [&](char prefix, int k) {
     return ctx.pictureNames.Claim(
         prefix, int(std::hash<std::string>{}("import" + std::to_string(ctx.PageList.size()) + '+' +
-                                             std::to_string(k))));
+                                             std::to_string(index) + '+' + std::to_string(k))));
   };
-  std::vector<std::string> layerNames;
-  std::vector<std::string> written;
-  for (int k = 0; k < PageObj::kLayerCount; ++k) {
-    layerNames.push_back(claim('l', k));
-    if (!ec) ec = WritePicture(folder, layerNames.back(), k == layer ? pixels : empty);
-    if (!ec) written.push_back(layerNames.back());
-  }
-  // The composite of the layers is the imported picture itself: the other layers are empty.
-  const std::string picName = claim('p', PageObj::kLayerCount);
-  if (!ec) ec = WritePicture(folder, picName, pixels);
-  if (!ec) written.push_back(picName);
-  if (ec) {
-    RemovePictures(folder, written);
-    return nullptr;
-  }
-  return PageObj::Stored(picName, layerNames);
+  ImportedPageNames names;
+  for (int k = 0; k < PageObj::kLayerCount; ++k) names.layers.push_back(claim('l', k));
+  names.composite = claim('p', PageObj::kLayerCount);
+  return names;
 }
 
-void RemoveStoredPage(const fs::path& folder, const PageObj& page) {
-  std::vector<std::string> names{page.picName};
-  for (const LayerObj& l : page.layers) names.push_back(l.picName);
-  RemovePictures(folder, names);
+std::unique_ptr<PageObj> ImportedPage(const ImportedPageNames& names, int layer) {
+  auto page = PageObj::Stored(names.composite, names.layers);
+  page->currLayerId = layer;
+  return page;
+}
+
+void PagesImport::Run() {
+  // A fresh project's folder is made by its first write; the import may be that.
+  if (MakeProjectFolder(root, project)) {
+    writeFailed = true;
+    return;
+  }
+  const fs::path folder = root / project;
+  const std::vector<engine::Color32> empty(size_t(pageW) * pageH, engine::Color32{0, 0, 0, 0});
+  size_t written = 0;
+  refusal = ReadSequence(
+      scan, source, pageW, pageH, names.size(),
+      [&](std::vector<engine::Color32>& pixels) {
+        const ImportedPageNames& n = names[written];
+        std::error_code ec;
+        for (int k = 0; k < PageObj::kLayerCount && !ec; ++k)
+          ec = WritePicture(folder, n.layers[size_t(k)], k == layer ? pixels : empty);
+        // The composite of the layers is the imported picture itself: the others are empty.
+        if (!ec) ec = WritePicture(folder, n.composite, pixels);
+        if (ec) {
+          engine::Log("import: writing page %zu failed: %s", written, ec.message().c_str());
+          writeFailed = true;
+          RemovePictures(folder, n);
+          return false;
+        }
+        progress.store(++written, std::memory_order_relaxed);
+        return written < names.size();
+      },
+      &cancel);
+  // A source that gave fewer pictures than it was counted at makes only those.
+  if (refusal.empty() && !writeFailed && !cancel.load() && written > 0) {
+    made = written;
+    names.resize(made);
+    return;
+  }
+  if (refusal.empty() && !writeFailed && !cancel.load()) refusal = kNotAPictureKey;
+  for (size_t i = 0; i < written; ++i) RemovePictures(folder, names[i]);
 }
 
 }  // namespace pomelu::importing

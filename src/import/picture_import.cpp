@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "engine/platform/png.h"
-#include "gif/gif_decoder.h"
 #include "video/mp4_reader.h"
 
 namespace pomelu::importing {
@@ -128,45 +127,6 @@ ReadOutcome ReadPictureFile(const fs::path& path) {
     return out;
   }
   out.pictures.push_back({decoded->width, decoded->height, std::move(decoded->pixels)});
-  return out;
-}
-
-ReadOutcome ReadGifFrames(const fs::path& path, int fitW, int fitH) {
-  ReadOutcome out;
-  auto bytes = ReadBounded(path, out.refusal);
-  if (!bytes) return out;
-  if (bytes->size() < 13 || !std::equal(bytes->begin(), bytes->begin() + 3, "GIF")) {
-    out.refusal = kNotAPictureKey;
-    return out;
-  }
-  const uint64_t w = (*bytes)[6] | (*bytes)[7] << 8, h = (*bytes)[8] | (*bytes)[9] << 8;
-  if (w * h > gif::GifDecoder::kMaxCanvasPixels) {
-    out.refusal = kTooLargeKey;
-    return out;
-  }
-  gif::GifDecoder decoder;
-  decoder.fitWidth = fitW, decoder.fitHeight = fitH;
-  // The frames are held until they are written: at most a thousand pages' worth, fitted, and
-  // never more than 1 GB; a file with more is refused whole rather than cut short unsaid.
-  decoder.maxFrameBytes = std::min<uint64_t>(
-      uint64_t(std::max(fitW, 1)) * std::max(fitH, 1) * 4 * kMaxPages, uint64_t{1} << 30);
-  gif::GifImage image;
-  decoder.DecodeImage(*bytes, image);
-  if (decoder.budgetReached()) {
-    out.refusal = kTooLargeKey;
-    return out;
-  }
-  if (image.m_Frames.empty()) {
-    out.refusal = kNotAPictureKey;
-    return out;
-  }
-  // A file cut short keeps the frames before the cut; the trailer tells a whole file.
-  if (bytes->back() != gif::GifDecoder::EndIntroducer) {
-    out.refusal = kNotAPictureKey;
-    return out;
-  }
-  for (gif::GifFrame& f : image.m_Frames)
-    out.pictures.push_back({f.width, f.height, std::move(f.pixels)});
   return out;
 }
 
