@@ -192,8 +192,9 @@ class Painter : public engine::Behaviour {
   void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
   void OnBtnSelectCancelClick() { select.OnBtnSelectCancelClick(); }
   // The switch between the rectangle and the free-form selection.
-  void OnBtnSelectLassoClick() { select.OnBtnSelectLassoClick(); }
-  void SetSelectLasso(bool on) { select.SetSelectLasso(on); }
+  // The switch between the rectangle and the free-form selection, kept in the preferences.
+  void OnBtnSelectLassoClick();
+  void SetSelectLasso(bool on);
   // A swatch: the colour the swatches set now (the bucket's or the pen's); no custom colour.
   void SetChosenColor(engine::Color c) { pen.SetChosenColor(ctx.states.Tool(), c); }
   void CancelSelectedPic() { select.CancelSelectedPic(); }

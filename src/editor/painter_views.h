@@ -162,6 +162,24 @@ class SelectionView {
     out = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
     return true;
   }
+  // The path of a free-form selection in screen pixels, outlined in place of the rectangle while
+  // copy or cut is asked; false for a rectangle's selection.
+  bool chosenPath(std::vector<engine::Vec2>& out) const {
+    out.clear();
+    engine::Camera* cam = ctx_.currentCamera_();
+    engine::Camera* fixed = ctx_.current_fixed_camera();
+    if (select_.chosenPath.empty() || !select_.currentSp || !cam || !fixed) return false;
+    // Layer pixels to the world as the selection read them, then to the screen as it shows now.
+    const engine::Vec3 G = fixed->ViewportToWorldPoint({0, 0, 1});
+    const engine::Vec3 O = fixed->ViewportToWorldPoint({1, 1, 1});
+    const float W = float(ctx_.width), H = float(ctx_.height);
+    for (const engine::Vec2& q : select_.chosenPath) {
+      const engine::Vec3 s =
+          cam->WorldToScreenPoint({G.x + q.x / W * (O.x - G.x), G.y + q.y / H * (O.y - G.y), G.z});
+      out.push_back({s.x, s.y});
+    }
+    return true;
+  }
 
  private:
   const EditorContext& ctx_;
