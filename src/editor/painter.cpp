@@ -211,6 +211,7 @@ void Painter::RegisterOperations() {
   // Projects.
   RegisterOperation("ImportPicture", [this](const Args& a) { ImportPicture(ArgString(a, 0)); });
   RegisterOperation("ImportPages", [this](const Args& a) { ImportPages(ArgString(a, 0)); });
+  RegisterOperation("OnBtnImportClick", [this] { OnBtnImportClick(); });
   RegisterOperation("OnBtnSaveClick", [this] { OnBtnSaveClick(); });
   RegisterOperation("OnBtnOpenClick", [this] { OnBtnOpenClick(); });
   RegisterOperation("OnBtnNewProjectClick", [this] { OnBtnNewProjectClick(); });

@@ -25,6 +25,7 @@
 #include "engine/platform/background_job.h"
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
+#include "import/import_folder.h"
 #include "import/importer.h"
 #include "import/picture_import.h"
 #include "layers/layer_control.h"
@@ -120,6 +121,8 @@ class Painter : public engine::Behaviour {
   bool importing_ = false;  // from the call to the end, its question included
   std::shared_ptr<importing::PagesImport> importRun_;  // while pages are written
   engine::BackgroundJob importJob_{"import"};
+  ImportList importList_;
+  engine::BackgroundJob listJob_{"import folder listing"};
 
  public:
   // ----- frame loop -----
@@ -285,6 +288,13 @@ class Painter : public engine::Behaviour {
   // tip and changes nothing.
   void ImportPicture(const std::string& path);
   void ImportPages(const std::string& path);
+  // Brings in `path` as what `kind` says: the one place that turns a kind into its import.
+  void Import(const std::filesystem::path& path, importing::ImportKind kind);
+  // The Import window's list (painter_views.h), listed each time the window opens; a row
+  // imports its entry by its kind.
+  const ImportList& importList() const { return importList_; }
+  void OnBtnImportClick();
+  void ImportListed(int index);
 
  private:
   void RegisterOperations();
@@ -312,6 +322,7 @@ class Painter : public engine::Behaviour {
   engine::Routine ImportPictureOffFrame(std::filesystem::path path);
   // Looks the source over, then asks whether to make its pages.
   engine::Routine ImportPagesOffFrame(std::filesystem::path path);
+  engine::Routine ListImportFolderOffFrame();
   // Writes the pages `run` names (their names claimed) and puts them after the current one.
   engine::Routine WriteImportedPages(std::shared_ptr<importing::PagesImport> run);
   // The custom colour file of the storage root (empty without one).

@@ -146,4 +146,50 @@ engine::Routine Painter::WriteImportedPages(std::shared_ptr<importing::PagesImpo
   pages.InsertImportedPages(std::move(made));
 }
 
+void Painter::Import(const fs::path& path, importing::ImportKind kind) {
+  switch (kind) {
+    case importing::ImportKind::kPicture:
+      return ImportPicture(path.string());
+    case importing::ImportKind::kPages:
+      return ImportPages(path.string());
+  }
+}
+
+void Painter::OnBtnImportClick() {
+  if (!listJob_.done() || importList_.listing) return;
+  importList_.listing = true;
+  importList_.folder = fs::path(ctx.gameInfo->storeRootFile) / importing::kImportFolderName;
+  ctx.host->StartCoroutine(ListImportFolderOffFrame());
+}
+
+engine::Routine Painter::ListImportFolderOffFrame() {
+  struct Listing {
+    std::vector<importing::ImportEntry> entries;
+    std::error_code ec;
+  };
+  auto listing = std::make_shared<Listing>();
+  listJob_.Start([listing, folder = importList_.folder] {
+    listing->entries = importing::ListImportFolder(folder, listing->ec);
+  });
+  while (!listJob_.done()) co_await engine::NextFrame{};
+  listJob_.Join();
+  if (listing->ec)
+    engine::Log("import folder %s: %s", importList_.folder.string().c_str(),
+                listing->ec.message().c_str());
+  importList_.entries = std::move(listing->entries);
+  importList_.failed = bool(listing->ec);
+  importList_.listing = false;
+  ++importList_.version;
+}
+
+void Painter::ImportListed(int index) {
+  if (importList_.listing || index < 0 || index >= int(importList_.entries.size())) return;
+  const importing::ImportEntry& e = importList_.entries[size_t(index)];
+  // The name comes from the folder's listing: a plain name, so the path stays inside the folder.
+  if (e.name.empty() || e.name == "." || e.name == ".." ||
+      e.name.find_first_of("/\\") != std::string::npos)
+    return;
+  Import(importList_.folder / e.name, e.kind);
+}
+
 }  // namespace pomelu

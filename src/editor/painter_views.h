@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <stack>
 #include <string>
+#include <vector>
 
 #include "drawing/pen_state.h"
 #include "engine/base/color.h"
 #include "engine/base/math.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "import/import_folder.h"
 #include "model/editor_context.h"
 #include "playback/gif_export.h"
 #include "playback/playback.h"
@@ -125,6 +129,16 @@ class PageView {
   const EditorContext& ctx_;
   const projects::PageStore& store_;
   const projects::PageNavigator& pages_;
+};
+
+// The Import window's list: the importable entries of the storage root's import folder (made
+// on demand), listed on a thread of its own.
+struct ImportList {
+  bool listing = false;  // the folder is being listed
+  bool failed = false;   // it could not be made or listed
+  std::filesystem::path folder;
+  std::vector<importing::ImportEntry> entries;
+  uint64_t version = 0;  // counts the listings taken in
 };
 
 // The selection (rectangle or free-form) and its clipboard.
