@@ -158,6 +158,17 @@ std::vector<engine::Color32> FitToPage(const Picture& pic, int pageW, int pageH)
   const int w = std::max(1, int(pic.width * scale + 0.5));
   const int h = std::max(1, int(pic.height * scale + 0.5));
   const int x0 = (pageW - w) / 2, y0 = (pageH - h) / 2;
+  if (w == pic.width && h == pic.height) {
+    // 1:1 (every clip's picture, converted to this size already): the rows as they are, a
+    // transparent pixel as transparent black, as the average below makes it.
+    for (int y = 0; y < h; ++y) {
+      engine::Color32* row = &page[size_t(y0 + y) * pageW + x0];
+      std::copy_n(&pic.pixels[size_t(y) * pic.width], w, row);
+      for (int x = 0; x < w; ++x)
+        if (row[x].a == 0) row[x] = {0, 0, 0, 0};
+    }
+    return page;
+  }
   for (int y = 0; y < h; ++y) {
     // The source rows and columns this page pixel covers (at least one).
     const int sy0 = int(double(y) * pic.height / h);
