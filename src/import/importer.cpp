@@ -3,10 +3,12 @@
 #include "import/importer.h"
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
+#include "engine/platform/threads.h"
 #include "engine/render/renderer.h"
 #include "format/picture_bytes.h"
 #include "format/project_files.h"
@@ -53,6 +55,35 @@ void RemovePictures(const fs::path& folder, const ImportedPageNames& names) {
       fs::remove(folder / QuarterFileName(name, k), ec);
     }
 }
+
+// Writes the pictures of one page, the layers' then the composite, as one set of files put in
+// place together: every quarter compressed and staged on a thread of its own (joined here), so
+// that a page costs about the slowest quarter rather than all twelve one after another.
+std::error_code WritePage(const fs::path& folder, const ImportedPageNames& names,
+                          const std::vector<std::span<const engine::Color32>>& pictures) {
+  std::vector<const std::string*> named;
+  for (const std::string& n : names.layers) named.push_back(&n);
+  named.push_back(&names.composite);
+  const int files = int(named.size()) * kQuarterCount;
+  std::vector<engine::StagedFile> staged(static_cast<size_t>(files));
+  std::vector<std::error_code> errors(static_cast<size_t>(files));
+  engine::RunThreads(files, [&](int i) {
+    const size_t pic = size_t(i / kQuarterCount);
+    errors[size_t(i)] = StageQuarterFile(folder, *named[pic], RawBytesOf(pictures[pic]),
+                                         i % kQuarterCount, staged[size_t(i)]);
+  });
+  std::error_code ec;
+  std::vector<engine::StagedFile> made;
+  for (int i = 0; i < files; ++i) {
+    if (errors[size_t(i)] && !ec) ec = errors[size_t(i)];
+    if (!errors[size_t(i)]) made.push_back(std::move(staged[size_t(i)]));
+  }
+  if (ec) {
+    engine::DiscardStaged(made);
+    return ec;
+  }
+  return engine::CommitFileSet(folder, made);
+}
 }  // namespace
 
 ImportedPageNames ClaimImportedPageNames(EditorContext& ctx, size_t index) {
@@ -86,11 +117,12 @@ void PagesImport::Run() {
       scan, source, pageW, pageH, names.size(),
       [&](std::vector<engine::Color32>& pixels) {
         const ImportedPageNames& n = names[written];
-        std::error_code ec;
-        for (int k = 0; k < PageObj::kLayerCount && !ec; ++k)
-          ec = WritePicture(folder, n.layers[size_t(k)], k == layer ? pixels : empty);
         // The composite of the layers is the imported picture itself: the others are empty.
-        if (!ec) ec = WritePicture(folder, n.composite, pixels);
+        std::vector<std::span<const engine::Color32>> pictures;
+        for (int k = 0; k < PageObj::kLayerCount; ++k)
+          pictures.push_back(k == layer ? std::span<const engine::Color32>(pixels) : empty);
+        pictures.push_back(pixels);
+        const std::error_code ec = WritePage(folder, n, pictures);
         if (ec) {
           engine::Log("import: writing page %zu failed: %s", written, ec.message().c_str());
           writeFailed = true;
