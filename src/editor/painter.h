@@ -118,7 +118,7 @@ class Painter : public engine::Behaviour {
   SelectionView selectionView_{ctx, select};
   // An import's reading and writing run on a thread of their own (painter_import.cpp), which
   // touches only the shared state it was handed; the job joins it when the editor goes.
-  bool importing_ = false;  // from the call to the end, its question included
+  bool importing_ = false;  // a file is being looked over, read or written
   std::shared_ptr<importing::PagesImport> importRun_;  // while pages are written
   engine::BackgroundJob importJob_{"import"};
   ImportList importList_;
@@ -317,7 +317,7 @@ class Painter : public engine::Behaviour {
   void FinishPlacedForPageTurn();
   // Tells why an import was refused (`key` of the language tables).
   void RefuseImport(const std::string& key);
-  // No import is under way (its question included) and page operations are allowed.
+  // No import is under way and page operations are allowed.
   bool ImportMayStart();
   engine::Routine ImportPictureOffFrame(std::filesystem::path path);
   // Looks the source over, then asks whether to make its pages.

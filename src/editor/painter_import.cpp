@@ -100,18 +100,19 @@ engine::Routine Painter::ImportPagesOffFrame(fs::path path) {
   };
   fill("{count}", count);
   fill("{total}", total);
+  // The question holds nothing: a box that goes unanswered leaves the import free to start
+  // again, and an answer finds out then whether it still may.
+  importing_ = false;
   ctx.notices->Ask(
       question,
       [this, run, count] {
-        if (pages.PageOperationsRefused()) {
-          importing_ = false;
-          return;
-        }
+        if (!ImportMayStart()) return;
+        importing_ = true;
         for (size_t i = 0; i < count; ++i)
           run->names.push_back(importing::ClaimImportedPageNames(ctx, i));
         ctx.host->StartCoroutine(WriteImportedPages(run));
       },
-      [this] { importing_ = false; });
+      nullptr);
 }
 
 engine::Routine Painter::WriteImportedPages(std::shared_ptr<importing::PagesImport> run) {
