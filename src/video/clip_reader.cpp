@@ -2,6 +2,7 @@
 #include "video/clip_reader.h"
 
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -75,7 +76,21 @@ ClipReader::Fault ClipReader::Open(const std::string& path, uint64_t maxPixels) 
   const int r = avformat_open_input(&m.fmt, ("file:" + path).c_str(), nullptr, &opts);
   av_dict_free(&opts);
   if (r < 0) return m.fault = Fault::kNotAClip;  // the call freed the context
-  if (avformat_find_stream_info(m.fmt, nullptr) < 0) return m.fault = Fault::kDamaged;
+  // What the container's header claims is checked before any picture is decoded, and the
+  // decoders that look into the streams for their facts refuse larger pictures too: a hostile
+  // header must not make a huge picture in memory.
+  for (unsigned i = 0; i < m.fmt->nb_streams; ++i) {
+    const AVCodecParameters* par = m.fmt->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->width > 0 && par->height > 0 &&
+        uint64_t(par->width) * uint64_t(par->height) > maxPixels)
+      return m.fault = Fault::kTooLarge;
+  }
+  std::vector<AVDictionary*> streamOpts(m.fmt->nb_streams, nullptr);
+  for (AVDictionary*& d : streamOpts) av_dict_set_int(&d, "max_pixels", int64_t(maxPixels), 0);
+  const int found =
+      avformat_find_stream_info(m.fmt, streamOpts.empty() ? nullptr : streamOpts.data());
+  for (AVDictionary*& d : streamOpts) av_dict_free(&d);
+  if (found < 0) return m.fault = Fault::kDamaged;
   const AVCodec* dec = nullptr;
   m.stream = av_find_best_stream(m.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &dec, 0);
   if (m.stream < 0 || !dec) return m.fault = Fault::kNotAClip;
