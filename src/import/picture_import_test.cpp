@@ -182,18 +182,27 @@ TEST(ImportReaders, ASourceIsCountedWholeAndReadOnlyUpToTheLimit) {
 }
 
 TEST(ImportReaders, JpegIsReadAtItsSizeAndColour) {
-  const ReadOutcome r = ReadPictureFile(fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg");
-  ASSERT_EQ(r.refusal, "");
-  ASSERT_EQ(r.pictures.size(), 1u);
-  const Picture& p = r.pictures[0];
-  ASSERT_EQ(p.width, 16);
-  ASSERT_EQ(p.height, 8);
-  // The fixture is one colour, 0xC81E1E; the encoding is lossy.
-  for (Color32 c : p.pixels) {
-    EXPECT_NEAR(c.r, 0xC8, 8);
-    EXPECT_NEAR(c.g, 0x1E, 8);
-    EXPECT_NEAR(c.b, 0x1E, 8);
-    EXPECT_EQ(c.a, 255);
+  // Also under a name that the video libraries would otherwise take for a numbered sequence
+  // ("%d"), beside a file such a sequence would read instead.
+  engine::testing::TempDir dir;
+  fs::copy_file(fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg", dir.path() / "red%d.jpg");
+  WriteBytes(dir.path() / "red0.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
+  for (const fs::path& path :
+       {fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg", dir.path() / "red%d.jpg"}) {
+    SCOPED_TRACE(path.string());
+    const ReadOutcome r = ReadPictureFile(path);
+    ASSERT_EQ(r.refusal, "");
+    ASSERT_EQ(r.pictures.size(), 1u);
+    const Picture& p = r.pictures[0];
+    ASSERT_EQ(p.width, 16);
+    ASSERT_EQ(p.height, 8);
+    // The fixture is one colour, 0xC81E1E; the encoding is lossy.
+    for (Color32 c : p.pixels) {
+      EXPECT_NEAR(c.r, 0xC8, 8);
+      EXPECT_NEAR(c.g, 0x1E, 8);
+      EXPECT_NEAR(c.b, 0x1E, 8);
+      EXPECT_EQ(c.a, 255);
+    }
   }
 }
 
