@@ -1,6 +1,7 @@
 // The main thread never waits for the disk in a frame: a script does what a user does — draws,
 // undoes and redoes, picks colours from the swatches and the picker, changes the pen size, adds
-// and turns pages, fills, switches the page strip (a preference) on and off, saves and plays —
+// and turns pages, fills, switches the page strip (a preference) on and off, imports pages and a
+// picture, saves and plays —
 // with the file layer watched (engine::MainThreadFileWatch). Any open, read, write, flush,
 // rename, removal or listing that the main thread makes inside a frame fails the test and is
 // named; the same work done by the editor's own threads, or at start-up, is allowed. The files
@@ -77,6 +78,17 @@ frame 5
 tap Btn_More
 tap Btn_PageStrip
 frame 2
+)";
+
+// Then the pages of a GIF and a picture on the current page are imported (IMPORT stands for the
+// folder of the files), and the project is saved and played.
+constexpr char kImportAndSaveScript[] = R"(
+call ImportPages IMPORT/two.gif
+frame 2
+tap msg_box_ex(Clone)/Btn_Ok
+frame 5
+call ImportPicture IMPORT/dot.png
+frame 3
 # Save, then play and stop.
 tap Btn_More
 tap Btn_Save
@@ -101,9 +113,22 @@ TEST(MainThreadFiles, AUserScriptTouchesNoFileOnTheMainThreadInAFrame) {
       [&engine] { return DateTimeAfterMillennium(engine.clock().time()); });
   engine::HeadlessDriver driver(engine);
   std::ostringstream err;
+  // Two 1 × 1 images and a 1 × 1 PNG to import.
+  const fs::path import = root.path() / "import";
+  fs::create_directory(import);
+  const std::vector<uint8_t> gif{'G', 'I', 'F', '8', '9', 'a',  1,    0,    1,    0, 0x80, 0, 0,
+                                 255, 0,   0,   0,   0,   255,  0x2C, 0,    0,    0, 0,    1, 0,
+                                 1,   0,   0,   2,   2,   0x44, 1,    0,    0x2C, 0, 0,    0, 0,
+                                 1,   0,   1,   0,   0,   2,    2,    0x44, 1,    0, 0x3B};
+  ASSERT_FALSE(engine::WriteFileAtomic(import / "two.gif", gif));
+  ASSERT_FALSE(engine::WriteFileAtomic(
+      import / "dot.png", engine::EncodePng(std::vector{engine::Color32{0, 0, 255, 255}}, 1, 1)));
+  std::string script = std::string(kUserScript) + kImportAndSaveScript;
+  for (size_t at; (at = script.find("IMPORT")) != std::string::npos;)
+    script.replace(at, 6, import.string());
   {
     engine::MainThreadFileWatch watch;
-    ASSERT_EQ(driver.RunScript(kUserScript, err), 0) << err.str();
+    ASSERT_EQ(driver.RunScript(script, err), 0) << err.str();
     ASSERT_EQ(driver.EndRun(err), 0) << err.str();
     // Each distinct access once, with how often it was made.
     std::map<std::string, int> seen;
@@ -125,7 +150,8 @@ TEST(MainThreadFiles, AUserScriptTouchesNoFileOnTheMainThreadInAFrame) {
   const fs::path project =
       root.path() / "root" / Inside(*scene.painter).ctx.projectFileName / "projectInfo.data";
   EXPECT_FALSE(engine::ReadWholeFile(project, bytes)) << project;
-  EXPECT_EQ(Inside(*scene.painter).ctx.PageList.size(), 3u);
+  // The three pages drawn and the two imported.
+  EXPECT_EQ(Inside(*scene.painter).ctx.PageList.size(), 5u);
 }
 
 // ----- the rarer paths ------------------------------------------------------------------------

@@ -21,6 +21,7 @@ constexpr int kTargetFrameRate = 100;
 constexpr const char* kPressurePreference = "PenPressure";
 // The bucket's gap closing, 0..8 pixels; 0 (the default) is the exact fill.
 constexpr const char* kFillGapClosePreference = "FillGapClose";
+constexpr const char* kSelectLassoPreference = "SelectLasso";
 
 uint8_t ByteArg(const engine::Args& a, size_t i, int fallback) {
   return uint8_t(std::clamp(engine::ArgInt(a, i, fallback), 0, 255));
@@ -126,6 +127,8 @@ void Painter::Awake() {
 }
 
 void Painter::OnDestroy() {
+  // An import under way stops at its next page and takes its files away again.
+  if (importRun_) importRun_->cancel = true;
   engine().quitMustWait = nullptr;
   engine().quitGuard = nullptr;
 }
@@ -208,6 +211,7 @@ void Painter::RegisterOperations() {
   // Projects.
   RegisterOperation("ImportPicture", [this](const Args& a) { ImportPicture(ArgString(a, 0)); });
   RegisterOperation("ImportPages", [this](const Args& a) { ImportPages(ArgString(a, 0)); });
+  RegisterOperation("OnBtnImportClick", [this] { OnBtnImportClick(); });
   RegisterOperation("OnBtnSaveClick", [this] { OnBtnSaveClick(); });
   RegisterOperation("OnBtnOpenClick", [this] { OnBtnOpenClick(); });
   RegisterOperation("OnBtnNewProjectClick", [this] { OnBtnNewProjectClick(); });
@@ -260,7 +264,9 @@ void Painter::Start() {
   // The pen: its start colour and the width from the pen-size slider's start position.
   pen.Start();
   pen.usePressure = engine().preferences().GetInt(kPressurePreference, 1) != 0;
-  pen.fillGapClose = fill::ClampGapClose(engine().preferences().GetInt(kFillGapClosePreference, 0));
+  pen.fillGapClose =
+      fill::ClampGapClose(engine().preferences().GetInt(kFillGapClosePreference, 0));
+  select.SetSelectLasso(engine().preferences().GetInt(kSelectLassoPreference, 0) != 0);
   AskFirstStart();
   // Views: every layer camera renders into its own screen-sized target shown by the display
   // widget of the same index.
@@ -439,6 +445,18 @@ void Painter::SetFillGapClose(int n) {
   pen.fillGapClose = fill::ClampGapClose(n);
   engine::Preferences& prefs = engine().preferences();
   prefs.SetInt(kFillGapClosePreference, pen.fillGapClose);
+  prefs.Save();
+}
+
+void Painter::OnBtnSelectLassoClick() {
+  select.OnBtnSelectLassoClick();
+  SetSelectLasso(select.lasso);
+}
+
+void Painter::SetSelectLasso(bool on) {
+  select.SetSelectLasso(on);
+  engine::Preferences& prefs = engine().preferences();
+  prefs.SetInt(kSelectLassoPreference, on ? 1 : 0);
   prefs.Save();
 }
 

@@ -22,8 +22,11 @@
 #include "drawing/text_tool.h"
 #include "editor/interstitial.h"
 #include "editor/painter_views.h"
+#include "engine/platform/background_job.h"
 #include "engine/scene/behaviour.h"
 #include "fill/paint_bucket.h"
+#include "import/import_folder.h"
+#include "import/importer.h"
 #include "import/picture_import.h"
 #include "layers/layer_control.h"
 #include "model/canvas_controller.h"
@@ -113,6 +116,13 @@ class Painter : public engine::Behaviour {
   PlaybackView playView_{ctx, playback, exporter};
   PageView pageView_{ctx, store, pages};
   SelectionView selectionView_{ctx, select};
+  // An import's reading and writing run on a thread of their own (painter_import.cpp), which
+  // touches only the shared state it was handed; the job joins it when the editor goes.
+  bool importing_ = false;  // a file is being looked over, read or written
+  std::shared_ptr<importing::PagesImport> importRun_;  // while pages are written
+  engine::BackgroundJob importJob_{"import"};
+  ImportList importList_;
+  engine::BackgroundJob listJob_{"import folder listing"};
 
  public:
   // ----- frame loop -----
@@ -185,8 +195,9 @@ class Painter : public engine::Behaviour {
   void OnBtnSelectOkClick() { select.OnBtnSelectOkClick(); }
   void OnBtnSelectCancelClick() { select.OnBtnSelectCancelClick(); }
   // The switch between the rectangle and the free-form selection.
-  void OnBtnSelectLassoClick() { select.OnBtnSelectLassoClick(); }
-  void SetSelectLasso(bool on) { select.SetSelectLasso(on); }
+  // The switch between the rectangle and the free-form selection, kept in the preferences.
+  void OnBtnSelectLassoClick();
+  void SetSelectLasso(bool on);
   // A swatch: the colour the swatches set now (the bucket's or the pen's); no custom colour.
   void SetChosenColor(engine::Color c) { pen.SetChosenColor(ctx.states.Tool(), c); }
   void CancelSelectedPic() { select.CancelSelectedPic(); }
@@ -281,6 +292,13 @@ class Painter : public engine::Behaviour {
   // tip and changes nothing.
   void ImportPicture(const std::string& path);
   void ImportPages(const std::string& path);
+  // Brings in `path` as what `kind` says: the one place that turns a kind into its import.
+  void Import(const std::filesystem::path& path, importing::ImportKind kind);
+  // The Import window's list (painter_views.h), listed each time the window opens; a row
+  // imports its entry by its kind.
+  const ImportList& importList() const { return importList_; }
+  void OnBtnImportClick();
+  void ImportListed(int index);
 
  private:
   void RegisterOperations();
@@ -303,11 +321,14 @@ class Painter : public engine::Behaviour {
   void FinishPlacedForPageTurn();
   // Tells why an import was refused (`key` of the language tables).
   void RefuseImport(const std::string& key);
-  // Writes the pictures of `paths` (PNG files) or `pictures` as new pages after the current one.
-  void MakeImportedPages(std::vector<std::filesystem::path> paths,
-                         std::vector<importing::Picture> pictures);
-  engine::Routine ImportPagesOverFrames(std::vector<std::filesystem::path> paths,
-                                        std::vector<importing::Picture> pictures);
+  // No import is under way and page operations are allowed.
+  bool ImportMayStart();
+  engine::Routine ImportPictureOffFrame(std::filesystem::path path);
+  // Looks the source over, then asks whether to make its pages.
+  engine::Routine ImportPagesOffFrame(std::filesystem::path path);
+  engine::Routine ListImportFolderOffFrame();
+  // Writes the pages `run` names (their names claimed) and puts them after the current one.
+  engine::Routine WriteImportedPages(std::shared_ptr<importing::PagesImport> run);
   // The custom colour file of the storage root (empty without one).
   std::filesystem::path ColorFile() const;
 };

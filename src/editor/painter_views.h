@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <stack>
 #include <string>
+#include <vector>
 
 #include "drawing/pen_state.h"
 #include "engine/base/color.h"
 #include "engine/base/math.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "import/import_folder.h"
 #include "model/editor_context.h"
 #include "playback/gif_export.h"
 #include "playback/playback.h"
@@ -127,6 +131,16 @@ class PageView {
   const projects::PageNavigator& pages_;
 };
 
+// The Import window's list: the importable entries of the storage root's import folder (made
+// on demand), listed on a thread of its own.
+struct ImportList {
+  bool listing = false;  // the folder is being listed
+  bool failed = false;   // it could not be made or listed
+  std::filesystem::path folder;
+  std::vector<importing::ImportEntry> entries;
+  uint64_t version = 0;  // counts the listings taken in
+};
+
 // The selection (rectangle or free-form) and its clipboard.
 class SelectionView {
  public:
@@ -160,6 +174,24 @@ class SelectionView {
     const engine::Vec3 lo = cam->WorldToScreenPoint({float(b.x0), float(b.y0), z});
     const engine::Vec3 hi = cam->WorldToScreenPoint({float(b.x1), float(b.y1), z});
     out = {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+    return true;
+  }
+  // The path of a free-form selection in screen pixels, outlined in place of the rectangle while
+  // copy or cut is asked; false for a rectangle's selection.
+  bool chosenPath(std::vector<engine::Vec2>& out) const {
+    out.clear();
+    engine::Camera* cam = ctx_.currentCamera_();
+    engine::Camera* fixed = ctx_.current_fixed_camera();
+    if (select_.chosenPath.empty() || !select_.currentSp || !cam || !fixed) return false;
+    // Layer pixels to the world as the selection read them, then to the screen as it shows now.
+    const engine::Vec3 G = fixed->ViewportToWorldPoint({0, 0, 1});
+    const engine::Vec3 O = fixed->ViewportToWorldPoint({1, 1, 1});
+    const float W = float(ctx_.width), H = float(ctx_.height);
+    for (const engine::Vec2& q : select_.chosenPath) {
+      const engine::Vec3 s =
+          cam->WorldToScreenPoint({G.x + q.x / W * (O.x - G.x), G.y + q.y / H * (O.y - G.y), G.z});
+      out.push_back({s.x, s.y});
+    }
     return true;
   }
 

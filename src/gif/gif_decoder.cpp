@@ -58,6 +58,9 @@ void GifDecoder::DecodeImage(ByteReader& stream, GifImage& image) {
   frameBytes_ = 0;
   work_ = 0;
   budgetReached_ = false;
+  trailerSeen_ = false;
+  stopped_ = false;
+  counted_ = 0;
   if (!stream.Skip(6)) return;  // the signature
   // Logical screen descriptor.
   uint8_t b[7];
@@ -92,8 +95,9 @@ void GifDecoder::DecodeImage(ByteReader& stream, GifImage& image) {
     if (!stream.Read(_globalColorTable.data(), _globalColorTable.size())) return;
   }
   for (;;) {
-    if (cancel && cancel->load(std::memory_order_relaxed)) return;
+    if (stopped_ || (cancel && cancel->load(std::memory_order_relaxed))) return;
     const int intro = stream.Byte();
+    trailerSeen_ = intro == EndIntroducer;
     if (intro < 0 || intro == EndIntroducer || intro == Terminator) return;
     if (intro == ImageDescriptorLabel) {
       if (!ReadImage()) return;
@@ -151,6 +155,10 @@ bool GifDecoder::ReadImage() {
   const uint64_t screen = uint64_t(uint16_t(_logicalScreenDescriptor.Width)) *
                           uint16_t(_logicalScreenDescriptor.Height);
   if (area > screen) return false;
+  if (countOnly) {
+    ++counted_;
+    return SkipSubBlocks(*_stream);
+  }
   // The frame this image adds must fit in the frames' budget.
   const uint64_t framePixels = uint64_t(canvasW_) * uint64_t(canvasH_);
   if (frameBytes_ + framePixels * 4 + kFrameOverheadBytes > maxFrameBytes) {
@@ -293,6 +301,10 @@ void GifDecoder::AddFrameFromCanvas() {
   for (int y = 0; y < canvasH_ && canvasW_ > 0; ++y)
     std::memcpy(&frame.pixels[size_t(canvasH_ - 1 - y) * canvasW_],
                 &_currentFrame[size_t(y) * canvasW_ * 4], size_t(canvasW_) * 4);
+  if (onFrame) {
+    stopped_ = !onFrame(frame);
+    return;
+  }
   frameBytes_ += uint64_t(frame.pixels.size()) * 4 + kFrameOverheadBytes;
   _image->AddFrame(std::move(frame));
 }

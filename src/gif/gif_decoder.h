@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -85,6 +86,17 @@ class GifDecoder {
   int fitWidth = 0, fitHeight = 0;
   // Set from another thread to end the decoding soon (the frames so far stay).
   const std::atomic<bool>* cancel = nullptr;
+  // When set, each frame is handed to it as soon as it is complete instead of being kept in the
+  // image (the frames' budget then counts nothing held), so that a reader that takes the frames
+  // one at a time holds one frame whatever the file's length; returning false ends the decoding
+  // after that frame.
+  std::function<bool(GifFrame&)> onFrame;
+  // When set, images are only counted (imagesCounted()) and their data passed over undecoded:
+  // how many frames a file holds, at the cost of reading it, for any length of file.
+  bool countOnly = false;
+  size_t imagesCounted() const { return counted_; }
+  // The last decoding reached the file's trailer: the file was whole up to its end.
+  bool trailerSeen() const { return trailerSeen_; }
 
   // Decodes all of `stream` into `image`.
   void DecodeImage(std::span<const uint8_t> stream, GifImage& image);
@@ -116,6 +128,9 @@ class GifDecoder {
   GifGraphicsControlExtension _graphicsControl;
   uint64_t frameBytes_ = 0;
   bool budgetReached_ = false;
+  bool trailerSeen_ = false;
+  bool stopped_ = false;  // onFrame asked to end
+  size_t counted_ = 0;
   uint64_t work_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // files refused with a tip, leaving the pages and the project folder as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/test_support.h"
@@ -11,6 +12,7 @@
 #include "gif/gif_decoder.h"
 #include "gif/gif_encoder.h"
 #include "import/picture_import.h"
+#include "ui/msg_box.h"
 
 namespace pomelu::testing {
 namespace {
@@ -38,6 +40,26 @@ std::vector<Color32> StoredLayer(Editor& ed, int i, int layer) {
 Color32 Centre(Editor& ed, const std::vector<Color32>& px) {
   auto& ctx = Inside(ed).ctx;
   return px[size_t(ctx.height / 2) * ctx.width + ctx.width / 2];
+}
+
+// The text of the question shown, empty when none is.
+std::string Question(Editor& ed) {
+  engine::SceneObject* box = ed.engine->scene().Find("msg_box_ex(Clone)");
+  return box && box->activeInHierarchy() ? box->GetComponent<MsgBoxEx>()->text->text() : "";
+}
+
+// A GIF of `frames` 1 × 1 images, built by hand; `brokenAt` (counted from 0) gets an LZW code
+// size no decoder takes, -1 for none.
+std::vector<uint8_t> TinyGif(int frames, int brokenAt = -1) {
+  std::vector<uint8_t> b{'G',  'I', 'F', '8', '9', 'a', 1, 0, 1,  0,
+                         0x80, 0,   0,   255, 0,   0,   0, 0, 255};  // a 1 × 1 screen, two colours
+  for (int i = 0; i < frames; ++i) {
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});
+    b.push_back(i == brokenAt ? 12 : 2);    // the LZW code size
+    b.insert(b.end(), {2, 0x44, 0x01, 0});  // clear, colour 0, end
+  }
+  b.push_back(0x3B);
+  return b;
 }
 
 // The picture files (quarters) in the project folder; the folder itself may be made by the
@@ -91,6 +113,7 @@ TEST(Import, ThreeFrameGifMakesThreePagesAfterTheCurrentOneThatMatchItsFrames) {
 
   const PageObj* first = ctx.currentPage;
   ed.painter().ImportPages(file.string());
+  ed.driver->Frame(2);  // the file is looked over off the frame, then the question comes
   ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
   // Written a page a frame, the pages join the project only once all are written.
   EXPECT_EQ(ctx.PageList.size(), 1u);
@@ -140,6 +163,7 @@ TEST(Import, PngSequenceBecomesPagesInNumberOrder) {
   WriteBytes(folder / "walk1.png", Png(8, 8, {200, 0, 0, 255}));
   WriteBytes(folder / "readme.txt", {'x'});
   ed.painter().ImportPages(folder.string());
+  ed.driver->Frame(2);
   ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
   ed.driver->Frame(5);
   ASSERT_EQ(ctx.PageList.size(), 4u);
@@ -147,6 +171,56 @@ TEST(Import, PngSequenceBecomesPagesInNumberOrder) {
   EXPECT_EQ(Centre(ed, StoredLayer(ed, 1, layer)), (Color32{200, 0, 0, 255}));
   EXPECT_EQ(Centre(ed, StoredLayer(ed, 2, layer)), (Color32{0, 200, 0, 255}));
   EXPECT_EQ(Centre(ed, StoredLayer(ed, 3, layer)), (Color32{0, 0, 200, 255}));
+}
+
+TEST(Import, ClipBecomesAPageAPictureInOrderFittedAsAGifIs) {
+  Editor ed;
+  ed.driver->Frame(2);
+  auto& ctx = Inside(ed).ctx;
+  // 32 × 24, red, green, blue, one picture each, lossless H.264.
+  ed.painter().ImportPages(POMELU_IMPORT_DATA_DIR "/three_colours.mp4");
+  ed.driver->Frame(2);
+  EXPECT_NE(Question(ed).find('3'), std::string::npos) << Question(ed);
+  ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
+  ed.driver->Frame(5);
+  ASSERT_EQ(ctx.PageList.size(), 4u);
+  const int layer = ed.page().currLayerId;
+  const Color32 want[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto got = StoredLayer(ed, i + 1, layer);
+    // Smaller than the page: 1:1 and centred, the page around it clear.
+    const Color32 c = Centre(ed, got);
+    EXPECT_NEAR(c.r, want[i].r, 6);
+    EXPECT_NEAR(c.g, want[i].g, 6);
+    EXPECT_NEAR(c.b, want[i].b, 6);
+    EXPECT_EQ(c.a, 255);
+    size_t opaque = 0;
+    for (Color32 p : got) opaque += p.a == 255;
+    EXPECT_EQ(opaque, 32u * 24u);
+  }
+}
+
+TEST(Import, ALongSourceAsksForItsFirstThousandPictures) {
+  Editor ed;
+  ed.driver->Frame(2);
+  auto& ctx = Inside(ed).ctx;
+  const fs::path file = ed.root.path() / "long.gif";
+  WriteBytes(file, TinyGif(1003));
+  ed.painter().ImportPages(file.string());
+  ed.driver->Frame(2);
+  std::string want = TableText(ed, "importPagesFirstQuestion"), got = Question(ed);
+  for (auto [key, n] : {std::pair{"{count}", "1000"}, {"{total}", "1003"}})
+    for (size_t at; (at = want.find(key)) != std::string::npos;) want.replace(at, 7, n);
+  std::replace(got.begin(), got.end(), '\n', ' ');  // the box wraps the text
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(ed.driver->Tap("msg_box_ex(Clone)/Btn_Cancel"));
+  ed.driver->Frame(2);
+  EXPECT_EQ(ctx.PageList.size(), 1u);
+  // Cancelled, the import is over: another may start.
+  ed.painter().ImportPages(file.string());
+  ed.driver->Frame(2);
+  EXPECT_FALSE(Question(ed).empty());
 }
 
 TEST(Import, DamagedOrHostileFilesAreRefusedWithATipAndChangeNothing) {
@@ -165,6 +239,15 @@ TEST(Import, DamagedOrHostileFilesAreRefusedWithATipAndChangeNothing) {
   WriteBytes(in / "huge.gif",
              {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x3B});
   WriteBytes(in / "text.gif", {'h', 'e', 'l', 'l', 'o'});
+  // A GIF whose second image cannot be decoded: counted whole, it fails while its pages are
+  // written, and the first is taken back.
+  WriteBytes(in / "broken.gif", TinyGif(3, 1));
+  // A clip cut short.
+  {
+    std::ifstream clipIn(POMELU_IMPORT_DATA_DIR "/three_colours.mp4", std::ios::binary);
+    const std::vector<uint8_t> clip((std::istreambuf_iterator<char>(clipIn)), {});
+    WriteBytes(in / "cut.mp4", {clip.begin(), clip.begin() + long(clip.size() * 2 / 3)});
+  }
   fs::create_directory(in / "empty");
   // A sequence whose third picture is cut short: the two before it are taken back.
   fs::create_directory(in / "broken");
@@ -185,6 +268,8 @@ TEST(Import, DamagedOrHostileFilesAreRefusedWithATipAndChangeNothing) {
       {"text.png", true, importing::kNotAPictureKey},
       {"empty", true, importing::kNothingToImportKey},
       {"broken", true, importing::kNotAPictureKey},
+      {"broken.gif", true, importing::kNotAPictureKey},
+      {"cut.mp4", true, importing::kNotAPictureKey},
   };
   const fs::path project = Inside(ed).store.ProjectFolder();
   for (const Case& c : cases) {
@@ -194,6 +279,7 @@ TEST(Import, DamagedOrHostileFilesAreRefusedWithATipAndChangeNothing) {
     const std::string path = (in / c.path).string();
     if (c.pages) {
       ed.painter().ImportPages(path);
+      ed.driver->Frame(2);
       ed.driver->Tap("Btn_Ok");  // a sequence is counted before it is read: the question comes
     } else {
       ed.painter().ImportPicture(path);

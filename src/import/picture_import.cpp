@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "engine/platform/png.h"
-#include "gif/gif_decoder.h"
 #include "video/mp4_reader.h"
 
 namespace pomelu::importing {
@@ -131,45 +130,6 @@ ReadOutcome ReadPictureFile(const fs::path& path) {
   return out;
 }
 
-ReadOutcome ReadGifFrames(const fs::path& path, int fitW, int fitH) {
-  ReadOutcome out;
-  auto bytes = ReadBounded(path, out.refusal);
-  if (!bytes) return out;
-  if (bytes->size() < 13 || !std::equal(bytes->begin(), bytes->begin() + 3, "GIF")) {
-    out.refusal = kNotAPictureKey;
-    return out;
-  }
-  const uint64_t w = (*bytes)[6] | (*bytes)[7] << 8, h = (*bytes)[8] | (*bytes)[9] << 8;
-  if (w * h > gif::GifDecoder::kMaxCanvasPixels) {
-    out.refusal = kTooLargeKey;
-    return out;
-  }
-  gif::GifDecoder decoder;
-  decoder.fitWidth = fitW, decoder.fitHeight = fitH;
-  // The frames are held until they are written: at most a thousand pages' worth, fitted, and
-  // never more than 1 GB; a file with more is refused whole rather than cut short unsaid.
-  decoder.maxFrameBytes = std::min<uint64_t>(
-      uint64_t(std::max(fitW, 1)) * std::max(fitH, 1) * 4 * kMaxPages, uint64_t{1} << 30);
-  gif::GifImage image;
-  decoder.DecodeImage(*bytes, image);
-  if (decoder.budgetReached()) {
-    out.refusal = kTooLargeKey;
-    return out;
-  }
-  if (image.m_Frames.empty()) {
-    out.refusal = kNotAPictureKey;
-    return out;
-  }
-  // A file cut short keeps the frames before the cut; the trailer tells a whole file.
-  if (bytes->back() != gif::GifDecoder::EndIntroducer) {
-    out.refusal = kNotAPictureKey;
-    return out;
-  }
-  for (gif::GifFrame& f : image.m_Frames)
-    out.pictures.push_back({f.width, f.height, std::move(f.pixels)});
-  return out;
-}
-
 std::vector<fs::path> NumberedPngs(const fs::path& folder) {
   std::multimap<unsigned long long, fs::path> byNumber;
   std::error_code ec;
@@ -198,6 +158,17 @@ std::vector<engine::Color32> FitToPage(const Picture& pic, int pageW, int pageH)
   const int w = std::max(1, int(pic.width * scale + 0.5));
   const int h = std::max(1, int(pic.height * scale + 0.5));
   const int x0 = (pageW - w) / 2, y0 = (pageH - h) / 2;
+  if (w == pic.width && h == pic.height) {
+    // 1:1 (every clip's picture, converted to this size already): the rows as they are, a
+    // transparent pixel as transparent black, as the average below makes it.
+    for (int y = 0; y < h; ++y) {
+      engine::Color32* row = &page[size_t(y0 + y) * pageW + x0];
+      std::copy_n(&pic.pixels[size_t(y) * pic.width], w, row);
+      for (int x = 0; x < w; ++x)
+        if (row[x].a == 0) row[x] = {0, 0, 0, 0};
+    }
+    return page;
+  }
   for (int y = 0; y < h; ++y) {
     // The source rows and columns this page pixel covers (at least one).
     const int sy0 = int(double(y) * pic.height / h);

@@ -1,7 +1,7 @@
-// Reading pictures to bring into a project: a PNG or JPEG file, the frames of an animated GIF, a
-// folder of numbered PNGs, and fitting a picture to the page. Every reader refuses a file it cannot
-// read whole, or one past the size bounds below, with a key of the language tables that tells
-// why; nothing is half read. Plain code; any thread.
+// Reading pictures to bring into a project: a PNG or JPEG file, the numbered PNGs of a folder,
+// and fitting a picture to the page (the sources of many pages are in page_sequence.h). Every
+// reader refuses a file it cannot read whole, or one past the size bounds below, with a key of the
+// language tables that tells why; nothing is half read. Plain code; any thread.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +23,11 @@ struct Picture {
 // The keys of the refusals' texts.
 inline constexpr const char* kNotAPictureKey = "importNotAPicture";
 inline constexpr const char* kTooLargeKey = "importTooLarge";
-inline constexpr const char* kTooManyPagesKey = "importTooManyPages";
 inline constexpr const char* kNothingToImportKey = "importNothing";
 
 // Bounds that keep an import's memory small whatever the file claims: a picture of more pixels
-// is refused before its pixels are made, a file larger than this is not read, and at most this
-// many pages come from one import.
+// is refused before its pixels are made, a file larger than this is not read, and one import
+// makes at most this many pages (the first of a longer source).
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 25;  // 32 Mpx (e.g. 8K × 4K)
 inline constexpr uintmax_t kMaxFileBytes = uintmax_t{256} << 20;
 inline constexpr int kMaxPages = 1000;
@@ -41,9 +40,6 @@ struct ReadOutcome {
 
 // A PNG or JPEG file (told apart by their first bytes, not by the name).
 ReadOutcome ReadPictureFile(const std::filesystem::path& path);
-// Every frame of an animated GIF, each shrunk (by a whole factor) to fit `fitW` × `fitH` when
-// larger, so that a large GIF holds no more than a page's memory per frame.
-ReadOutcome ReadGifFrames(const std::filesystem::path& path, int fitW, int fitH);
 // The PNG files of `folder` whose names end in a number before ".png" ("walk_007.png"), in the
 // order of that number (not of the name's text: 2 before 10). Files without a number are left
 // out. Empty when the folder cannot be listed.

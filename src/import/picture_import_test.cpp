@@ -1,13 +1,15 @@
 // Reading and fitting pictures to import: the fit's placement, the number order of a sequence,
-// and the refusal of damaged and hostile files.
+// and the refusal of damaged and hostile files and clips.
 #include "import/picture_import.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/platform/png.h"
 #include "engine/testing/temp_dir.h"
+#include "import/page_sequence.h"
 
 namespace pomelu::importing {
 namespace {
@@ -22,6 +24,21 @@ void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
 
 Picture Solid(int w, int h, Color32 c) {
   return {w, h, std::vector<Color32>(size_t(w) * h, c)};
+}
+
+// What importing `path` as pages on a 100 × 100 page gives: the refusal, or the pages.
+ReadOutcome AsPages(const fs::path& path) {
+  ReadOutcome out;
+  const SequenceScan scan = ScanSequence(path);
+  out.refusal = ReadSequence(
+      scan, path, 100, 100, size_t(kMaxPages),
+      [&](std::vector<Color32>& px) {
+        out.pictures.push_back({100, 100, px});
+        return true;
+      },
+      nullptr);
+  if (!out.refusal.empty()) out.pictures.clear();
+  return out;
 }
 
 TEST(FitToPage, ScalesDownKeepingAspectAndCentresNeverScalingUp) {
@@ -97,10 +114,17 @@ TEST(ImportReaders, RefuseDamagedAndHostileFiles) {
       break;
     }
   WriteBytes(dir.path() / "huge.jpg", hugeJpeg);
+  // Clips: a whole one, the same cut short, one without a video stream, one of 8192 × 4200.
+  const fs::path data(POMELU_TEST_DATA_DIR);
+  for (const char* clip : {"three_colours.mp4", "sound_only.webm", "huge_8192x4200.webm"})
+    fs::copy_file(data / clip, dir.path() / clip);
+  std::ifstream clipIn(data / "three_colours.mp4", std::ios::binary);
+  const std::vector<uint8_t> clip((std::istreambuf_iterator<char>(clipIn)), {});
+  WriteBytes(dir.path() / "cut.mp4", {clip.begin(), clip.begin() + long(clip.size() * 2 / 3)});
 
   struct Case {
     const char* file;
-    bool gif;
+    bool pages;  // read as the source of pages
     const char* refusal;
   } cases[] = {
       {"cut.png", false, kNotAPictureKey},
@@ -114,29 +138,71 @@ TEST(ImportReaders, RefuseDamagedAndHostileFiles) {
       {"good.png", false, ""},
       {"cut.jpg", false, kNotAPictureKey},
       {"huge.jpg", false, kTooLargeKey},
+      {"three_colours.mp4", true, ""},
+      {"cut.mp4", true, kNotAPictureKey},
+      {"sound_only.webm", true, kNotAPictureKey},
+      {"huge_8192x4200.webm", true, kTooLargeKey},
+      {"three_colours.mp4", false, kNotAPictureKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const ReadOutcome r =
-        c.gif ? ReadGifFrames(dir.path() / c.file, 100, 100) : ReadPictureFile(dir.path() / c.file);
+        c.pages ? AsPages(dir.path() / c.file) : ReadPictureFile(dir.path() / c.file);
     EXPECT_EQ(r.refusal, c.refusal);
     EXPECT_EQ(r.pictures.empty(), *c.refusal != '\0');
   }
 }
 
+TEST(ImportReaders, ASourceIsCountedWholeAndReadOnlyUpToTheLimit) {
+  engine::testing::TempDir dir;
+  // 1003 images of 1 × 1, red, built by hand.
+  std::vector<uint8_t> gif{'G',  'I', 'F', '8', '9', 'a', 1, 0, 1,  0,
+                           0x80, 0,   0,   255, 0,   0,   0, 0, 255};
+  for (int i = 0; i < 1003; ++i)
+    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0});
+  gif.push_back(0x3B);
+  WriteBytes(dir.path() / "long.gif", gif);
+  const SequenceScan scan = ScanSequence(dir.path() / "long.gif");
+  ASSERT_EQ(scan.refusal, "");
+  EXPECT_EQ(scan.kind, SequenceKind::kGif);
+  EXPECT_EQ(scan.pictures, 1003u);
+  size_t handed = 0;
+  const std::string refusal = ReadSequence(
+      scan, dir.path() / "long.gif", 8, 8, 1000,
+      [&](std::vector<Color32>& px) {
+        ++handed;
+        // 1:1 at the middle of the page, the rest clear.
+        EXPECT_EQ(px[size_t(3) * 8 + 3], (Color32{255, 0, 0, 255}));
+        EXPECT_EQ(std::count_if(px.begin(), px.end(), [](Color32 c) { return c.a != 0; }), 1);
+        return true;
+      },
+      nullptr);
+  EXPECT_EQ(refusal, "");
+  EXPECT_EQ(handed, 1000u);
+}
+
 TEST(ImportReaders, JpegIsReadAtItsSizeAndColour) {
-  const ReadOutcome r = ReadPictureFile(fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg");
-  ASSERT_EQ(r.refusal, "");
-  ASSERT_EQ(r.pictures.size(), 1u);
-  const Picture& p = r.pictures[0];
-  ASSERT_EQ(p.width, 16);
-  ASSERT_EQ(p.height, 8);
-  // The fixture is one colour, 0xC81E1E; the encoding is lossy.
-  for (Color32 c : p.pixels) {
-    EXPECT_NEAR(c.r, 0xC8, 8);
-    EXPECT_NEAR(c.g, 0x1E, 8);
-    EXPECT_NEAR(c.b, 0x1E, 8);
-    EXPECT_EQ(c.a, 255);
+  // Also under a name that the video libraries would otherwise take for a numbered sequence
+  // ("%d"), beside a file such a sequence would read instead.
+  engine::testing::TempDir dir;
+  fs::copy_file(fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg", dir.path() / "red%d.jpg");
+  WriteBytes(dir.path() / "red0.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
+  for (const fs::path& path :
+       {fs::path(POMELU_TEST_DATA_DIR) / "red16x8.jpg", dir.path() / "red%d.jpg"}) {
+    SCOPED_TRACE(path.string());
+    const ReadOutcome r = ReadPictureFile(path);
+    ASSERT_EQ(r.refusal, "");
+    ASSERT_EQ(r.pictures.size(), 1u);
+    const Picture& p = r.pictures[0];
+    ASSERT_EQ(p.width, 16);
+    ASSERT_EQ(p.height, 8);
+    // The fixture is one colour, 0xC81E1E; the encoding is lossy.
+    for (Color32 c : p.pixels) {
+      EXPECT_NEAR(c.r, 0xC8, 8);
+      EXPECT_NEAR(c.g, 0x1E, 8);
+      EXPECT_NEAR(c.b, 0x1E, 8);
+      EXPECT_EQ(c.a, 255);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 #include "app/test_support.h"
@@ -319,6 +321,66 @@ TEST(Lasso, ThePathShowsDashedWhileItIsDrawnAndTheSwitchSaysWhichSelectionItMake
     ASSERT_TRUE(ed.driver->Tap("Btn_SelectLasso"));
     EXPECT_TRUE(testing::TipReads(ed, testing::TableText(ed, "selectRectangle")));
   }
+}
+
+TEST(Lasso, WhileCopyOrCutIsAskedThePathIsOutlinedNotItsBoundingBox) {
+  Editor ed;
+  FillUpperHalf(ed);
+  SelectTriangle(ed);
+  ed.driver->Frame();
+  EXPECT_EQ(ed.engine->scene().Find("SelectChosen"), nullptr);
+  ASSERT_NE(ed.engine->scene().Find("SelectChosenPath"), nullptr);
+  // Dashes in the selection's colour along the triangle's base and its left side; none along
+  // the bounding box's top, away from the apex, nor down its left side.
+  const std::vector<Color32> screen = ed.driver->ScreenPixels();
+  auto line = [&](int x, int y) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      const Color32 px = screen[size_t(y + dy) * 120 + x];
+      if (px.g > 200 && px.r < 100 && px.b < 100) return true;
+    }
+    return false;
+  };
+  int base = 0, side = 0, boxTop = 0, boxLeft = 0;
+  for (int x = 24; x < 96; ++x) base += line(x, 130);
+  for (int y = 134; y < 206; ++y) side += line(20 + (y - 130) / 2, y);
+  for (int x = 22; x < 44; ++x) boxTop += line(x, 209);
+  for (int y = 150; y < 206; ++y) boxLeft += line(21, y);
+  EXPECT_GT(base, 20);
+  EXPECT_GT(side, 20);
+  EXPECT_EQ(boxTop, 0);
+  EXPECT_EQ(boxLeft, 0);
+  // A rectangle's selection after it is outlined as a rectangle again.
+  ASSERT_TRUE(ed.driver->Tap("Btn_SelectCancel"));
+  ASSERT_TRUE(ed.driver->Tap("Btn_Select"));
+  ASSERT_TRUE(ed.driver->Call("SetSelectLasso", {0}));
+  ed.driver->Drag(0, {20, 130}, {100, 210}, 6);
+  ed.driver->Frame();
+  EXPECT_NE(ed.engine->scene().Find("SelectChosen"), nullptr);
+  EXPECT_EQ(ed.engine->scene().Find("SelectChosenPath"), nullptr);
+}
+
+TEST(Lasso, TheSwitchIsKeptInThePreferences) {
+  testing::TempDir dir;
+  const std::string prefs = (dir.path() / "preferences").string();
+  // An editor as the program makes one, with its preferences in a file; `lasso` is what it
+  // starts with, `then` the script run before it is closed.
+  auto run = [&](bool lasso, const std::string& then) {
+    engine::EngineConfig cfg;
+    cfg.screenWidth = 120;
+    cfg.screenHeight = 240;
+    cfg.preferencesPath = prefs;
+    auto engine = std::make_unique<engine::Engine>(cfg);
+    AnswerFirstStart(*engine);
+    EditorScene scene = BuildEditorScene(*engine, dir.path().string());
+    auto driver = std::make_unique<engine::HeadlessDriver>(*engine);
+    driver->Frame();
+    EXPECT_EQ(scene.painter->selectionView().lassoOn(), lasso);
+    std::ostringstream err;
+    EXPECT_EQ(driver->RunScript(then, err), 0) << err.str();
+  };
+  run(false, "tap Btn_Select\ntap Btn_SelectLasso\nframe\n");
+  run(true, "call SetSelectLasso 0\nframe\n");
+  run(false, "");
 }
 
 }  // namespace

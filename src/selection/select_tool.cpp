@@ -122,6 +122,7 @@ void SelectTool::SelectLasso(const std::vector<Vec2>& screenPath) {
   }
   std::optional<LassoMask> mask = LassoCoverage(path, ctx_.width, ctx_.height);
   if (!mask) return;
+  chosenPath = std::move(path);
   engine::Camera* fixed = ctx_.current_fixed_camera();
   const Vec3 G = fixed->ViewportToWorldPoint({0, 0, 1});
   const Vec3 O = fixed->ViewportToWorldPoint({1, 1, 1});
@@ -149,6 +150,7 @@ void SelectTool::SelectRect(Vec2 begin, Vec2 end) {
   const int bottom = int(std::fabs(Bo - G.y) / ph * H), top = int(std::fabs(T - G.y) / ph * H);
   const int x = left, y = bottom, width = std::abs(right - left), height = std::abs(top - bottom);
   if (width < 1 || height < 1) return;
+  chosenPath.clear();
   // The picture goes over the centre of the pixels it is read from, so that it covers them
   // exactly (the middle of the dragged corners can lie a fraction of a pixel off it).
   const Vec3 target{G.x + (float(x) + width * 0.5f) / W * (O.x - G.x),

@@ -85,6 +85,9 @@ class SelectTool : public CanvasTool {
   bool lasso = false;          // drags draw free-form paths
   bool drawLasso = false;      // the path being drawn shows (the interface draws it dashed)
   std::vector<engine::Vec2> lassoPath;  // the free-form path so far, screen pixels
+  // The path of the open free-form selection, layer pixels (empty for a rectangle's): outlined
+  // while copy or cut is asked.
+  std::vector<engine::Vec2> chosenPath;
   bool isSelected = false;
   // The copy-or-cut question is open (from the selection until copy, cut, OK or Cancel).
   bool copyOrCutAsked = false;

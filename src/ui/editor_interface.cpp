@@ -6,6 +6,7 @@
 #include "ui/color_picker_window.h"
 #include "ui/handle_frame.h"
 #include "ui/icons.h"
+#include "ui/import_window.h"
 #include "ui/interface_build.h"
 #include "ui/keyboard_shortcuts.h"
 #include "ui/layer_window.h"
@@ -71,6 +72,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   BuildSelectionUi(b, morePanel);
   SceneObject* winOnion = BuildOnionWindow(b);
   BuildOnionButton(b, morePanel);
+  SceneObject* winImport = BuildImportWindow(b);
+  BuildImportButton(b, morePanel);
   SceneObject* winText = BuildTextWindow(b);
   SceneObject* winRename = BuildRenameWindow(b);
   SceneObject* tutorialRoot = BuildTutorial(b);
@@ -113,6 +116,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->windows.push_back(winText);
   ui->windows.push_back(winOnion);
   ui->windows.push_back(winRename);
+  ui->windows.push_back(winImport);
   LabelMorePanel(b, morePanel);
   AimTutorial(b, tutorialRoot);
   managerObj->SetActive(true);

@@ -34,6 +34,23 @@ void LassoGlyph(cairo_t* cr, const engine::Color&) {
   cairo_stroke(cr);
 }
 
+// A closed path through `path` (screen pixels, inside the box `r`), dashed in `c`.
+void DashedClosedPath(cairo_t* cr, const engine::Box& r, const std::vector<engine::Vec2>& path,
+                      const engine::Color& c, float dashLength, float lineWidth) {
+  if (path.size() < 2) return;
+  const double dash[] = {dashLength, dashLength * 0.6};
+  cairo_save(cr);
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_set_line_width(cr, lineWidth);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+  cairo_move_to(cr, r.x0 + path[0].x, r.y0 + path[0].y);
+  for (size_t i = 1; i < path.size(); ++i) cairo_line_to(cr, r.x0 + path[i].x, r.y0 + path[i].y);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 // Shows and hides the selection's pieces, places the drag rectangle and picks the copy/paste
 // button's picture, after the frame's tools have run.
 class SelectionViews : public engine::Behaviour {
@@ -43,6 +60,10 @@ class SelectionViews : public engine::Behaviour {
   SceneObject* question = nullptr;
   SceneObject* rectangle = nullptr;
   SceneObject* chosen = nullptr;  // the dashed outline of the picture while copy or cut is asked
+  // The same for a free-form selection: its path, as it was drawn.
+  SceneObject* chosenPath = nullptr;
+  engine::Image* chosenPathImage = nullptr;
+  std::vector<engine::Vec2> shownPath;  // screen pixels
   SceneObject* lassoPath = nullptr;  // the free-form path while it is drawn
   engine::Image* lassoImage = nullptr;
   size_t lassoPoints = 0;  // the points drawn last: the picture is redrawn when more come
@@ -70,7 +91,14 @@ class SelectionViews : public engine::Behaviour {
     }
     if (!lasso) lassoPoints = 0;
     engine::Box box;
-    const bool outline = t.askingCopyOrCut() && t.chosenRectangle(box);
+    std::vector<engine::Vec2> path;
+    const bool freeForm = t.askingCopyOrCut() && t.chosenPath(path);
+    if (chosenPath->activeSelf() != freeForm) chosenPath->SetActive(freeForm);
+    if (freeForm && path != shownPath) {
+      shownPath = std::move(path);
+      chosenPathImage->SetDirty();
+    }
+    const bool outline = t.askingCopyOrCut() && !freeForm && t.chosenRectangle(box);
     if (chosen->activeSelf() != outline) chosen->SetActive(outline);
     if (outline) {
       auto* rt = chosen->GetComponent<engine::RectTransform>();
@@ -144,23 +172,25 @@ void BuildSelectionUi(const InterfaceBuild& b, SceneObject* morePanel) {
   lassoImage->set_painter(
       [p, c, dashLength, lineWidth](cairo_t* cr, const engine::Box& r, const engine::Color&) {
         const std::vector<engine::Vec2>& path = p->selectionView().lassoPath();
-        if (path.size() < 2) return;
-        const double dash[] = {dashLength, dashLength * 0.6};
-        cairo_save(cr);
-        cairo_set_dash(cr, dash, 2, 0);
-        cairo_set_line_width(cr, lineWidth);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-        cairo_move_to(cr, r.x0 + path[0].x, r.y0 + path[0].y);
-        for (size_t i = 1; i < path.size(); ++i)
-          cairo_line_to(cr, r.x0 + path[i].x, r.y0 + path[i].y);
-        cairo_close_path(cr);
-        cairo_stroke(cr);
-        cairo_restore(cr);
+        DashedClosedPath(cr, r, path, c, dashLength, lineWidth);
       });
   lassoPath->SetActive(false);
   views->lassoPath = lassoPath;
   views->lassoImage = lassoImage;
+
+  // A free-form selection's path, dashed the same way, in place of the chosen rectangle.
+  SceneObject* chosenPath = MakeUI(scene, "SelectChosenPath", b.canvas);
+  chosenPath->GetComponent<engine::RectTransform>()->Stretch({0, 0}, {1, 1});
+  auto* chosenPathImage = chosenPath->AddComponent<engine::Image>();
+  chosenPathImage->raycastTarget = false;
+  chosenPathImage->set_painter(
+      [views, c, dashLength, lineWidth](cairo_t* cr, const engine::Box& r, const engine::Color&) {
+        const std::vector<engine::Vec2>& path = views->shownPath;
+        DashedClosedPath(cr, r, path, c, dashLength, lineWidth);
+      });
+  chosenPath->SetActive(false);
+  views->chosenPath = chosenPath;
+  views->chosenPathImage = chosenPathImage;
 
   // The switch, OK and Cancel, in a small bar under the top bar.
   b.engine.resources().RegisterPicture("Img/UI/lasso", IconOnGrid(LassoGlyph));

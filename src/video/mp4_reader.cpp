@@ -21,6 +21,8 @@ DecodedVideo ReadVideoFile(const std::string& path) {
   AVFormatContext* fmtRaw = nullptr;
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  // A picture file's name is its name: "shot%d.jpg" must not stand for shot0.jpg, shot1.jpg, ….
+  av_dict_set(&opts, "pattern_type", "none", 0);
   int r = avformat_open_input(&fmtRaw, ("file:" + path).c_str(), nullptr, &opts);
   av_dict_free(&opts);
   if (r < 0) throw fail("cannot open");
