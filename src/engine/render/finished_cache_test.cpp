@@ -153,27 +153,36 @@ TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
 TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyTheNewestStrokes) {
   struct Case {
     bool cache;
+    // The whole picture was taken before the stroke began, as a store or a checkpoint of the
+    // page takes it: the strokes made after it stay out of the kept picture all the same.
+    bool wholePictureFirst;
     int maxDrawn;  // renderers drawn in a frame where only the newest stroke grows
   };
-  for (const Case c : {Case{true, int(RenderSystem::kMostChanging)}, Case{false, 1000}}) {
+  const int most = int(RenderSystem::kMostChanging);
+  for (const Case c : {Case{true, false, most}, Case{true, true, most}, Case{false, false, 1000}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "cache " << c.cache << ", whole picture first " << c.wholePictureFirst);
     World w(c.cache);
     std::mt19937 r(5);
     for (int i = 0; i < 60; ++i) w.AddStroke(r);
     w.Frame();
+    if (c.wholePictureFirst) {
+      w.Frame();
+      ASSERT_NE(w.engine.render().WholePicture(*w.camera), nullptr);
+    }
     PolylineRenderer* s = w.AddStroke(r);
     w.Frame();  // the earlier strokes are finished now
-    int most = 0;
+    int drawn = 0;
     for (int i = 0; i < 10; ++i) {
       s->set_positionCount(s->positionCount() + 1);
       s->SetPosition(s->positionCount() - 1, {-0.4f + 0.08f * i, 0.1f, 1});
       w.Frame();
-      most = std::max(most, w.engine.render().stats().renderersDrawn);
+      drawn = std::max(drawn, w.engine.render().stats().renderersDrawn);
     }
     if (c.cache) {
-      EXPECT_LE(most, c.maxDrawn);
+      EXPECT_LE(drawn, c.maxDrawn);
     } else {
-      EXPECT_GT(most, int(RenderSystem::kMostChanging))
-          << "the plain camera draws the strokes under";
+      EXPECT_GT(drawn, most) << "the plain camera draws the strokes under";
     }
   }
 }

@@ -341,6 +341,13 @@ void RenderSystem::RenderCameras() {
     if (cam->isActiveAndEnabled() && cam->targetTexture()) RenderCamera(*cam);
 }
 
+SortKey RenderSystem::PastLast() const {
+  if (sorted_.empty()) return SortKey::Lowest();
+  SortKey k = sorted_.back()->sortKey();
+  ++k.serial;
+  return k;
+}
+
 size_t RenderSystem::FirstAtOrAfter(const SortKey& key) const {
   auto it = std::lower_bound(sorted_.begin(), sorted_.end(), key,
                              [](const Renderer* r, const SortKey& k) { return r->sortKey() < k; });
@@ -558,7 +565,7 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
     if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
     if (to > boundary) {
       if (v.drawnAll) DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
-      v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : SortKey::Highest();
+      v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : PastLast();
     }
   }
   if (painted) v.blank = false;
@@ -620,7 +627,7 @@ cairo_surface_t* RenderSystem::WholePicture(Camera& cam, bool* blank) {
     DrawRange(cr, cam, all, from, sorted_.size(), first->drawn.group, v->z, &painted);
     cairo_destroy(cr);
     if (painted) v->blank = false;
-    v->boundary = SortKey::Highest();
+    v->boundary = PastLast();
   }
   cairo_surface_flush(v->picture);
   if (blank) *blank = v->blank;

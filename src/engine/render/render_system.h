@@ -143,6 +143,10 @@ class RenderSystem {
   void RunPostRender(Camera& cam);
   // The camera's rectangle with groups drawn from their pictures.
   void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
+  // The boundary of a picture that holds every member there is now: right after the last one in
+  // drawing order, so that members made later (the next stroke) stay out of it and are drawn
+  // over it, not into every row they touch.
+  SortKey PastLast() const;
   // The first index of sorted_ at or after `key`.
   size_t FirstAtOrAfter(const SortKey& key) const;
 
