@@ -78,8 +78,12 @@ void Both(World& a, World& b, int seed, Op op) {
 }
 
 // Six hundred random changes, each followed by a frame whose picture must be the full draw's.
-void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
+// With `keptPictures`, the cached camera shows the group's kept picture itself whenever the
+// group came to it whole and unchanged (moved together with the camera, as a page turned to the
+// place behind), and every change after that must still show as in a full draw.
+void ExpectEveryKindOfChangeAsAFullDraw(bool widths, bool keptPictures) {
   World cached(true, widths), plain(false, widths);
+  cached.camera->showsKeptPictures = keptPictures;
   std::mt19937 pick(3);
   for (int i = 0; i < 12; ++i)
     Both(cached, plain, i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
@@ -92,7 +96,7 @@ void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
   same("first frame", 0);
   std::uniform_real_distribution<float> u(-0.5f, 0.5f);
   for (int step = 1; step <= 600; ++step) {
-    const int kind = int(pick() % 8);
+    const int kind = int(pick() % 9);
     const size_t n = cached.strokes.size();
     const size_t k = pick() % n;
     const float x = u(pick), y = u(pick);
@@ -127,8 +131,14 @@ void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
           break;
         case 6:
           what = "view";
-          w.camera->gameObject().set_position({x * 0.2f, y * 0.2f, 0});
+          w.camera->gameObject().set_position(w.layer->position() + Vec3{x * 0.2f, y * 0.2f, 0});
           w.camera->set_fieldOfView(50 + 20 * (x + 0.5f));
+          break;
+        case 7:
+          what = "moved whole with the camera";
+          w.layer->set_position(w.layer->position() + Vec3{x * 4, y * 4, 0});
+          w.camera->gameObject().set_position(w.camera->gameObject().position() +
+                                              Vec3{x * 4, y * 4, 0});
           break;
         default:
           what = "point moved";
@@ -143,11 +153,14 @@ void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
 }
 
 TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
-  for (bool widths : {false, true}) {
-    SCOPED_TRACE(widths ? "strokes with a width at each point" : "strokes of one width");
-    ExpectEveryKindOfChangeAsAFullDraw(widths);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
+  for (bool keptPictures : {false, true})
+    for (bool widths : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (widths ? "strokes with a width at each point" : "strokes of one width")
+                   << (keptPictures ? ", showing kept pictures" : ""));
+      ExpectEveryKindOfChangeAsAFullDraw(widths, keptPictures);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyTheNewestStrokes) {
@@ -188,34 +201,64 @@ TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyTheNewestStrokes) {
 }
 
 // Two cameras side by side, as the current and the previous page are shown: a group that moves
-// from the first camera's place to the second's is drawn there from its kept picture.
+// from the first camera's place to the second's is drawn there from its kept picture. A second
+// camera that shows kept pictures (the page behind) shows the picture itself, with no memory of
+// its own, unless a member is still changing as it arrives (a stroke drawn on through a turn).
 TEST(FinishedElementCache, AGroupMovedToAnotherCameraWithTheSameViewIsNotDrawnAgain) {
-  World w(true);
-  auto second = std::make_shared<RenderTarget>(kSize, kSize);
-  SceneObject* o = w.engine.scene().CreateObject("second camera");
-  o->set_position({100, 0, 0});
-  Camera* other = o->AddComponent<Camera>();
-  other->set_targetTexture(second);
-  other->cacheFinishedElements = true;
-  std::mt19937 r(9);
-  for (int i = 0; i < 40; ++i) w.AddStroke(r);
-  w.Frame();
-  w.Frame();
-  const std::vector<uint8_t> before = w.Bytes();
-  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+  struct Case {
+    bool keptPictures;
+    bool strokeGrowsThrough;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "kept pictures " << c.keptPictures << ", stroke grows "
+                                      << c.strokeGrowsThrough);
+    World w(true), plain(false);
+    auto second = std::make_shared<RenderTarget>(kSize, kSize);
+    SceneObject* o = w.engine.scene().CreateObject("second camera");
+    o->set_position({100, 0, 0});
+    Camera* other = o->AddComponent<Camera>();
+    other->set_targetTexture(second);
+    other->cacheFinishedElements = true;
+    other->showsKeptPictures = c.keptPictures;
+    for (int i = 0; i < 40; ++i)
+      Both(w, plain, i, [](World& x, std::mt19937& r) { x.AddStroke(r); });
+    w.Frame();
+    w.Frame();
+    EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+    PolylineRenderer* last = w.strokes.back();
+    auto grow = [&](World& x) {
+      if (!c.strokeGrowsThrough) return;
+      PolylineRenderer* s = x.strokes.back();
+      s->set_positionCount(s->positionCount() + 1);
+      s->SetPosition(s->positionCount() - 1, {0.3f, -0.3f, 1});
+    };
+    grow(w);
+    grow(plain);
+    w.layer->set_position({100, 0, 0});
+    w.Frame();
+    plain.Frame();
+    plain.camera->RenderWhole();
+    const uint8_t* p = second->FlushedArgb();
+    EXPECT_TRUE(std::vector<uint8_t>(p, p + size_t(second->stride()) * kSize) == plain.Bytes());
+    // Only the newest stroke, which is kept out of the picture, is drawn.
+    EXPECT_LE(w.engine.render().stats().renderersDrawn, 1);
+    EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+    EXPECT_EQ(second->showsOther(), c.keptPictures && !c.strokeGrowsThrough);
+    if (c.strokeGrowsThrough) {
+      // The stroke goes on growing there: a frame still draws only the newest strokes.
+      for (int i = 0; i < 3; ++i) {
+        last->set_positionCount(last->positionCount() + 1);
+        last->SetPosition(last->positionCount() - 1, {-0.3f + 0.2f * i, 0.2f, 1});
+        w.Frame();
+        EXPECT_LE(w.engine.render().stats().renderersDrawn, int(RenderSystem::kMostChanging));
+      }
+    }
 
-  w.layer->set_position({100, 0, 0});
-  w.Frame();
-  const uint8_t* p = second->FlushedArgb();
-  EXPECT_TRUE(std::vector<uint8_t>(p, p + size_t(second->stride()) * kSize) == before);
-  // Only the newest stroke, which is kept out of the picture, is drawn.
-  EXPECT_LE(w.engine.render().stats().renderersDrawn, 1);
-  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
-
-  // A hidden group keeps no picture.
-  w.layer->SetActive(false);
-  w.Frame();
-  EXPECT_EQ(w.engine.render().keptGroupPictures(), 0);
+    // A hidden group keeps no picture.
+    w.layer->SetActive(false);
+    w.Frame();
+    EXPECT_EQ(w.engine.render().keptGroupPictures(), 0);
+  }
 }
 
 // A page put away and brought back hides and shows its whole group. Shown again unchanged, its

@@ -254,6 +254,12 @@ void RenderSystem::ProcessChanges() {
       keepPictures = true;
       r->hiddenWithGroup = true;
     }
+    if (r->lookChange || r->activityChange || vis != r->drawn.visible || !(r->drawn.key == key) ||
+        group != r->drawn.group) {
+      for (uint64_t g : {group, r->drawn.group})
+        if (auto it = groups_.find(g); g && it != groups_.end())
+          it->second.lookChangedAt = stepped_;
+    }
     if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible || !(r->drawn.key == key)) {
       if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
       if (vis) AddBoxToCameras(now, z);
@@ -603,8 +609,15 @@ cairo_surface_t* RenderSystem::WholePicture(Camera& cam, bool* blank) {
     cairo_surface_flush(plain);
     return plain;
   }
-  const IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
-  const Box view = BoxOf(all);
+  Renderer* first = OnlyGroupSeen(cam);
+  GroupView* v = first ? CompleteView(cam, *first) : nullptr;
+  if (!v) return nullptr;
+  if (blank) *blank = v->blank;
+  return v->picture;
+}
+
+Renderer* RenderSystem::OnlyGroupSeen(Camera& cam) {
+  const Box view = BoxOf({0, 0, cam.pixelWidth(), cam.pixelHeight()});
   // Everything the camera would draw must belong to one group, at one depth.
   Renderer* first = nullptr;
   Affine2 w2d;
@@ -616,22 +629,25 @@ cairo_surface_t* RenderSystem::WholePicture(Camera& cam, bool* blank) {
     else if (r->drawn.group != first->drawn.group || r->drawn.z != first->drawn.z)
       return nullptr;
   }
-  if (!first) return nullptr;
-  GroupView* v = ViewFor(cam, *first);
+  return first;
+}
+
+RenderSystem::GroupView* RenderSystem::CompleteView(Camera& cam, const Renderer& first) {
+  GroupView* v = ViewFor(cam, first);
   if (!v || !v->complete()) return nullptr;
   // The members from the boundary on join the picture, drawn unclipped as in a full draw.
   const size_t from = FirstAtOrAfter(v->boundary);
   if (from < sorted_.size()) {
+    const IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
     cairo_t* cr = cairo_create(v->picture);
     bool painted = false;
-    DrawRange(cr, cam, all, from, sorted_.size(), first->drawn.group, v->z, &painted);
+    DrawRange(cr, cam, all, from, sorted_.size(), first.drawn.group, v->z, &painted);
     cairo_destroy(cr);
     if (painted) v->blank = false;
     v->boundary = PastLast();
   }
   cairo_surface_flush(v->picture);
-  if (blank) *blank = v->blank;
-  return v->picture;
+  return v;
 }
 
 void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {
@@ -719,6 +735,29 @@ void RenderSystem::RenderCamera(Camera& cam) {
       ++stats_.camerasRendered;
       RunPostRender(cam);
       return;
+    }
+    // Drawings nobody draws on, moved here whole: the target shows their kept picture itself.
+    if (cam.showsKeptPictures && !target->displayTransformed) {
+      Renderer* first = OnlyGroupSeen(cam);
+      auto it = first ? groups_.find(first->drawn.group) : groups_.end();
+      // A member that changed in this frame or the one before (a stroke still drawn on a page
+      // just turned away) would be folded into the picture while it still changes; a picture
+      // not drawn whole for this view yet (after a zoom) is left to the budget of new views.
+      const GroupView* own = first ? ExistingView(cam, *first) : nullptr;
+      const bool steady =
+          it != groups_.end() && it->second.lookChangedAt + 1 < stepped_ && own && own->complete();
+      if (GroupView* v = steady ? CompleteView(cam, *first) : nullptr) {
+        if (v->blank)
+          target->ShowNothing();
+        else
+          target->ShowInstead(v->picture);
+        target->damage().AddAll();
+        target->Touch();
+        cam.dirty.Clear();
+        ++stats_.camerasRendered;
+        RunPostRender(cam);
+        return;
+      }
     }
     // Drawn into from now on: a picture of its own again, drawn whole when it was new. What it
     // showed until now (another picture, or nothing) is what it draws outside the areas that

@@ -44,6 +44,7 @@ class RenderSystem {
   void ResetStats() {
     stats_ = {};
     work_left_ = kWorkPerFrame;
+    ++stepped_;
   }
   // Pictures of render groups kept now, for tests and memory figures.
   int keptGroupPictures() const;
@@ -98,6 +99,8 @@ class RenderSystem {
   struct GroupState {
     ObjectRef root;
     std::vector<std::unique_ptr<GroupView>> views;
+    // The frame (stepped_) in which a member last changed other than by moving with the group.
+    uint64_t lookChangedAt = 0;
   };
 
   void AddBoxToCameras(const Box& worldBox, float z);
@@ -141,6 +144,12 @@ class RenderSystem {
   enum class Sight { Nothing, Plain, Other };
   Sight WhatIsSeen(Camera& cam, cairo_surface_t** plain);
   void RunPostRender(Camera& cam);
+  // The group `cam` alone sees (one group at one depth, nothing else), when its picture for the
+  // view is complete: the first member of it in drawing order; else null.
+  Renderer* OnlyGroupSeen(Camera& cam);
+  // The kept picture of the group of `first` for the view of `cam` with every member drawn in
+  // (those past its boundary join it); null when the view's picture is not complete.
+  GroupView* CompleteView(Camera& cam, const Renderer& first);
   // The camera's rectangle with groups drawn from their pictures.
   void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
   // The boundary of a picture that holds every member there is now: right after the last one in
@@ -164,6 +173,7 @@ class RenderSystem {
   };
   std::vector<StandIn> standIns_;
   uint64_t frame_ = 0;
+  uint64_t stepped_ = 0;  // frames begun (ResetStats)
   // What is left this frame of kWorkPerFrame for views drawn anew.
   int work_left_ = kWorkPerFrame;
   Stats stats_;
