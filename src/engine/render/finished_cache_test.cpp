@@ -423,5 +423,67 @@ TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnByABudgetOfWorkAFrame) {
   }
 }
 
+// A page turned to while the zoomed views are still drawn by their budget: the group that
+// comes into a view whose picture is not finished is shown meanwhile from a finished picture of
+// another view, moved and scaled, and its own picture goes on by the budget instead of every
+// member being drawn in that frame; once done, the view shows exactly a full draw.
+TEST(FinishedElementCache, AGroupTurnedIntoAViewStillBeingDrawnWaitsForTheBudget) {
+  constexpr int kStrokes = 80;                                  // ten frames of drawing
+  constexpr int kPoints = RenderSystem::kWorkPerFrame / 8 - 1;  // eight strokes a frame
+  EngineConfig cfg;
+  cfg.screenWidth = cfg.screenHeight = kSize;
+  Engine e(cfg);
+  // The current page's camera at the origin, the page behind's far to the side.
+  std::shared_ptr<RenderTarget> targets[2];
+  Camera* cams[2];
+  SceneObject* layers[2];
+  for (int i = 0; i < 2; ++i) {
+    targets[i] = std::make_shared<RenderTarget>(kSize, kSize);
+    SceneObject* o = e.scene().CreateObject("camera");
+    o->set_position({100.0f * i, 0, 0});
+    cams[i] = o->AddComponent<Camera>();
+    cams[i]->set_targetTexture(targets[i]);
+    cams[i]->cacheFinishedElements = true;
+    cams[i]->previewViewChanges = true;
+    layers[i] = e.scene().CreateObject("layer");
+    layers[i]->set_position({100.0f * i, 0, 0});
+    layers[i]->AddComponent<RenderGroup>();
+  }
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+  // One short stroke on the current page, many long ones on the page behind.
+  for (int i = 0; i < 1 + kStrokes; ++i) {
+    SceneObject* layer = layers[i == 0 ? 0 : 1];
+    auto* lr = e.scene().CreateObject("stroke", layer)->AddComponent<PolylineRenderer>();
+    lr->set_startColor({0.2f, 0.4f, 0.9f, 0.6f});
+    lr->set_endColor(lr->startColor());
+    lr->set_sortingOrder(i);
+    std::vector<Vec3> points;
+    for (int k = 0; k < (i == 0 ? 2 : kPoints); ++k)
+      points.push_back({k % 2 ? 0.3f : -0.3f, u(rng), 1});
+    lr->SetPositions(points);
+  }
+  e.Step(0.01);
+  for (Camera* c : cams) c->set_fieldOfView(50);  // a zoom of both views
+  // The current view is done at once; the view behind is half way when the page turns back.
+  for (int i = 0; i < Camera::kViewRestFrames + 3; ++i) e.Step(0.01);
+  ASSERT_FALSE(targets[0]->displayTransformed);
+  ASSERT_TRUE(targets[1]->displayTransformed) << "the view behind is still being drawn";
+  layers[1]->set_position({0, 0, 0});
+  layers[0]->set_position({100, 0, 0});
+  int most = 0;
+  for (int i = 0; i < 10; ++i) {
+    e.Step(0.01);
+    most = std::max(most, e.render().stats().renderersDrawn);
+  }
+  EXPECT_LE(most, 8 + 2) << "strokes drawn in one frame";
+  const uint8_t* p = targets[0]->FlushedArgb();
+  const std::vector<uint8_t> shown(p, p + size_t(targets[0]->stride()) * kSize);
+  cams[0]->cacheFinishedElements = false;
+  cams[0]->RenderWhole();
+  p = targets[0]->FlushedArgb();
+  EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(targets[0]->stride()) * kSize));
+}
+
 }  // namespace
 }  // namespace engine

@@ -413,6 +413,26 @@ RenderSystem::GroupView* RenderSystem::NearView(uint64_t group, const Affine2& t
   return nullptr;
 }
 
+RenderSystem::GroupView* RenderSystem::ScaledView(uint64_t group, const Affine2& toDevice, int w,
+                                                  int h, float z, const Color& bg) {
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return nullptr;
+  // The finished picture whose scale comes closest to the view's.
+  const double want = std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx);
+  GroupView* best = nullptr;
+  double bestRatio = 0;
+  for (auto& v : it->second.views) {
+    if (v->width != w || v->height != h || v->z != z || !(v->background == bg) || !v->complete())
+      continue;
+    const Affine2& m = v->toDevice;
+    const double have = std::fabs(m.xx * m.yy - m.xy * m.yx);
+    if (have <= 0 || want <= 0) continue;
+    const double ratio = std::max(have / want, want / have);
+    if (!best || ratio < bestRatio) best = v.get(), bestRatio = ratio;
+  }
+  return best;
+}
+
 RenderSystem::GroupView* RenderSystem::FindView(Camera& cam, const Renderer& r,
                                                 const GroupView* keep) {
   SceneObject* root = scene_.Get(r.drawn.group);
@@ -673,28 +693,50 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
         double dx = 0, dy = 0;
         GroupView* own = ExistingView(cam, *r);
         GroupView* near = nullptr;
+        // A picture of another scale standing in, with the transform from its pixels to this
+        // view's.
+        GroupView* scaled = nullptr;
+        Affine2 scaledToHere;
         SceneObject* root = scene_.Get(g);
         if ((!own || !own->complete()) && cam.previewViewChanges && root) {
           const Affine2 toDevice = GroupToDevice(cam, *root, r->drawn.z);
           near = NearView(g, toDevice, cam.pixelWidth(), cam.pixelHeight(), r->drawn.z,
                           cam.backgroundColor);
-          if (near) {
-            FindView(cam, *r, near);  // this view's own picture, drawn from the next frame on
-            near->usedAt = frame_;
-            dx = std::round(toDevice.x0 - near->toDevice.x0);
-            dy = std::round(toDevice.y0 - near->toDevice.y0);
+          // A group that came into a view still being drawn anew (a page turned to while a
+          // zoomed view is drawn by its budget) is shown for a moment from a finished picture
+          // of another view, moved and scaled as a pinch shows it, rather than having every
+          // member drawn in this frame.
+          if (!near && own) {
+            scaled = ScaledView(g, toDevice, cam.pixelWidth(), cam.pixelHeight(), r->drawn.z,
+                                cam.backgroundColor);
+            if (scaled) scaledToHere = toDevice * scaled->toDevice.Inverse();
+          }
+          if (near || scaled) {
+            GroupView* other = near ? near : scaled;
+            FindView(cam, *r, other);  // this view's own picture, drawn from the next frame on
+            other->usedAt = frame_;
+            if (near) {
+              dx = std::round(toDevice.x0 - near->toDevice.x0);
+              dy = std::round(toDevice.y0 - near->toDevice.y0);
+            }
             if (std::none_of(standIns_.begin(), standIns_.end(),
                              [&](auto& s) { return s.cam == &cam && s.group == g; }))
               standIns_.push_back({&cam, g, toDevice, r->drawn.z});
           }
         }
-        view = near ? near : ViewFor(cam, *r);
+        view = near ? near : scaled ? scaled : ViewFor(cam, *r);
         placed.push_back({g, view});
         // A blank picture adds nothing to the cleared rectangle.
         if (view && view->z == r->drawn.z && !view->blank) {
           *painted = true;
           cairo_set_operator(cr, drewAny ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
           cairo_set_source_surface(cr, view->picture, dx, dy);
+          if (scaled) {
+            const Affine2 m = scaledToHere.Inverse();  // this view's pixels to the picture's
+            const cairo_matrix_t cm{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+            cairo_pattern_set_matrix(cairo_get_source(cr), &cm);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+          }
           cairo_paint(cr);
           cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
           drewAny = true;

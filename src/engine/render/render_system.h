@@ -118,6 +118,10 @@ class RenderSystem {
   // of less than kStandInPixels; null when there is none.
   GroupView* NearView(uint64_t group, const Affine2& toDevice, int w, int h, float z,
                       const Color& bg);
+  // The complete picture of group `group` for any view whose scale comes closest to that of
+  // `toDevice`; null when there is none.
+  GroupView* ScaledView(uint64_t group, const Affine2& toDevice, int w, int h, float z,
+                        const Color& bg);
   // Draws the stand-in views a band further; a camera whose own pictures are complete is drawn
   // anew from them.
   void RefineStandIns();
