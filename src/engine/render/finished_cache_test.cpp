@@ -169,15 +169,28 @@ TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyTheNewestStrokes) {
     // The whole picture was taken before the stroke began, as a store or a checkpoint of the
     // page takes it: the strokes made after it stay out of the kept picture all the same.
     bool wholePictureFirst;
+    // Another page's strokes stand later in the drawing order than the next stroke of this one
+    // (each page counts its own orders), out of this camera's sight.
+    bool otherGroupLater;
     int maxDrawn;  // renderers drawn in a frame where only the newest stroke grows
   };
   const int most = int(RenderSystem::kMostChanging);
-  for (const Case c : {Case{true, false, most}, Case{true, true, most}, Case{false, false, 1000}}) {
+  for (const Case c : {Case{true, false, false, most}, Case{true, true, false, most},
+                       Case{true, true, true, most}, Case{false, false, false, 1000}}) {
     SCOPED_TRACE(::testing::Message()
-                 << "cache " << c.cache << ", whole picture first " << c.wholePictureFirst);
+                 << "cache " << c.cache << ", whole picture first " << c.wholePictureFirst
+                 << ", other group later " << c.otherGroupLater);
     World w(c.cache);
     std::mt19937 r(5);
     for (int i = 0; i < 60; ++i) w.AddStroke(r);
+    if (c.otherGroupLater) {
+      SceneObject* other = w.engine.scene().CreateObject("other page");
+      other->AddComponent<RenderGroup>();
+      other->set_position({100, 0, 0});
+      auto* lr = w.engine.scene().CreateObject("stroke", other)->AddComponent<PolylineRenderer>();
+      lr->set_sortingOrder(1000);
+      lr->SetPositions({{-0.2f, 0, 1}, {0.2f, 0, 1}});
+    }
     w.Frame();
     if (c.wholePictureFirst) {
       w.Frame();

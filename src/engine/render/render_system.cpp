@@ -347,9 +347,11 @@ void RenderSystem::RenderCameras() {
     if (cam->isActiveAndEnabled() && cam->targetTexture()) RenderCamera(*cam);
 }
 
-SortKey RenderSystem::PastLast() const {
-  if (sorted_.empty()) return SortKey::Lowest();
-  SortKey k = sorted_.back()->sortKey();
+SortKey RenderSystem::PastLast(uint64_t group) const {
+  auto last = std::find_if(sorted_.rbegin(), sorted_.rend(),
+                           [group](const Renderer* r) { return r->drawn.group == group; });
+  if (last == sorted_.rend()) return SortKey::Lowest();
+  SortKey k = (*last)->sortKey();
   ++k.serial;
   return k;
 }
@@ -591,7 +593,7 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
     if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
     if (to > boundary) {
       if (v.drawnAll) DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
-      v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : PastLast();
+      v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : PastLast(group);
     }
   }
   if (painted) v.blank = false;
@@ -664,7 +666,7 @@ RenderSystem::GroupView* RenderSystem::CompleteView(Camera& cam, const Renderer&
     DrawRange(cr, cam, all, from, sorted_.size(), first.drawn.group, v->z, &painted);
     cairo_destroy(cr);
     if (painted) v->blank = false;
-    v->boundary = PastLast();
+    v->boundary = PastLast(first.drawn.group);
   }
   cairo_surface_flush(v->picture);
   return v;

@@ -156,10 +156,11 @@ class RenderSystem {
   GroupView* CompleteView(Camera& cam, const Renderer& first);
   // The camera's rectangle with groups drawn from their pictures.
   void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
-  // The boundary of a picture that holds every member there is now: right after the last one in
-  // drawing order, so that members made later (the next stroke) stay out of it and are drawn
-  // over it, not into every row they touch.
-  SortKey PastLast() const;
+  // The boundary of a picture of `group` that holds every member there is now: right after the
+  // group's last one in drawing order (not after every renderer: the members of other groups,
+  // another page's strokes, may stand later in the order than the next stroke of this one), so
+  // that members made later stay out of it and are drawn over it, not into every row they touch.
+  SortKey PastLast(uint64_t group) const;
   // The first index of sorted_ at or after `key`.
   size_t FirstAtOrAfter(const SortKey& key) const;
 
