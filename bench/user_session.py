@@ -10,7 +10,8 @@ counts them, both included). bench/run_user_session.sh runs it and sums the path
 What the script does, all through touch input at 1080x2160: 600 long wavy strokes (about 800
 pixels, pen widths and colours changing as a user changes them) on each of two pages, the finger
 lifting and pressing again in the very next frame; turns back and forward with the first stroke
-after each; undo and redo of the long strokes; a pinch zoom and the frames after it rests; the
+after each; undo and redo of the long strokes; colours picked through the pen window (a
+swatch, the picker's square and its close) between strokes; a pinch zoom and the frames after it rests; the
 same turns and first strokes zoomed; 1,200 more strokes on the page and a pinch at 1,800 strokes;
 and turns with the onion skin at three pages before and three after. The same script every time
 (a fixed seed), so runs compare.
@@ -161,6 +162,26 @@ def build():
         s.key("ctrl+shift+z")
         s.frame(2)
     s.end(t)
+    s.frame(10)
+
+    # Colours picked through the pen window between strokes: a swatch, then the picker's
+    # square and its close (which keeps the colour among the custom ones).
+    for rep in range(4):
+        t = s.begin("picking a colour")
+        s.tap("Btn_PenColor")
+        s.frame(2)
+        s.tap(f"Win_PenColor/Btn_Swatch{(3 * rep) % 8}")
+        s.frame(2)
+        s.tap("Win_PenColor/Btn_ColorPanel")
+        s.frame(2)
+        s.tap("Win_ColorPanel/ColorPanel")
+        s.frame(2)
+        s.tap("Win_ColorPanel/Btn_Close")
+        s.frame(5)
+        s.key("esc")
+        s.frame(5)
+        s.end(t)
+        s.stroke()
     s.frame(10)
 
     for rep in range(3):

@@ -106,6 +106,8 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
     // During a pinch the views move their last pictures; they are drawn anew when it rests.
     layerCams.back()->previewViewChanges = true;
     layerCams.back()->cacheFinishedElements = true;
+    // The page behind is not drawn on: its views show its layers' kept pictures themselves.
+    layerCams.back()->showsKeptPictures = i % 2 == 1;
   }
   std::vector<engine::Camera*> fixedCams, saveCams;
   for (int k2 = 0; k2 < 2; ++k2) {

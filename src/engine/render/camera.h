@@ -63,6 +63,11 @@ class Camera : public Component {
   // (the start-up view of the page drawn on, which a page is stored from while the canvas is
   // zoomed).
   bool keepsGroupViews = false;
+  // A view of drawings that are not drawn on (the page behind the current one): when it sees
+  // one render group whose members did not change (it moved there whole), its target shows the
+  // group's kept picture with every member drawn in, rather than a copy of it in memory of its
+  // own. A page turn then neither copies a screen of pixels nor takes memory for it.
+  bool showsKeptPictures = false;
 
  protected:
   void OnAttached() override;

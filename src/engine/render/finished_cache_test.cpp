@@ -78,8 +78,12 @@ void Both(World& a, World& b, int seed, Op op) {
 }
 
 // Six hundred random changes, each followed by a frame whose picture must be the full draw's.
-void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
+// With `keptPictures`, the cached camera shows the group's kept picture itself whenever the
+// group came to it whole and unchanged (moved together with the camera, as a page turned to the
+// place behind), and every change after that must still show as in a full draw.
+void ExpectEveryKindOfChangeAsAFullDraw(bool widths, bool keptPictures) {
   World cached(true, widths), plain(false, widths);
+  cached.camera->showsKeptPictures = keptPictures;
   std::mt19937 pick(3);
   for (int i = 0; i < 12; ++i)
     Both(cached, plain, i, [](World& w, std::mt19937& r) { w.AddStroke(r); });
@@ -92,7 +96,7 @@ void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
   same("first frame", 0);
   std::uniform_real_distribution<float> u(-0.5f, 0.5f);
   for (int step = 1; step <= 600; ++step) {
-    const int kind = int(pick() % 8);
+    const int kind = int(pick() % 9);
     const size_t n = cached.strokes.size();
     const size_t k = pick() % n;
     const float x = u(pick), y = u(pick);
@@ -127,8 +131,14 @@ void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
           break;
         case 6:
           what = "view";
-          w.camera->gameObject().set_position({x * 0.2f, y * 0.2f, 0});
+          w.camera->gameObject().set_position(w.layer->position() + Vec3{x * 0.2f, y * 0.2f, 0});
           w.camera->set_fieldOfView(50 + 20 * (x + 0.5f));
+          break;
+        case 7:
+          what = "moved whole with the camera";
+          w.layer->set_position(w.layer->position() + Vec3{x * 4, y * 4, 0});
+          w.camera->gameObject().set_position(w.camera->gameObject().position() +
+                                              Vec3{x * 4, y * 4, 0});
           break;
         default:
           what = "point moved";
@@ -143,70 +153,125 @@ void ExpectEveryKindOfChangeAsAFullDraw(bool widths) {
 }
 
 TEST(FinishedElementCache, EveryKindOfChangeGivesThePictureOfAFullDraw) {
-  for (bool widths : {false, true}) {
-    SCOPED_TRACE(widths ? "strokes with a width at each point" : "strokes of one width");
-    ExpectEveryKindOfChangeAsAFullDraw(widths);
-    if (::testing::Test::HasFatalFailure()) return;
-  }
+  for (bool keptPictures : {false, true})
+    for (bool widths : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (widths ? "strokes with a width at each point" : "strokes of one width")
+                   << (keptPictures ? ", showing kept pictures" : ""));
+      ExpectEveryKindOfChangeAsAFullDraw(widths, keptPictures);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 TEST(FinishedElementCache, AFrameOfTheGrowingStrokeDrawsOnlyTheNewestStrokes) {
   struct Case {
     bool cache;
+    // The whole picture was taken before the stroke began, as a store or a checkpoint of the
+    // page takes it: the strokes made after it stay out of the kept picture all the same.
+    bool wholePictureFirst;
+    // Another page's strokes stand later in the drawing order than the next stroke of this one
+    // (each page counts its own orders), out of this camera's sight.
+    bool otherGroupLater;
     int maxDrawn;  // renderers drawn in a frame where only the newest stroke grows
   };
-  for (const Case c : {Case{true, int(RenderSystem::kMostChanging)}, Case{false, 1000}}) {
+  const int most = int(RenderSystem::kMostChanging);
+  for (const Case c : {Case{true, false, false, most}, Case{true, true, false, most},
+                       Case{true, true, true, most}, Case{false, false, false, 1000}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "cache " << c.cache << ", whole picture first " << c.wholePictureFirst
+                 << ", other group later " << c.otherGroupLater);
     World w(c.cache);
     std::mt19937 r(5);
     for (int i = 0; i < 60; ++i) w.AddStroke(r);
+    if (c.otherGroupLater) {
+      SceneObject* other = w.engine.scene().CreateObject("other page");
+      other->AddComponent<RenderGroup>();
+      other->set_position({100, 0, 0});
+      auto* lr = w.engine.scene().CreateObject("stroke", other)->AddComponent<PolylineRenderer>();
+      lr->set_sortingOrder(1000);
+      lr->SetPositions({{-0.2f, 0, 1}, {0.2f, 0, 1}});
+    }
     w.Frame();
+    if (c.wholePictureFirst) {
+      w.Frame();
+      ASSERT_NE(w.engine.render().WholePicture(*w.camera), nullptr);
+    }
     PolylineRenderer* s = w.AddStroke(r);
     w.Frame();  // the earlier strokes are finished now
-    int most = 0;
+    int drawn = 0;
     for (int i = 0; i < 10; ++i) {
       s->set_positionCount(s->positionCount() + 1);
       s->SetPosition(s->positionCount() - 1, {-0.4f + 0.08f * i, 0.1f, 1});
       w.Frame();
-      most = std::max(most, w.engine.render().stats().renderersDrawn);
+      drawn = std::max(drawn, w.engine.render().stats().renderersDrawn);
     }
     if (c.cache) {
-      EXPECT_LE(most, c.maxDrawn);
+      EXPECT_LE(drawn, c.maxDrawn);
     } else {
-      EXPECT_GT(most, int(RenderSystem::kMostChanging))
-          << "the plain camera draws the strokes under";
+      EXPECT_GT(drawn, most) << "the plain camera draws the strokes under";
     }
   }
 }
 
 // Two cameras side by side, as the current and the previous page are shown: a group that moves
-// from the first camera's place to the second's is drawn there from its kept picture.
+// from the first camera's place to the second's is drawn there from its kept picture. A second
+// camera that shows kept pictures (the page behind) shows the picture itself, with no memory of
+// its own, unless a member is still changing as it arrives (a stroke drawn on through a turn).
 TEST(FinishedElementCache, AGroupMovedToAnotherCameraWithTheSameViewIsNotDrawnAgain) {
-  World w(true);
-  auto second = std::make_shared<RenderTarget>(kSize, kSize);
-  SceneObject* o = w.engine.scene().CreateObject("second camera");
-  o->set_position({100, 0, 0});
-  Camera* other = o->AddComponent<Camera>();
-  other->set_targetTexture(second);
-  other->cacheFinishedElements = true;
-  std::mt19937 r(9);
-  for (int i = 0; i < 40; ++i) w.AddStroke(r);
-  w.Frame();
-  w.Frame();
-  const std::vector<uint8_t> before = w.Bytes();
-  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+  struct Case {
+    bool keptPictures;
+    bool strokeGrowsThrough;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "kept pictures " << c.keptPictures << ", stroke grows "
+                                      << c.strokeGrowsThrough);
+    World w(true), plain(false);
+    auto second = std::make_shared<RenderTarget>(kSize, kSize);
+    SceneObject* o = w.engine.scene().CreateObject("second camera");
+    o->set_position({100, 0, 0});
+    Camera* other = o->AddComponent<Camera>();
+    other->set_targetTexture(second);
+    other->cacheFinishedElements = true;
+    other->showsKeptPictures = c.keptPictures;
+    for (int i = 0; i < 40; ++i)
+      Both(w, plain, i, [](World& x, std::mt19937& r) { x.AddStroke(r); });
+    w.Frame();
+    w.Frame();
+    EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+    PolylineRenderer* last = w.strokes.back();
+    auto grow = [&](World& x) {
+      if (!c.strokeGrowsThrough) return;
+      PolylineRenderer* s = x.strokes.back();
+      s->set_positionCount(s->positionCount() + 1);
+      s->SetPosition(s->positionCount() - 1, {0.3f, -0.3f, 1});
+    };
+    grow(w);
+    grow(plain);
+    w.layer->set_position({100, 0, 0});
+    w.Frame();
+    plain.Frame();
+    plain.camera->RenderWhole();
+    const uint8_t* p = second->FlushedArgb();
+    EXPECT_TRUE(std::vector<uint8_t>(p, p + size_t(second->stride()) * kSize) == plain.Bytes());
+    // Only the newest stroke, which is kept out of the picture, is drawn.
+    EXPECT_LE(w.engine.render().stats().renderersDrawn, 1);
+    EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+    EXPECT_EQ(second->showsOther(), c.keptPictures && !c.strokeGrowsThrough);
+    if (c.strokeGrowsThrough) {
+      // The stroke goes on growing there: a frame still draws only the newest strokes.
+      for (int i = 0; i < 3; ++i) {
+        last->set_positionCount(last->positionCount() + 1);
+        last->SetPosition(last->positionCount() - 1, {-0.3f + 0.2f * i, 0.2f, 1});
+        w.Frame();
+        EXPECT_LE(w.engine.render().stats().renderersDrawn, int(RenderSystem::kMostChanging));
+      }
+    }
 
-  w.layer->set_position({100, 0, 0});
-  w.Frame();
-  const uint8_t* p = second->FlushedArgb();
-  EXPECT_TRUE(std::vector<uint8_t>(p, p + size_t(second->stride()) * kSize) == before);
-  // Only the newest stroke, which is kept out of the picture, is drawn.
-  EXPECT_LE(w.engine.render().stats().renderersDrawn, 1);
-  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
-
-  // A hidden group keeps no picture.
-  w.layer->SetActive(false);
-  w.Frame();
-  EXPECT_EQ(w.engine.render().keptGroupPictures(), 0);
+    // A hidden group keeps no picture.
+    w.layer->SetActive(false);
+    w.Frame();
+    EXPECT_EQ(w.engine.render().keptGroupPictures(), 0);
+  }
 }
 
 // A page put away and brought back hides and shows its whole group. Shown again unchanged, its
@@ -369,6 +434,68 @@ TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnByABudgetOfWorkAFrame) {
     p = target->FlushedArgb();
     EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(target->stride()) * tall));
   }
+}
+
+// A page turned to while the zoomed views are still drawn by their budget: the group that
+// comes into a view whose picture is not finished is shown meanwhile from a finished picture of
+// another view, moved and scaled, and its own picture goes on by the budget instead of every
+// member being drawn in that frame; once done, the view shows exactly a full draw.
+TEST(FinishedElementCache, AGroupTurnedIntoAViewStillBeingDrawnWaitsForTheBudget) {
+  constexpr int kStrokes = 80;                                  // ten frames of drawing
+  constexpr int kPoints = RenderSystem::kWorkPerFrame / 8 - 1;  // eight strokes a frame
+  EngineConfig cfg;
+  cfg.screenWidth = cfg.screenHeight = kSize;
+  Engine e(cfg);
+  // The current page's camera at the origin, the page behind's far to the side.
+  std::shared_ptr<RenderTarget> targets[2];
+  Camera* cams[2];
+  SceneObject* layers[2];
+  for (int i = 0; i < 2; ++i) {
+    targets[i] = std::make_shared<RenderTarget>(kSize, kSize);
+    SceneObject* o = e.scene().CreateObject("camera");
+    o->set_position({100.0f * i, 0, 0});
+    cams[i] = o->AddComponent<Camera>();
+    cams[i]->set_targetTexture(targets[i]);
+    cams[i]->cacheFinishedElements = true;
+    cams[i]->previewViewChanges = true;
+    layers[i] = e.scene().CreateObject("layer");
+    layers[i]->set_position({100.0f * i, 0, 0});
+    layers[i]->AddComponent<RenderGroup>();
+  }
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+  // One short stroke on the current page, many long ones on the page behind.
+  for (int i = 0; i < 1 + kStrokes; ++i) {
+    SceneObject* layer = layers[i == 0 ? 0 : 1];
+    auto* lr = e.scene().CreateObject("stroke", layer)->AddComponent<PolylineRenderer>();
+    lr->set_startColor({0.2f, 0.4f, 0.9f, 0.6f});
+    lr->set_endColor(lr->startColor());
+    lr->set_sortingOrder(i);
+    std::vector<Vec3> points;
+    for (int k = 0; k < (i == 0 ? 2 : kPoints); ++k)
+      points.push_back({k % 2 ? 0.3f : -0.3f, u(rng), 1});
+    lr->SetPositions(points);
+  }
+  e.Step(0.01);
+  for (Camera* c : cams) c->set_fieldOfView(50);  // a zoom of both views
+  // The current view is done at once; the view behind is half way when the page turns back.
+  for (int i = 0; i < Camera::kViewRestFrames + 3; ++i) e.Step(0.01);
+  ASSERT_FALSE(targets[0]->displayTransformed);
+  ASSERT_TRUE(targets[1]->displayTransformed) << "the view behind is still being drawn";
+  layers[1]->set_position({0, 0, 0});
+  layers[0]->set_position({100, 0, 0});
+  int most = 0;
+  for (int i = 0; i < 10; ++i) {
+    e.Step(0.01);
+    most = std::max(most, e.render().stats().renderersDrawn);
+  }
+  EXPECT_LE(most, 8 + 2) << "strokes drawn in one frame";
+  const uint8_t* p = targets[0]->FlushedArgb();
+  const std::vector<uint8_t> shown(p, p + size_t(targets[0]->stride()) * kSize);
+  cams[0]->cacheFinishedElements = false;
+  cams[0]->RenderWhole();
+  p = targets[0]->FlushedArgb();
+  EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(targets[0]->stride()) * kSize));
 }
 
 }  // namespace

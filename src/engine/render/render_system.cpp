@@ -254,6 +254,12 @@ void RenderSystem::ProcessChanges() {
       keepPictures = true;
       r->hiddenWithGroup = true;
     }
+    if (r->lookChange || r->activityChange || vis != r->drawn.visible || !(r->drawn.key == key) ||
+        group != r->drawn.group) {
+      for (uint64_t g : {group, r->drawn.group})
+        if (auto it = groups_.find(g); g && it != groups_.end())
+          it->second.lookChangedAt = stepped_;
+    }
     if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible || !(r->drawn.key == key)) {
       if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
       if (vis) AddBoxToCameras(now, z);
@@ -341,6 +347,15 @@ void RenderSystem::RenderCameras() {
     if (cam->isActiveAndEnabled() && cam->targetTexture()) RenderCamera(*cam);
 }
 
+SortKey RenderSystem::PastLast(uint64_t group) const {
+  auto last = std::find_if(sorted_.rbegin(), sorted_.rend(),
+                           [group](const Renderer* r) { return r->drawn.group == group; });
+  if (last == sorted_.rend()) return SortKey::Lowest();
+  SortKey k = (*last)->sortKey();
+  ++k.serial;
+  return k;
+}
+
 size_t RenderSystem::FirstAtOrAfter(const SortKey& key) const {
   auto it = std::lower_bound(sorted_.begin(), sorted_.end(), key,
                              [](const Renderer* r, const SortKey& k) { return r->sortKey() < k; });
@@ -398,6 +413,26 @@ RenderSystem::GroupView* RenderSystem::NearView(uint64_t group, const Affine2& t
       return v.get();
   }
   return nullptr;
+}
+
+RenderSystem::GroupView* RenderSystem::ScaledView(uint64_t group, const Affine2& toDevice, int w,
+                                                  int h, float z, const Color& bg) {
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return nullptr;
+  // The finished picture whose scale comes closest to the view's.
+  const double want = std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx);
+  GroupView* best = nullptr;
+  double bestRatio = 0;
+  for (auto& v : it->second.views) {
+    if (v->width != w || v->height != h || v->z != z || !(v->background == bg) || !v->complete())
+      continue;
+    const Affine2& m = v->toDevice;
+    const double have = std::fabs(m.xx * m.yy - m.xy * m.yx);
+    if (have <= 0 || want <= 0) continue;
+    const double ratio = std::max(have / want, want / have);
+    if (!best || ratio < bestRatio) best = v.get(), bestRatio = ratio;
+  }
+  return best;
 }
 
 RenderSystem::GroupView* RenderSystem::FindView(Camera& cam, const Renderer& r,
@@ -558,7 +593,7 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
     if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
     if (to > boundary) {
       if (v.drawnAll) DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
-      v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : SortKey::Highest();
+      v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : PastLast(group);
     }
   }
   if (painted) v.blank = false;
@@ -596,8 +631,15 @@ cairo_surface_t* RenderSystem::WholePicture(Camera& cam, bool* blank) {
     cairo_surface_flush(plain);
     return plain;
   }
-  const IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
-  const Box view = BoxOf(all);
+  Renderer* first = OnlyGroupSeen(cam);
+  GroupView* v = first ? CompleteView(cam, *first) : nullptr;
+  if (!v) return nullptr;
+  if (blank) *blank = v->blank;
+  return v->picture;
+}
+
+Renderer* RenderSystem::OnlyGroupSeen(Camera& cam) {
+  const Box view = BoxOf({0, 0, cam.pixelWidth(), cam.pixelHeight()});
   // Everything the camera would draw must belong to one group, at one depth.
   Renderer* first = nullptr;
   Affine2 w2d;
@@ -609,22 +651,25 @@ cairo_surface_t* RenderSystem::WholePicture(Camera& cam, bool* blank) {
     else if (r->drawn.group != first->drawn.group || r->drawn.z != first->drawn.z)
       return nullptr;
   }
-  if (!first) return nullptr;
-  GroupView* v = ViewFor(cam, *first);
+  return first;
+}
+
+RenderSystem::GroupView* RenderSystem::CompleteView(Camera& cam, const Renderer& first) {
+  GroupView* v = ViewFor(cam, first);
   if (!v || !v->complete()) return nullptr;
   // The members from the boundary on join the picture, drawn unclipped as in a full draw.
   const size_t from = FirstAtOrAfter(v->boundary);
   if (from < sorted_.size()) {
+    const IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
     cairo_t* cr = cairo_create(v->picture);
     bool painted = false;
-    DrawRange(cr, cam, all, from, sorted_.size(), first->drawn.group, v->z, &painted);
+    DrawRange(cr, cam, all, from, sorted_.size(), first.drawn.group, v->z, &painted);
     cairo_destroy(cr);
     if (painted) v->blank = false;
-    v->boundary = SortKey::Highest();
+    v->boundary = PastLast(first.drawn.group);
   }
   cairo_surface_flush(v->picture);
-  if (blank) *blank = v->blank;
-  return v->picture;
+  return v;
 }
 
 void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {
@@ -650,28 +695,50 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
         double dx = 0, dy = 0;
         GroupView* own = ExistingView(cam, *r);
         GroupView* near = nullptr;
+        // A picture of another scale standing in, with the transform from its pixels to this
+        // view's.
+        GroupView* scaled = nullptr;
+        Affine2 scaledToHere;
         SceneObject* root = scene_.Get(g);
         if ((!own || !own->complete()) && cam.previewViewChanges && root) {
           const Affine2 toDevice = GroupToDevice(cam, *root, r->drawn.z);
           near = NearView(g, toDevice, cam.pixelWidth(), cam.pixelHeight(), r->drawn.z,
                           cam.backgroundColor);
-          if (near) {
-            FindView(cam, *r, near);  // this view's own picture, drawn from the next frame on
-            near->usedAt = frame_;
-            dx = std::round(toDevice.x0 - near->toDevice.x0);
-            dy = std::round(toDevice.y0 - near->toDevice.y0);
+          // A group that came into a view still being drawn anew (a page turned to while a
+          // zoomed view is drawn by its budget) is shown for a moment from a finished picture
+          // of another view, moved and scaled as a pinch shows it, rather than having every
+          // member drawn in this frame.
+          if (!near && own) {
+            scaled = ScaledView(g, toDevice, cam.pixelWidth(), cam.pixelHeight(), r->drawn.z,
+                                cam.backgroundColor);
+            if (scaled) scaledToHere = toDevice * scaled->toDevice.Inverse();
+          }
+          if (near || scaled) {
+            GroupView* other = near ? near : scaled;
+            FindView(cam, *r, other);  // this view's own picture, drawn from the next frame on
+            other->usedAt = frame_;
+            if (near) {
+              dx = std::round(toDevice.x0 - near->toDevice.x0);
+              dy = std::round(toDevice.y0 - near->toDevice.y0);
+            }
             if (std::none_of(standIns_.begin(), standIns_.end(),
                              [&](auto& s) { return s.cam == &cam && s.group == g; }))
               standIns_.push_back({&cam, g, toDevice, r->drawn.z});
           }
         }
-        view = near ? near : ViewFor(cam, *r);
+        view = near ? near : scaled ? scaled : ViewFor(cam, *r);
         placed.push_back({g, view});
         // A blank picture adds nothing to the cleared rectangle.
         if (view && view->z == r->drawn.z && !view->blank) {
           *painted = true;
           cairo_set_operator(cr, drewAny ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
           cairo_set_source_surface(cr, view->picture, dx, dy);
+          if (scaled) {
+            const Affine2 m = scaledToHere.Inverse();  // this view's pixels to the picture's
+            const cairo_matrix_t cm{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+            cairo_pattern_set_matrix(cairo_get_source(cr), &cm);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+          }
           cairo_paint(cr);
           cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
           drewAny = true;
@@ -712,6 +779,29 @@ void RenderSystem::RenderCamera(Camera& cam) {
       ++stats_.camerasRendered;
       RunPostRender(cam);
       return;
+    }
+    // Drawings nobody draws on, moved here whole: the target shows their kept picture itself.
+    if (cam.showsKeptPictures && !target->displayTransformed) {
+      Renderer* first = OnlyGroupSeen(cam);
+      auto it = first ? groups_.find(first->drawn.group) : groups_.end();
+      // A member that changed in this frame or the one before (a stroke still drawn on a page
+      // just turned away) would be folded into the picture while it still changes; a picture
+      // not drawn whole for this view yet (after a zoom) is left to the budget of new views.
+      const GroupView* own = first ? ExistingView(cam, *first) : nullptr;
+      const bool steady =
+          it != groups_.end() && it->second.lookChangedAt + 1 < stepped_ && own && own->complete();
+      if (GroupView* v = steady ? CompleteView(cam, *first) : nullptr) {
+        if (v->blank)
+          target->ShowNothing();
+        else
+          target->ShowInstead(v->picture);
+        target->damage().AddAll();
+        target->Touch();
+        cam.dirty.Clear();
+        ++stats_.camerasRendered;
+        RunPostRender(cam);
+        return;
+      }
     }
     // Drawn into from now on: a picture of its own again, drawn whole when it was new. What it
     // showed until now (another picture, or nothing) is what it draws outside the areas that

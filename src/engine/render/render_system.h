@@ -44,6 +44,7 @@ class RenderSystem {
   void ResetStats() {
     stats_ = {};
     work_left_ = kWorkPerFrame;
+    ++stepped_;
   }
   // Pictures of render groups kept now, for tests and memory figures.
   int keptGroupPictures() const;
@@ -98,6 +99,8 @@ class RenderSystem {
   struct GroupState {
     ObjectRef root;
     std::vector<std::unique_ptr<GroupView>> views;
+    // The frame (stepped_) in which a member last changed other than by moving with the group.
+    uint64_t lookChangedAt = 0;
   };
 
   void AddBoxToCameras(const Box& worldBox, float z);
@@ -115,6 +118,10 @@ class RenderSystem {
   // of less than kStandInPixels; null when there is none.
   GroupView* NearView(uint64_t group, const Affine2& toDevice, int w, int h, float z,
                       const Color& bg);
+  // The complete picture of group `group` for any view whose scale comes closest to that of
+  // `toDevice`; null when there is none.
+  GroupView* ScaledView(uint64_t group, const Affine2& toDevice, int w, int h, float z,
+                        const Color& bg);
   // Draws the stand-in views a band further; a camera whose own pictures are complete is drawn
   // anew from them.
   void RefineStandIns();
@@ -141,8 +148,19 @@ class RenderSystem {
   enum class Sight { Nothing, Plain, Other };
   Sight WhatIsSeen(Camera& cam, cairo_surface_t** plain);
   void RunPostRender(Camera& cam);
+  // The group `cam` alone sees (one group at one depth, nothing else), when its picture for the
+  // view is complete: the first member of it in drawing order; else null.
+  Renderer* OnlyGroupSeen(Camera& cam);
+  // The kept picture of the group of `first` for the view of `cam` with every member drawn in
+  // (those past its boundary join it); null when the view's picture is not complete.
+  GroupView* CompleteView(Camera& cam, const Renderer& first);
   // The camera's rectangle with groups drawn from their pictures.
   void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
+  // The boundary of a picture of `group` that holds every member there is now: right after the
+  // group's last one in drawing order (not after every renderer: the members of other groups,
+  // another page's strokes, may stand later in the order than the next stroke of this one), so
+  // that members made later stay out of it and are drawn over it, not into every row they touch.
+  SortKey PastLast(uint64_t group) const;
   // The first index of sorted_ at or after `key`.
   size_t FirstAtOrAfter(const SortKey& key) const;
 
@@ -160,6 +178,7 @@ class RenderSystem {
   };
   std::vector<StandIn> standIns_;
   uint64_t frame_ = 0;
+  uint64_t stepped_ = 0;  // frames begun (ResetStats)
   // What is left this frame of kWorkPerFrame for views drawn anew.
   int work_left_ = kWorkPerFrame;
   Stats stats_;
