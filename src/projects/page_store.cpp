@@ -420,6 +420,36 @@ class PageStore::BackgroundWrite {
   std::thread thread_;  // last: it is started once everything it reads is in place
 };
 
+// A page being loaded: where its quarters are inflated to and what each thread found.
+struct PageStore::PageRead {
+  PageObj* page = nullptr;
+  int pageNum = -1;  // for the log
+  bool folderOk = false;
+  fs::path folder;
+  std::vector<std::string> names;  // the layers' picture names
+  std::vector<std::span<uint8_t>> deCompressTextureBytes;
+  std::vector<std::error_code> errors;
+  std::vector<InflateResult> results;
+  std::vector<char> clear;
+  std::vector<engine::Texture*> textures;  // the layers' pictures, filled in place
+  // A page whose write failed is read from the bytes kept in memory (the files it wrote before
+  // hold an older picture).
+  std::shared_ptr<const KeptPage> kept;
+  // Every quarter of layer k read all clear.
+  bool AllClear(size_t k) const {
+    return std::all_of(clear.begin() + long(k * kQuarterCount),
+                       clear.begin() + long((k + 1) * kQuarterCount), [](char c) { return c; });
+  }
+};
+
+struct PageStore::ReadAhead {
+  uint64_t pageId = 0;
+  uint64_t changes = 0;  // the page's change counter when the read began
+  std::vector<std::unique_ptr<engine::Texture>> pictures;
+  std::unique_ptr<PageRead> read;
+  engine::BackgroundJob job{"reading a page ahead"};  // last: joined before the rest goes
+};
+
 PageStore::PageStore(EditorContext& ctx) : ctx_(ctx) {
   ctx_.finishPageWrites = [this] { FinishWrites(); };
 }
@@ -435,6 +465,7 @@ bool PageStore::writing() const {
 
 void PageStore::PollWrites() {
   if (background_ && background_->done()) FinishWrites();
+  std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
 }
 
 void PageStore::FinishWrites() {
@@ -860,30 +891,9 @@ engine::Routine PageStore::StorePageAndCommit(int i, bool* stored) {
   if (stored) *stored = away && pageStoreFailures == failuresBefore;
 }
 
-// A page being loaded: where its quarters are inflated to and what each thread found.
-struct PageStore::PageRead {
-  PageObj* page = nullptr;
-  int pageNum = -1;  // for the log
-  bool folderOk = false;
-  fs::path folder;
-  std::vector<std::string> names;  // the layers' picture names
-  std::vector<std::span<uint8_t>> deCompressTextureBytes;
-  std::vector<std::error_code> errors;
-  std::vector<InflateResult> results;
-  std::vector<char> clear;
-  std::vector<engine::Texture*> textures;  // the layers' pictures, filled in place
-  // A page whose write failed is read from the bytes kept in memory (the files it wrote before
-  // hold an older picture).
-  std::shared_ptr<const KeptPage> kept;
-  // Every quarter of layer k read all clear.
-  bool AllClear(size_t k) const {
-    return std::all_of(clear.begin() + long(k * kQuarterCount),
-                       clear.begin() + long((k + 1) * kQuarterCount), [](char c) { return c; });
-  }
-};
-
-std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(PageObj& page, int pageNum,
-                                                          const std::string& project) {
+std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(
+    PageObj& page, int pageNum, const std::string& project,
+    const std::vector<engine::Texture*>* into) {
   auto read = std::make_unique<PageRead>();
   read->page = &page;
   read->pageNum = pageNum;
@@ -892,14 +902,17 @@ std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(PageObj& page, int pag
   read->folder = fs::path(ctx_.gameInfo->storeRootFile) / project;
   for (const auto& k : kept_)
     if (k->pageId == page.id() && k->folder == read->folder) read->kept = k;
-  PageContext pc = ctx_.pageContext();
-  page.MakeObjects(pc);
+  if (!into) {
+    PageContext pc = ctx_.pageContext();
+    page.MakeObjects(pc);
+  }
   // Inflated straight into the memory the layers are drawn from, four threads per layer, one
   // per quarter, all layers at once, each thread writing only its own quarter; then turned into
   // the drawing form where it lies. A stored page gave that memory back, so taking it again costs
   // page faults: the quarter threads take them as they write.
-  for (auto& layer : page.layers) {
-    engine::Texture& tex = *layer.texture;
+  for (size_t k = 0; k < page.layers.size(); ++k) {
+    const LayerObj& layer = page.layers[k];
+    engine::Texture& tex = into ? *(*into)[k] : *layer.texture;
     read->names.push_back(layer.picName);
     read->textures.push_back(&tex);
     read->deCompressTextureBytes.push_back(
@@ -958,12 +971,18 @@ bool PageStore::FinishLoad(PageRead& read) {
   }
   for (size_t k = 0; k < page.layers.size(); ++k) {
     engine::Texture& tex = *page.layers[k].texture;
+    engine::Texture& filled = *read.textures[k];
     tex.filterMode = engine::FilterMode::Point;
     // A layer that reads all clear holds no picture at all.
-    if (read.AllClear(k))
+    if (read.AllClear(k)) {
       tex.ReleasePixels();
-    else
+    } else if (&filled != &tex) {
+      // Read ahead into a picture of its own: the layer takes that picture, no copy.
+      filled.FinishConvertedRawFill();
+      tex.AdoptDrawingSurface(filled.CairoSurface());
+    } else {
       tex.FinishConvertedRawFill();
+    }
   }
   // A page of another screen size reads garbled but whole, and says nothing; missing or damaged
   // files are told (once per load), as the page shows transparent where they were.
@@ -1006,9 +1025,99 @@ bool PageStore::LoadPage(int pageNum) {
     page.isEmpty = false;
     return true;
   }
+  if (std::unique_ptr<ReadAhead> ahead = TakeReadAhead(page)) {
+    // Read beside the frames already (a turn soon after the last one may still wait for it).
+    ahead->job.Join();
+    PageContext pc = ctx_.pageContext();
+    page.MakeObjects(pc);
+    ahead->read->page = &page;
+    ahead->read->pageNum = pageNum;
+    ++readAheadsTaken;
+    return FinishLoad(*ahead->read);
+  }
   std::unique_ptr<PageRead> read = BeginLoad(page, pageNum, ctx_.projectFileName);
   ReadQuarters(*read);
   return FinishLoad(*read);
+}
+
+void PageStore::RetireReadAhead(std::unique_ptr<ReadAhead> a) {
+  if (a->job.done()) return;  // joined and freed here
+  retired_.push_back(std::move(a));
+}
+
+void PageStore::DropReadAheads() {
+  for (auto& a : ahead_) RetireReadAhead(std::move(a));
+  ahead_.clear();
+}
+
+size_t PageStore::readAheadBytes() const {
+  size_t n = 0;
+  for (const auto& a : ahead_)
+    for (const auto& t : a->pictures) n += size_t(t->width()) * t->height() * 4;
+  return n;
+}
+
+std::unique_ptr<PageStore::ReadAhead> PageStore::TakeReadAhead(const PageObj& page) {
+  auto it = std::find_if(ahead_.begin(), ahead_.end(),
+                         [&](const auto& a) { return a->pageId == page.id(); });
+  if (it == ahead_.end()) return nullptr;
+  std::unique_ptr<ReadAhead> a = std::move(*it);
+  ahead_.erase(it);
+  // Anything that could have made the files differ from what was read: the page changed (it is
+  // loaded before it can be written again), another project, a write of it or bytes kept.
+  const PageRead& r = *a->read;
+  bool same = a->changes == page.changes() && r.folder == ProjectFolder() && !r.kept &&
+              !KeptFor(page.id()) && !(background_ && background_->page == &page) &&
+              r.names.size() == page.layers.size();
+  for (size_t k = 0; same && k < page.layers.size(); ++k)
+    same = r.names[k] == page.layers[k].picName;
+  if (same) {
+    a->job.Join();
+    // A file that went missing or changed while it was read (a page operation meanwhile) is
+    // read again rather than trusted.
+    for (size_t t = 0; same && t < r.errors.size(); ++t)
+      same = !r.errors[t] && r.results[t] == InflateResult::kExact;
+  }
+  if (same) return a;
+  RetireReadAhead(std::move(a));
+  return nullptr;
+}
+
+void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
+  std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
+  std::vector<std::unique_ptr<ReadAhead>> keep;
+  for (int i : pageNums) {
+    if (!readAhead || i < 0 || i >= int(ctx_.PageList.size())) continue;
+    PageObj& page = *ctx_.PageList[size_t(i)];
+    // Live pages need no read; one being written or kept as bytes is taken from those at once.
+    if (!page.isEmpty || (background_ && background_->page == &page) || KeptFor(page.id()) ||
+        !IsPlainFileName(ctx_.projectFileName))
+      continue;
+    auto it = std::find_if(ahead_.begin(), ahead_.end(), [&](const auto& a) {
+      return a->pageId == page.id() && a->changes == page.changes();
+    });
+    if (it != ahead_.end()) {
+      keep.push_back(std::move(*it));
+      ahead_.erase(it);
+      continue;
+    }
+    auto a = std::make_unique<ReadAhead>();
+    a->pageId = page.id();
+    a->changes = page.changes();
+    const PageContext pc = ctx_.pageContext();
+    std::vector<engine::Texture*> into;
+    for (size_t k = 0; k < page.layers.size(); ++k) {
+      a->pictures.push_back(std::make_unique<engine::Texture>(pc.width, pc.height));
+      into.push_back(a->pictures.back().get());
+    }
+    a->read = BeginLoad(page, i, ctx_.projectFileName, &into);
+    a->read->page = nullptr;  // the page may go meanwhile: it is named again when taken
+    PageRead* read = a->read.get();
+    a->job.Start([read] { ReadQuarters(*read); });
+    keep.push_back(std::move(a));
+  }
+  DropReadAheads();
+  ahead_ = std::move(keep);
 }
 
 engine::Routine PageStore::LoadPagesOffFrame(std::vector<std::pair<PageObj*, int>> pages,

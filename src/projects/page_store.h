@@ -4,7 +4,8 @@
 // page lives in the folder alone and holds no pixel memory.
 //
 // Threads: the main thread; the quarter threads of a load, joined inside the call (or by the
-// loading thread of LoadPagesOffFrame); and a store's
+// loading thread of LoadPagesOffFrame, and the read-ahead's thread, joined before what it fills
+// goes); and a store's
 // write (see page_store.cpp), joined inside the call or, with writeInBackground, later.
 #pragma once
 
@@ -156,6 +157,20 @@ class PageStore {
   // The pages must outlive the routine.
   engine::Routine LoadPagesOffFrame(std::vector<std::pair<PageObj*, int>> pages,
                                     std::string project);
+  // Reads the stored pages among `pageNums` (places in the project's list) into pictures of
+  // their own on a thread beside the frames, so that a page turn that brings one of them in only
+  // places pictures already decoded instead of reading them inside its frame. Reads of other
+  // pages are dropped. A read is taken by LoadPage only while it still holds what the page's
+  // files hold: the same page (its id), unchanged since (its change counter: a page is loaded
+  // before anything can write it again), the same folder, no write of it under way or kept; any
+  // other read is read afresh. Costs the pictures of at most the pages named.
+  void ReadAheadPages(const std::vector<int>& pageNums);
+  void DropReadAheads();
+  // Whether a page turn may read ahead (on by default; off for comparing with pages read fresh).
+  bool readAhead = true;
+  // Pages LoadPage took from a read-ahead, and the bytes its pictures hold now.
+  int readAheadsTaken = 0;
+  size_t readAheadBytes() const;
   // One file of the open project (see project_files.h).
   std::error_code SaveBytesToProjectFile(std::span<const uint8_t> bytes, const std::string& fn);
   std::optional<std::vector<uint8_t>> LoadFile(const std::string& fn);
@@ -180,9 +195,20 @@ class PageStore {
   // inflated into it (any thread, joining its own quarter threads), the outcome taken in (main
   // thread).
   struct PageRead;
-  std::unique_ptr<PageRead> BeginLoad(PageObj& page, int pageNum, const std::string& project);
+  // `into`: pictures of the read's own to fill instead of the page's layers (a read ahead, which
+  // leaves the page as it is); null: the page gets its scene objects and its layers are filled.
+  std::unique_ptr<PageRead> BeginLoad(PageObj& page, int pageNum, const std::string& project,
+                                      const std::vector<engine::Texture*>* into = nullptr);
   static void ReadQuarters(PageRead& read);
   bool FinishLoad(PageRead& read);
+  // A page read ahead, and those dropped while their thread still ran (gone once it ended).
+  struct ReadAhead;
+  std::vector<std::unique_ptr<ReadAhead>> ahead_;
+  std::vector<std::unique_ptr<ReadAhead>> retired_;
+  void RetireReadAhead(std::unique_ptr<ReadAhead> a);
+  // The read ahead of `page` (at `pageNum`), taken out, when it still holds the page's files;
+  // drops a stale one.
+  std::unique_ptr<ReadAhead> TakeReadAhead(const PageObj& page);
   // Counts and tells a failed store (of `pageNum`, -1 when written in the background);
   // `keptInMemory`: the page is kept as its files' bytes.
   void StoreFailed(std::error_code ec, int pageNum, bool keptInMemory);

@@ -48,6 +48,9 @@ engine::Routine ShowPageWindow(EditorContext& p, PageStore& store) {
       away.push_back(&page);
     }
   }
+  // The page a turn forward brings in next is read beside the frames from now on, so that the
+  // turn only places its pictures (asked again below: it may still be live or being written).
+  store.ReadAheadPages({p.cur_p + 1});
   // The place of `page` now, or -1 once it is no page of the project.
   auto indexOf = [&p](const PageObj* page) {
     for (int i = 0; i < int(p.PageList.size()); ++i)
@@ -73,6 +76,7 @@ engine::Routine ShowPageWindow(EditorContext& p, PageStore& store) {
       live.container()->SetActive(false);
     }
   }
+  if (valid(p.cur_p)) store.ReadAheadPages({p.cur_p + 1});
   co_await engine::NextFrame{};
 }
 
