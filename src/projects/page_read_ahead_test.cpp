@@ -93,6 +93,8 @@ TEST(PageReadAhead, TheTurnShowsWhatAFreshReadShows) {
   } const cases[] = {
       {"a turn forward", {Next()}, true},
       {"two turns forward", {Next(), Next()}, true},
+      // The page turned away from is written first, then read ahead.
+      {"a turn back and forward", {Previous(), Next()}, true},
       {"two turns in one frame",
        {[](Editor& ed) { ed.painter().OnBtnNextClick(), ed.painter().OnBtnNextClick(); }, Next()},
        false},

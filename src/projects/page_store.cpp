@@ -465,6 +465,7 @@ bool PageStore::writing() const {
 
 void PageStore::PollWrites() {
   if (background_ && background_->done()) FinishWrites();
+  if (!heldBack_.empty() && !background_) ReadAheadHeldBack();
   std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
 }
 
@@ -1085,39 +1086,60 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::TakeReadAhead(const PageObj& pa
 
 void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
   std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
+  heldBack_.clear();
   std::vector<std::unique_ptr<ReadAhead>> keep;
   for (int i : pageNums) {
     if (!readAhead || i < 0 || i >= int(ctx_.PageList.size())) continue;
     PageObj& page = *ctx_.PageList[size_t(i)];
-    // Live pages need no read; one being written or kept as bytes is taken from those at once.
-    if (!page.isEmpty || (background_ && background_->page == &page) || KeptFor(page.id()) ||
-        !IsPlainFileName(ctx_.projectFileName))
+    // A page being written is taken from its write at once; once the write is in, it is read
+    // ahead (PollWrites).
+    if (page.isEmpty && background_ && background_->page == &page) {
+      heldBack_.push_back({i, page.id()});
       continue;
+    }
     auto it = std::find_if(ahead_.begin(), ahead_.end(), [&](const auto& a) {
       return a->pageId == page.id() && a->changes == page.changes();
     });
     if (it != ahead_.end()) {
       keep.push_back(std::move(*it));
       ahead_.erase(it);
-      continue;
+    } else if (auto a = StartReadAhead(page, i)) {
+      keep.push_back(std::move(a));
     }
-    auto a = std::make_unique<ReadAhead>();
-    a->pageId = page.id();
-    a->changes = page.changes();
-    const PageContext pc = ctx_.pageContext();
-    std::vector<engine::Texture*> into;
-    for (size_t k = 0; k < page.layers.size(); ++k) {
-      a->pictures.push_back(std::make_unique<engine::Texture>(pc.width, pc.height));
-      into.push_back(a->pictures.back().get());
-    }
-    a->read = BeginLoad(page, i, ctx_.projectFileName, &into);
-    a->read->page = nullptr;  // the page may go meanwhile: it is named again when taken
-    PageRead* read = a->read.get();
-    a->job.Start([read] { ReadQuarters(*read); });
-    keep.push_back(std::move(a));
   }
   DropReadAheads();
   ahead_ = std::move(keep);
+}
+
+std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, int pageNum) {
+  // Live pages need no read; one kept as bytes is read from those at once.
+  if (!page.isEmpty || (background_ && background_->page == &page) || KeptFor(page.id()) ||
+      !IsPlainFileName(ctx_.projectFileName))
+    return nullptr;
+  auto a = std::make_unique<ReadAhead>();
+  a->pageId = page.id();
+  a->changes = page.changes();
+  const PageContext pc = ctx_.pageContext();
+  std::vector<engine::Texture*> into;
+  for (size_t k = 0; k < page.layers.size(); ++k) {
+    a->pictures.push_back(std::make_unique<engine::Texture>(pc.width, pc.height));
+    into.push_back(a->pictures.back().get());
+  }
+  a->read = BeginLoad(page, pageNum, ctx_.projectFileName, &into);
+  a->read->page = nullptr;  // the page may go meanwhile: it is named again when taken
+  PageRead* read = a->read.get();
+  a->job.Start([read] { ReadQuarters(*read); });
+  return a;
+}
+
+void PageStore::ReadAheadHeldBack() {
+  std::vector<std::pair<int, uint64_t>> held = std::move(heldBack_);
+  heldBack_.clear();
+  for (auto [i, id] : held) {
+    // Only while the page still stands where it was asked for.
+    if (i >= int(ctx_.PageList.size()) || ctx_.PageList[size_t(i)]->id() != id) continue;
+    if (auto a = StartReadAhead(*ctx_.PageList[size_t(i)], i)) ahead_.push_back(std::move(a));
+  }
 }
 
 engine::Routine PageStore::LoadPagesOffFrame(std::vector<std::pair<PageObj*, int>> pages,

@@ -206,6 +206,11 @@ class PageStore {
   std::vector<std::unique_ptr<ReadAhead>> ahead_;
   std::vector<std::unique_ptr<ReadAhead>> retired_;
   void RetireReadAhead(std::unique_ptr<ReadAhead> a);
+  // The read of a stored page started (null when it needs none or cannot have one).
+  std::unique_ptr<ReadAhead> StartReadAhead(PageObj& page, int pageNum);
+  // Pages asked for while their write ran (place, id), read ahead once it is in.
+  std::vector<std::pair<int, uint64_t>> heldBack_;
+  void ReadAheadHeldBack();
   // The read ahead of `page` (at `pageNum`), taken out, when it still holds the page's files;
   // drops a stale one.
   std::unique_ptr<ReadAhead> TakeReadAhead(const PageObj& page);
