@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/test_support.h"
+#include "engine/render/surface_pool.h"
 #include "format/picture_bytes.h"
 #include "projects/page_store.h"
 
@@ -177,7 +178,11 @@ TEST(PageReadAhead, IsTakenOnlyByItsPageWhileItsFilesReadTheSame) {
     const fs::path quarter =
         store.ProjectFolder() / QuarterFileName(pages[0]->layers[0].picName, 2);
     if (c.before) c.before(ed, quarter);
+    // The read maps memory of its own: the kept picture memory stays for the frames' pictures
+    // (a turn that found it taken mapped fresh memory inside its frame).
+    const auto pool = engine::surface_pool::counts();
     store.ReadAheadPages({0});
+    EXPECT_EQ(engine::surface_pool::counts().reused, pool.reused);
     ed.driver->Frame();  // the headless frame waits for the read
     if (c.after) c.after(ed, quarter);
 

@@ -432,6 +432,9 @@ struct PageStore::PageRead {
   std::vector<InflateResult> results;
   std::vector<char> clear;
   std::vector<engine::Texture*> textures;  // the layers' pictures, filled in place
+  // Read on the calling thread alone: a read ahead has time, and quarter threads on every core
+  // would take it from the frames drawn meanwhile.
+  bool oneThread = false;
   // A page whose write failed is read from the bytes kept in memory (the files it wrote before
   // hold an older picture).
   std::shared_ptr<const KeptPage> kept;
@@ -917,7 +920,7 @@ std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(
     read->names.push_back(layer.picName);
     read->textures.push_back(&tex);
     read->deCompressTextureBytes.push_back(
-        {tex.BeginRawFill(), size_t(tex.width()) * tex.height() * 4});
+        {tex.BeginRawFill(/*fresh=*/into != nullptr), size_t(tex.width()) * tex.height() * 4});
   }
   const size_t n = page.layers.size() * kQuarterCount;
   read->errors.assign(n, std::make_error_code(std::errc::invalid_argument));
@@ -946,7 +949,9 @@ void PageStore::ReadQuarters(PageRead& read) {
     read.clear[t] = ForgetIfClear(quarter);
   };
   // Without a usable folder the pictures stay as they were taken: all clear.
-  if (read.folderOk || read.kept)
+  if ((read.folderOk || read.kept) && read.oneThread)
+    for (size_t t = 0; t < read.errors.size(); ++t) deCompressColor(t);
+  else if (read.folderOk || read.kept)
     engine::RunThreads(int(read.errors.size()), [&](int t) { deCompressColor(size_t(t)); });
   // Into the drawing form where it lies, here, beside the frames when this runs on a thread.
   for (size_t k = 0; k < read.textures.size(); ++k)
@@ -1127,6 +1132,7 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, i
   }
   a->read = BeginLoad(page, pageNum, ctx_.projectFileName, &into);
   a->read->page = nullptr;  // the page may go meanwhile: it is named again when taken
+  a->read->oneThread = true;
   PageRead* read = a->read.get();
   a->job.Start([read] { ReadQuarters(*read); });
   return a;

@@ -136,6 +136,11 @@ void* Take(size_t bytes, bool populate) {
   return data == MAP_FAILED ? nullptr : data;
 }
 
+void* TakeFresh(size_t bytes) {
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return data == MAP_FAILED ? nullptr : data;
+}
+
 namespace {
 // Under the pool's lock, with a background task registered already: the registry of background
 // work must outlive the thread, and it exists now, so the join registered after it runs before

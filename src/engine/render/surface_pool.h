@@ -19,6 +19,10 @@ inline constexpr size_t kMostKept = 4;
 // already, else a fresh mapping (resident at once with `populate`). Null when the system has no
 // memory to give.
 void* Take(size_t bytes, bool populate);
+// `bytes` of zeroed memory, page aligned, mapped fresh and taken page by page as it is written:
+// for a picture filled beside the frames (a page read ahead), which must not take the blocks the
+// frames' pictures wait for. Given back with Give() as any other.
+void* TakeFresh(size_t bytes);
 // Gives back a block from Take(): kept (cleared meanwhile) or unmapped.
 void Give(void* data, size_t bytes);
 // A block of `bytes` is about to be asked for (a picture handed away that its owner will draw

@@ -63,10 +63,10 @@ void Texture::Fill(Color32 c) {
   pixels_.assign(size_t(width_) * height_, c);
 }
 
-uint8_t* Texture::BeginRawFill() {
+uint8_t* Texture::BeginRawFill(bool fresh) {
   std::vector<Color32>().swap(pixels_);
   if (cairo_) cairo_surface_destroy(cairo_);
-  cairo_ = NewMappedSurface(width_, height_);
+  cairo_ = fresh ? NewFreshMappedSurface(width_, height_) : NewMappedSurface(width_, height_);
   cairo_surface_flush(cairo_);
   return cairo_image_surface_get_data(cairo_);
 }
@@ -142,11 +142,14 @@ struct Mapping {
 const cairo_user_data_key_t kMappingKey{};
 }  // namespace
 
-cairo_surface_t* NewMappedSurface(int width, int height, bool populate) {
+namespace {
+cairo_surface_t* MappedSurface(int width, int height, bool populate, bool fresh) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   const size_t bytes = size_t(stride) * size_t(height);
   // Memory of an earlier picture of this size when there is some: resident and cleared already.
-  void* data = bytes ? surface_pool::Take(bytes, populate) : nullptr;
+  void* data = !bytes  ? nullptr
+               : fresh ? surface_pool::TakeFresh(bytes)
+                       : surface_pool::Take(bytes, populate);
   if (!data) return NewSurface(width, height);
   cairo_surface_t* s = cairo_image_surface_create_for_data(
       static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, width, height, stride);
@@ -160,6 +163,15 @@ cairo_surface_t* NewMappedSurface(int width, int height, bool populate) {
   });
   cairo_surface_mark_dirty(s);
   return s;
+}
+}  // namespace
+
+cairo_surface_t* NewMappedSurface(int width, int height, bool populate) {
+  return MappedSurface(width, height, populate, false);
+}
+
+cairo_surface_t* NewFreshMappedSurface(int width, int height) {
+  return MappedSurface(width, height, false, true);
 }
 
 RenderTarget::RenderTarget(int w, int h) : width_(w), height_(h) {

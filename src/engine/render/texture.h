@@ -43,7 +43,9 @@ class Texture {
   // form, all zero, to be filled with straight pixels bottom row first (4 bytes a pixel, rows
   // back to back) on any threads; FinishRawFill() then turns them into the drawing form where
   // they are and publishes the picture. No second picture-sized buffer is taken.
-  uint8_t* BeginRawFill();
+  // `fresh`: the memory is mapped anew instead of taken from the kept pictures' memory, for a
+  // fill beside the frames that must leave that memory to them.
+  uint8_t* BeginRawFill(bool fresh = false);
   void FinishRawFill();
   // FinishRawFill in two parts, for a load that runs beside the frames: the turn into the
   // drawing form, on the thread that filled the memory (it touches nothing but that memory), then
@@ -85,6 +87,8 @@ cairo_surface_t* NewSurface(int width, int height);
 // goes: for pictures that come and go with the pages, which the heap would keep resident.
 // With `populate`, the memory is taken at once rather than page by page as it is first written.
 cairo_surface_t* NewMappedSurface(int width, int height, bool populate = false);
+// The same, always mapped fresh, never from the kept memory (surface_pool::TakeFresh).
+cairo_surface_t* NewFreshMappedSurface(int width, int height);
 
 class RenderTarget {
  public:
