@@ -26,6 +26,8 @@ build-tsan/src/fill/fill_test --gtest_brief=1
 echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file, thumbnails, the file watch, the session"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PageStorage.*:PageWindow.*:Project.*:ProjectIo.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*:UnsavedWork.*:ProjectNames.*:Journal.*'
+echo "ThreadSanitizer: the onion skin's worker"
+build-tsan/src/app/editor_test --gtest_brief=1 --gtest_filter='Onion*'
 echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'
