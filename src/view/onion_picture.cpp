@@ -141,13 +141,35 @@ void OnionBuild::Run() {
 
   if (makeScreenPicture && screenWidth > 0 && screenHeight > 0) {
     screen = SurfaceFor(spareScreen, CAIRO_FORMAT_RGB24, screenWidth, screenHeight);
-    cairo_t* cr = cairo_create(screen);
-    // The paper as it fills the screen, then the small picture as the screen shows it over it.
-    cairo_set_source_rgba(cr, paper.r, paper.g, paper.b, 1);
-    cairo_paint(cr);
-    engine::PaintRawPicture(cr, toDevice, rect, small, w, h, engine::FilterMode::Bilinear, 1);
-    cairo_destroy(cr);
     cairo_surface_flush(screen);
+    uint8_t* data = cairo_image_surface_get_data(screen);
+    const int stride = cairo_image_surface_get_stride(screen);
+    uint8_t* smallData = cairo_image_surface_get_data(small);
+    const int smallStride = cairo_image_surface_get_stride(small);
+    // In bands of rows on a few threads, each through surfaces of its own over the same memory
+    // (a cairo surface is no object to share between threads). Each pixel is drawn as in one
+    // piece: a band only moves the device by whole rows.
+    constexpr int kBands = 4;
+    engine::RunThreads(kBands, [&](int k) {
+      const int y0 = int(int64_t(screenHeight) * k / kBands);
+      const int y1 = int(int64_t(screenHeight) * (k + 1) / kBands);
+      if (y1 <= y0) return;
+      cairo_surface_t* band = cairo_image_surface_create_for_data(
+          data + size_t(y0) * stride, CAIRO_FORMAT_RGB24, screenWidth, y1 - y0, stride);
+      cairo_surface_t* source =
+          cairo_image_surface_create_for_data(smallData, CAIRO_FORMAT_ARGB32, w, h, smallStride);
+      cairo_t* cr = cairo_create(band);
+      // The paper as it fills the screen, then the small picture as the screen shows it over it.
+      cairo_set_source_rgba(cr, paper.r, paper.g, paper.b, 1);
+      cairo_paint(cr);
+      engine::PaintRawPicture(cr, engine::Affine2::Translate(0, -y0) * toDevice, rect, source, w, h,
+                              engine::FilterMode::Bilinear, 1);
+      cairo_destroy(cr);
+      cairo_surface_flush(band);
+      cairo_surface_destroy(source);
+      cairo_surface_destroy(band);
+    });
+    cairo_surface_mark_dirty(screen);
   }
   if (spareScreen) cairo_surface_destroy(std::exchange(spareScreen, nullptr));
   if (spareSmall) cairo_surface_destroy(std::exchange(spareSmall, nullptr));

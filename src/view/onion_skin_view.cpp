@@ -154,6 +154,7 @@ void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wan
   to_let_go_.clear();
   build_ = b;
   building_ = wanted;
+  building_project_ = ctx->projectFileName;
   job_.Start([b, letGo = std::move(letGo)] {
     for (cairo_surface_t* s : letGo) cairo_surface_destroy(s);
     b->Run();
@@ -170,8 +171,9 @@ void OnionSkinView::TakeBuild() {
   for (size_t i = 0; i < b->read.size() && i < building_.size(); ++i) {
     if (!b->read[i]) continue;
     const Entry& e = building_[i];
-    kept_.push_back({e.page, e.pageId, e.index, e.changes, ctx->projectFileName,
-                     b->pages[i].picName, b->read[i]});
+    // Under the project it was read from: another one opened meanwhile never takes it.
+    kept_.push_back(
+        {e.page, e.pageId, e.index, e.changes, building_project_, b->pages[i].picName, b->read[i]});
     if (!b->pages[i].folder.empty()) ++pictures_read_;
   }
   const int w = std::max(ctx->width / kShrink, 1), h = std::max(ctx->height / kShrink, 1);

@@ -101,8 +101,9 @@ class OnionSkinView : public engine::Behaviour {
   void Release(cairo_surface_t*& s);
 
   std::vector<Kept> kept_;
-  std::vector<Entry> shown_;     // the pages of the picture shown, as laid
-  std::vector<Entry> building_;  // those of the build under way
+  std::vector<Entry> shown_;      // the pages of the picture shown, as laid
+  std::vector<Entry> building_;   // those of the build under way
+  std::string building_project_;  // and the project it reads from
   std::vector<int> shown_distances_;
   std::shared_ptr<engine::Texture> small_texture_, screen_texture_;
   // The pictures the textures show (referenced here too, so that a picture replaced becomes the
