@@ -1,6 +1,8 @@
 // The onion skin through a whole headless editor: off it shows the one page before as it always
 // did; on, the pages before and after in their tints, fainter with distance, the stored ones read
-// once and read anew after they were stored again.
+// once and read anew after they were stored again; the kept pictures against a fresh compose
+// wherever they could go stale, the worker's screen-sized picture against the small one scaled,
+// and a turn without file work on the main thread.
 #include "view/onion_skin_view.h"
 
 #include <gtest/gtest.h>
