@@ -128,6 +128,9 @@ struct EditorContext {
   // Returns once every page written in the background is in its files (the page store fills it
   // in): whoever reads the project's pictures from the folder calls it first.
   std::function<void()> finishPageWrites;
+  // True while a page write started in the background has not reached its files (the page store
+  // fills it in): a reader that must not wait in a frame reads the folder once it is false.
+  std::function<bool()> pageWritesPending;
   // What the subsystems' own behaviours call on the façade.
   EditorHooks hooks;
 

@@ -422,11 +422,13 @@ class PageStore::BackgroundWrite {
 
 PageStore::PageStore(EditorContext& ctx) : ctx_(ctx) {
   ctx_.finishPageWrites = [this] { FinishWrites(); };
+  ctx_.pageWritesPending = [this] { return background_ != nullptr; };
 }
 
 PageStore::~PageStore() {
   if (background_) background_->Join();
   ctx_.finishPageWrites = nullptr;
+  ctx_.pageWritesPending = nullptr;
 }
 
 bool PageStore::writing() const {
