@@ -5,6 +5,11 @@
 // is counted as it grows and the decode stops once it passes kMaxSeconds; the sample rates and
 // channel counts a header may claim are held to what real sound uses, so one decoded frame cannot
 // resample into an arbitrarily large buffer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -52,6 +57,53 @@ DecodeResult Refuse(const char* key) {
   return DecodeResult{std::nullopt, key};
 }
 
+// The file the demuxer reads, opened by us: only a regular file (a named pipe, a device or a
+// folder is refused without waiting on it), read and sought through its descriptor, so no name
+// ever reaches libav's protocols.
+struct SoundFile {
+  int fd = -1;
+  ~SoundFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool Open(const std::string& path) {
+    // O_NONBLOCK: opening a named pipe must not wait for a writer; it is dropped once the file is
+    // known to be a regular one.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  }
+  static int Read(void* opaque, uint8_t* buf, int size) {
+    const int fd = static_cast<SoundFile*>(opaque)->fd;
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, size_t(size));
+      if (n > 0) return int(n);
+      if (n == 0) return AVERROR_EOF;
+      if (errno != EINTR) return AVERROR(errno);
+    }
+  }
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    const int fd = static_cast<SoundFile*>(opaque)->fd;
+    if (whence & AVSEEK_SIZE) {
+      struct stat st {};
+      return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+  }
+};
+
+constexpr int kIoBuffer = 1 << 16;
+
+struct IoFreer {
+  void operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+
 // Quiet: a damaged file is refused with a key, libav's own lines would only clutter the log.
 void QuietLibav() {
   static const bool once = [] {
@@ -65,14 +117,26 @@ void QuietLibav() {
 
 DecodeResult DecodeSoundFile(const std::string& path) {
   QuietLibav();
-  AVFormatContext* fmtRaw = nullptr;
+  SoundFile file;
+  if (!file.Open(path)) return Refuse(kSoundUnreadable);
+  auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+  if (!ioBuffer) return Refuse(kSoundUnreadable);
+  std::unique_ptr<AVIOContext, IoFreer> io(
+      avio_alloc_context(ioBuffer, kIoBuffer, 0, &file, SoundFile::Read, nullptr, SoundFile::Seek));
+  if (!io) {
+    av_free(ioBuffer);
+    return Refuse(kSoundUnreadable);
+  }
+  AVFormatContext* fmtRaw = avformat_alloc_context();
+  if (!fmtRaw) return Refuse(kSoundUnreadable);
+  fmtRaw->pb = io.get();
+  fmtRaw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // A container that names other files (a playlist, a concatenation list) is not followed.
   AVDictionary* opts = nullptr;
-  // Only the file protocol, and the name always taken as a file name ("file:" prefix): a name
-  // that looks like a URL or a protocol list never leaves the file system.
-  av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  const int opened = avformat_open_input(&fmtRaw, ("file:" + path).c_str(), nullptr, &opts);
+  av_dict_set(&opts, "protocol_whitelist", "", 0);
+  const int opened = avformat_open_input(&fmtRaw, nullptr, nullptr, &opts);
   av_dict_free(&opts);
-  if (opened < 0) return Refuse(kSoundUnreadable);
+  if (opened < 0) return Refuse(kSoundUnreadable);  // fmtRaw is freed by the failed open
   std::unique_ptr<AVFormatContext, FormatCloser> fmt(fmtRaw);
   if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return Refuse(kSoundUnreadable);
 
