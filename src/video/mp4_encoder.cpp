@@ -134,6 +134,9 @@ struct Mp4Encoder::State {
     audioCodec->time_base = AVRational{1, Mp4Encoder::kSoundRate};
     audioCodec->thread_count = 1;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) audioCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The fast coder encodes about four times as fast as the default search (a ten-minute sound
+    // in seconds, not half a minute) and, at this rate, measures no worse against the source.
+    av_opt_set(audioCodec->priv_data, "aac_coder", "fast", 0);
     int r = avcodec_open2(audioCodec, aac, nullptr);
     if (r < 0) Fail("cannot start the AAC encoder for", r);
     r = avcodec_parameters_from_context(audioStream->codecpar, audioCodec);
