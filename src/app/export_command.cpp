@@ -152,6 +152,19 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
     if (!inside.empty() && end == inside.end())
       return fail("'" + target + "' is inside the project folder; refused");
   }
+  // The sound is read before anything is written (the completion of a store below included): one
+  // that cannot be used writes nothing.
+  playback::ExportSound sound;
+  if (!o.mp4.empty()) {
+    sound = playback::LoadExportSound(folder, o.sound);
+    if (sound.present && !sound.clip)
+      return fail((o.sound.empty()
+                       ? "the project's sound (" + (folder / sound::kTrackFileName).string() + ")"
+                       : "the sound '" + o.sound + "'") +
+                  " cannot be used: " + SoundRefusalText(sound.errorKey) +
+                  (o.sound.empty() ? "; give another with --sound PATH" : ""));
+  }
+
   // A page store that a kill stopped half way is completed first, as the editor's open does,
   // so that no page reads half new, half old.
   TidyProjectFolder(o.root, o.project);
@@ -182,18 +195,6 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
     if (anyReadable && !sizeFits)
       return fail("the pages of '" + o.project + "' were not drawn at " + std::to_string(w) + "x" +
                   std::to_string(h) + " (give the size with --screen WxH)");
-  }
-
-  // The sound is read before anything is written: one that cannot be used writes nothing.
-  playback::ExportSound sound;
-  if (!o.mp4.empty()) {
-    sound = playback::LoadExportSound(folder, o.sound);
-    if (sound.present && !sound.clip)
-      return fail((o.sound.empty()
-                       ? "the project's sound (" + (folder / sound::kTrackFileName).string() + ")"
-                       : "the sound '" + o.sound + "'") +
-                  " cannot be used: " + SoundRefusalText(sound.errorKey) +
-                  (o.sound.empty() ? "; give another with --sound PATH" : ""));
   }
 
   const std::string gifPath = !o.out.empty() ? o.out
