@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,9 @@ constexpr int kMaxInputChannels = 64;
 // A few broken packets in a long stream are a glitch the ear barely hears; more than this share
 // of them is a damaged file.
 constexpr int kBadPacketShare = 50;  // at most one packet in 50 may fail
+// Past this many packets a share above that is certain enough to stop reading: a large file of
+// garbage that a demuxer takes for sound is not read to its end.
+constexpr int64_t kBadPacketVerdict = 1000;
 
 constexpr int64_t kMaxFrames = int64_t(kMaxSeconds * kRate);
 // The resampler and the codecs' padding may add a few milliseconds to a sound of exactly the
@@ -184,6 +188,13 @@ DecodeResult DecodeSoundFile(const std::string& path) {
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // not const: the call below takes it so
 
   SoundClip clip;
+  // Room for what the container says, within the bound: one allocation for an honest file instead
+  // of a vector doubling (and briefly held twice) up to a hundred megabytes. A lying header costs
+  // no more than the longest sound would.
+  if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
+    const double seconds = std::min(double(fmt->duration) / AV_TIME_BASE, kMaxSeconds) * 1.01;
+    clip.samples.reserve(size_t(seconds * kRate + kRate / 10) * kChannels);
+  }
   bool tooLong = false, damaged = false;
   int64_t packets = 0, badPackets = 0;
 
@@ -273,6 +284,10 @@ DecodeResult DecodeSoundFile(const std::string& path) {
       const int sent = avcodec_send_packet(cc.get(), packet.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) ++badPackets;
       going = receive();
+      if (packets >= kBadPacketVerdict && badPackets * kBadPacketShare > packets) {
+        damaged = true;
+        going = false;
+      }
     }
     av_packet_unref(packet.get());
   }
@@ -292,7 +307,9 @@ DecodeResult DecodeSoundFile(const std::string& path) {
         packets > 0 || badPackets > 0 || (st->duration > 0 && st->duration != AV_NOPTS_VALUE);
     return Refuse(promised ? kSoundDamaged : kSoundEmpty);
   }
-  clip.samples.shrink_to_fit();
+  // Giving back the room costs a copy: only worth it when much of it is unused.
+  if (clip.samples.capacity() - clip.samples.size() > clip.samples.size() / 16)
+    clip.samples.shrink_to_fit();
   return DecodeResult{std::move(clip), ""};
 }
 
