@@ -242,7 +242,9 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
         frame.width = w;
         frame.height = h;
         frame.pixels = std::move(picture);
-        encoder->AddFrame(&frame);
+        // The encoder may keep the picture for a lane and give back the memory of a page it has
+        // done with: the decode workers fill that one next.
+        encoder->AddFrameTaking(frame);
         picture = std::move(frame.pixels);
       }
       pipeline.Recycle(std::move(picture));
