@@ -116,6 +116,10 @@ struct OpenedProject {
   void Open(const std::string& name, FrameCosts& costs) {
     Painter& p = ed->painter();
     costs.Frame(*ed->driver, [&] { p.LoadSaveFile(name, 0, 0, GameInfo::_saveFileReleaseNum); });
+    // The drawn page that made the project is work no save has kept: given up, as the user
+    // would, when the editor asks.
+    if (ed->engine->scene().Find("msg_box_ex(Clone)"))
+      costs.Frame(*ed->driver, [&] { ed->driver->Tap("msg_box_ex(Clone)/Btn_Discard"); });
     // The folder is read on a thread meanwhile: frames for up to a minute.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until && (Inside(p).io.opening() || !ok()))
@@ -135,6 +139,15 @@ struct OpenedProject {
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     state.counters["maxrss_MB"] = double(use.ru_maxrss) / 1024.0;
+    // Where the resident memory is now.
+    const engine::MemoryBreakdown m = engine::ReadMemoryBreakdown();
+    state.counters["heap_MB"] = m.heapBytes / 1048576.0;
+    state.counters["heap_in_use_MB"] = m.heapInUse / 1048576.0;
+    state.counters["heap_free_MB"] = m.heapFree / 1048576.0;
+    state.counters["big_maps_MB"] = m.bigAnonBytes / 1048576.0;
+    state.counters["big_maps"] = double(m.bigAnonMappings);
+    state.counters["small_maps_MB"] = m.smallAnonBytes / 1048576.0;
+    state.counters["files_MB"] = m.fileBytes / 1048576.0;
     state.counters["open_worst_frame_ms"] = openCosts.worst();
     state.counters["open_frames"] = openCosts.frames();
   }

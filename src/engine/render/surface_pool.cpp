@@ -2,6 +2,7 @@
 // thread is started with the first block given back and joined when the program exits.
 #include "engine/render/surface_pool.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
@@ -27,8 +28,9 @@ struct Block {
 
 struct Pending {
   Block block;
-  bool unmap;  // the pool is full: back to the system
+  bool unmap;  // the pool is full, or no frame needs it: back to the system
   BackgroundTask task;
+  bool trimHeap = false;  // not a block: the heap gives its free pages back to the system
 };
 
 struct Pool {
@@ -41,6 +43,9 @@ struct Pool {
   bool stop = false;
   std::thread thread;
   Counts counts;
+  // Frames since a block was last taken or given back, and whether the heap was trimmed since.
+  size_t quietFrames = 0;
+  bool heapTrimmed = true;
 
   size_t keptLocked() const {
     size_t n = clean.size() + (clearing ? 1 : 0);
@@ -59,7 +64,9 @@ struct Pool {
       clearing = !p.unmap;
       lock.unlock();
       // At exit the memory goes with the process: nothing to clear.
-      if (p.unmap) {
+      if (p.trimHeap) {
+        if (!stop) malloc_trim(0);
+      } else if (p.unmap) {
         munmap(p.block.data, p.block.bytes);
       } else if (!p.block.data) {
         // A spare block for the next picture of a size just asked for, resident already.
@@ -71,7 +78,7 @@ struct Pool {
         std::memset(p.block.data, 0, p.block.bytes);
       }
       lock.lock();
-      if (!p.unmap && !stop && p.block.data) clean.push_back(p.block);
+      if (!p.trimHeap && !p.unmap && !stop && p.block.data) clean.push_back(p.block);
       busy = clearing = false;
       p.task.Finish();
       idle.notify_all();
@@ -98,6 +105,17 @@ Pool& pool() {
   return *g_pool;
 }
 
+void StopAtExit();
+
+// Starts the clearing thread with the first work handed to it.
+void StartThreadLocked(Pool& p) {
+  if (p.thread.joinable()) return;
+  // The registry of background work must outlive the thread: it exists now (a task was
+  // registered before this is called), so the join registered after it runs before it goes.
+  p.thread = std::thread([&p] { p.Run(); });
+  std::atexit(StopAtExit);
+}
+
 void StopAtExit() {
   Pool& p = pool();
   {
@@ -122,6 +140,8 @@ void* Take(size_t bytes, bool populate) {
       ++p.counts.reused;
     }
     if (!data) ++p.counts.fresh;
+    p.quietFrames = 0;
+    p.heapTrimmed = false;
     // Pictures of this size are wanted now (a new view, a turn): the next one finds a block
     // made ready beside the frames.
     const bool spareLeft = std::any_of(p.clean.begin(), p.clean.end(),
@@ -143,12 +163,9 @@ void Give(void* data, size_t bytes) {
   Pool& p = pool();
   {
     std::lock_guard lock(p.m);
-    if (!p.thread.joinable()) {
-      // The registry of background work must outlive the thread: it exists now (the task
-      // above), so the join registered after it runs before it goes.
-      p.thread = std::thread([&p] { p.Run(); });
-      std::atexit(StopAtExit);
-    }
+    StartThreadLocked(p);
+    p.quietFrames = 0;
+    p.heapTrimmed = false;
     bool unmap = p.stop;
     if (!unmap && p.keptLocked() >= kMostKept) {
       // Full: the block given back now is the likelier one to be asked for again (the sizes in
@@ -161,6 +178,29 @@ void Give(void* data, size_t bytes) {
       }
     }
     p.pending.push_back({{data, bytes}, unmap, std::move(task)});
+  }
+  p.work.notify_one();
+}
+
+void FrameEnded() {
+  Pool& p = pool();
+  {
+    std::lock_guard lock(p.m);
+    if (p.stop || ++p.quietFrames < kQuietFramesBeforeRelease) return;
+    if (p.clean.empty() && p.heapTrimmed) return;
+    // No frame has needed picture memory for a while: what is kept goes back to the system, and
+    // so do the heap's free pages (the heap keeps up to its trim threshold otherwise), both on
+    // the pool's thread. A block still being cleared is given back once it is clean.
+    for (const Block& b : p.clean)
+      p.pending.push_back({b, true, BackgroundTask("freeing picture memory")});
+    p.counts.released += p.clean.size();
+    p.clean.clear();
+    if (!p.heapTrimmed) {
+      BackgroundTask task("trimming the heap");
+      StartThreadLocked(p);
+      p.pending.push_back({{nullptr, 0}, true, std::move(task), true});
+      p.heapTrimmed = true;
+    }
   }
   p.work.notify_one();
 }
