@@ -40,6 +40,7 @@ struct Pool {
   std::deque<Pending> pending;
   bool busy = false;      // the thread holds a block it took off `pending`
   bool clearing = false;  // and that block is being cleared for the pool
+  size_t inHand = 0;      // the size of that block, or 0
   bool stop = false;
   std::thread thread;
   Counts counts;
@@ -62,6 +63,7 @@ struct Pool {
       pending.pop_front();
       busy = true;
       clearing = !p.unmap;
+      inHand = clearing ? p.block.bytes : 0;
       lock.unlock();
       // At exit the memory goes with the process: nothing to clear.
       if (p.trimHeap) {
@@ -80,6 +82,7 @@ struct Pool {
       lock.lock();
       if (!p.trimHeap && !p.unmap && !stop && p.block.data) clean.push_back(p.block);
       busy = clearing = false;
+      inHand = 0;
       p.task.Finish();
       idle.notify_all();
     }
@@ -143,9 +146,16 @@ void* Take(size_t bytes, bool populate) {
     p.quietFrames = 0;
     p.heapTrimmed = false;
     // Pictures of this size are wanted now (a new view, a turn): the next one finds a block
-    // made ready beside the frames.
-    const bool spareLeft = std::any_of(p.clean.begin(), p.clean.end(),
-                                       [&](const Block& b) { return b.bytes == bytes; });
+    // made ready beside the frames. One such block at a time, counting those on their way to the
+    // pool: pictures asked for together (the layers of a page being read) would otherwise each
+    // make a screen's worth resident that nothing may ask for.
+    const bool spareLeft =
+        p.inHand == bytes ||
+        std::any_of(p.clean.begin(), p.clean.end(),
+                    [&](const Block& b) { return b.bytes == bytes; }) ||
+        std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
+          return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
+        });
     if (!spareLeft && p.thread.joinable() && !p.stop && p.keptLocked() < kMostKept)
       p.pending.push_back({{nullptr, bytes}, false, BackgroundTask("preparing picture memory")});
   }

@@ -84,5 +84,21 @@ TEST(SurfacePool, KeptBlocksGoBackAfterQuietFrames) {
   surface_pool::WaitIdle();
 }
 
+// Pictures asked for together get one spare block made beside them, not one each.
+TEST(SurfacePool, PicturesAskedForTogetherGetOneSpare) {
+  constexpr size_t kBytes = 7 * 4096 * 3;
+  surface_pool::Give(surface_pool::Take(kBytes, false), kBytes);  // the pool's thread runs
+  surface_pool::WaitIdle();
+  for (size_t i = 0; i < surface_pool::kQuietFramesBeforeRelease; ++i) surface_pool::FrameEnded();
+  surface_pool::WaitIdle();
+  ASSERT_EQ(surface_pool::counts().kept, 0u);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 3; ++i) blocks.push_back(surface_pool::Take(kBytes, false));
+  surface_pool::WaitIdle();
+  EXPECT_EQ(surface_pool::counts().kept, 1u);
+  for (void* b : blocks) surface_pool::Give(b, kBytes);
+  surface_pool::WaitIdle();
+}
+
 }  // namespace
 }  // namespace engine
