@@ -67,7 +67,7 @@ void Engine::Step(double dt) {
   ui_->Compose();
   scheduler_->TickEndOfFrame();
   scene_->FlushDestroyed();
-  surface_pool::FrameEnded();
+  surface_pool::FrameEnded(input_.touchCount() > 0 || input_.mouseScrollDelta() != 0);
 }
 
 }  // namespace engine

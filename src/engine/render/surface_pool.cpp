@@ -44,8 +44,9 @@ struct Pool {
   bool stop = false;
   std::thread thread;
   Counts counts;
-  // Frames since a block was last taken or given back, and whether the heap was trimmed since.
-  size_t quietFrames = 0;
+  // Frames since a block was last taken or given back, and since the user last touched; whether
+  // the heap was trimmed since a block was last taken or given back.
+  size_t quietFrames = 0, untouchedFrames = 0;
   bool heapTrimmed = true;
 
   size_t keptLocked() const {
@@ -80,6 +81,7 @@ struct Pool {
         std::memset(p.block.data, 0, p.block.bytes);
       }
       lock.lock();
+      if (p.trimHeap) ++counts.trims;
       if (!p.trimHeap && !p.unmap && !stop && p.block.data) clean.push_back(p.block);
       busy = clearing = false;
       inHand = 0;
@@ -192,20 +194,22 @@ void Give(void* data, size_t bytes) {
   p.work.notify_one();
 }
 
-void FrameEnded() {
+void FrameEnded(bool touched) {
   Pool& p = pool();
   {
     std::lock_guard lock(p.m);
+    p.untouchedFrames = touched ? 0 : p.untouchedFrames + 1;
     if (p.stop || ++p.quietFrames < kQuietFramesBeforeRelease) return;
-    if (p.clean.empty() && p.heapTrimmed) return;
-    // No frame has needed picture memory for a while: what is kept goes back to the system, and
-    // so do the heap's free pages (the heap keeps up to its trim threshold otherwise), both on
+    // No frame has needed picture memory for a while: what is kept goes back to the system, on
     // the pool's thread. A block still being cleared is given back once it is clean.
     for (const Block& b : p.clean)
       p.pending.push_back({b, true, BackgroundTask("freeing picture memory")});
     p.counts.released += p.clean.size();
     p.clean.clear();
-    if (!p.heapTrimmed) {
+    // So do the heap's free pages (the heap keeps up to its trim threshold otherwise), once the
+    // user has let go for as long too: trimming holds the heap's lock for several milliseconds,
+    // which a frame that draws would wait for.
+    if (!p.heapTrimmed && p.untouchedFrames >= kQuietFramesBeforeRelease) {
       BackgroundTask task("trimming the heap");
       StartThreadLocked(p);
       p.pending.push_back({{nullptr, 0}, true, std::move(task), true});

@@ -5,9 +5,9 @@
 // next picture of the same size; beyond a few pictures' worth it goes back to the system (also
 // off the thread that let it go). A size asked for when no block of it is ready gets a spare
 // block made resident on the pool's thread, for the next picture of that size. Kept blocks that
-// no frame asks for go back to the system after a quiet second, with the heap's free pages. Any
-// thread (FrameEnded: the frame loop's); the clearing thread runs until the program ends, each
-// clearing registered as background work.
+// no frame asks for go back to the system after a quiet second, with the heap's free pages once
+// the user has let go for as long. Any thread (FrameEnded: the frame loop's); the clearing thread
+// runs until the program ends, each clearing registered as background work.
 #pragma once
 
 #include <cstddef>
@@ -28,15 +28,17 @@ void* Take(size_t bytes, bool populate);
 // Gives back a block from Take(): kept (cleared meanwhile) or unmapped.
 void Give(void* data, size_t bytes);
 
-// Once at the end of every frame (the frame loop, main thread): counts the quiet frames and, at
-// kQuietFramesBeforeRelease, hands the kept blocks and the heap's free pages back to the system
-// on the pool's thread.
-void FrameEnded();
+// Once at the end of every frame (the frame loop, main thread; `touched`: a finger, pen or
+// mouse was down or the wheel turned in it): counts the quiet frames and, at
+// kQuietFramesBeforeRelease, hands the kept blocks back to the system on the pool's thread, and
+// the heap's free pages too once as many frames have passed without a touch.
+void FrameEnded(bool touched = false);
 
 // For tests and benchmarks: blocks taken from the pool and fresh mappings so far, blocks given
-// back to the system after quiet frames, and blocks kept now (cleared or not).
+// back to the system after quiet frames and heap trims so far, and blocks kept now (cleared or
+// not).
 struct Counts {
-  size_t reused = 0, fresh = 0, released = 0, kept = 0;
+  size_t reused = 0, fresh = 0, released = 0, trims = 0, kept = 0;
 };
 Counts counts();
 // Waits until every block given back has been cleared or unmapped (tests).

@@ -84,6 +84,24 @@ TEST(SurfacePool, KeptBlocksGoBackAfterQuietFrames) {
   surface_pool::WaitIdle();
 }
 
+// While the user touches, quiet frames give the kept blocks back but leave the heap alone (its
+// trim holds the heap's lock for milliseconds); frames without a touch then trim it, once.
+TEST(SurfacePool, TheHeapIsTrimmedOnlyOnceTheUserHasLetGo) {
+  constexpr size_t kBytes = 11 * 4096;
+  surface_pool::Give(surface_pool::Take(kBytes, false), kBytes);
+  surface_pool::WaitIdle();
+  const size_t trims = surface_pool::counts().trims;
+  for (size_t i = 0; i < 2 * surface_pool::kQuietFramesBeforeRelease; ++i)
+    surface_pool::FrameEnded(i % 2 == 0);  // a touch every other frame
+  surface_pool::WaitIdle();
+  EXPECT_EQ(surface_pool::counts().kept, 0u);
+  EXPECT_EQ(surface_pool::counts().trims, trims);
+  for (size_t i = 0; i < 2 * surface_pool::kQuietFramesBeforeRelease; ++i)
+    surface_pool::FrameEnded(false);
+  surface_pool::WaitIdle();
+  EXPECT_EQ(surface_pool::counts().trims, trims + 1);
+}
+
 // Pictures asked for together get one spare block made beside them, not one each.
 TEST(SurfacePool, PicturesAskedForTogetherGetOneSpare) {
   constexpr size_t kBytes = 7 * 4096 * 3;
