@@ -199,17 +199,23 @@ void FrameEnded(bool touched) {
   {
     std::lock_guard lock(p.m);
     p.untouchedFrames = touched ? 0 : p.untouchedFrames + 1;
-    if (p.stop || ++p.quietFrames < kQuietFramesBeforeRelease) return;
-    // No frame has needed picture memory for a while: what is kept goes back to the system, on
-    // the pool's thread. A block still being cleared is given back once it is clean.
+    ++p.quietFrames;
+    // While the user touches, the kept blocks wait for the turn or the new page that may follow
+    // (a fresh mapping costs such a frame milliseconds of page clearing), and the heap is left
+    // alone (a trim holds its lock for several milliseconds, which a frame that draws would
+    // wait for).
+    if (p.stop || p.quietFrames < kQuietFramesBeforeRelease ||
+        p.untouchedFrames < kQuietFramesBeforeRelease)
+      return;
+    // No frame has needed picture memory for a while and the user has let go: what is kept goes
+    // back to the system, on the pool's thread. A block still being cleared is given back once
+    // it is clean.
     for (const Block& b : p.clean)
       p.pending.push_back({b, true, BackgroundTask("freeing picture memory")});
     p.counts.released += p.clean.size();
     p.clean.clear();
-    // So do the heap's free pages (the heap keeps up to its trim threshold otherwise), once the
-    // user has let go for as long too: trimming holds the heap's lock for several milliseconds,
-    // which a frame that draws would wait for.
-    if (!p.heapTrimmed && p.untouchedFrames >= kQuietFramesBeforeRelease) {
+    // So do the heap's free pages (the heap keeps up to its trim threshold otherwise).
+    if (!p.heapTrimmed) {
       BackgroundTask task("trimming the heap");
       StartThreadLocked(p);
       p.pending.push_back({{nullptr, 0}, true, std::move(task), true});

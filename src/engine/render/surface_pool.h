@@ -5,8 +5,8 @@
 // next picture of the same size; beyond a few pictures' worth it goes back to the system (also
 // off the thread that let it go). A size asked for when no block of it is ready gets a spare
 // block made resident on the pool's thread, for the next picture of that size. Kept blocks that
-// no frame asks for go back to the system after a quiet second, with the heap's free pages once
-// the user has let go for as long. Any thread (FrameEnded: the frame loop's); the clearing thread
+// no frame asks for go back to the system, with the heap's free pages, once the user has let go
+// for a quiet second. Any thread (FrameEnded: the frame loop's); the clearing thread
 // runs until the program ends, each clearing registered as background work.
 #pragma once
 
@@ -16,9 +16,10 @@ namespace engine::surface_pool {
 
 // At most this many blocks wait in the pool, cleared or being cleared.
 inline constexpr size_t kMostKept = 4;
-// After this many frames in which no block was taken or given back (about a second at 120 frames
-// a second), the kept blocks go back to the system: while the user draws on one page, or
-// nothing happens, picture memory that no frame needs is not held for a turn that may never come.
+// After this many frames in which no block was taken or given back and nothing touched the
+// screen (about a second at 120 frames a second), the kept blocks go back to the system: while
+// the user looks at the drawing, or nothing happens, picture memory that no frame needs is not
+// held for a turn that may never come.
 inline constexpr size_t kQuietFramesBeforeRelease = 120;
 
 // `bytes` of zeroed memory, page aligned: a kept block of exactly that size when one is cleared
@@ -30,8 +31,8 @@ void Give(void* data, size_t bytes);
 
 // Once at the end of every frame (the frame loop, main thread; `touched`: a finger, pen or
 // mouse was down or the wheel turned in it): counts the quiet frames and, at
-// kQuietFramesBeforeRelease, hands the kept blocks back to the system on the pool's thread, and
-// the heap's free pages too once as many frames have passed without a touch.
+// kQuietFramesBeforeRelease of them without a touch, hands the kept blocks and the heap's free
+// pages back to the system on the pool's thread.
 void FrameEnded(bool touched = false);
 
 // For tests and benchmarks: blocks taken from the pool and fresh mappings so far, blocks given

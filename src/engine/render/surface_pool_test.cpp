@@ -84,21 +84,24 @@ TEST(SurfacePool, KeptBlocksGoBackAfterQuietFrames) {
   surface_pool::WaitIdle();
 }
 
-// While the user touches, quiet frames give the kept blocks back but leave the heap alone (its
-// trim holds the heap's lock for milliseconds); frames without a touch then trim it, once.
-TEST(SurfacePool, TheHeapIsTrimmedOnlyOnceTheUserHasLetGo) {
+// While the user touches, the kept blocks stay for the turn that may follow and the heap is left
+// alone (its trim holds the heap's lock for milliseconds); frames without a touch then give the
+// blocks back and trim the heap, once.
+TEST(SurfacePool, NothingGoesBackWhileTheUserTouches) {
   constexpr size_t kBytes = 11 * 4096;
   surface_pool::Give(surface_pool::Take(kBytes, false), kBytes);
   surface_pool::WaitIdle();
-  const size_t trims = surface_pool::counts().trims;
+  const size_t trims = surface_pool::counts().trims, kept = surface_pool::counts().kept;
+  ASSERT_GT(kept, 0u);
   for (size_t i = 0; i < 2 * surface_pool::kQuietFramesBeforeRelease; ++i)
     surface_pool::FrameEnded(i % 2 == 0);  // a touch every other frame
   surface_pool::WaitIdle();
-  EXPECT_EQ(surface_pool::counts().kept, 0u);
+  EXPECT_EQ(surface_pool::counts().kept, kept);
   EXPECT_EQ(surface_pool::counts().trims, trims);
   for (size_t i = 0; i < 2 * surface_pool::kQuietFramesBeforeRelease; ++i)
     surface_pool::FrameEnded(false);
   surface_pool::WaitIdle();
+  EXPECT_EQ(surface_pool::counts().kept, 0u);
   EXPECT_EQ(surface_pool::counts().trims, trims + 1);
 }
 
