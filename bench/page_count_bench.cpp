@@ -355,7 +355,7 @@ void ReportSpread(benchmark::State& state, const std::string& name, std::vector<
 // holds the project (made once, by an editor that is gone before the first iteration) and opens
 // it. Counters, min / median / max over the iterations: the peak resident memory from before the
 // editor was made to the end of the opening (peak_MB), the resident memory right after it
-// (opened_MB) and once the editor has been left alone for 12 s (settled_MB: the live pages'
+// (opened_MB) and once the editor has been left alone for 20 s (settled_MB: the live pages'
 // store after 10 s without a touch and the memory given back after quiet frames included),
 // where the settled memory is (the heap, big mappings, files), and the opening's worst frame.
 void BM_OpenedProjectMemory(benchmark::State& state) {
@@ -379,7 +379,7 @@ void BM_OpenedProjectMemory(benchmark::State& state) {
     FrameCosts costs;
     if (!OpenInEditor(ed, name, pages, costs)) state.SkipWithError("the project did not open");
     const engine::ProcessMemory atOpen = engine::ReadProcessMemory();
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       ed.driver->WaitForBackgroundWork();
       ed.driver->Frame();
     }

@@ -18,7 +18,7 @@
 //                        25 pages three turns back, a stroke there, and three turns forward. Per
 //                        iteration (a fresh editor each): the peak resident memory from before the
 //                        editor was made (peak_MB), the resident memory once the pages are stored
-//                        and the editor has been left alone for 12 s (settled_MB; with where it
+//                        and the editor has been left alone for 20 s (settled_MB; with where it
 //                        is: the heap, big mappings, files), and what the stored pages add to the
 //                        heap in use, per stored page, against the same editor with its first two
 //                        pages drawn; min / median / max over the iterations, with the worst frame
@@ -148,12 +148,12 @@ void ForgetEarlierIterations() {
   malloc_trim(0);
 }
 
-// The editor's memory once its pages are written and it has been left alone for 12 s (the live
+// The editor's memory once its pages are written and it has been left alone for 20 s (the live
 // pages' store after 10 s without a touch included), long enough to give back what no frame
 // needs: frames as in a window, each after the background work so far.
 engine::ProcessMemory SettledMemory(BenchEditor& ed) {
   Inside(ed).store.FinishWrites();
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     ed.driver->WaitForBackgroundWork();
     ed.driver->Frame();
   }
