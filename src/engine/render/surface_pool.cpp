@@ -225,6 +225,28 @@ void FrameEnded(bool touched) {
   p.work.notify_one();
 }
 
+void PrepareSpare(size_t bytes) {
+  if (bytes == 0) return;
+  BackgroundTask task("preparing picture memory");
+  Pool& p = pool();
+  {
+    std::lock_guard lock(p.m);
+    // A picture is about to be asked for: no time to give memory back.
+    p.quietFrames = 0;
+    p.heapTrimmed = false;
+    const bool ready = std::any_of(p.clean.begin(), p.clean.end(),
+                                   [&](const Block& b) { return b.bytes == bytes; });
+    const bool coming = p.inHand == bytes ||
+                        std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
+                          return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
+                        });
+    if (ready || coming || p.stop || p.keptLocked() >= kMostKept) return;
+    StartThreadLocked(p);
+    p.pending.push_back({{nullptr, bytes}, false, std::move(task)});
+  }
+  p.work.notify_one();
+}
+
 Counts counts() {
   Pool& p = pool();
   std::lock_guard lock(p.m);

@@ -6,8 +6,8 @@
 // off the thread that let it go). A size asked for when no block of it is ready gets a spare
 // block made resident on the pool's thread, for the next picture of that size. Kept blocks that
 // no frame asks for go back to the system, with the heap's free pages, once the user has let go
-// for a quiet second. Any thread (FrameEnded: the frame loop's); the clearing thread
-// runs until the program ends, each clearing registered as background work.
+// for a quiet second. Any thread (FrameEnded: the frame loop's); the clearing thread runs until
+// the program ends, each clearing registered as background work.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,9 @@ inline constexpr size_t kQuietFramesBeforeRelease = 120;
 void* Take(size_t bytes, bool populate);
 // Gives back a block from Take(): kept (cleared meanwhile) or unmapped.
 void Give(void* data, size_t bytes);
+// A block of `bytes` is about to be asked for (a picture handed away that its owner will draw
+// again): one is made resident on the pool's thread unless one is ready or on its way already.
+void PrepareSpare(size_t bytes);
 
 // Once at the end of every frame (the frame loop, main thread; `touched`: a finger, pen or
 // mouse was down or the wheel turned in it): counts the quiet frames and, at
