@@ -81,7 +81,7 @@ void Painter::FinishPlacedForPageTurn() {
 
 void Painter::ApplySceneSettings(const SceneSettings& s) {
   EditorContext& c = ctx;
-  c.gameInfo = std::make_unique<GameInfo>(s.storeRoot, s.width, s.height);
+  c.gameInfo = std::make_unique<GameInfo>(s.storeRoot);
   c.rawImageList = s.rawImageList;
   c.cameraList = s.cameraList;
   c.fixed_camera_list = s.fixedCameras;
@@ -255,8 +255,7 @@ void Painter::Start() {
   c.height = c.ScreenHeight;
   c.defaultScale = 115.451996f / c.ScreenHeight;
   c.pixsCnt = c.width * c.height;
-  if (!c.gameInfo)
-    c.gameInfo = std::make_unique<GameInfo>(GameInfo::DefaultStoreRoot(), c.width, c.height);
+  if (!c.gameInfo) c.gameInfo = std::make_unique<GameInfo>(GameInfo::DefaultStoreRoot());
   c.screenCenter = {float(c.width / 2), float(c.height / 2)};
   c.gameState.state = State::stop;
   c.gameState.last_state = State::stop;

@@ -268,6 +268,8 @@ class Painter : public engine::Behaviour {
   // or forgets it.
   std::shared_ptr<engine::Texture> MakeThumbnail(int page) { return thumbnails.Make(page); }
   void ForgetThumbnail(int page) { thumbnails.Forget(page); }
+  // How many thumbnails the strip shows at once: the kept ones are bounded by it.
+  void FitThumbnailsTo(int shownAtOnce) { thumbnails.FitTo(shownAtOnce); }
 
   // Play and export.
   void OnBtnPlayClick() { playback.OnBtnPlayClick(exporter.busy()); }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/platform/file_access.h"
+#include "engine/render/surface_pool.h"
 
 namespace engine {
 
@@ -66,6 +67,7 @@ void Engine::Step(double dt) {
   ui_->Compose();
   scheduler_->TickEndOfFrame();
   scene_->FlushDestroyed();
+  surface_pool::FrameEnded(input_.touchCount() > 0 || input_.mouseScrollDelta() != 0);
 }
 
 }  // namespace engine

@@ -32,9 +32,10 @@ std::string Playback::OnPlaySpeedChanged(float value) {
 
 void Playback::Start() {
   if (ctx_.width <= 0 || ctx_.height <= 0) return;
+  // Transparent until a play shows a picture in it: its memory is taken then, not for the whole
+  // run.
   texture2 = std::make_shared<engine::Texture>(ctx_.width, ctx_.height);
   texture2->filterMode = engine::FilterMode::Point;
-  texture2->Fill({0, 0, 0, 0});
   texture2->Apply();
   if (ctx_.rawImagePlayPage) ctx_.rawImagePlayPage->set_texture(texture2);
   if (playCanvas) playCanvas->SetActive(false);
@@ -156,6 +157,8 @@ engine::Routine Playback::StopPlay() {
   // The current page comes back only once no worker can still read or write.
   co_await engine::WaitUntil{[this] { return pipeline_.RunningWorkers() == 0; }};
   pipeline_.Join();
+  // The last picture shown is hidden now; the next play shows its own first.
+  if (texture2) texture2->ReleasePixels(), texture2->Apply();
   hooks_.showPage();
   stopping_ = false;
 }

@@ -405,6 +405,7 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
   };
   const int pool = strip->layout.Capacity();
   for (int k = 0; k < pool; ++k) strip->slots.push_back(makeSlot());
+  b.painter.FitThumbnailsTo(pool);
   // Made last, so that it is drawn over the row.
   strip->carried = makeSlot();
   strip->carried.object->set_name("CarriedPage");
