@@ -5,7 +5,7 @@ POMELU_PACKAGES=(
   cmake g++ make pkg-config ccache
   libsdl2-dev libcairo2-dev libfreetype-dev zlib1g-dev libdeflate-dev libspng-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libswresample-dev
   fonts-wqy-microhei
 )
 
