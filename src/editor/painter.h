@@ -36,6 +36,7 @@
 #include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
 #include "projects/project_session.h"
+#include "projects/sound_track.h"
 #include "selection/object_opt.h"
 #include "selection/select_tool.h"
 #include "view/canvas_view.h"
@@ -97,6 +98,7 @@ class Painter : public engine::Behaviour {
   // Unsaved work, the journal, new projects and names.
   projects::ProjectSession session{ctx, store, pages, io};
   projects::PageThumbnails thumbnails{ctx, store};
+  projects::SoundTrack soundTrack{ctx};
   InterstitialRequest ads;
   layers::LayerControl layerPanel{ctx};
   // Play and export share the decode pipeline; it outlives both.
@@ -113,6 +115,7 @@ class Painter : public engine::Behaviour {
   PlaybackView playView_{ctx, playback, exporter};
   PageView pageView_{ctx, store, pages};
   SelectionView selectionView_{ctx, select};
+  SoundView soundView_{ctx};
 
  public:
   // ----- frame loop -----
@@ -127,6 +130,7 @@ class Painter : public engine::Behaviour {
   const PlaybackView& playView() const { return playView_; }
   const PageView& pageView() const { return pageView_; }
   const SelectionView& selectionView() const { return selectionView_; }
+  const SoundView& soundView() const { return soundView_; }
   // The state the editor is in, and the canvas tool (the state a canvas gesture returns to).
   State state() const { return ctx.gameState.state; }
   State tool() const { return ctx.states.Tool(); }
@@ -277,6 +281,13 @@ class Painter : public engine::Behaviour {
   // tip and changes nothing.
   void ImportPicture(const std::string& path);
   void ImportPages(const std::string& path);
+  // The project's sound (also by script): a sound file imported (decoded off the main thread;
+  // refused with a tip; a sound already there is replaced after a question), removed after a
+  // question, muted for the play, moved to begin at page index N. Kept by the next save.
+  void ImportSound(const std::string& path) { soundTrack.ImportSound(path); }
+  void RemoveSound() { soundTrack.RemoveSound(); }
+  void MuteSound(bool muted) { soundTrack.MuteSound(muted); }
+  void SetSoundOffset(int pages) { soundTrack.SetSoundOffset(pages); }
 
  private:
   void RegisterOperations();

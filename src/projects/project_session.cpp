@@ -101,6 +101,7 @@ bool ProjectSession::HasUnsavedWork() const {
   if (discarded_) return false;
   if (recovered_ || store_.contentStores != baselineStores_) return true;
   if (ctx_.projectName != baselineName_) return true;
+  if (ctx_.sound.unsaved) return true;
   for (const auto& p : ctx_.PageList)
     if (!p->isEmpty && p->isUpdate && DrawnOn(*p)) return true;
   const std::vector<std::string> names = PageNames();
@@ -299,6 +300,7 @@ void ProjectSession::NewProject() {
   ctx_.pictureNames.Clear();
   ctx_.projectFileName.clear();
   ctx_.projectName.clear();
+  ctx_.sound.Clear();
   store_.ChooseProjectFolderName();
   pages_.StartWithOnePage();
   pages_.UseCurrentPageWindow();
