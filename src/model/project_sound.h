@@ -45,7 +45,7 @@ struct ProjectSound {
 
 // The settings a save writes, taken from ProjectSound on the main thread.
 struct SoundFilesToWrite {
-  bool remove = false;  // the sound was removed: both files go
+  bool remove = false;                                // the sound was removed: both files go
   std::shared_ptr<const std::vector<uint8_t>> track;  // null: sound.track stays as it is
   sound::SoundTrackInfo info;
 };
@@ -57,10 +57,10 @@ bool WriteSoundFiles(const std::filesystem::path& folder, const SoundFilesToWrit
 
 // What a project folder holds of a sound.
 struct SoundFilesRead {
-  bool present = false;  // there is a sound.track
+  bool present = false;                          // there is a sound.track
   std::shared_ptr<const sound::SoundClip> clip;  // null: none, or it did not decode
-  std::string errorKey;  // why a present sound.track did not decode
-  sound::SoundTrackInfo info;  // defaults when sound.info is missing or damaged
+  std::string errorKey;                          // why a present sound.track did not decode
+  sound::SoundTrackInfo info;                    // defaults when sound.info is missing or damaged
 };
 // Reads and decodes the sound of `folder`. Only a regular file is taken as the sound: a link
 // there would read a file outside the project.

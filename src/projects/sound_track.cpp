@@ -64,8 +64,7 @@ engine::Routine SoundTrack::Import(std::string path) {
     co_return;
   }
   ctx_.notices->Ask(
-      TextOf(ctx_.engine(), kReplaceQuestion),
-      [this, clip, bytes] { Take(clip, bytes); }, nullptr);
+      TextOf(ctx_.engine(), kReplaceQuestion), [this, clip, bytes] { Take(clip, bytes); }, nullptr);
 }
 
 void SoundTrack::Take(std::shared_ptr<const sound::SoundClip> clip,

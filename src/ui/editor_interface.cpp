@@ -19,6 +19,7 @@
 #include "ui/panel_icons.h"
 #include "ui/paper_frame.h"
 #include "ui/pen_windows.h"
+#include "ui/sound_window.h"
 #include "ui/play_controls.h"
 #include "ui/selection_ui.h"
 #include "ui/shape_window.h"
@@ -71,6 +72,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   BuildSelectionUi(b, morePanel);
   SceneObject* winOnion = BuildOnionWindow(b);
   BuildOnionButton(b, morePanel);
+  SceneObject* winSound = BuildSoundWindow(b);
+  BuildSoundButton(b, morePanel);
   SceneObject* winText = BuildTextWindow(b);
   SceneObject* winRename = BuildRenameWindow(b);
   SceneObject* tutorialRoot = BuildTutorial(b);
@@ -112,6 +115,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->panels = {morePanel};
   ui->windows.push_back(winText);
   ui->windows.push_back(winOnion);
+  ui->windows.push_back(winSound);
   ui->windows.push_back(winRename);
   LabelMorePanel(b, morePanel);
   AimTutorial(b, tutorialRoot);

@@ -26,6 +26,7 @@ constexpr PanelLabel kLabels[] = {
     {"Btn_Open", "open"},
     {"Btn_Cpy", "copyLayer"},  // "pasteLayer" while a layer waits to be pasted
     {"Btn_Export", "export"},
+    {"Btn_Sound", "sound"},
     {"Btn_Onion", "onion"},
     {"Btn_PageStrip", "pageStrip"},
     {"Btn_Help", "help"},
