@@ -70,6 +70,8 @@ class PlaybackView {
   float exportFraction() const { return exporter_.ProgressFraction(); }
   // The key of the record button's text.
   const std::string& recLabel() const { return play_.recLabel; }
+  // Milliseconds a page shows in a play (the play-speed window sets it).
+  int interval() const { return play_.interval; }
 
  private:
   const EditorContext& ctx_;
