@@ -29,6 +29,9 @@ build-tsan/src/app/editor_test --gtest_brief=1 \
 echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'
+echo "ThreadSanitizer: the sound's import and the waveform's peaks on their jobs, the play by its clock"
+build-tsan/src/app/editor_test --gtest_brief=1 \
+  --gtest_filter='PlaySound.*:SoundTrack.*:SoundWindow.*:WaveformBand.*'
 
 # The engine (its renderers under every transform a handle gives) and the GIF reader under
 # AddressSanitizer with LeakSanitizer: a leak or a bad access fails the run.
