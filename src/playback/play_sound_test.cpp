@@ -3,7 +3,7 @@
 // loop with the null device, that the sound's clock decides the pictures: over a minute's play at
 // three speeds, on a device whose clock runs 1 % fast and holds a buffer, the picture shown is
 // always the one the heard sound is at, within one frame, while the frame clock alone would
-// have drifted pictures away.
+// have drifted pictures away; a change of speed starts the sound over at the page shown.
 #include "playback/play_sound.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +116,55 @@ TEST(PlaySound, TheSoundsClockKeepsThePicturesInStepForAMinuteAtThreeSpeeds) {
     ASSERT_TRUE(RunUntil(ed, [&] { return !play.busy(); }));
     EXPECT_FALSE(device.playing());
   }
+}
+
+// A change of speed lays the sound out again from the picture shown: the device starts over at
+// that page's place in the sound, and the pictures follow the new pace. A device that runs far
+// ahead (five times the frame clock) makes pictures due faster than frames come: those already
+// past are passed over, and the picture shown is still the page the sound is at.
+TEST(PlaySound, AChangeOfSpeedStartsOverAtThePageShownAndPastPicturesArePassedOver) {
+  testing::Editor ed;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) ed.painter().OnBtnInsertClick();
+    ed.driver->Frame();
+    testing::AddStroke(ed, {10, 120}, {110, 120}, kPageColours[i]);
+    ed.driver->Frame();
+  }
+  auto& device = dynamic_cast<engine::NullAudioOutput&>(ed.engine->audio());
+  device.keepSamples = true;
+  // Frame f of the sound holds f + 1 (mod 30000) left and its negation right.
+  auto counting = std::make_shared<std::vector<int16_t>>();
+  for (int f = 0; f < 48000 * 20; ++f)
+    counting->insert(counting->end(), {int16_t(f % 30000 + 1), int16_t(-(f % 30000 + 1))});
+  auto& play = Inside(ed).playback;
+  Inside(ed).playHooks.sound = [counting] { return playback::PlaySound{counting, 0}; };
+  ed.painter().OnBtnPlayClick();  // 100 ms a page
+  ASSERT_TRUE(RunUntil(ed, [&] { return play.soundDrives(); }));
+  ed.driver->Frame(125);  // a few pictures in
+  const int64_t shownBefore = play.picturesShown - 1;
+  play.OnPlaySpeedChanged(1.0f);  // 40 ms a page
+  ed.driver->Frame(2);
+  // The sound started over at the place of the page shown at the change.
+  const int64_t page = shownBefore % 3;
+  const int64_t start = page * playback::FramesPerPage(100);
+  ASSERT_GE(device.kept().size(), size_t(2));
+  EXPECT_EQ(device.kept()[0], int16_t(start % 30000 + 1)) << "page " << page;
+  EXPECT_EQ(play.picturesShown - 1, shownBefore) << "the page shown stays until its time is up";
+
+  device.speed = 5;
+  const int64_t fpp = playback::FramesPerPage(40);
+  int passedOver = 0;
+  for (int f = 0; f < 300; ++f) {
+    const int before = play.picturesShown;
+    ed.driver->Frame();
+    passedOver += play.picturesShown - before > 1;
+    const int64_t shown = play.picturesShown - 1;
+    ASSERT_EQ(shown, shownBefore + device.HeardFrames() / fpp) << "frame " << f;
+    ASSERT_EQ(PageShown(play.texture2->pixels(), 120), int(shown % 3)) << "frame " << f;
+  }
+  EXPECT_GT(passedOver, 10);
+  ed.painter().OnBtnPlayClick();
+  ASSERT_TRUE(RunUntil(ed, [&] { return !play.busy(); }));
 }
 
 }  // namespace
