@@ -79,6 +79,8 @@ engine::Routine Playback::DoPlay() {
     co_return;
   }
   starting_ = true;
+  // The sound device opens beside the save, so that the play's first picture finds it ready.
+  if (hooks_.sound && hooks_.sound().samples) ctx_.engine().audio().Prepare();
   if (ctx_.resetView) ctx_.resetView();
   hooks_.save();
   co_await engine::WaitUntil{[this] { return ctx_.gameState.state == State::stop; }};
@@ -127,6 +129,8 @@ void Playback::UpdateFrame() {
     ++idx_update;
     return;
   }
+  // A device still opening: the sound starts at the picture shown once it is ready.
+  if (ctx_.play_flag && soundWaits_) StartSound();
   if (ctx_.play_flag && soundDrives_) {
     FollowSound();
     ++idx_update;
@@ -143,10 +147,14 @@ void Playback::UpdateFrame() {
 }
 
 void Playback::StartSound() {
-  soundDrives_ = false;
+  soundDrives_ = soundWaits_ = false;
   PlaySound sound = hooks_.sound ? hooks_.sound() : PlaySound{};
   if (!sound.samples || ctx_.PageList.empty()) return;
   engine::AudioOutput& audio = ctx_.engine().audio();
+  if (!audio.prepared()) {
+    soundWaits_ = true;
+    return;
+  }
   if (!audio.Open()) {
     if (!noDeviceTold_) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kNoDeviceTip));
     noDeviceTold_ = true;
@@ -211,7 +219,7 @@ engine::Routine Playback::StopPlay() {
   ctx_.host->CancelInvoke(kTimer);
   firstPicturePending_ = false;
   if (soundDrives_) ctx_.engine().audio().Stop();
-  soundDrives_ = false;
+  soundDrives_ = soundWaits_ = false;
   pipeline_.Stop();
   ctx_.play_flag = false;
   ctx_.states.Change(State::stop);

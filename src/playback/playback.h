@@ -104,6 +104,7 @@ class Playback {
   // The play has shown no picture yet: every tick looks for the first one.
   bool firstPicturePending_ = false;
   bool soundDrives_ = false;
+  bool soundWaits_ = false;    // for the device to finish opening
   int soundInterval_ = 0;      // the interval the sound was started at
   int64_t soundPicture_ = 0;   // the picture shown when the sound was started
   bool noDeviceTold_ = false;  // the tip that no sound device opened was shown in this run

@@ -5,7 +5,8 @@
 // window whose device would not open) has NullAudioOutput, which consumes the samples by the
 // frame clock: a headless run is the same on every machine and needs no sound card.
 //
-// Threads: Open, Play, Stop, HeardFrames and playing on the main thread. A source's Fill runs on
+// Threads: Prepare, prepared, Open, Play, Stop, HeardFrames and playing on the main thread (a
+// real device may open on a thread of its own after Prepare). A source's Fill runs on
 // the device's thread (SDL's audio thread), or for the null device on the main thread inside
 // Engine::Step; a source is therefore immutable once it plays.
 #pragma once
@@ -30,6 +31,10 @@ class AudioOutput {
   static constexpr int kRate = 48000, kChannels = 2;
 
   virtual ~AudioOutput() = default;
+  // Begins to make the device ready beside the frames (a real device may take a while to
+  // open); Open() then answers at once once prepared() says so.
+  virtual void Prepare() {}
+  virtual bool prepared() const { return true; }
   // Makes the device ready to play (at the first play, not at start-up: a program that plays no
   // sound holds no device). False when there is none: nothing will be heard, and whoever follows
   // the clock times itself. Later calls answer the same without trying again.

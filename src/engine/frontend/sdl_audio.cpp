@@ -18,16 +18,34 @@ constexpr int kBufferFrames = 512;
 }  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
+  if (opening_.joinable()) opening_.join();
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   if (tried_ != Tried::kNo) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void SdlAudioOutput::Prepare() {
+  if (tried_ != Tried::kNo || opening_.joinable()) return;
+  opening_ = std::thread([this] {
+    OpenDevice();
+    opened_.store(true);
+  });
+}
+
+bool SdlAudioOutput::prepared() const {
+  return !opening_.joinable() || opened_.load();
+}
+
 bool SdlAudioOutput::Open() {
-  if (tried_ != Tried::kNo) return tried_ == Tried::kOpened;
+  if (opening_.joinable()) opening_.join();
+  if (tried_ == Tried::kNo) OpenDevice();
+  return tried_ == Tried::kOpened;
+}
+
+void SdlAudioOutput::OpenDevice() {
   tried_ = Tried::kFailed;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log("no sound: %s", SDL_GetError());
-    return false;
+    return;
   }
   SDL_AudioSpec want{}, have{};
   want.freq = kRate;
@@ -41,12 +59,11 @@ bool SdlAudioOutput::Open() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     Log("no sound: %s", SDL_GetError());
-    return false;
+    return;
   }
   bufferFrames_ = have.samples > 0 ? int(have.samples) : kBufferFrames;
   tried_ = Tried::kOpened;
   SDL_PauseAudioDevice(device_, 0);
-  return true;
 }
 
 void SdlAudioOutput::Play(std::shared_ptr<const AudioSource> source) {
