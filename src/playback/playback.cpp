@@ -129,8 +129,13 @@ void Playback::UpdateFrame() {
     ++idx_update;
     return;
   }
-  // A device still opening: the sound starts at the picture shown once it is ready.
-  if (ctx_.play_flag && soundWaits_) StartSound();
+  // A device still opening: the sound starts at the picture shown once it is ready. A sound
+  // muted, moved, replaced or removed during the play is heard so from the picture shown on.
+  if (ctx_.play_flag && (soundWaits_ || ctx_.sound.changes != soundChanges_)) {
+    const bool drove = soundDrives_;
+    StartSound();
+    if (drove && !soundDrives_) idx_update = 1;  // the timer's next picture a whole interval on
+  }
   if (ctx_.play_flag && soundDrives_) {
     FollowSound();
     ++idx_update;
@@ -147,7 +152,9 @@ void Playback::UpdateFrame() {
 }
 
 void Playback::StartSound() {
+  if (soundDrives_) ctx_.engine().audio().Stop();
   soundDrives_ = soundWaits_ = false;
+  soundChanges_ = ctx_.sound.changes;
   PlaySound sound = hooks_.sound ? hooks_.sound() : PlaySound{};
   if (!sound.samples || ctx_.PageList.empty()) return;
   engine::AudioOutput& audio = ctx_.engine().audio();

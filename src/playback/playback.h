@@ -9,7 +9,8 @@
 // engine's sound device, and the device's clock then decides the picture: at each tick the page
 // due is the one at the sound's time, so pictures and sound never drift apart at any speed (a
 // picture decoded too late to be seen is passed over rather than make every later one late). A
-// change of speed starts the sound again at the page shown. Without a sound, or muted, or when
+// change of speed, or of the sound itself (muted, moved, replaced, removed), starts it again at
+// the page shown. Without a sound, or muted, or when
 // no device opens (said once in a tip), the ticks count the interval as they always have.
 //
 // The interface follows this object: `playShown` (the play canvas is up) hides the controls of
@@ -105,6 +106,7 @@ class Playback {
   bool firstPicturePending_ = false;
   bool soundDrives_ = false;
   bool soundWaits_ = false;    // for the device to finish opening
+  uint64_t soundChanges_ = 0;  // the project's sound as the play took it
   int soundInterval_ = 0;      // the interval the sound was started at
   int64_t soundPicture_ = 0;   // the picture shown when the sound was started
   bool noDeviceTold_ = false;  // the tip that no sound device opened was shown in this run

@@ -285,5 +285,35 @@ TEST(SoundTrack, ThePlayHearsTheSoundFromThePageItBeginsAt) {
   }
 }
 
+// Muting during a play silences it at once and the pictures go on by the timer; heard again, the
+// sound comes back from the page shown.
+TEST(SoundTrack, MutingDuringAPlayTakesEffectAtOnce) {
+  Editor ed;
+  ed.driver->Frame();
+  for (int i = 0; i < 2; ++i) {
+    if (i > 0) ed.painter().OnBtnInsertClick();
+    ed.driver->Frame(2);
+  }
+  Import(ed, Write(ed.root.path() / "take.wav", Wav(48000)));
+  auto& device = dynamic_cast<engine::NullAudioOutput&>(ed.engine->audio());
+  auto& play = Inside(ed).playback;
+  ed.painter().OnBtnPlayClick();
+  ASSERT_TRUE(RunUntil(ed, [&] { return play.soundDrives(); }));
+  ed.driver->Frame(15);
+  ASSERT_TRUE(ed.driver->Call("MuteSound", {1}));
+  ed.driver->Frame();
+  EXPECT_FALSE(device.playing());
+  EXPECT_FALSE(play.soundDrives());
+  const int shown = play.picturesShown;
+  ed.driver->Frame(25);
+  EXPECT_GE(play.picturesShown, shown + 2) << "the timer goes on";
+  ASSERT_TRUE(ed.driver->Call("MuteSound", {0}));
+  ed.driver->Frame();
+  EXPECT_TRUE(play.soundDrives());
+  EXPECT_TRUE(device.playing());
+  ed.painter().OnBtnPlayClick();
+  ASSERT_TRUE(RunUntil(ed, [&] { return !play.busy(); }));
+}
+
 }  // namespace
 }  // namespace pomelu
