@@ -40,6 +40,9 @@ Painter::Painter() {
   playHooks.pageStoreFailures = [this] { return store.pageStoreFailures; };
   playHooks.writeKeptPages = [this](bool* written) { return store.WriteKeptPages(written); };
   playHooks.showPage = [this] { pages.ShowPage(); };
+  session.readFolderSound = [this](const std::string& folder) {
+    soundTrack.ReadFolderSound(folder);
+  };
   playHooks.sound = [this] {
     playback::PlaySound s;
     if (!ctx.sound.has() || ctx.sound.info.muted) return s;

@@ -170,6 +170,8 @@ void ProjectSession::BringBack(const ProjectJournal& journal) {
   recovered_ = true;
   journalFolder_ = journal.folder;
   WriteJournal();
+  // The sound the last save kept comes back with the pages.
+  if (readFolderSound) readFolderSound(journal.folder);
 }
 
 void ProjectSession::SetAside(const ProjectJournal& journal) {

@@ -2,6 +2,7 @@
 #include "projects/sound_track.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 #include "engine/engine.h"
@@ -18,6 +19,7 @@ constexpr const char* kTooLargeTip = "soundFileTooLarge";
 constexpr const char* kImportedTip = "soundImported";
 constexpr const char* kReplaceQuestion = "soundReplaceAsk";
 constexpr const char* kRemoveQuestion = "soundRemoveAsk";
+constexpr const char* kUnreadTip = "soundOpenFailed";
 }  // namespace
 
 void SoundTrack::ImportSound(const std::string& path) {
@@ -65,6 +67,27 @@ engine::Routine SoundTrack::Import(std::string path) {
   }
   ctx_.notices->Ask(
       TextOf(ctx_.engine(), kReplaceQuestion), [this, clip, bytes] { Take(clip, bytes); }, nullptr);
+}
+
+void SoundTrack::ReadFolderSound(const std::string& folder) {
+  if (ctx_.gameInfo) ctx_.host->StartCoroutine(ReadFolder(folder));
+}
+
+engine::Routine SoundTrack::ReadFolder(std::string folder) {
+  const uint64_t changes = ctx_.sound.changes;
+  SoundFilesRead read;  // declared before the job, whose thread is joined before it goes
+  engine::BackgroundJob job("reading the project's sound");
+  job.Start([&read, at = std::filesystem::path(ctx_.gameInfo->storeRootFile) / folder] {
+    read = ReadSoundFiles(at);
+  });
+  co_await engine::WaitUntil{[&job] { return job.done(); }};
+  job.Join();
+  if (ctx_.projectFileName != folder || ctx_.sound.changes != changes) co_return;
+  if (read.present && !read.clip) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kUnreadTip));
+  if (!read.clip) co_return;
+  ctx_.sound.clip = std::move(read.clip);
+  ctx_.sound.info = read.info;
+  ++ctx_.sound.changes;
 }
 
 void SoundTrack::Take(std::shared_ptr<const sound::SoundClip> clip,

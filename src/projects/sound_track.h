@@ -42,9 +42,14 @@ class SoundTrack {
   void MuteSound(bool muted);
   // The sound begins at page index `pages` (clamped to ±kMaxOffsetPages).
   void SetSoundOffset(int pages);
+  // Reads the sound the open project's folder `folder` holds (off the main thread) and makes it
+  // the project's, unless the project or its sound changed meanwhile: for a project whose pages
+  // came back some other way than an opening (the journal of a killed run).
+  void ReadFolderSound(const std::string& folder);
 
  private:
   engine::Routine Import(std::string path);
+  engine::Routine ReadFolder(std::string folder);
   void Take(std::shared_ptr<const sound::SoundClip> clip,
             std::shared_ptr<const std::vector<uint8_t>> bytes);
   void Changed();

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/test_support.h"
+#include "format/project_journal.h"
 #include "playback/play_sound.h"
 #include "ui/ui_manager.h"
 
@@ -283,6 +284,51 @@ TEST(SoundTrack, ThePlayHearsTheSoundFromThePageItBeginsAt) {
     ASSERT_TRUE(RunUntil(ed, [&] { return !play.busy(); }));
     EXPECT_FALSE(device.playing());
   }
+}
+
+// A run killed after the save: the journal brings the pages back, and the sound the save kept
+// comes back with them (read beside the frames).
+TEST(SoundTrack, AProjectBroughtBackFromItsJournalKeepsTheSavedSound) {
+  fs::path keep;
+  std::string folder;
+  {
+    Editor ed;
+    ed.driver->Frame();
+    Import(ed, Write(ed.root.path() / "take.wav", Wav(9600)));
+    ASSERT_TRUE(ed.driver->Call("SetSoundOffset", {1}));
+    Save(ed);
+    folder = Inside(ed).ctx.projectFileName;
+    // Drawn on after the save, each page stored by the turn of an insert: the journal is
+    // written.
+    ed.driver->Frame(10);
+    for (float y : {60.f, 120.f}) {
+      ed.driver->Drag(0, {20, y}, {100, y}, 8);
+      ed.driver->Frame(3);
+      ed.painter().OnBtnInsertClick();
+      ed.driver->Frame(3);
+    }
+    const fs::path root = Inside(ed).ctx.gameInfo->storeRootFile;
+    ASSERT_TRUE(fs::exists(JournalPath(root, folder)));
+    keep = root.string() + "-kept";
+    fs::remove_all(keep);
+    fs::copy(root, keep, fs::copy_options::recursive);
+  }
+  Editor ed;
+  fs::remove_all(ed.root.path());
+  fs::copy(keep, ed.root.path(), fs::copy_options::recursive);
+  fs::remove_all(keep);
+  Inside(ed).ctx.gameInfo->storeRootFile = ed.root.path().string();
+  Inside(ed.painter()).session.Start();
+  ed.driver->Frame();
+  ASSERT_TRUE(Asked(ed));
+  Answer(ed, "Btn_Ok");
+  ed.driver->Frame(2);
+  ASSERT_EQ(Inside(ed).ctx.projectFileName, folder);
+  const ProjectSound& s = Inside(ed).ctx.sound;
+  ASSERT_TRUE(s.has());
+  EXPECT_EQ(s.clip->frames(), 9600);
+  EXPECT_EQ(s.info.offsetPages, 1);
+  EXPECT_FALSE(s.unsaved) << "the folder holds it already";
 }
 
 // Muting during a play silences it at once and the pictures go on by the timer; heard again, the
