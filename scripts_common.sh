@@ -1,4 +1,5 @@
-# Shared set-up of run.sh and test.sh: the Debian packages the build needs, and the build itself.
+# Shared set-up of run.sh and test.sh: the Debian packages the build needs (and ffmpeg, whose
+# ffprobe the tests check the MP4 export with), and the build itself.
 # Sourced, not run.
 
 POMELU_PACKAGES=(
@@ -7,6 +8,7 @@ POMELU_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libswresample-dev
   fonts-wqy-microhei
+  ffmpeg
 )
 
 pomelu_install_packages() {

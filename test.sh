@@ -35,13 +35,15 @@ build-tsan/src/app/editor_test --gtest_brief=1 \
 echo "ThreadSanitizer: SDL's audio device (its opening thread and SDL's callback)"
 SDL_AUDIODRIVER=dummy build-tsan/src/engine/sdl_frontend_test --gtest_brief=1 --gtest_filter='SdlAudio.*'
 
-# The engine (its renderers under every transform a handle gives) and the GIF reader under
-# AddressSanitizer with LeakSanitizer: a leak or a bad access fails the run.
+# The engine (its renderers under every transform a handle gives), the GIF reader and the sound
+# decoder (its damaged and hostile files) under AddressSanitizer with LeakSanitizer: a leak or a
+# bad access fails the run.
 pomelu_build_targets build-asan "-DPOMELU_ASAN=ON -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
-  engine_test gif_test
-echo "AddressSanitizer and LeakSanitizer: the engine and the GIF reader"
+  engine_test gif_test sound_test
+echo "AddressSanitizer and LeakSanitizer: the engine, the GIF reader and the sound decoder"
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" build-asan/src/engine/engine_test --gtest_brief=1
 ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" build-asan/src/gif/gif_test --gtest_brief=1
+ASAN_OPTIONS="detect_leaks=1:halt_on_error=1" build-asan/src/sound/sound_test --gtest_brief=1
 
 # The fuzz targets of the file readers, three seconds each on their seed corpus (a smoke run,
 # not a campaign). Only where clang with its libFuzzer runtime is installed.

@@ -39,8 +39,9 @@ inline constexpr const char* kSoundTooLong = "soundTooLong";        // longer th
 
 // Decodes WAV, FLAC, Ogg Vorbis, Opus, MP3 (whatever libav reads that has an audio stream), mixed
 // or spread to stereo and resampled to kRate. Damaged, empty, no audio stream, longer than
-// kMaxSeconds, unreadable: refused with a key. Only the file itself is read: the name is never
-// taken as a network address or another protocol.
+// kMaxSeconds, unreadable: refused with a key. Only the regular file named is read (a named
+// pipe, a device or a folder is refused without waiting on it); the name is never taken as a
+// network address or another protocol, and a list that names other files is not followed.
 DecodeResult DecodeSoundFile(const std::string& path);
 
 // Peak loudness 0 … 1 of `bins` equal slices of [fromFrame, toFrame) (for the waveform strip): the

@@ -5,6 +5,12 @@
 // is counted as it grows and the decode stops once it passes kMaxSeconds; the sample rates and
 // channel counts a header may claim are held to what real sound uses, so one decoded frame cannot
 // resample into an arbitrarily large buffer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -26,6 +32,9 @@ constexpr int kMaxInputChannels = 64;
 // A few broken packets in a long stream are a glitch the ear barely hears; more than this share
 // of them is a damaged file.
 constexpr int kBadPacketShare = 50;  // at most one packet in 50 may fail
+// Past this many packets a share above that is certain enough to stop reading: a large file of
+// garbage that a demuxer takes for sound is not read to its end.
+constexpr int64_t kBadPacketVerdict = 1000;
 
 constexpr int64_t kMaxFrames = int64_t(kMaxSeconds * kRate);
 // The resampler and the codecs' padding may add a few milliseconds to a sound of exactly the
@@ -52,6 +61,53 @@ DecodeResult Refuse(const char* key) {
   return DecodeResult{std::nullopt, key};
 }
 
+// The file the demuxer reads, opened by us: only a regular file (a named pipe, a device or a
+// folder is refused without waiting on it), read and sought through its descriptor, so no name
+// ever reaches libav's protocols.
+struct SoundFile {
+  int fd = -1;
+  ~SoundFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool Open(const std::string& path) {
+    // O_NONBLOCK: opening a named pipe must not wait for a writer; it is dropped once the file is
+    // known to be a regular one.
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  }
+  static int Read(void* opaque, uint8_t* buf, int size) {
+    const int fd = static_cast<SoundFile*>(opaque)->fd;
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, size_t(size));
+      if (n > 0) return int(n);
+      if (n == 0) return AVERROR_EOF;
+      if (errno != EINTR) return AVERROR(errno);
+    }
+  }
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    const int fd = static_cast<SoundFile*>(opaque)->fd;
+    if (whence & AVSEEK_SIZE) {
+      struct stat st {};
+      return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+  }
+};
+
+constexpr int kIoBuffer = 1 << 16;
+
+struct IoFreer {
+  void operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+
 // Quiet: a damaged file is refused with a key, libav's own lines would only clutter the log.
 void QuietLibav() {
   static const bool once = [] {
@@ -65,14 +121,26 @@ void QuietLibav() {
 
 DecodeResult DecodeSoundFile(const std::string& path) {
   QuietLibav();
-  AVFormatContext* fmtRaw = nullptr;
+  SoundFile file;
+  if (!file.Open(path)) return Refuse(kSoundUnreadable);
+  auto* ioBuffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+  if (!ioBuffer) return Refuse(kSoundUnreadable);
+  std::unique_ptr<AVIOContext, IoFreer> io(
+      avio_alloc_context(ioBuffer, kIoBuffer, 0, &file, SoundFile::Read, nullptr, SoundFile::Seek));
+  if (!io) {
+    av_free(ioBuffer);
+    return Refuse(kSoundUnreadable);
+  }
+  AVFormatContext* fmtRaw = avformat_alloc_context();
+  if (!fmtRaw) return Refuse(kSoundUnreadable);
+  fmtRaw->pb = io.get();
+  fmtRaw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // A container that names other files (a playlist, a concatenation list) is not followed.
   AVDictionary* opts = nullptr;
-  // Only the file protocol, and the name always taken as a file name ("file:" prefix): a name
-  // that looks like a URL or a protocol list never leaves the file system.
-  av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  const int opened = avformat_open_input(&fmtRaw, ("file:" + path).c_str(), nullptr, &opts);
+  av_dict_set(&opts, "protocol_whitelist", "", 0);
+  const int opened = avformat_open_input(&fmtRaw, nullptr, nullptr, &opts);
   av_dict_free(&opts);
-  if (opened < 0) return Refuse(kSoundUnreadable);
+  if (opened < 0) return Refuse(kSoundUnreadable);  // fmtRaw is freed by the failed open
   std::unique_ptr<AVFormatContext, FormatCloser> fmt(fmtRaw);
   if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return Refuse(kSoundUnreadable);
 
@@ -120,6 +188,13 @@ DecodeResult DecodeSoundFile(const std::string& path) {
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // not const: the call below takes it so
 
   SoundClip clip;
+  // Room for what the container says, within the bound: one allocation for an honest file instead
+  // of a vector doubling (and briefly held twice) up to a hundred megabytes. A lying header costs
+  // no more than the longest sound would.
+  if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
+    const double seconds = std::min(double(fmt->duration) / AV_TIME_BASE, kMaxSeconds) * 1.01;
+    clip.samples.reserve(size_t(seconds * kRate + kRate / 10) * kChannels);
+  }
   bool tooLong = false, damaged = false;
   int64_t packets = 0, badPackets = 0;
 
@@ -209,6 +284,10 @@ DecodeResult DecodeSoundFile(const std::string& path) {
       const int sent = avcodec_send_packet(cc.get(), packet.get());
       if (sent < 0 && sent != AVERROR(EAGAIN)) ++badPackets;
       going = receive();
+      if (packets >= kBadPacketVerdict && badPackets * kBadPacketShare > packets) {
+        damaged = true;
+        going = false;
+      }
     }
     av_packet_unref(packet.get());
   }
@@ -228,7 +307,9 @@ DecodeResult DecodeSoundFile(const std::string& path) {
         packets > 0 || badPackets > 0 || (st->duration > 0 && st->duration != AV_NOPTS_VALUE);
     return Refuse(promised ? kSoundDamaged : kSoundEmpty);
   }
-  clip.samples.shrink_to_fit();
+  // Giving back the room costs a copy: only worth it when much of it is unused.
+  if (clip.samples.capacity() - clip.samples.size() > clip.samples.size() / 16)
+    clip.samples.shrink_to_fit();
   return DecodeResult{std::move(clip), ""};
 }
 

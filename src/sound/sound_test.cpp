@@ -4,6 +4,7 @@
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/testing/pipe_watchdog.h"
 #include "engine/testing/temp_dir.h"
 
 namespace pomelu::sound {
@@ -155,8 +157,10 @@ TEST(DecodeSoundFile, RefusesWhatIsNotAUsableSoundWithItsKey) {
   EXPECT_EQ(missing.errorKey, kSoundUnreadable);
 }
 
-// A name is a file name, never a protocol: "tcp:…" or "pipe:…" must not be opened as one.
-TEST(DecodeSoundFile, TakesTheNameAsAFileOnly) {
+// A name is a file name, never a protocol ("tcp:…", "pipe:…"), and only a regular file is read:
+// a named pipe is refused without waiting for a writer, a folder too; a playlist naming other
+// files is not followed.
+TEST(DecodeSoundFile, ReadsOnlyTheRegularFileNamed) {
   engine::testing::TempDir dir;
   const fs::path here = dir.path() / "pipe:0";
   fs::copy_file(Fixture("tone.wav"), here);
@@ -164,6 +168,22 @@ TEST(DecodeSoundFile, TakesTheNameAsAFileOnly) {
   ASSERT_TRUE(r.clip) << r.errorKey;
   EXPECT_NEAR(r.clip->seconds(), 1.0, 0.002);
   EXPECT_EQ(DecodeSoundFile("tcp://127.0.0.1:9/x.wav").errorKey, kSoundUnreadable);
+
+  const fs::path fifo = dir.path() / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    engine::testing::PipeWatchdog watchdog({fifo});
+    EXPECT_EQ(DecodeSoundFile(fifo.string()).errorKey, kSoundUnreadable);
+    EXPECT_FALSE(watchdog.fired());
+  }
+  EXPECT_EQ(DecodeSoundFile(dir.path().string()).errorKey, kSoundUnreadable);
+
+  const fs::path list = dir.path() / "list.m3u8";
+  WriteBytes(list, "#EXTM3U\n#EXTINF:1,\n" + here.string() + "\n");
+  EXPECT_FALSE(DecodeSoundFile(list.string()).clip);
+  const fs::path concat = dir.path() / "list.ffconcat";
+  WriteBytes(concat, "ffconcat version 1.0\nfile '" + here.string() + "'\n");
+  EXPECT_FALSE(DecodeSoundFile(concat.string()).clip);
 }
 
 // Past the longest length a sound is refused, whether its header says so or only its data does;
