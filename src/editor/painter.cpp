@@ -154,6 +154,17 @@ void Painter::RegisterStates() {
   // play, erase and beginSave have no handler; the other tools bring their own states.
 }
 
+void Painter::OnBtnExportClick() {
+  if (exporter.kind == playback::ExportKind::kMp4 && ctx.sound.unsaved && !exporter.busy() &&
+      !playback.busy()) {
+    io.SaveThen([this](bool ok) {
+      if (ok) exporter.OnBtnExportClick(playback.busy());
+    });
+    return;
+  }
+  exporter.OnBtnExportClick(playback.busy());
+}
+
 void Painter::RegisterOperations() {
   using engine::Args, engine::ArgInt, engine::ArgFloat, engine::ArgString;
   RegisterOperation("GameStop", [this] { GameStop(); });

@@ -264,7 +264,9 @@ class Painter : public engine::Behaviour {
   void LoadPageForPlay() { playback.LoadPageForPlay(); }
   void OnBtnRecClick() { playback.OnBtnRecClick(); }
   std::string OnPlaySpeedChanged(float v) { return playback.OnPlaySpeedChanged(v); }
-  void OnBtnExportClick() { exporter.OnBtnExportClick(playback.busy()); }
+  // A video carries the sound as the project's folder holds it: a sound imported, moved or
+  // removed since the last save is saved first.
+  void OnBtnExportClick();
   // The export window's choices: the kind, then the export.
   void OnBtnExportGifClick() { ExportAs(playback::ExportKind::kGif); }
   void OnBtnExportMp4Click() { ExportAs(playback::ExportKind::kMp4); }

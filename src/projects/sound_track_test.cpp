@@ -14,8 +14,10 @@
 
 #include "app/test_support.h"
 #include "format/project_journal.h"
+#include "playback/gif_export.h"
 #include "playback/play_sound.h"
 #include "ui/ui_manager.h"
+#include "video/mp4_reader.h"
 
 namespace pomelu {
 namespace {
@@ -329,6 +331,32 @@ TEST(SoundTrack, AProjectBroughtBackFromItsJournalKeepsTheSavedSound) {
   EXPECT_EQ(s.clip->frames(), 9600);
   EXPECT_EQ(s.info.offsetPages, 1);
   EXPECT_FALSE(s.unsaved) << "the folder holds it already";
+}
+
+// The video carries the sound as the user left it, saved or not: an import not yet saved is
+// saved first and heard in the MP4; removed (not yet saved), the MP4 has no sound.
+TEST(SoundTrack, TheVideoCarriesTheSoundAsItIsNotAsItWasLastSaved) {
+  Editor ed;
+  ed.driver->Frame();
+  ed.driver->Drag(0, {20, 100}, {100, 100}, 8);
+  ed.driver->Frame(2);
+  Import(ed, Write(ed.root.path() / "take.wav", Wav(48000)));
+  auto exportVideo = [&] {
+    ed.painter().OnBtnExportMp4Click();
+    ed.driver->Frame();
+    EXPECT_TRUE(
+        RunUntil(ed, [&] { return !Inside(ed).exporter.busy() && ed.state() == State::stop; }));
+    EXPECT_EQ(Inside(ed).exporter.lastError, "");
+    return video::ReadSoundStream((fs::path(Inside(ed).ctx.gameInfo->storeRootFile) /
+                                   (Inside(ed).ctx.projectFileName + ".mp4"))
+                                      .string());
+  };
+  EXPECT_TRUE(exportVideo().present);
+  EXPECT_FALSE(Inside(ed).ctx.sound.unsaved);
+  ASSERT_TRUE(ed.driver->Call("RemoveSound"));
+  ed.driver->Frame();
+  Answer(ed, "Btn_Ok");
+  EXPECT_FALSE(exportVideo().present);
 }
 
 // Muting during a play silences it at once and the pictures go on by the timer; heard again, the
