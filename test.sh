@@ -23,9 +23,9 @@ echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
 echo "ThreadSanitizer: the fill kernel's workers"
 build-tsan/src/fill/fill_test --gtest_brief=1
-echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file, thumbnails, the file watch, the session"
+echo "ThreadSanitizer: page storage, page window, saving and opening, the paint bucket, the colour file, thumbnails, the project list, duplicating, the file watch, the session"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:ProjectIo.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*:UnsavedWork.*:ProjectNames.*:Journal.*'
+  --gtest_filter='PageStorage.*:PageWindow.*:Project.*:ProjectIo.*:ProjectList.*:PageOrder.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*:UnsavedWork.*:ProjectNames.*:Journal.*'
 echo "ThreadSanitizer: play, export and GIF display on their workers"
 build-tsan/src/app/editor_test --gtest_brief=1 \
   --gtest_filter='PlaybackPipeline.*:Playback.*:GifExportScene.*:GifRenderer.*:ExportCommand.*'

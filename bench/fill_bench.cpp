@@ -12,8 +12,9 @@
 //                                 thread (cv::setNumThreads(1); the fill has no threads anyway);
 //                                 only when OpenCV is installed (`apt-get install libopencv-dev`,
 //                                 then configure again; the program never uses it)
-//   BM_TapToScreen                a tap with the bucket on a page of 300 fat strokes: the tap's
-//                                 frame, the frame that shows the fill, and the time between
+//   BM_TapToScreen/<paced>        a tap with the bucket on a page of 300 fat strokes: the tap's
+//                                 frame, the frame that shows the fill, and the time between;
+//                                 frames back to back (0) or every 16.7 ms as at 60 Hz (1)
 //
 // Regions: 0 the whole screen (a few small rings of ink stand in it), 1 a ring-shaped region
 // between two antialiased circles, 2 the paper between 150 long wavy strokes of varied width as a
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "bench_editor.h"
@@ -268,11 +270,14 @@ BENCHMARK(BM_OpenCvFloodFill)->Arg(0)->Arg(1)->Arg(2);
 
 // From the tap to the fill on the screen: the tap's frame (the finger goes down), the frames
 // after it until the screen under the finger shows the fill colour, and the time from the start
-// of the tap's frame to the end of the frame that shows it. Frames follow each other at once, as
-// in a run that is never idle; at 60 Hz a fill shown within 2 frames is shown within 33 ms.
+// of the tap's frame to the end of the frame that shows it. Argument 0: frames follow each other
+// at once, as in a run that is never idle (the workers then race the frames); 1: frames start
+// every 16.7 ms as at 60 Hz, the workers running in between as in the window, which is what
+// "shown within 2 frames" asks (frames_to_shown 1: the frame after the tap's shows it).
 // Counters: each kind of frame's mean and worst over the taps, the frames from the tap to the
-// one that shows the fill (1: the frame after the tap's).
+// one that shows the fill (mean and worst).
 void BM_TapToScreen(benchmark::State& state) {
+  const bool paced = state.range(0) != 0;
   pomelu::bench::BenchEditor ed;
   ed.driver->Tap("Btn_Cancel");  // no tutorial: the first start's question goes
   ed.DrawStrokes(ed.currentPage(), 0, 300);
@@ -281,10 +286,11 @@ void BM_TapToScreen(benchmark::State& state) {
   p.OnBtnPaintBucketClick();
   using Clock = std::chrono::steady_clock;
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const auto period = std::chrono::microseconds(16667);
   const engine::Vec2 at{W / 2.0f, H / 2.0f};
   bool colour = false;
   double tapSum = 0, tapWorst = 0, showSum = 0, showWorst = 0, toShownSum = 0, toShownWorst = 0;
-  double otherWorst = 0, framesSum = 0;
+  double otherWorst = 0, framesSum = 0, framesWorst = 0;
   int taps = 0;
   for (auto _ : state) {
     // Alternate two colours, so that every tap changes the pixels under the finger.
@@ -305,6 +311,7 @@ void BM_TapToScreen(benchmark::State& state) {
         shown = true;
         break;
       }
+      if (paced) std::this_thread::sleep_until(t0 + (frames + 1) * period);
       const auto f0 = Clock::now();
       if (!lifted) ed.driver->Up(0), lifted = true;  // the finger lifts in the next frame
       ed.driver->Frame();
@@ -317,9 +324,10 @@ void BM_TapToScreen(benchmark::State& state) {
     tapSum += tap, tapWorst = std::max(tapWorst, tap);
     showSum += show, showWorst = std::max(showWorst, show);
     toShownSum += toShown, toShownWorst = std::max(toShownWorst, toShown);
-    framesSum += frames;
+    framesSum += frames, framesWorst = std::max(framesWorst, double(frames));
     ++taps;
     ed.driver->Frame(2);  // the lift settles before the next tap
+    if (paced) std::this_thread::sleep_for(2 * period);
   }
   state.counters["tap_frame_ms"] = tapSum / taps;
   state.counters["tap_frame_worst_ms"] = tapWorst;
@@ -328,9 +336,15 @@ void BM_TapToScreen(benchmark::State& state) {
   state.counters["tap_to_shown_ms"] = toShownSum / taps;
   state.counters["tap_to_shown_worst_ms"] = toShownWorst;
   state.counters["frames_to_shown"] = framesSum / taps;
+  state.counters["frames_to_shown_worst"] = framesWorst;
   state.counters["frames_between_worst_ms"] = otherWorst;
 }
-BENCHMARK(BM_TapToScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TapToScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Apply(Stats);
 
 }  // namespace
 

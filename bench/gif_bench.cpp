@@ -10,9 +10,9 @@
 //                         peak memory growth;
 //   BM_GifExport/<n>      the export end to end as the app and `pomelu export` run it: stored
 //                         pages through the decode pipeline (four workers, each putting its
-//                         quarter on paper), the encoder quantising on the export's thread and
-//                         coding on its writer thread, and the file committed; ms_per_frame is
-//                         wall time per page;
+//                         quarter on paper), the encoder's lanes each quantising and coding a
+//                         page of their own beside the export's thread, and the file committed;
+//                         ms_per_frame is wall time per page;
 //   BM_Encode/<peer>/<n>  GIF encoding of the same pages, per frame, side by side: ours (its
 //                         per-frame palette and LZW coder, all on the calling thread), Pillow
 //                         (`Image.save(save_all=True)`, its median-cut palette per frame), ffmpeg
@@ -229,7 +229,7 @@ void BM_GifExport(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     pomelu::playback::DecodePipeline pipe;
-    pipe.Start(f.folder, f.names, kW * kH);
+    pipe.Start(f.folder, f.names, kW * kH, true);  // as the export runs it: pages on paper
     pomelu::playback::EncodePages(pipe, kStoredPages, kW, kH, 100,
                                   pomelu::playback::ExportTargets{out.string(), {}, {}}, {});
     pipe.Join();

@@ -4,13 +4,15 @@
 # over all runs, with the load of the machine before and after.
 #
 #   bench/run_user_session.sh [N] [POMELU]     (POMELU: default build/src/app/pomelu)
+#   SESSION=bucket_session.py bench/run_user_session.sh [N] [POMELU]   (the paint bucket)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 runs=${1:-5}
 pomelu=${2:-$here/../build/src/app/pomelu}
 work=$(mktemp -d /tmp/pomelu-session.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-python3 "$here/user_session.py" "$work/session.script" "$work/sections"
+# SESSION names another script writer of the same kind (bucket_session.py).
+python3 "$here/${SESSION:-user_session.py}" "$work/session.script" "$work/sections"
 echo "load before: $(uptime)"
 i=1
 while [ "$i" -le "$runs" ]; do

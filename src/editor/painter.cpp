@@ -37,6 +37,7 @@ Painter::Painter() {
   };
   playHooks.save = [this] { io.OnBtnSaveClick(); };
   playHooks.movePageToHardware = [this](int i) { store.MovePageToHardware(i); };
+  playHooks.pageWrites = [this] { return store.writing(); };
   playHooks.pageStoreFailures = [this] { return store.pageStoreFailures; };
   playHooks.writeKeptPages = [this](bool* written) { return store.WriteKeptPages(written); };
   playHooks.showPage = [this] { pages.ShowPage(); };
@@ -202,8 +203,7 @@ void Painter::RegisterOperations() {
                     [this](const Args& a) { OnEraseSizeChanged(ArgFloat(a, 0)); });
   RegisterOperation("OnBtnPressureClick", [this] { OnBtnPressureClick(); });
   // "SetFillGapClose" N: the bucket closes gaps in the line up to N pixels (clamped to 0..8).
-  RegisterOperation("SetFillGapClose",
-                    [this](const Args& a) { SetFillGapClose(ArgInt(a, 0, 0)); });
+  RegisterOperation("SetFillGapClose", [this](const Args& a) { SetFillGapClose(ArgInt(a, 0, 0)); });
   // Pages.
   RegisterOperation("OnBtnPreviousClick", [this] { OnBtnPreviousClick(); });
   RegisterOperation("OnBtnNextClick", [this] { OnBtnNextClick(); });
@@ -287,8 +287,7 @@ void Painter::Start() {
   // The pen: its start colour and the width from the pen-size slider's start position.
   pen.Start();
   pen.usePressure = engine().preferences().GetInt(kPressurePreference, 1) != 0;
-  pen.fillGapClose =
-      fill::ClampGapClose(engine().preferences().GetInt(kFillGapClosePreference, 0));
+  pen.fillGapClose = fill::ClampGapClose(engine().preferences().GetInt(kFillGapClosePreference, 0));
   AskFirstStart();
   // Views: every layer camera renders into its own screen-sized target shown by the display
   // widget of the same index.

@@ -233,7 +233,11 @@ class Painter : public engine::Behaviour {
   const std::string& projectNameGiven() const { return ctx.projectName; }
   // Whether the open project holds work that no save kept.
   bool hasUnsavedWork() const { return session.HasUnsavedWork(); }
-  bool DeleteSaveFile(const std::string& filename) { return io.DeleteSaveFile(filename); }
+  // Deletes a saved project beside the frames; `done(deleted)` follows in a later frame. False
+  // when refused at once (a name that is no plain file name, a deletion under way).
+  bool DeleteSaveFile(const std::string& filename, std::function<void(bool deleted)> done = {}) {
+    return io.DeleteSaveFile(filename, std::move(done));
+  }
   void LoadSaveFile(const std::string& filename, int mainVersion, int subVersion, int releaseNum) {
     io.LoadSaveFile(filename, mainVersion, subVersion, releaseNum);
   }
@@ -276,10 +280,10 @@ class Painter : public engine::Behaviour {
   }
   void ExportGif() { exporter.ExportGif(); }
 
-  // Import (also by script). A PNG or JPEG laid on the current layer of the current page, fitted to the
-  // page, as one undoable step; an animated GIF or a folder of numbered PNGs made into new pages
-  // after the current one, one picture a page on the current layer, after a question that says
-  // how many. A file that cannot be read whole, or is past the size bounds, is refused with a
+  // Import (also by script). A PNG or JPEG laid on the current layer of the current page, fitted to
+  // the page, as one undoable step; an animated GIF or a folder of numbered PNGs made into new
+  // pages after the current one, one picture a page on the current layer, after a question that
+  // says how many. A file that cannot be read whole, or is past the size bounds, is refused with a
   // tip and changes nothing.
   void ImportPicture(const std::string& path);
   void ImportPages(const std::string& path);

@@ -76,6 +76,8 @@ bool FloodFill::Start(std::vector<engine::Color32> pixels, int w, int h, int x, 
   Join();
   color32s = std::move(pixels);
   fromArgb_ = false;
+  if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
+  if (makeDrawingForm) drawing_ = engine::NewMappedSurface(w, h);
   width = w, height = h, gx = x, gy = y;
   newValue = value;
   oldValue = (x >= 0 && y >= 0 && x < w && y < h) ? color32s[size_t(y) * w + x] : value;
@@ -88,16 +90,43 @@ bool FloodFill::StartFromArgb(const uint8_t* argb, int stride, int w, int h, int
   Join();
   // The copy keeps the workers off the layer's own picture, which may be drawn again meanwhile;
   // the buffers are kept from fill to fill.
-  argb_.resize(size_t(stride) * size_t(h));
-  std::memcpy(argb_.data(), argb, argb_.size());
+  argbCopy_.resize(size_t(stride) * size_t(h));
+  std::memcpy(argbCopy_.data(), argb, argbCopy_.size());
+  argb_ = argbCopy_.data();
   argbStride_ = stride;
+  if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
+  if (makeDrawingForm) drawing_ = engine::NewMappedSurface(w, h);
+  return LaunchFromArgb(w, h, x, y, value);
+}
+
+bool FloodFill::StartFromSurface(cairo_surface_t* picture, int w, int h, int x, int y,
+                                 engine::Color32 value) {
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> ref(picture, cairo_surface_destroy);
+  if (busy_ || w <= 0 || h <= 0 || !picture ||
+      cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32 ||
+      cairo_image_surface_get_width(picture) != w || cairo_image_surface_get_height(picture) != h)
+    return false;
+  Join();
+  cairo_surface_flush(picture);
+  argb_ = cairo_image_surface_get_data(picture);
+  argbStride_ = cairo_image_surface_get_stride(picture);
+  if (drawing_) cairo_surface_destroy(drawing_);
+  // The picture read back becomes the drawing form, whatever makeDrawingForm says: it is the
+  // kernel's until the picture is taken.
+  makeDrawingForm = true;
+  drawing_ = ref.release();
+  return LaunchFromArgb(w, h, x, y, value);
+}
+
+bool FloodFill::LaunchFromArgb(int w, int h, int x, int y, engine::Color32 value) {
   color32s.resize(size_t(w) * size_t(h));
   fromArgb_ = true;
   width = w, height = h, gx = x, gy = y;
   newValue = value;
   oldValue = value;
   if (x >= 0 && y >= 0 && x < w && y < h) {
-    engine::ArgbRectToStraightBottomUp(argb_.data(), stride, h, x, y, 1, 1, &oldValue);
+    engine::ArgbRectToStraightBottomUp(argb_, argbStride_, h, x, y, 1, 1, &oldValue);
     FilterColorPass(&oldValue, 1);
   }
   return Launch();
@@ -115,8 +144,6 @@ bool FloodFill::Launch() {
     claims_ = std::make_unique_for_overwrite<uint64_t[]>(words);
     bitmapWords_ = words;
   }
-  if (drawing_) cairo_surface_destroy(drawing_);
-  drawing_ = makeDrawingForm ? engine::NewMappedSurface(w, h) : nullptr;
   busy_ = true;
   claimsDone_.store(0, std::memory_order_relaxed);
   markedDone_.store(0, std::memory_order_relaxed);
@@ -248,7 +275,7 @@ void FloodFill::Worker(int k) {
 void FloodFill::ReadBackBlock(int b) {
   const int y0 = b * kBlockRows, rows = std::min(height, y0 + kBlockRows) - y0;
   engine::Color32* out = color32s.data() + size_t(y0) * width;
-  engine::ArgbRectToStraightBottomUp(argb_.data(), argbStride_, height, 0, y0, width, rows, out);
+  engine::ArgbRectToStraightBottomUp(argb_, argbStride_, height, 0, y0, width, rows, out);
   FilterColorPass(out, size_t(rows) * width);
 }
 

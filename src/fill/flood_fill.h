@@ -23,7 +23,9 @@
 // passes of read_back.h, to the same pixels), the blocks no walk reached after the walks. With
 // makeDrawingForm the workers also give the finished picture premultiplied, as a surface that a
 // texture can adopt, each a quarter of the rows once every row is recoloured: the frame that
-// shows the fill converts nothing.
+// shows the fill converts nothing. The bucket hands over the layer's drawn picture itself
+// (StartFromSurface): the workers read it back and then write the finished picture into it, so
+// the tap's frame copies nothing and a fill takes no picture memory beyond its element's.
 //
 // Threads: Start() and the accessors run on the owner's thread; the four workers run between
 // Start() and the moment Done() first reads true (each sets its flag last, with release order;
@@ -69,6 +71,12 @@ class FloodFill {
   // here; the workers read it back).
   bool StartFromArgb(const uint8_t* argb, int stride, int width, int height, int gx, int gy,
                      engine::Color32 newValue);
+  // The same from a premultiplied ARGB32 surface of width × height that nothing else draws into
+  // (the kernel takes the caller's reference, also when it returns false): the workers read it
+  // back without a copy and then write the drawing form into it (makeDrawingForm is set), so
+  // that the tap's frame copies nothing and the finished picture needs no memory of its own.
+  bool StartFromSurface(cairo_surface_t* picture, int width, int height, int gx, int gy,
+                        engine::Color32 newValue);
   // A fill was started and its picture has not been taken yet.
   bool Busy() const { return busy_; }
   // Every worker has finished (acquire): the picture may be read.
@@ -121,12 +129,17 @@ class FloodFill {
   // Reading back from the copy of the drawn layer: the blocks a walk needs as they are marked,
   // the rest after the walks (ReadBackRest, blocks handed out by readNext_).
   bool fromArgb_ = false;
-  std::vector<uint8_t> argb_;
+  std::vector<uint8_t> argbCopy_;  // StartFromArgb's copy, kept from fill to fill
+  const uint8_t* argb_ = nullptr;  // the picture read back: the copy or the adopted surface
   int argbStride_ = 0;
+  // Takes over what the workers read back and what the drawing form is written into.
+  bool LaunchFromArgb(int w, int h, int x, int y, engine::Color32 value);
   std::atomic<int> readNext_{0};
   void ReadBackBlock(int b);
   void ReadBackRest();
   // The drawing form: worker k premultiplies its quarter of the rows once all are recoloured.
+  // An adopted surface is both the picture read back and the drawing form (its rows are
+  // written only once every block has been read back).
   cairo_surface_t* drawing_ = nullptr;
   std::atomic<int> recoloured_{0};
   void MakeDrawingRows(int k);

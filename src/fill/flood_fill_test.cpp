@@ -269,19 +269,37 @@ TEST(FloodFill, StartedFromTheDrawnLayerGivesTheSamePictureAndItsDrawingForm) {
     FilterColorPass(want.data(), want.size());
     const Color32 colour = c.onFillColour ? want[size_t(gy) * w + gx] : kNew;
     FloodFill::Run(want, w, h, gx, gy, colour);
-    for (bool drawingForm : {false, true}) {
-      SCOPED_TRACE(drawingForm);
+    // The straight picture, the drawing form in memory of the kernel's, and the drawing form
+    // written into the very surface that was read back (the bucket hands over the layer's own).
+    enum Way { kPicture, kDrawingForm, kAdopted };
+    for (Way way : {kPicture, kDrawingForm, kAdopted}) {
+      SCOPED_TRACE(way);
       FloodFill f;
-      f.makeDrawingForm = drawingForm;
-      ASSERT_TRUE(f.StartFromArgb(argb.data(), stride, w, h, gx, gy, colour));
+      f.makeDrawingForm = way == kDrawingForm;
+      cairo_surface_t* adopted = nullptr;
+      if (way == kAdopted) {
+        adopted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_flush(adopted);
+        for (int row = 0; row < h; ++row)
+          std::memcpy(cairo_image_surface_get_data(adopted) +
+                          size_t(row) * cairo_image_surface_get_stride(adopted),
+                      &argb[size_t(row) * stride], size_t(w) * 4);
+        cairo_surface_mark_dirty(adopted);
+        ASSERT_TRUE(f.StartFromSurface(adopted, w, h, gx, gy, colour));
+      } else {
+        ASSERT_TRUE(f.StartFromArgb(argb.data(), stride, w, h, gx, gy, colour));
+      }
       f.Join();
       ASSERT_TRUE(f.Done());
-      if (!drawingForm) {
+      if (way == kPicture) {
         EXPECT_EQ(f.TakePicture(), want);
         continue;
       }
       cairo_surface_t* s = f.TakeDrawingForm();
       ASSERT_NE(s, nullptr);
+      if (way == kAdopted) {
+        EXPECT_EQ(s, adopted) << "the picture read back was copied";
+      }
       cairo_surface_flush(s);
       const int ss = cairo_image_surface_get_stride(s);
       std::vector<uint8_t> expected(size_t(ss) * h);

@@ -50,9 +50,12 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
     kernel.makeDrawingForm = false;
     return kernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy, value);
   }
-  // The frame of the tap only copies the drawn layer: the workers read it back and give the
+  // The frame of the tap hands the drawn layer itself to the workers: the fixed camera's picture
+  // is drawn anew before every read, so it can go; the workers read it back and turn it into the
   // finished picture in the form it is drawn in.
   kernel.makeDrawingForm = true;
+  if (cairo_surface_t* drawn = cam->targetTexture()->TakeOwnPicture())
+    return kernel.StartFromSurface(drawn, ctx_.width, ctx_.height, gx, gy, value);
   return kernel.StartFromArgb(rt.FlushedArgb(), rt.stride(), ctx_.width, ctx_.height, gx, gy,
                               value);
 }

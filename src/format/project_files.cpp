@@ -82,7 +82,11 @@ std::error_code SaveFolder::ClaimFolder(const std::string& base,
 }
 
 std::error_code SaveFolder::ChooseFolderName(std::string& projectFileName) const {
-  const std::string base = ProjectFileName();
+  return ChooseFolderName(ProjectFileName(), projectFileName);
+}
+
+std::error_code SaveFolder::ChooseFolderName(const std::string& base,
+                                             std::string& projectFileName) const {
   for (int n = 1; n <= kMaxNameAttempts; ++n) {
     const std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
     std::error_code ec;

@@ -2,9 +2,11 @@
 // one file of a project, the plain-name check for names read from files, and deleting a project
 // folder without ever leaving the root.
 //
-// Threads: SaveFolder is used on the main thread. IsPlainFileName, SaveBytesToProjectFile and
-// LoadFile are reentrant and run on up to four worker threads at once (one file each); their
-// folder creation succeeds when another thread has just made the same folder.
+// Threads: SaveFolder is used on the main thread, except that ClaimFolder and ChooseFolderName
+// given a name read before may run on any one thread (they read no clock). IsPlainFileName,
+// SaveBytesToProjectFile and LoadFile are reentrant and run on up to four worker threads at once
+// (one file each); their folder creation succeeds when another thread has just made the same
+// folder.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,9 @@ class SaveFolder {
   // has a file to hold, so that a start or an open leaves no empty folder behind): the name of
   // InitSaveFolder, with "_2", "_3", … while a folder, a file or a journal of that name exists.
   std::error_code ChooseFolderName(std::string& projectFileName) const;
+  // ChooseFolderName for the name `base` read from the clock before (ProjectFileName()), so that
+  // the clock is read on one thread and the folders looked at on another.
+  std::error_code ChooseFolderName(const std::string& base, std::string& projectFileName) const;
   // InitSaveFolder for the name `base` read from the clock before (ProjectFileName()): the
   // clock is read on one thread and the folder made on another, which may wait for the disk.
   std::error_code ClaimFolder(const std::string& base, std::string& projectFileName) const;

@@ -41,20 +41,20 @@ void GifEncoder::SetDelay(int ms) {
   delay_ = int(std::clamp<long>(std::lround(ms / 10.0), 0, 65535));
 }
 
-void GifEncoder::StopWriter() {
-  if (!writer_.joinable()) return;
+void GifEncoder::StopLanes() {
   {
     std::lock_guard lock(mu_);
-    stopWriter_ = true;
+    stopLanes_ = true;
   }
   cv_.notify_all();
-  writer_.join();
-  hasFrame_ = false;
-  stopWriter_ = false;
+  for (auto& lane : lanes_)
+    if (lane->thread.joinable()) lane->thread.join();
+  lanes_.clear();
+  stopLanes_ = false;
 }
 
 void GifEncoder::Close() {
-  StopWriter();
+  StopLanes();
   // An unfinished file never reaches its name.
   out_.Abandon();
   file_ = nullptr;
@@ -66,15 +66,19 @@ void GifEncoder::Fail(const char* what) {
   throw std::system_error(e, std::generic_category(), std::string(what) + " '" + path_ + "'");
 }
 
-void GifEncoder::RethrowWriterFailure() {
-  if (!writerError_) return;
-  std::exception_ptr e = std::exchange(writerError_, nullptr);
+void GifEncoder::RethrowLaneFailure() {
+  std::exception_ptr e;
+  {
+    std::lock_guard lock(mu_);
+    e = std::exchange(laneError_, nullptr);
+  }
+  if (!e) return;
   Close();
   std::rethrow_exception(e);
 }
 
 void GifEncoder::Write(const void* bytes, size_t n) {
-  // On the writer thread too: the caller that finds the failure closes the file.
+  // From a lane too: the caller that finds the failure closes the file.
   if (std::fwrite(bytes, 1, n, file_) != n || std::ferror(file_))
     throw std::system_error(errno ? errno : EIO, std::generic_category(),
                             "cannot write '" + path_ + "'");
@@ -84,7 +88,9 @@ void GifEncoder::Start(const std::string& file) {
   Close();
   path_ = file;
   firstFrame_ = true;
-  writerError_ = nullptr;
+  added_ = 0;
+  written_ = 0;
+  laneError_ = nullptr;
   errno = 0;
   if (auto ec = out_.Open(file)) {
     errno = ec.value();
@@ -99,46 +105,53 @@ void GifEncoder::Start(const std::string& file) {
     Close();
     throw;
   }
-  if (!oneThread_ && std::thread::hardware_concurrency() > 1)
-    writer_ = std::thread([this] { WriterLoop(); });
-}
-
-void GifEncoder::WriterLoop() {
-  std::unique_lock lock(mu_);
-  for (;;) {
-    cv_.wait(lock, [this] { return hasFrame_ || stopWriter_; });
-    if (!hasFrame_) return;
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      WriteFrame(handed_);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    if (failure && !writerError_) writerError_ = failure;
-    hasFrame_ = false;
-    cv_.notify_all();
+  // A lane for every four cores, two at most (the pages come from decode workers meanwhile),
+  // and the caller's thread besides.
+  const int cores = int(std::thread::hardware_concurrency());
+  const int lanes = oneThread_ || cores < 2 ? 0 : std::clamp(cores / 4, 1, 2);
+  for (int i = 0; i < lanes; ++i) {
+    lanes_.push_back(std::make_unique<Lane>());
+    Lane& lane = *lanes_.back();
+    lane.thread = std::thread([this, &lane] { LaneLoop(lane); });
   }
 }
 
-void GifEncoder::WaitForWriter(std::unique_lock<std::mutex>& lock) {
-  cv_.wait(lock, [this] { return !hasFrame_; });
+void GifEncoder::Describe(Frame& f) {
+  f.first = firstFrame_;
+  f.width = width_;
+  f.height = height_;
+  f.delay = delay_;
+  f.repeat = repeat_;
+  f.seq = added_++;
+  firstFrame_ = false;
 }
 
-void GifEncoder::Quantise(const GifFrame& frame) {
-  const int w = frame.width, h = frame.height;
+void GifEncoder::Encode(const std::vector<engine::Color32>& pixels, Frame& f,
+                        PaletteQuantiser& quantiser, LzwEncoder& lzw) {
+  const int w = f.width, h = f.height;
   // Quality 100, the export's, settles drawings well in three rounds; finer settings refine more.
   const int rounds = quality_ >= 100 ? 3 : quality_ >= 10 ? 6 : 10;
-  quantiser_.Build(frame.pixels, w, rounds);
-  making_.table = quantiser_.ColorMap();
-  making_.indices.resize(size_t(w) * h);
+  quantiser.Build(pixels, w, rounds);
+  f.table = quantiser.ColorMap();
+  f.indices.resize(size_t(w) * h);
   // The file's first row is the picture's top, the last of the array.
   for (int row = h - 1; row >= 0; --row)
-    quantiser_.MapRow(row, making_.indices.data() + size_t(h - 1 - row) * w);
+    quantiser.MapRow(row, f.indices.data() + size_t(h - 1 - row) * w);
+  lzw.Encode(f.indices, f.coded);
+  // Sub-blocks of at most 255 bytes, each after its length, then the empty one.
+  f.framed.clear();
+  f.framed.reserve(f.coded.size() + f.coded.size() / 255 + 3);
+  f.framed.push_back(uint8_t(LzwEncoder::kMinCodeSize));
+  for (size_t at = 0; at < f.coded.size(); at += 255) {
+    const size_t n = std::min<size_t>(255, f.coded.size() - at);
+    f.framed.push_back(uint8_t(n));
+    f.framed.insert(f.framed.end(), f.coded.begin() + std::ptrdiff_t(at),
+                    f.coded.begin() + std::ptrdiff_t(at + n));
+  }
+  f.framed.push_back(0);
 }
 
-void GifEncoder::WriteFrame(Frame& f) {
+void GifEncoder::WriteFrame(const Frame& f) {
   if (f.first) {
     uint8_t screen[7] = {0, 0, 0, 0, kTableOf256, 0, 0};
     Le16(screen, f.width);
@@ -170,22 +183,60 @@ void GifEncoder::WriteFrame(Frame& f) {
   image[9] = f.first ? 0 : kTableOf256 & ~0x70;  // a local table after the first frame
   Write(image, sizeof image);
   if (!f.first) Write(f.table.data(), f.table.size());
-  lzw_.Encode(f.indices, coded_);
-  // Sub-blocks of at most 255 bytes, each after its length, then the empty one.
-  framed_.clear();
-  framed_.reserve(coded_.size() + coded_.size() / 255 + 3);
-  framed_.push_back(uint8_t(LzwEncoder::kMinCodeSize));
-  for (size_t at = 0; at < coded_.size(); at += 255) {
-    const size_t n = std::min<size_t>(255, coded_.size() - at);
-    framed_.push_back(uint8_t(n));
-    framed_.insert(framed_.end(), coded_.begin() + std::ptrdiff_t(at),
-                   coded_.begin() + std::ptrdiff_t(at + n));
-  }
-  framed_.push_back(0);
-  Write(framed_.data(), framed_.size());
+  Write(f.framed.data(), f.framed.size());
 }
 
-void GifEncoder::AddFrame(const GifFrame* frame) {
+void GifEncoder::WriteInTurn(Frame& f, bool keepFailure) {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return written_ == f.seq || stopLanes_; });
+  if (written_ != f.seq) return;  // closing: nothing more is written
+  // After a failure (this frame's encoding or an earlier write) nothing more goes to the file.
+  const bool failed = laneError_ != nullptr;
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    // Only the frame whose turn it is writes: the file is this thread's until it is passed on.
+    if (!failed) WriteFrame(f);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  if (failure && !laneError_) laneError_ = failure;
+  ++written_;
+  lock.unlock();
+  cv_.notify_all();
+  if (failure && !keepFailure) RethrowLaneFailure();
+}
+
+void GifEncoder::LaneLoop(Lane& lane) {
+  for (;;) {
+    {
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return lane.busy || stopLanes_; });
+      if (!lane.busy) return;
+    }
+    try {
+      Encode(lane.frame.pixels, lane.frame, lane.quantiser, lane.lzw);
+    } catch (...) {
+      std::lock_guard lock(mu_);
+      if (!laneError_) laneError_ = std::current_exception();
+    }
+    WriteInTurn(lane.frame, true);
+    {
+      std::lock_guard lock(mu_);
+      lane.task.Finish();
+      lane.busy = false;
+    }
+    cv_.notify_all();
+  }
+}
+
+void GifEncoder::WaitForLanes() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [this] { return written_ == added_; });
+}
+
+void GifEncoder::CheckFrame(const GifFrame* frame) {
   if (!file_) throw std::logic_error("GifEncoder::AddFrame before Start");
   if (!frame) throw std::invalid_argument("GifEncoder::AddFrame: no frame");
   if (frame->width <= 0 || frame->height <= 0 || frame->width > 65535 || frame->height > 65535 ||
@@ -197,43 +248,66 @@ void GifEncoder::AddFrame(const GifFrame* frame) {
     width_ = frame->width;
     height_ = frame->height;
   }
-  Quantise(*frame);
-  making_.first = firstFrame_;
-  making_.width = width_;
-  making_.height = height_;
-  making_.delay = delay_;
-  making_.repeat = repeat_;
+  RethrowLaneFailure();
+}
+
+bool GifEncoder::HandToLane(const GifFrame& frame, GifFrame* take) {
+  Lane* free = nullptr;
+  {
+    std::lock_guard lock(mu_);
+    for (auto& lane : lanes_)
+      if (!lane->busy) free = lane.get();
+  }
+  if (!free) return false;
+  Describe(free->frame);
+  if (take)
+    std::swap(free->frame.pixels, take->pixels);
+  else
+    free->frame.pixels = frame.pixels;
+  {
+    std::lock_guard lock(mu_);
+    free->task = engine::BackgroundTask("GIF encoding lane");
+    free->busy = true;
+  }
+  cv_.notify_all();
+  // Memory of another size is no use to the caller.
+  if (take && take->pixels.size() != free->frame.pixels.size()) take->pixels.clear();
+  return true;
+}
+
+void GifEncoder::EncodeHere(const GifFrame& frame) {
+  Describe(making_);
   errno = 0;
-  if (writer_.joinable()) {
+  try {
+    Encode(frame.pixels, making_, quantiser_, lzw_);
+  } catch (...) {
+    // The lanes' frames before this one are still written in turn; this one is not.
     std::unique_lock lock(mu_);
-    WaitForWriter(lock);
-    if (writerError_) {
-      lock.unlock();
-      RethrowWriterFailure();
-    }
-    std::swap(handed_, making_);
-    hasFrame_ = true;
+    cv_.wait(lock, [&] { return written_ == making_.seq; });
+    ++written_;
     lock.unlock();
     cv_.notify_all();
-  } else {
-    try {
-      WriteFrame(making_);
-    } catch (...) {
-      Close();
-      throw;
-    }
+    Close();
+    throw;
   }
-  firstFrame_ = false;
+  WriteInTurn(making_, false);  // closes the file on a failure
+}
+
+void GifEncoder::AddFrame(const GifFrame* frame) {
+  CheckFrame(frame);
+  if (!HandToLane(*frame, nullptr)) EncodeHere(*frame);
+}
+
+void GifEncoder::AddFrameTaking(GifFrame& frame) {
+  CheckFrame(&frame);
+  if (!HandToLane(frame, &frame)) EncodeHere(frame);
 }
 
 void GifEncoder::Finish() {
   if (!file_) throw std::logic_error("GifEncoder::Finish before Start");
-  if (writer_.joinable()) {
-    std::unique_lock lock(mu_);
-    WaitForWriter(lock);
-  }
-  StopWriter();
-  RethrowWriterFailure();
+  WaitForLanes();
+  StopLanes();
+  RethrowLaneFailure();
   errno = 0;
   try {
     if (firstFrame_) {

@@ -5,6 +5,8 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -136,7 +138,7 @@ TEST(GifEncoder, ExportedFramesLoopWithOneDelayAndLocalTablesAfterTheFirst) {
 
 // A frame of no more than 256 colours keeps them exactly, and coding on the writer thread or on
 // the caller's gives the same bytes.
-TEST(GifEncoder, FewColoursComeBackExactlyWhicheverThreadCodes) {
+TEST(GifEncoder, TheSameBytesWhicheverThreadsEncodeAndFewColoursComeBackExactly) {
   engine::testing::TempDir dir;
   const int w = 97, h = 61;
   std::vector<GifFrame> pages;
@@ -149,25 +151,41 @@ TEST(GifEncoder, FewColoursComeBackExactlyWhicheverThreadCodes) {
       }
     pages.push_back(std::move(f));
   }
-  std::vector<uint8_t> files[2];
-  for (int one = 0; one < 2; ++one) {
-    const fs::path file = dir.path() / (one ? "one.gif" : "two.gif");
+  // Then more frames than the lanes, of many colours each, so that lanes take turns.
+  for (int n = 0; n < 6; ++n) pages.push_back(Page(w, h, n));
+  // One thread; lanes copying the frames; lanes taking their pixels and giving memory back.
+  enum Way { kOneThread, kCopied, kTaken };
+  std::vector<uint8_t> files[3];
+  for (Way way : {kOneThread, kCopied, kTaken}) {
+    SCOPED_TRACE(way);
+    const fs::path file = dir.path() / ("way" + std::to_string(way) + ".gif");
     GifEncoder enc;
-    enc.SetOneThread(one == 1);
+    enc.SetOneThread(way == kOneThread);
     enc.Start(file.string());
-    for (const GifFrame& f : pages) enc.AddFrame(&f);
+    for (const GifFrame& f : pages) {
+      if (way != kTaken) {
+        enc.AddFrame(&f);
+        continue;
+      }
+      GifFrame given = f;
+      enc.AddFrameTaking(given);
+      EXPECT_TRUE(given.pixels.empty() || given.pixels.size() == f.pixels.size());
+    }
     enc.Finish();
-    files[one] = ReadAll(file);
+    files[way] = ReadAll(file);
   }
-  EXPECT_EQ(files[0], files[1]);
+  EXPECT_EQ(files[kCopied], files[kOneThread]);
+  EXPECT_EQ(files[kTaken], files[kOneThread]);
   GifImage image;
-  GifDecoder().DecodeImage(files[0], image);
+  GifDecoder().DecodeImage(files[kTaken], image);
   ASSERT_EQ(image.frames().size(), pages.size());
-  for (size_t i = 0; i < pages.size(); ++i)
+  for (size_t i = 0; i < 3; ++i)
     for (size_t k = 0; k < pages[i].pixels.size(); ++k) {
       const Color32 a = image.frames()[i].pixels[k], b = pages[i].pixels[k];
       ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "frame " << i << " pixel " << k;
     }
+  for (size_t i = 3; i < pages.size(); ++i)
+    EXPECT_LT(MeanError(image.frames()[i], pages[i]), 2.0) << "frame " << i;
 }
 
 TEST(GifEncoder, DelaysRoundToHundredthsAndStayInTheFilesRange) {
@@ -196,6 +214,41 @@ TEST(GifEncoder, ASecondExportReplacesTheFileWhole) {
   GifImage image;
   GifDecoder().DecodeImage(ReadAll(file), image);
   EXPECT_EQ(image.frames().size(), 1u);
+}
+
+TEST(GifEncoder, AFileThatStopsTakingBytesFailsTheExportAndLeavesNoFile) {
+  // Files of this process may grow to 8 KB, a few pages: the pages' bytes stop going in part of the
+  // way, on whichever thread writes them then.
+  engine::testing::TempDir dir;
+  const fs::path file = dir.path() / "full.gif";
+  std::vector<GifFrame> pages;
+  for (int n = 0; n < 8; ++n) pages.push_back(Page(160, 120, n));
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit was{};
+  getrlimit(RLIMIT_FSIZE, &was);
+  rlimit small = was;
+  small.rlim_cur = 8 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (bool one : {true, false}) {
+    SCOPED_TRACE(one);
+    bool failed = false;
+    try {
+      GifEncoder enc;
+      enc.SetOneThread(one);
+      enc.Start(file.string());
+      for (const GifFrame& f : pages) enc.AddFrame(&f);
+      enc.Finish();
+    } catch (const std::system_error&) {
+      failed = true;
+    }
+    EXPECT_TRUE(failed) << "a file cut short was reported as written";
+    EXPECT_FALSE(fs::exists(file));
+  }
+  setrlimit(RLIMIT_FSIZE, &was);
+  sigaction(SIGXFSZ, &old, nullptr);
 }
 
 TEST(GifEncoder, CallsOutOfOrderAndImpossiblePathsAreErrors) {

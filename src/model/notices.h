@@ -6,12 +6,22 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/platform/png.h"
 #include "format/save_file_list.h"
 
 namespace pomelu {
+
+// One row of the open window, read beside the frames: the list entry and what its folder holds.
+struct ProjectRow {
+  FileInfo entry;
+  std::string name;                               // the name the user gave, or empty
+  std::optional<engine::DecodedPicture> picture;  // the thumbnail, decoded; none when missing
+  std::filesystem::path gif;                      // the exported GIF to play, when there is one
+};
 
 class Notices {
  public:
@@ -34,10 +44,8 @@ class Notices {
   virtual void ShowWindow(const std::string& name) = 0;
   virtual void HideWindow(const std::string& name) = 0;
   virtual void CloseAllWindows() = 0;
-  // Shows the open window listing `entries` (their folders under `root`). False when there is
-  // no such window.
-  virtual bool ShowProjectList(const std::filesystem::path& root,
-                               const std::vector<FileInfo>& entries) = 0;
+  // Shows the open window listing `rows` in their order. False when there is no such window.
+  virtual bool ShowProjectList(std::vector<ProjectRow> rows) = 0;
 };
 
 class NullNotices final : public Notices {
@@ -53,9 +61,7 @@ class NullNotices final : public Notices {
   void ShowWindow(const std::string&) override {}
   void HideWindow(const std::string&) override {}
   void CloseAllWindows() override {}
-  bool ShowProjectList(const std::filesystem::path&, const std::vector<FileInfo>&) override {
-    return false;
-  }
+  bool ShowProjectList(std::vector<ProjectRow>) override { return false; }
 };
 
 }  // namespace pomelu

@@ -2,9 +2,11 @@
 #include "playback/gif_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
@@ -134,6 +136,8 @@ engine::Routine GifExport::ExportGifFunc() {
     // play_flag keeps the page operations, saving and the play button away meanwhile.
     ctx_.play_flag = true;
     EncodingFlag = true;
+    // The pictures are read from their files: writes still under way land first, frame by frame.
+    if (hooks_.pageWrites) co_await engine::WaitUntil{[this] { return !hooks_.pageWrites(); }};
     if (ctx_.finishPageWrites) ctx_.finishPageWrites();
     const std::filesystem::path folder =
         std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName;
@@ -141,9 +145,21 @@ engine::Routine GifExport::ExportGifFunc() {
     if (encoder_.joinable()) encoder_.join();
     encoded_.Clear();
     encodingStarted_ = true;
+    fileOpens_ = false;
     encoder_ = std::thread([this, path, folder, n = int(ctx_.PageList.size()), ms = interval_,
                             k = kind, task = engine::BackgroundTask("export encoding")]() mutable {
       _Encode(path, folder, n, ms, k, task);
+      // The file must be there and no longer held by the encoder: looked at here, beside the
+      // frames.
+      for (int attempt = 0; attempt < kOpenAttempts && encodeError_.empty(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        engine::NoteFileAccess(engine::FileOp::kOpen, path);
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+          std::fclose(f);
+          fileOpens_ = true;
+          break;
+        }
+      }
       encoded_.Set();
       task.Finish();
     });
@@ -162,20 +178,9 @@ engine::Routine GifExport::ExportGifFunc() {
     failKey = encodeErrorKey_;
   }
   ctx_.notices->ShowLoading(false);
-  if (ok) {
-    // The file must be there and no longer held by the encoder; a few frames' grace, then it
-    // counts as failed instead of waiting for a file that never appears.
+  if (ok && !fileOpens_) {
     ok = false;
-    for (int attempt = 0; attempt < kOpenAttempts && !ok; ++attempt) {
-      engine::NoteFileAccess(engine::FileOp::kOpen, path);
-      if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        ok = true;
-      } else {
-        co_await engine::NextFrame{};
-      }
-    }
-    if (!ok) lastError = "the exported file cannot be opened";
+    lastError = "the exported file cannot be opened";
   }
   if (ok) {
     AndroidScanFile(path);
@@ -242,7 +247,9 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
         frame.width = w;
         frame.height = h;
         frame.pixels = std::move(picture);
-        encoder->AddFrame(&frame);
+        // The encoder may keep the picture for a lane and give back the memory of a page it has
+        // done with: the decode workers fill that one next.
+        encoder->AddFrameTaking(frame);
         picture = std::move(frame.pixels);
       }
       pipeline.Recycle(std::move(picture));

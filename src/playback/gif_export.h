@@ -77,7 +77,9 @@ class GifExport : public ToolState {
   static constexpr const char* kFailedTip = "exportFailed";
   static constexpr const char* kFailedVideoTip = "exportVideoFailed";
   static constexpr const char* kFailedSoundTip = "exportSoundFailed";
-  static constexpr int kOpenAttempts = 10;  // frames the finished file may take to appear
+  // Looks the finished file may take to open (10 ms apart, on the encoding thread) before the
+  // export counts as failed instead of waiting for a file that never appears.
+  static constexpr int kOpenAttempts = 10;
 
   // `interval` is the play speed: every frame's delay is interval / 10 hundredths.
   GifExport(EditorContext& ctx, DecodePipeline& pipeline, PlaybackHooks& hooks, const int& interval)
@@ -140,6 +142,7 @@ class GifExport : public ToolState {
   engine::BackgroundHandOver paceHandOver_;
   std::string encodeError_;  // written by the encoding thread before it clears EncodingFlag
   std::string encodeErrorKey_;  // the same, a language-table key the tip adds (or empty)
+  bool fileOpens_ = false;   // the finished file opens: written by the encoding thread, as above
 };
 
 }  // namespace pomelu::playback

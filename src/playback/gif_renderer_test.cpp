@@ -121,6 +121,7 @@ TEST_P(OpenWindowGif, TheRowOfAnExportedProjectPlaysItsGif) {
   ASSERT_TRUE(RunUntil(ed, [&] { return !Inside(p).exporter.busy(); }));
   ASSERT_EQ(Inside(p).exporter.lastError, "");
   p.OnBtnOpenClick();
+  ed.driver->Frame();  // the rows are read beside the frames
   engine::SceneObject* item = ed.engine->scene().FindAny("Item_" + Inside(p).ctx.projectFileName);
   ASSERT_NE(item, nullptr);
   auto* r = item->Find("Image_pic")->GetComponent<playback::GifUIRenderer>();

@@ -24,6 +24,8 @@ struct PlaybackHooks {
   std::function<void()> save;
   // Puts page i away into storage (a changed page is written first).
   std::function<void(int)> movePageToHardware;
+  // A page write is under way (the export reads the pictures once they are in their files).
+  std::function<bool()> pageWrites;
   // Page stores that have failed so far, so that a wait for a stored page can tell a failure.
   std::function<int()> pageStoreFailures;
   // Writes the pages kept in memory after failed writes (frame by frame); `*written` is false

@@ -1,7 +1,8 @@
 // Converting projects of earlier releases; see old_projects.h. The routine runs on the main
 // thread, one picture a frame; each old PNG is read and decoded on a thread of its own (a
 // background task, joined before the routine goes on or when it is destroyed), which writes only
-// its own result; the quarter threads of each written picture are joined inside PageStore.
+// its own result; the table, the fresh folder and each written picture (with its quarter
+// threads) are worked on by a job of their own, joined by the routine that started it.
 #include "projects/old_projects.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/background_job.h"
 #include "engine/platform/background_work.h"
 #include "engine/platform/log.h"
 #include "engine/platform/png.h"
@@ -85,33 +87,68 @@ void OldProjects::LoadOldFile(const std::string& filename, int releaseNum) {
   }
   if (release != 3 && release != 4) return;
   if (converting()) return;
+  ctx_.host->StartCoroutine(BeginConversion(filename, releaseNum));
+}
+
+engine::Routine OldProjects::BeginConversion(std::string filename, int releaseNum) {
   const fs::path root = ctx_.gameInfo->storeRootFile;
   // Everything that could stop the conversion is looked at before anything changes: the old
-  // folder's name (it comes from the list file) and its table.
-  std::vector<uint8_t> bytes;
+  // folder's name (it comes from the list file) and its table, read beside the frames.
+  starting_ = true;
+  ctx_.notices->ShowLoading(true);
   TableReadResult read;
-  if (!IsPlainFileName(filename) ||
-      engine::ReadWholeFile(root / filename / kTableFileName, bytes, kMaxTableBytes) ||
-      (read = ReadProjectTable(bytes)).table.pages.empty()) {
+  bool readable = false;
+  std::string name;
+  std::error_code ec;
+  // Declared after what its work touches, so that its thread is joined before that goes.
+  engine::BackgroundJob files("older project conversion");
+  if (IsPlainFileName(filename)) {
+    files.Start([&read, &readable, root, filename] {
+      std::vector<uint8_t> bytes;
+      if (engine::ReadWholeFile(root / filename / kTableFileName, bytes, kMaxTableBytes)) return;
+      read = ReadProjectTable(bytes);
+      readable = !read.table.pages.empty();
+    });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
+  }
+  ctx_.notices->ShowLoading(false);
+  starting_ = false;
+  if (!readable) {
     engine::Log("cannot convert %s: no readable %s", filename.c_str(), kTableFileName);
     io_.ShowTipOf(kCannotConvertTip);
-    return;
+    co_return;
   }
   // The converted project takes the open one's place: its unsaved work is saved or given up
   // first, as the user says.
   if (io_.mayLeave &&
       !io_.mayLeave([this, filename, releaseNum] { LoadOldFile(filename, releaseNum); }))
-    return;
-  // The new project's fresh folder. Its table and its entry in the list come last, once every
-  // picture is written: a conversion cut short (a kill) leaves an unlisted folder, never a
-  // listed project of blank pages.
+    co_return;
+  if (converting()) co_return;
+  // The new project's fresh folder, claimed beside the frames. Its table and its entry in the
+  // list come last, once every picture is written: a conversion cut short (a kill) leaves an
+  // unlisted folder, never a listed project of blank pages.
+  starting_ = true;
+  ctx_.notices->ShowLoading(true);
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
+  store_.FinishWrites();
   const std::string previousName = ctx_.projectFileName;
-  if (store_.PrepareProjectFolder()) {
+  const std::string base = store_.FreshFolderName();
+  // Starts as the open project's name, which the claim never takes: its folder may not be made.
+  name = previousName;
+  const SaveFolder& folders = *store_.saveFolder;
+  files.Start([&folders, base, &name, &ec] { ec = folders.ClaimFolder(base, name); });
+  co_await engine::WaitUntil{[&files] { return files.done(); }};
+  files.Join();
+  ctx_.notices->ShowLoading(false);
+  starting_ = false;
+  store_.FolderPrepared(ec, name);
+  if (ec) {
     ctx_.projectFileName = previousName;
     io_.ShowTipOf(kCannotConvertTip);
-    return;
+    co_return;
   }
-  ctx_.host->StartCoroutine(Convert104(filename, std::move(read.table)));
+  co_await Convert104(filename, std::move(read.table));
 }
 
 bool OldProjects::ConvertFileInfo4() {
@@ -120,7 +157,7 @@ bool OldProjects::ConvertFileInfo4() {
 }
 
 std::string OldProjects::progressText() const {
-  if (!converting()) return {};
+  if (!converting_) return {};
   return std::to_string(pagesDone_) + " / " + std::to_string(pageTotal_);
 }
 
@@ -143,6 +180,10 @@ engine::Routine OldProjects::Convert104(std::string filename, ProjectTable table
   EditorContext::MoveToSavePageCam(canvas_to_save);
   canvas_to_save.container()->SetActive(true);
   const int M = std::min(int(canvas_to_save.layers.size()), int(ctx_.cameraSaves.size()));
+  bool tableWritten = false;
+  // The files are written by this job, one picture at a time, while the frames go on; declared
+  // after what its work touches, so that its thread is joined before that goes.
+  engine::BackgroundJob files("older project conversion");
   for (size_t i = 0; i < table.pages.size(); ++i) {
     const PageRecord& rec = table.pages[i];
     const int layers = std::min(M, int(rec.layerPicNames.size()));
@@ -173,30 +214,45 @@ engine::Routine OldProjects::Convert104(std::string filename, ProjectTable table
       tex.Apply();
       engine::Camera& cam = *ctx_.cameraSaves[j];
       cam.RenderWhole();
-      if (auto ec = store_.SaveRenderTextureDirect(*cam.targetTexture(), name))
-        engine::Log("cannot write layer %s: %s", name.c_str(), ec.message().c_str());
+      // The files are written beside the frames; the camera draws nothing else meanwhile.
+      files.Start([write = store_.SaveRenderTextureLater(*cam.targetTexture(), name), name] {
+        if (auto ec = write())
+          engine::Log("cannot write layer %s: %s", name.c_str(), ec.message().c_str());
+      });
+      co_await engine::WaitUntil{[&files] { return files.done(); }};
+      files.Join();
       ++picturesWritten;
-      co_await engine::NextFrame{};
     }
     store_.RenderAllLayersComposite();
     const engine::RenderTarget& all = *ctx_.cameraSaveAllLayers->targetTexture();
+    std::function<std::error_code()> thumbnail;
     if (i == 0)
-      store_.CreateThumbnail(
+      thumbnail = store_.CreateThumbnailLater(
           all, root / ctx_.projectFileName / (ctx_.projectFileName + kThumbnailSuffix));
-    if (auto ec = store_.SaveRenderTextureDirect(all, rec.picName))
-      engine::Log("cannot write page %s: %s", rec.picName.c_str(), ec.message().c_str());
+    files.Start(
+        [thumbnail, write = store_.SaveRenderTextureLater(all, rec.picName), name = rec.picName] {
+          if (thumbnail) thumbnail();
+          if (auto ec = write())
+            engine::Log("cannot write page %s: %s", name.c_str(), ec.message().c_str());
+        });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
     ++picturesWritten;
     engine::Log("正在转换第：%d页", int(i));
     pagesDone_ = int(i) + 1;
-    co_await engine::NextFrame{};
   }
   ctx_.scene().Destroy(canvas_to_save.LayerContainerPage);
   // The table as read: every record whose names are plain file names (reading stops at the first
   // one that is not), so that no name of the old folder can lead a path out of the new one.
   const std::string converted_name = ctx_.projectFileName;
-  const bool tableWritten =
-      !engine::WriteFileAtomic(root / converted_name / kTableFileName, WriteProjectTable(table));
-  if (tableWritten) ConvertFileInfo4();
+  // The list is quiet first: a deletion may be writing it.
+  co_await engine::WaitUntil{[this] { return !io_.listBusy(); }};
+  files.Start([&tableWritten, root, converted_name, bytes = WriteProjectTable(table)] {
+    tableWritten = !engine::WriteFileAtomic(root / converted_name / kTableFileName, bytes);
+    if (tableWritten) RegisterProject(root, converted_name);
+  });
+  co_await engine::WaitUntil{[&files] { return files.done(); }};
+  files.Join();
   ctx_.isSaveingPage = false;
   converting_ = false;
   ctx_.notices->ShowLoading(false);
@@ -207,10 +263,11 @@ engine::Routine OldProjects::Convert104(std::string filename, ProjectTable table
     co_return;
   }
   pages_.UseCurrentPageWindow();
-  io_.LoadSaveFile105(converted_name);
+  // Opened as the open window opens a project: its folder and shown pages read beside the
+  // frames.
+  co_await io_.OpenProject(converted_name);
   engine::Log("converted %s into %s", filename.c_str(), converted_name.c_str());
   ++converted;
-  co_await engine::NextFrame{};
 }
 
 }  // namespace pomelu::projects

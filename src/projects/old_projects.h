@@ -5,8 +5,8 @@
 // the thumbnail, one picture a frame under the loading indicator with a count of pages; the new
 // project's table and list entry are written last, and the new project is then opened. Releases
 // 0 to 2 (a single file) are refused. A conversion that cannot run changes nothing: the open
-// project keeps its name and folder. Main thread only (the old pictures are read on threads of
-// their own, see old_projects.cpp).
+// project keeps its name and folder. Main thread only (the files are read and written on threads
+// of their own, see old_projects.cpp).
 #pragma once
 
 #include <string>
@@ -39,8 +39,8 @@ class OldProjects {
   // the result, one picture a frame. A picture of another size than the screen keeps its own
   // size, at the top left; one larger is cut to the screen.
   engine::Routine Convert104(std::string filename, ProjectTable table);
-  // A conversion is under way.
-  bool converting() const { return converting_; }
+  // A conversion is under way (also while its old table is read and its fresh folder claimed).
+  bool converting() const { return converting_ || starting_; }
   // "12 / 200" (pages converted and pages) while a conversion runs; empty otherwise.
   std::string progressText() const;
 
@@ -50,7 +50,11 @@ class OldProjects {
   int picturesWritten = 0;
 
  private:
+  // What LoadOldFile starts: reads the old table, asks to leave the open project, claims the
+  // fresh folder, then converts; each piece of file work beside the frames.
+  engine::Routine BeginConversion(std::string filename, int releaseNum);
   bool converting_ = false;
+  bool starting_ = false;
   int pagesDone_ = 0, pageTotal_ = 0;
 
   EditorContext& ctx_;

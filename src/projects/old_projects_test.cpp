@@ -296,7 +296,6 @@ TEST_F(OldProjectsTest, AConversionOf200PagesTakesAPictureAFrameAndListsTheProje
   ASSERT_FALSE(WriteSaveFileList(root / kSaveFileListFileName, SaveFile{{e}}));
 
   p.LoadOldFile(kOld, 4);
-  const std::string name = Inside(p).ctx.projectFileName;
   auto* loading = ed.engine->scene().FindAny("ImageLoading");
   auto* count = ed.engine->scene().FindAny("Text_LoadingProgress");
   ASSERT_NE(count, nullptr);
@@ -320,6 +319,7 @@ TEST_F(OldProjectsTest, AConversionOf200PagesTakesAPictureAFrameAndListsTheProje
   EXPECT_GE(frames, 3 * kPages);
   EXPECT_EQ(lastCount, "200 / 200");
   ed.driver->Frame(3);
+  const std::string name = Inside(p).ctx.projectFileName;
   EXPECT_FALSE(loading->activeSelf());
   ASSERT_EQ(List().size(), 2u);
   EXPECT_EQ(List()[1].fileName, name);

@@ -1,4 +1,4 @@
-// Page navigation; see page_navigation.h. Main thread only.
+// Page navigation; see page_navigation.h. Main thread, and the thread of a duplicate's copies.
 #include "projects/page_navigation.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/platform/background_job.h"
 #include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "format/picture_bytes.h"
@@ -70,7 +72,7 @@ void PageNavigator::InsertImportedPages(std::vector<std::unique_ptr<PageObj>> ma
 }
 
 bool PageNavigator::PageOperationsRefused() const {
-  return ctx_.play_flag || ctx_.isSaveingPage;
+  return ctx_.play_flag || ctx_.isSaveingPage || duplicating_;
 }
 
 void PageNavigator::Turning() {
@@ -178,20 +180,42 @@ void PageNavigator::ShowDeletedTip(int index) {
 }
 
 void PageNavigator::OnBtnDuplicatePageClick() {
-  if (PageOperationsRefused()) return;
+  if (PageOperationsRefused() || duplicating_) return;
   const int cur = ctx_.cur_p;
   if (cur < 0 || cur >= int(ctx_.PageList.size())) return;
+  ctx_.host->StartCoroutine(DuplicatePage(cur));
+}
+
+engine::Routine PageNavigator::DuplicatePage(int cur) {
+  // The files are worked on beside the frames: the loading indicator keeps the touches away, the
+  // busy state the keys, and duplicating_ the other page operations, so that the page stays
+  // where it is meanwhile.
+  duplicating_ = true;
   Turning();
+  ctx_.notices->ShowLoading(true);
+  const State stateBefore = ctx_.gameState.state;
+  ctx_.states.Change(State::beginSave);
   PageObj& page = *ctx_.PageList[cur];
   // The copy is made from the page's files: put the page away (a changed page is written now),
-  // and wait for a write in the background to be in place.
-  store_.MovePageToHardware(cur);
+  // once an earlier write is in place, and wait for the write to be in place.
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
+  store_.MovePageToHardware(cur);
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
+  store_.FinishWrites();
+  ctx_.isSaveingPage = true;
+  auto done = [&] {
+    ctx_.isSaveingPage = false;
+    ctx_.notices->ShowLoading(false);
+    if (ctx_.gameState.state == State::beginSave) ctx_.states.Change(stateBefore);
+    duplicating_ = false;
+  };
   if (!page.isEmpty || !IsPlainFileName(ctx_.projectFileName)) {
     // The store failed and told so; the page is live with everything on it. Show it where it
     // belongs again (a failed background write leaves it out of sight).
+    done();
     ShowPage();
-    return;
+    co_return;
   }
   const fs::path folder = store_.ProjectFolder();
   std::vector<std::string> made;
@@ -200,27 +224,43 @@ void PageNavigator::OnBtnDuplicatePageClick() {
         prefix, int(std::hash<std::string>{}(from + '+' + std::to_string(ctx_.PageList.size())))));
     return made.back();
   };
-  std::error_code ec;
+  // Pairs of pictures to copy, named on the main thread (the names are the project's).
+  std::vector<std::pair<std::string, std::string>> copies;
   std::vector<std::string> layerNames;
   for (const LayerObj& layer : page.layers) {
     layerNames.push_back(claim('l', layer.picName));
-    if (!ec) ec = CopyPictureFiles(folder, layer.picName, layerNames.back());
+    copies.emplace_back(layer.picName, layerNames.back());
   }
   const std::string picName = claim('p', page.picName);
-  if (!ec) ec = CopyPictureFiles(folder, page.picName, picName);
+  copies.emplace_back(page.picName, picName);
+  std::error_code ec;
+  {
+    engine::BackgroundJob files("duplicating a page");
+    files.Start([&ec, folder, &copies, &made] {
+      for (const auto& [from, to] : copies)
+        if ((ec = CopyPictureFiles(folder, from, to))) break;
+      if (ec) RemovePictureFiles(folder, made);
+    });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
+  }
   if (ec) {
     engine::Log("duplicating page %d failed: %s", cur, ec.message().c_str());
-    RemovePictureFiles(folder, made);
+    done();
     ctx_.notices->ShowTip(TextOf(ctx_.engine(), PageStore::kPageStoreFailedTip));
     ShowPage();  // the original comes back as it was
-    return;
+    co_return;
   }
   auto copy = PageObj::Stored(picName, std::move(layerNames));
+  // The copy is live before it joins the project, so that nothing drawn before the page window
+  // has placed it can go to a stored page; it and the original are read beside the frames.
+  std::vector<std::pair<PageObj*, int>> shown;
+  shown.emplace_back(&page, cur);
+  shown.emplace_back(copy.get(), cur + 1);
+  co_await store_.LoadPagesOffFrame(std::move(shown), ctx_.projectFileName);
+  done();
   ctx_.PageList.insert(ctx_.PageList.begin() + cur + 1, std::move(copy));
   ctx_.cur_p = cur + 1;
-  // The copy is live at once, so that nothing drawn before the page window has placed it can go
-  // to a stored page.
-  store_.LoadPage(cur + 1);
   ctx_.currentPage = ctx_.PageList[cur + 1].get();
   ctx_.currentPage->currLayerId = ctx_.currentLayerId;
   ShowPage();

@@ -4,7 +4,8 @@
 // a page is written. Insert, delete, duplicate and the moves are kept in a history of page
 // operations of their own beside the pages' histories (see UndoPageOperation). Before another
 // page becomes current the context's "page turned" hook is raised. An import's pages are one
-// page operation too. Main thread only.
+// page operation too. Main thread; a duplicate's file copies run on a thread of their own
+// (engine::BackgroundJob), joined by its routine.
 #pragma once
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/time/routine.h"
 #include "model/editor_context.h"
 #include "projects/page_window.h"
 
@@ -40,8 +42,12 @@ class PageNavigator {
   // Inserts a copy of the current page after it and shows the copy: the same pixels under new
   // picture names, with a history of its own that starts empty. The current page is stored first
   // (so that its pictures are in files) and the copy is made from those files; nothing changes
-  // when the page cannot be stored or its files cannot be copied (a tip tells).
+  // when the page cannot be stored or its files cannot be copied (a tip tells). The files are
+  // copied and read beside the frames behind the loading indicator: the copy shows a frame or
+  // two after the tap.
   void OnBtnDuplicatePageClick();
+  // A duplicate is under way.
+  bool duplicating() const { return duplicating_; }
   // Swap the current page with the one before or after it; it stays the current page.
   void OnBtnMovePageBackClick();
   void OnBtnMovePageForwardClick();
@@ -97,9 +103,9 @@ class PageNavigator {
     enum class Kind { kInsert, kDelete, kDuplicate, kMove, kImport };
     explicit PageOperation(Kind k) : kind(k) {}
     Kind kind;
-    int index = 0;   // the page it made, or removed, or moved from
-    int to = 0;      // a move's place the page went to
-    int before = 0;  // the current page before it
+    int index = 0;      // the page it made, or removed, or moved from
+    int to = 0;         // a move's place the page went to
+    int before = 0;     // the current page before it
     bool only = false;  // a delete of the only page, which an empty page replaced
     // A page out of the project while its operation is undone (insert, duplicate) or done
     // (delete): kept live and out of sight.
@@ -131,7 +137,9 @@ class PageNavigator {
   void Turning();
   // The tip that says page `index` (from 0) was deleted.
   void ShowDeletedTip(int index);
+  engine::Routine DuplicatePage(int cur);
   std::vector<PageOperation> undo_, redo_;
+  bool duplicating_ = false;
 
   EditorContext& ctx_;
   PageStore& store_;

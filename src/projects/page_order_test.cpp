@@ -11,6 +11,7 @@
 
 #include "app/test_support.h"
 #include "format/picture_bytes.h"
+#include "ui/ui_manager.h"
 
 namespace pomelu {
 namespace {
@@ -86,7 +87,12 @@ TEST(PageOrder, DrawingOnADuplicateLeavesTheOriginalUntouched) {
     ASSERT_GT(original->commandPool->ToUndoCommandCount(), 0);
 
     RunScript(ed, "tap Btn_More\ntap Btn_DuplicatePage\n");
-    // The copy is the current page, live, from the tap on.
+    // The files are copied beside the frames, under the loading indicator; then the copy is the
+    // current page, live, within a few frames of the tap.
+    EXPECT_TRUE(ed.scene.ui->ImageLoading->activeSelf());
+    EXPECT_EQ(Inside(p).ctx.PageList.size(), 3u);
+    ed.driver->Frame(3);
+    EXPECT_FALSE(ed.scene.ui->ImageLoading->activeSelf());
     ASSERT_NE(Inside(p).ctx.currentPage, original);
     EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
     Settle(ed);

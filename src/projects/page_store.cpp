@@ -611,21 +611,29 @@ std::optional<std::vector<uint8_t>> PageStore::LoadFile(const std::string& fn) {
 
 std::error_code PageStore::SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
                                                    const std::string& picName) {
-  // A folder name that is not a plain file name (it may come from a file) never becomes a path.
-  if (!IsPlainFileName(ctx_.projectFileName))
-    return std::make_error_code(std::errc::invalid_argument);
-  FinishWrites();
   savingFileName = picName;
-  const PictureToWrite picture{PixelsOf(renderTexture), &picName};
-  QuarterWriters writers;
-  writers.Start(ProjectFolder(), std::span(&picture, 1));
-  std::error_code ec = writers.Join();
-  if (!ec) {
-    auto staged = writers.TakeStaged();
-    ec = engine::CommitFileSet(ProjectFolder(), staged);
-  }
+  const std::error_code ec = SaveRenderTextureLater(renderTexture, picName)();
   savingFileName.clear();
   return ec;
+}
+
+std::function<std::error_code()> PageStore::SaveRenderTextureLater(
+    const engine::RenderTarget& renderTexture, const std::string& picName) {
+  // A folder name that is not a plain file name (it may come from a file) never becomes a path.
+  if (!IsPlainFileName(ctx_.projectFileName))
+    return [] { return std::make_error_code(std::errc::invalid_argument); };
+  FinishWrites();
+  return [pixels = PixelsOf(renderTexture), picName, folder = ProjectFolder()] {
+    const PictureToWrite picture{pixels, &picName};
+    QuarterWriters writers;
+    writers.Start(folder, std::span(&picture, 1));
+    std::error_code ec = writers.Join();
+    if (!ec) {
+      auto staged = writers.TakeStaged();
+      ec = engine::CommitFileSet(folder, staged);
+    }
+    return ec;
+  };
 }
 
 void PageStore::RenderAllLayersComposite() {
@@ -639,10 +647,17 @@ void PageStore::RenderAllLayersComposite() {
 }
 
 std::error_code PageStore::CreateThumbnail(const engine::RenderTarget& rt, const fs::path& path) {
-  const std::vector<uint8_t> png = ThumbnailPng(PixelsOf(rt));
-  if (png.empty()) return std::make_error_code(std::errc::invalid_argument);
-  if (auto ec = engine::CreateDirectories(path.parent_path())) return ec;
-  return engine::WriteFileAtomic(path, png);
+  return CreateThumbnailLater(rt, path)();
+}
+
+std::function<std::error_code()> PageStore::CreateThumbnailLater(const engine::RenderTarget& rt,
+                                                                 fs::path path) {
+  return [pixels = PixelsOf(rt), path = std::move(path)] {
+    const std::vector<uint8_t> png = ThumbnailPng(pixels);
+    if (png.empty()) return std::make_error_code(std::errc::invalid_argument);
+    if (auto ec = engine::CreateDirectories(path.parent_path())) return ec;
+    return engine::WriteFileAtomic(path, png);
+  };
 }
 
 void PageStore::MovePageToHardware(int idx_savePage) {

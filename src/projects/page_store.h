@@ -131,12 +131,20 @@ class PageStore {
   // compression thread per quarter, all joined before it returns.
   std::error_code SaveRenderTextureDirect(const engine::RenderTarget& renderTexture,
                                           const std::string& picName);
+  // SaveRenderTextureDirect in two parts, so that the files are written beside the frames: this
+  // part (main thread) flushes the picture and returns the writing, which any one thread may run
+  // while nothing draws into `renderTexture` and the store writes nothing else.
+  std::function<std::error_code()> SaveRenderTextureLater(const engine::RenderTarget& renderTexture,
+                                                          const std::string& picName);
   // Composes layer 1 over layer 0, as the save cameras rendered them, into the target of
   // cameraSaveAllLayers (a page store composes the rows it writes itself).
   void RenderAllLayersComposite();
   // The 150 × 75 PNG thumbnail of the picture in `rt`, written to `path`.
   std::error_code CreateThumbnail(const engine::RenderTarget& rt,
                                   const std::filesystem::path& path);
+  // CreateThumbnail in two parts, as SaveRenderTextureLater.
+  std::function<std::error_code()> CreateThumbnailLater(const engine::RenderTarget& rt,
+                                                        std::filesystem::path path);
   // Reads every layer picture of page `pageNum` from its quarter files (four inflation threads
   // per layer, joined before it returns), marks the page live and leaves its container hidden.
   // Missing or damaged quarters read as transparent, and a tip tells of them; false when any was.

@@ -81,8 +81,9 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   std::string keptList;
   uint64_t soundChanges = 0;  // the sound as the save wrote it
   engine::BackgroundJob files("saving the project");
-  // Page writes still under way finish first: leftovers are looked for in a quiet folder.
-  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
+  // Page writes still under way finish first: leftovers are looked for in a quiet folder. A
+  // project being deleted is gone from the list before this save rewrites it.
+  co_await engine::WaitUntil{[this] { return !store_.writing() && !deleting_; }};
   store_.FinishWrites();
   files.Start([&linked, &ok, root, folder] {
     // A folder that became a link would take every picture of the project outside the root.
@@ -193,7 +194,6 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
     ctx_.host->StartCoroutine(OpenProject(filename));
     return;
   }
-  store_.FinishWrites();
   // The fresh folder of a conversion is taken only once the user has said yes: cancelling
   // leaves the open project under its own name and folder.
   ctx_.notices->Ask(
@@ -291,6 +291,20 @@ void ProjectIo::ShowTable(const std::string& filename, const ProjectTable& table
   std::vector<std::unique_ptr<PageObj>> pages;
   pages.reserve(table.pages.size());
   MakeStoredPages(table, 0, table.pages.size(), ctx_.currentLayerId, names, pages);
+  ShowPages(filename, table.name, std::move(pages), std::move(names));
+}
+
+engine::Routine ProjectIo::ShowTableOffFrame(std::string filename, ProjectTable table) {
+  if (table.pages.empty()) co_return;
+  PictureNames names;
+  AddNames(table, 0, table.pages.size(), names);
+  std::vector<std::unique_ptr<PageObj>> pages;
+  pages.reserve(table.pages.size());
+  MakeStoredPages(table, 0, table.pages.size(), ctx_.currentLayerId, names, pages);
+  const int n = int(pages.size());
+  std::vector<std::pair<PageObj*, int>> shown = {{pages[n - 1].get(), n - 1}};
+  if (n >= 2) shown.push_back({pages[n - 2].get(), n - 2});
+  co_await store_.LoadPagesOffFrame(std::move(shown), filename);
   ShowPages(filename, table.name, std::move(pages), std::move(names));
 }
 

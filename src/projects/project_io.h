@@ -1,10 +1,12 @@
 // Saving the whole project (every page stored, the table file, the list of projects), opening a
 // saved one, and the list of saved projects (the open button, deleting a project). Names read
 // from files become paths only when they are plain file names, so no entry can make a path leave
-// the storage root. Saving is the `save` tool state. Main thread only; saving is a stepwise
-// routine over many frames.
+// the storage root. Saving is the `save` tool state. Main thread; saving, opening, listing and
+// deleting are stepwise routines over frames whose file work runs on threads of their own
+// (engine::BackgroundJob), joined by the routine that started them.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "engine/time/routine.h"
 #include "format/project_table.h"
 #include "model/editor_context.h"
+#include "model/notices.h"
 #include "model/tool_state.h"
 #include "projects/old_projects.h"
 
@@ -20,6 +23,11 @@ namespace pomelu::projects {
 
 class PageStore;
 class PageNavigator;
+
+// What the open window shows of `entry`: its thumbnail decoded, the name in its table and its
+// exported GIF, read from its folder under `root` when its names are plain file names. Any
+// thread (the list's reading thread).
+ProjectRow ReadProjectRow(const std::filesystem::path& root, const FileInfo& entry);
 
 class ProjectIo : public ToolState {
  public:
@@ -47,6 +55,9 @@ class ProjectIo : public ToolState {
   // Makes `table`'s pages the project, every page stored in the folder `filename` (checked by
   // the caller), and starts the page window on its last page.
   void ShowTable(const std::string& filename, const ProjectTable& table);
+  // ShowTable with the two pages the page window shows read while the frames go on: the open
+  // project stays as it is until the routine's last frame.
+  engine::Routine ShowTableOffFrame(std::string filename, ProjectTable table);
 
   // Hooks of the project's session (ProjectSession fills them in). `mayLeave(proceed)`: before
   // another project is opened; false when it asked the user first and calls `proceed` itself
@@ -71,14 +82,19 @@ class ProjectIo : public ToolState {
 
   // The open button: fills the open window from the list of saved projects and shows it (empty
   // for an empty list). Without a list it does nothing; a list that cannot be read is reported
-  // in a tip and left as it is, and no window shows.
+  // in a tip and left as it is, and no window shows. The list, the thumbnails and the names are
+  // read on a thread of their own behind the loading indicator; the window shows in the frame
+  // after the tap (or once page writes under way are in place).
   void OnBtnOpenClick();
   // Deletes the project folder `filename` under the storage root with everything in it and
   // removes every list entry of that name (the list is rewritten atomically; without a list an
-  // empty one is written). A name that is not a plain file name, a list that cannot be read or a
-  // folder that cannot be removed is refused with a tip, and then the list is not changed. True
-  // when the project is gone.
-  bool DeleteSaveFile(const std::string& filename);
+  // empty one is written). A name that is not a plain file name is refused at once with a tip
+  // (false). Otherwise the files are worked on by a thread of their own behind the loading
+  // indicator, and `done(deleted)` follows in a later frame: a list that cannot be read or a
+  // folder that cannot be removed is refused with a tip, and then the list is not changed.
+  bool DeleteSaveFile(const std::string& filename, std::function<void(bool deleted)> done = {});
+  // The list of projects is being read or changed (the open window's filling, a deletion).
+  bool listBusy() const { return listing_ || deleting_; }
 
   // A short message to the user (the self-hiding tip) and to the log.
   void ShowTip(const std::string& text);
@@ -100,7 +116,11 @@ class ProjectIo : public ToolState {
                  std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
   void TakeOpenedPages(const std::string& filename, const Found& found,
                        std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
+  engine::Routine ListProjects();
+  engine::Routine DeleteProject(std::string filename, std::function<void(bool deleted)> done);
   bool opening_ = false;
+  bool listing_ = false;
+  bool deleting_ = false;
   EditorContext& ctx_;
   PageStore& store_;
   PageNavigator& pages_;

@@ -467,7 +467,9 @@ TEST(Project, StorageFilesThatArePipesAreUnreadableAndNothingWaits) {
       {"list", [](Editor& ed) { return ed.root.path() / "saveFileList.save"; },
        [](Editor& ed) {
          ed.painter().OnBtnOpenClick();
+         ed.driver->Frame(2);
          ed.painter().DeleteSaveFile("File2020");
+         ed.driver->Frame(2);
          Save(ed);
        }},
       {"thumbnail",

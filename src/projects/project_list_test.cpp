@@ -166,7 +166,13 @@ TEST_F(ProjectList, ListsEveryEntryInOrderWithItsThumbnailAndName) {
   FileInfo old{1, 0, 2, "old.save", ""};  // an early release: a single file, no thumbnail
   WriteList({Entry("File2024101"), Entry("File2024102"), Entry("File2024103"), old});
 
-  Open();
+  // The rows are read beside the frames: the loading indicator shows at the tap, the window
+  // with its rows in the next frame.
+  ASSERT_TRUE(ed.driver->Call("OnBtnOpenClick"));
+  EXPECT_TRUE(ed.scene.ui->ImageLoading->activeSelf());
+  EXPECT_FALSE(WindowShown());
+  ed.driver->Frame();
+  EXPECT_FALSE(ed.scene.ui->ImageLoading->activeSelf());
   ASSERT_TRUE(WindowShown());
   ASSERT_EQ(win->Items().size(), 4u);
 
@@ -225,8 +231,8 @@ TEST_F(ProjectList, WithoutAListNothingShowsAnEmptyListShowsAnEmptyWindow) {
     auto before = Snapshot(root);
     HideTip();
     ASSERT_TRUE(ed.driver->Call("OnBtnOpenClick"));
-    EXPECT_EQ(Tip(), c.tip);
     ed.driver->Frame();
+    EXPECT_EQ(Tip(), c.tip);
     EXPECT_EQ(WindowShown(), c.window);
     if (c.window) {
       EXPECT_TRUE(win->Items().empty());
@@ -309,6 +315,7 @@ TEST_F(ProjectList, ConfirmedDeleteRemovesTheFolderItsEntriesAndTheItem) {
   Hold(1, kHoldFrames);
   ASSERT_TRUE(BoxShown());
   ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
+  ed.driver->Frame();  // the files go beside the frames
 
   EXPECT_FALSE(fs::exists(root / "FileA"));
   EXPECT_EQ(ReadList(), (std::vector<FileInfo>{Entry("FileB"), Entry("FileC")}));
@@ -360,9 +367,43 @@ TEST_F(ProjectList, NamesThatWouldLeaveTheirFolderAreRefusedAndNothingIsTouched)
   }
 }
 
+// The deletion works on the files beside the frames: the box closes at once under the loading
+// indicator, and the row goes only once the project is gone. A list that turns out unreadable by
+// then refuses the deletion with its tip, and the folder, the list and the row all stay.
+TEST_F(ProjectList, ADeletionIsAnsweredInALaterFrameAndARefusalKeepsTheRow) {
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "the list became unreadable" : "a readable list");
+    fs::remove_all(root);
+    WriteProject("FileA");
+    WriteProject("FileB");
+    WriteList({Entry("FileA"), Entry("FileB")});
+    Open();
+    Hold(0, kHoldFrames);
+    ASSERT_TRUE(BoxShown());
+    const std::string garbage("\x00\x01garbage", 9);
+    if (damaged) WriteBytes(root / kSaveFileListFileName, garbage);
+    HideTip();
+    ASSERT_TRUE(ed.driver->Tap("Btn_Ok"));
+    EXPECT_FALSE(BoxShown());
+    EXPECT_TRUE(ed.scene.ui->ImageLoading->activeSelf()) << "the files are still being worked on";
+    ed.driver->Frame();
+    EXPECT_FALSE(ed.scene.ui->ImageLoading->activeSelf());
+    EXPECT_EQ(fs::exists(root / "FileA"), damaged);
+    EXPECT_EQ(win->Items().size(), damaged ? 2u : 1u);
+    EXPECT_FALSE(Press(0).isShowDel);
+    if (damaged) {
+      EXPECT_EQ(Tip(), "Cannot delete: the project list cannot be read");
+      EXPECT_EQ(ReadBytes(root / kSaveFileListFileName), garbage);
+    } else {
+      EXPECT_EQ(ReadList(), std::vector<FileInfo>{Entry("FileB")});
+    }
+  }
+}
+
 TEST_F(ProjectList, DeletingWithoutAListWritesAnEmptyOne) {
   WriteProject("FileX");
   ASSERT_TRUE(ed.driver->Call("DeleteSaveFile", {std::string("FileX")}));
+  ed.driver->Frame();
   EXPECT_FALSE(fs::exists(root / "FileX"));
   EXPECT_TRUE(ReadList().empty());
   EXPECT_TRUE(fs::exists(root / kSaveFileListFileName));

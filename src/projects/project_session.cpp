@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/platform/background_job.h"
 #include "engine/platform/file_access.h"
 #include "engine/platform/log.h"
 #include "format/project_files.h"
@@ -137,32 +138,89 @@ void ProjectSession::OfferNext() {
                             "that work back?");
   q = Fill(Fill(q, "name", Shown(j.table.name, j.folder)), "pages",
            std::to_string(j.table.pages.size()));
-  // Each answer asks about the next journal, if any.
+  // Each answer asks about the next journal, if any, once its file work is done.
   ctx_.notices->Ask(
-      q,
-      [this, j] {
-        BringBack(j);
-        OfferNext();
-      },
-      [this, j] {
-        SetAside(j);
-        OfferNext();
-      });
+      q, [this, j] { ctx_.host->StartCoroutine(Answer(j, true)); },
+      [this, j] { ctx_.host->StartCoroutine(Answer(j, false)); });
 }
 
+engine::Routine ProjectSession::Answer(ProjectJournal journal, bool bringBack) {
+  if (bringBack)
+    co_await BringBackOffFrame(std::move(journal));
+  else
+    co_await SetAsideOffFrame(std::move(journal));
+  OfferNext();
+}
+
+namespace {
+
+// A page store that the kill stopped half way is completed, unless the folder became a link,
+// which is not followed. False for a link. Any thread.
+bool TidyForBringingBack(const fs::path& root, const std::string& folder) {
+  if (ProjectFolderIsLink(root, folder)) return false;
+  TidyProjectFolder(root, folder);
+  return true;
+}
+
+// Lists a project no save kept under its folder, so that nothing of it is out of reach, and
+// moves its journal aside, never over an earlier one. Any thread.
+void SetJournalAside(const fs::path& root, const ProjectJournal& journal) {
+  std::error_code ec;
+  const fs::path table = root / journal.folder / kProjectTableFileName;
+  engine::NoteFileAccess(engine::FileOp::kList, table);
+  if (!journal.saved && !fs::exists(table, ec) && !journal.table.pages.empty() &&
+      !ProjectFolderIsLink(root, journal.folder)) {
+    if (!engine::WriteFileAtomic(table, WriteProjectTable(journal.table)))
+      RegisterProject(root, journal.folder);
+  }
+  const std::string base = journal.folder + kJournalAsideSuffix;
+  fs::path aside = root / base;
+  for (int n = 2; engine::NoteFileAccess(engine::FileOp::kList, aside),
+           fs::exists(fs::symlink_status(aside, ec));
+       ++n) {
+    std::string numbered = base;
+    numbered.append("-").append(std::to_string(n));
+    aside = root / numbered;
+  }
+  engine::NoteFileAccess(engine::FileOp::kRename, aside);
+  fs::rename(JournalPath(root, journal.folder), aside, ec);
+  if (ec)
+    engine::Log("cannot set the journal of %s aside: %s", journal.folder.c_str(),
+                ec.message().c_str());
+}
+
+}  // namespace
+
 void ProjectSession::BringBack(const ProjectJournal& journal) {
+  ctx_.host->StartCoroutine(BringBackOffFrame(journal));
+}
+
+engine::Routine ProjectSession::BringBackOffFrame(ProjectJournal journal) {
+  // The folder is looked at and the pages shown are read beside the frames, behind the loading
+  // indicator; the open project stays as it is until the last frame.
+  busy_ = true;
+  ctx_.notices->ShowLoading(true);
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
   const fs::path root = ctx_.gameInfo->storeRootFile;
-  // The names were checked when the journal was read; a folder that became a link is not
-  // followed.
-  if (ProjectFolderIsLink(root, journal.folder) || journal.table.pages.empty()) {
+  bool tidied = false;
+  if (!journal.table.pages.empty()) {
+    engine::BackgroundJob files("bringing work back");
+    files.Start(
+        [&tidied, root, folder = journal.folder] { tidied = TidyForBringingBack(root, folder); });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
+  }
+  if (!tidied) {
+    ctx_.notices->ShowLoading(false);
+    busy_ = false;
     ctx_.notices->ShowTip(
         Localized(ctx_.engine(), "recoverFailed", "The work could not be brought back"));
-    return;
+    co_return;
   }
-  // A page store that the kill stopped half way is completed first.
-  TidyProjectFolder(root, journal.folder);
-  io_.ShowTable(journal.folder, journal.table);
+  co_await io_.ShowTableOffFrame(journal.folder, journal.table);
+  ctx_.notices->ShowLoading(false);
+  busy_ = false;
   // The work is the open project's now, still to be saved; the journal stays until it is.
   hasTable_ = journal.saved;
   savedTable_ = {};
@@ -175,31 +233,21 @@ void ProjectSession::BringBack(const ProjectJournal& journal) {
 }
 
 void ProjectSession::SetAside(const ProjectJournal& journal) {
+  ctx_.host->StartCoroutine(SetAsideOffFrame(journal));
+}
+
+engine::Routine ProjectSession::SetAsideOffFrame(ProjectJournal journal) {
+  busy_ = true;
+  ctx_.notices->ShowLoading(true);
+  // The list is quiet first: a save or a deletion may be writing it.
+  co_await engine::WaitUntil{[this] { return io_.save_firstIn && !io_.listBusy(); }};
   const fs::path root = ctx_.gameInfo->storeRootFile;
-  std::error_code ec;
-  const fs::path table = root / journal.folder / kProjectTableFileName;
-  engine::NoteFileAccess(engine::FileOp::kList, table);
-  if (!journal.saved && !fs::exists(table, ec) && !journal.table.pages.empty() &&
-      !ProjectFolderIsLink(root, journal.folder)) {
-    // Never saved: listed now under its folder, so that nothing of it is out of reach.
-    if (!engine::WriteFileAtomic(table, WriteProjectTable(journal.table)))
-      RegisterProject(root, journal.folder);
-  }
-  const std::string base = journal.folder + kJournalAsideSuffix;
-  fs::path aside = root / base;
-  // An earlier one set aside is never replaced.
-  for (int n = 2; engine::NoteFileAccess(engine::FileOp::kList, aside),
-                  fs::exists(fs::symlink_status(aside, ec));
-       ++n) {
-    std::string numbered = base;
-    numbered.append("-").append(std::to_string(n));
-    aside = root / numbered;
-  }
-  engine::NoteFileAccess(engine::FileOp::kRename, aside);
-  fs::rename(JournalPath(root, journal.folder), aside, ec);
-  if (ec)
-    engine::Log("cannot set the journal of %s aside: %s", journal.folder.c_str(),
-                ec.message().c_str());
+  engine::BackgroundJob files("setting work aside");
+  files.Start([root, &journal] { SetJournalAside(root, journal); });
+  co_await engine::WaitUntil{[&files] { return files.done(); }};
+  files.Join();
+  ctx_.notices->ShowLoading(false);
+  busy_ = false;
 }
 
 void ProjectSession::WriteJournal() {
@@ -232,20 +280,34 @@ void ProjectSession::EndJournal() {
   journalFolder_.clear();
 }
 
-void ProjectSession::Discard() {
-  // The folder is quiet before anything of it goes.
+engine::Routine ProjectSession::DiscardThen(std::function<void()> then) {
+  // The folder is quiet before anything of it goes, and it goes beside the frames, behind the
+  // loading indicator; what follows the answer (a new project, another one, the quit) comes once
+  // it is gone.
+  busy_ = true;
+  ctx_.notices->ShowLoading(true);
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
   EndJournal();
   if (!hasTable_ && ctx_.gameInfo && IsPlainFileName(ctx_.projectFileName)) {
     // No save ever kept this project and no list names its folder: its page files are what
     // was given up.
-    if (auto ec = DeleteProjectFolder(ctx_.gameInfo->storeRootFile, ctx_.projectFileName))
-      engine::Log("cannot remove %s: %s", ctx_.projectFileName.c_str(), ec.message().c_str());
+    const fs::path root = ctx_.gameInfo->storeRootFile;
+    engine::BackgroundJob files("discarding a project");
+    files.Start([root, folder = ctx_.projectFileName] {
+      if (auto ec = DeleteProjectFolder(root, folder))
+        engine::Log("cannot remove %s: %s", folder.c_str(), ec.message().c_str());
+    });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
   }
+  ctx_.notices->ShowLoading(false);
+  busy_ = false;
   recovered_ = false;
   TakeBaseline(hasTable_, PageNames());
   // What the pages show now was given up: nothing to ask about until another project is open.
   discarded_ = true;
+  if (then) then();
 }
 
 void ProjectSession::AskLeave(const char* key, const char* fallback, std::function<void()> then) {
@@ -260,8 +322,7 @@ void ProjectSession::AskLeave(const char* key, const char* fallback, std::functi
       },
       [this, then] {
         asking_ = false;
-        Discard();
-        then();
+        ctx_.host->StartCoroutine(DiscardThen(then));
       },
       [this] { asking_ = false; });
   if (!asked) {
@@ -272,7 +333,7 @@ void ProjectSession::AskLeave(const char* key, const char* fallback, std::functi
 }
 
 bool ProjectSession::MayQuit() {
-  if (asking_) return false;
+  if (asking_ || busy_) return false;
   if (!HasUnsavedWork()) {
     EndJournal();
     return true;
@@ -284,7 +345,7 @@ bool ProjectSession::MayQuit() {
 }
 
 bool ProjectSession::MayLeave(std::function<void()> proceed) {
-  if (asking_) return false;
+  if (asking_ || busy_) return false;
   if (!HasUnsavedWork()) {
     EndJournal();
     return true;
@@ -296,14 +357,44 @@ bool ProjectSession::MayLeave(std::function<void()> proceed) {
 }
 
 void ProjectSession::NewProject() {
-  if (!MayLeave([this] { NewProject(); })) return;
+  if (busy_ || !MayLeave([this] { NewProject(); })) return;
+  ctx_.host->StartCoroutine(StartNewProject());
+}
+
+engine::Routine ProjectSession::StartNewProject() {
+  // The fresh name is checked against the folders and journals of the storage root beside the
+  // frames, behind the loading indicator; the busy state keeps the keys away meanwhile. The open
+  // project stays as it is until the name is known.
+  busy_ = true;
+  ctx_.notices->ShowLoading(true);
+  const State stateBefore = ctx_.gameState.state;
+  ctx_.states.Change(State::beginSave);
+  co_await engine::WaitUntil{[this] { return !store_.writing(); }};
   store_.FinishWrites();
+  const std::string base = store_.FreshFolderName();
+  std::string name;
+  std::error_code ec;
+  {
+    const SaveFolder& folders = *store_.saveFolder;
+    engine::BackgroundJob files("naming a new project");
+    files.Start([&folders, &base, &name, &ec] { ec = folders.ChooseFolderName(base, name); });
+    co_await engine::WaitUntil{[&files] { return files.done(); }};
+    files.Join();
+  }
+  ctx_.notices->ShowLoading(false);
+  if (ctx_.gameState.state == State::beginSave) ctx_.states.Change(stateBefore);
+  busy_ = false;
   pages_.ClearAllPages();
   ctx_.pictureNames.Clear();
-  ctx_.projectFileName.clear();
   ctx_.projectName.clear();
   ctx_.sound.Clear();
-  store_.ChooseProjectFolderName();
+  // Without a name (the root cannot be looked at), the first page store tries again.
+  ctx_.projectFileName = ec ? std::string() : name;
+  if (ec)
+    engine::Log("cannot name a project folder under %s: %s", ctx_.gameInfo->storeRootFile.c_str(),
+                ec.message().c_str());
+  else
+    engine::Log("project folder %s", ctx_.projectFileName.c_str());
   pages_.StartWithOnePage();
   pages_.UseCurrentPageWindow();
   pages_.ShowPage();

@@ -12,7 +12,8 @@
 // old. A quit or a save ends the journal; a discarded project that no save ever kept goes with
 // its folder.
 //
-// Threads: main thread; the journal's writing thread inside.
+// Threads: main thread; the journal's writing thread inside, and the threads of the file work of
+// its answers (engine::BackgroundJob), joined by the routines that started them.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/platform/latest_file_writer.h"
+#include "engine/time/routine.h"
 #include "format/project_journal.h"
 #include "model/editor_context.h"
 
@@ -55,19 +57,23 @@ class ProjectSession {
   bool MayLeave(std::function<void()> proceed);
 
   // The menu's new project: after the same question, an empty project of one page under a fresh
-  // folder name.
+  // folder name (looked for beside the frames: the project shows in the next frame).
   void NewProject();
   // Names the open project. A name that is no plain file name of a sane length is refused with a
   // tip; false then. A project that was saved keeps the name in its table at once.
   bool Rename(const std::string& name);
 
-  // The work of `journal` becomes the open project (OK of the start's question).
+  // The work of `journal` becomes the open project (OK of the start's question). Its folder is
+  // looked at and its shown pages read beside the frames, behind the loading indicator.
   void BringBack(const ProjectJournal& journal);
   // After BringBack: reads the sound the folder `folder` holds (the façade fills it in).
   std::function<void(const std::string& folder)> readFolderSound;
   // The journal is renamed aside, never offered again; a project no save had kept gets its
   // table and list entry from it, so that the open window lists it (cancel of the question).
+  // The files are worked on beside the frames, behind the loading indicator.
   void SetAside(const ProjectJournal& journal);
+  // A bringing back, a setting aside, a discard or a new project is under way.
+  bool busy() const { return busy_; }
 
  private:
   // The state the question "unsaved?" compares with: now (after a save, an open, a discard).
@@ -81,8 +87,13 @@ class ProjectSession {
   // The journal goes (the work is kept by a save, or given up).
   void EndJournal();
   // Gives up the unsaved work: the journal goes, and so does the folder of a project no save
-  // kept. Then the state is as saved.
-  void Discard();
+  // kept (beside the frames). Then the state is as saved, and `then` follows.
+  engine::Routine DiscardThen(std::function<void()> then);
+  engine::Routine StartNewProject();
+  engine::Routine BringBackOffFrame(ProjectJournal journal);
+  engine::Routine SetAsideOffFrame(ProjectJournal journal);
+  // One answer to the start's question, then the next question.
+  engine::Routine Answer(ProjectJournal journal, bool bringBack);
   void AskLeave(const char* key, const char* fallback, std::function<void()> then);
   void OfferNext();
 
@@ -102,9 +113,10 @@ class ProjectSession {
   bool discarded_ = false;  // the user gave the work up; it is about to be left
 
   bool asking_ = false;
+  bool busy_ = false;                   // file work of the session's own is under way
   std::vector<ProjectJournal> offers_;  // journals still to offer at start
   std::string journalFolder_;           // the folder whose journal is on storage, if any
-  uint64_t journaledOrder_ = 0;  // PageOrder() when the journal was last written
+  uint64_t journaledOrder_ = 0;         // PageOrder() when the journal was last written
   std::string journaledName_;
   double lastInput_ = 0;
   std::map<uint64_t, double> unstoredSince_;  // live pages with changes, by id

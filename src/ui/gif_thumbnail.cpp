@@ -12,8 +12,7 @@ constexpr uint64_t kRowFrameBytes = uint64_t{64} << 20;
 }
 
 bool ShowExportedGif(engine::RawImage* image, const std::filesystem::path& gifFile) {
-  std::error_code ec;
-  if (!image || !std::filesystem::is_regular_file(gifFile, ec)) return false;
+  if (!image || gifFile.empty()) return false;
   auto* r = image->gameObject().AddComponent<playback::GifUIRenderer>();
   r->m_RawImage = image;
   r->m_NativeSize = false;
@@ -28,6 +27,7 @@ bool ShowExportedGif(engine::RawImage* image, const std::filesystem::path& gifFi
   // Decoding starts with the row's first frame on screen. The renderer reads a relative path
   // from the program's resources, so a storage root given relative to the working folder is
   // made whole first.
+  std::error_code ec;
   std::filesystem::path whole = std::filesystem::absolute(gifFile, ec);
   r->m_GifFilePath = (ec ? gifFile : whole).string();
   return true;

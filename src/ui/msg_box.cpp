@@ -17,8 +17,8 @@ constexpr engine::Vec2 kCardSize{880, 560};
 constexpr float kTextWidth = 760;
 constexpr float kTextHeight = 320;
 constexpr float kAnswerButtonSize = 140;
-constexpr float kAnswerSpacing = 150;  // from the card's centre line to each answer button
-constexpr float kLabelledAnswerY = 150;  // the answers' centres when labels stand under them
+constexpr float kAnswerSpacing = 150;       // from the card's centre line to each answer button
+constexpr float kLabelledAnswerY = 150;     // the answers' centres when labels stand under them
 constexpr float kThreeAnswerSpacing = 260;  // from the centre line to the outer of three answers
 
 struct BoxParts {
@@ -127,12 +127,10 @@ void MsgBox::OnBtnOkClick() {
       break;
     case 0:
       if (hooks && hooks->DeleteSaveFile) {
-        hooks->DeleteSaveFile(*painter_, filename);
-        // The project is gone: so is its list item.
-        if (SceneObject* item = sender.get()) {
-          if (hooks->ClearSenderPressed) hooks->ClearSenderPressed(*item);
-          scene().Destroy(item);
-        }
+        // The hook removes the asking item once the project is gone (the files are worked on
+        // beside the frames), and keeps it when nothing was deleted.
+        hooks->DeleteSaveFile(*painter_, filename, sender);
+        sender = {};
       } else {
         // Removing the item without deleting the project would show a deletion that did not
         // happen.

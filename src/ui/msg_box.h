@@ -25,7 +25,10 @@ struct MsgBoxHooks {
   std::function<void(Painter&, const std::string& filename, int32_t mainVersion, int32_t subVersion,
                      int32_t releaseNum)>
       LoadSaveFile;
-  std::function<void(Painter&, const std::string& filename)> DeleteSaveFile;
+  // Deletes the project `filename`; `sender`, the list item that asked (or none), goes once the
+  // project is gone and stays when nothing was deleted.
+  std::function<void(Painter&, const std::string& filename, engine::ObjectRef sender)>
+      DeleteSaveFile;
   // Clears the pressed-state flag (isShowDel) of the project-list item that asked.
   std::function<void(engine::SceneObject& sender)> ClearSenderPressed;
 };

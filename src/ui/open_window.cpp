@@ -17,10 +17,6 @@
 #include <cmath>
 
 #include "editor/painter.h"
-#include "engine/platform/atomic_file.h"
-#include "engine/platform/png.h"
-#include "format/project_files.h"
-#include "format/project_table.h"
 #include "ui/gif_thumbnail.h"
 #include "ui/icons.h"
 #include "ui/localization.h"
@@ -50,10 +46,6 @@ constexpr float kThumbWidth = 300, kThumbHeight = 150;
 constexpr float kThumbInset = 15;
 constexpr float kLabelFontSize = 44;
 constexpr float kPagerPitch = 220;  // from the pager's centre to each page button
-
-// A thumbnail is 150 × 75; anything far larger is not one of ours and is not decoded.
-constexpr size_t kMaxThumbnailFileBytes = size_t{16} << 20;
-constexpr uint64_t kMaxThumbnailPixels = uint64_t{1} << 22;
 
 constexpr engine::Color kItemColor{0.94f, 0.945f, 0.95f, 1};
 constexpr engine::Color kThumbFrame{0.86f, 0.87f, 0.88f, 1};
@@ -212,9 +204,10 @@ void WinOpen::ClearItem() {
   Layout();
 }
 
-SceneObject* WinOpen::AddItem(const FileInfo& fileInfo) {
+SceneObject* WinOpen::AddItem(ProjectRow row) {
   if (!content) content = gameObject().Find("Img_bg/ScrollView/Viewport/Content");
   if (!content) return nullptr;
+  const FileInfo& fileInfo = row.entry;
   SceneObject* item = scene().Instantiate("Image_bg", content);
   if (!item) return nullptr;
   // A name of its own, so that scripts can tap one project ("tap Item_File202473957").
@@ -223,20 +216,13 @@ SceneObject* WinOpen::AddItem(const FileInfo& fileInfo) {
   SceneObject* pic = item->Find("Image_pic");
   auto* image = pic ? pic->GetComponent<engine::RawImage>() : nullptr;
 
-  // Both names come from a file: they become a path only when each is one plain name, so an
-  // entry can never make us read outside its project folder.
-  bool shown = false;
-  if (IsPlainFileName(fileInfo.fileName) && IsPlainFileName(fileInfo.picName))
-    shown = LoadByIO(image, storeRoot / fileInfo.fileName / fileInfo.picName);
+  bool shown = LoadByIO(image, std::move(row.picture));
   // An exported project plays its GIF in the row instead.
-  if (IsPlainFileName(fileInfo.fileName))
-    shown = ShowExportedGif(image, storeRoot / (fileInfo.fileName + ".gif")) || shown;
-  // A project the user named shows its name; the others their folder's time stamp.
-  const std::string name =
-      IsPlainFileName(fileInfo.fileName) ? ReadProjectName(storeRoot / fileInfo.fileName) : "";
+  if (!row.gif.empty()) shown = ShowExportedGif(image, row.gif) || shown;
   if (st) {
-    if (!name.empty()) {
-      if (st->imgname) st->imgname->set_text(name);
+    // A project the user named shows its name; the others their folder's time stamp.
+    if (!row.name.empty()) {
+      if (st->imgname) st->imgname->set_text(row.name);
       st->filename = fileInfo.fileName;
     } else if (shown) {
       // "File" names: the label shows the date and time digits.
@@ -253,14 +239,10 @@ SceneObject* WinOpen::AddItem(const FileInfo& fileInfo) {
   return item;
 }
 
-bool WinOpen::LoadByIO(engine::RawImage* image, const fs::path& path) {
-  if (!image) return false;
-  std::vector<uint8_t> bytes;
-  if (engine::ReadWholeFile(path, bytes, kMaxThumbnailFileBytes)) return false;
-  std::optional<engine::DecodedPicture> png = engine::DecodePng(bytes, kMaxThumbnailPixels);
-  if (!png || png->width <= 0 || png->height <= 0) return false;
-  auto tex = std::make_shared<engine::Texture>(png->width, png->height);
-  tex->SetPixels(png->pixels);
+bool WinOpen::LoadByIO(engine::RawImage* image, std::optional<engine::DecodedPicture> picture) {
+  if (!image || !picture || picture->width <= 0 || picture->height <= 0) return false;
+  auto tex = std::make_shared<engine::Texture>(picture->width, picture->height);
+  tex->SetPixels(picture->pixels);
   tex->filterMode = engine::FilterMode::Bilinear;  // shown larger than its own size
   tex->Apply();
   image->set_texture(std::move(tex));
@@ -386,16 +368,17 @@ SceneObject* BuildOpenWindow(engine::Engine& e, SceneObject* parent, Painter& pa
   win->SetActive(false);
   ui.Win_open = win;
 
-  ui.msgBoxHooks.DeleteSaveFile = [](Painter& p, const std::string& filename) {
-    if (p.DeleteSaveFile(filename)) return;
-    // Nothing was deleted: the item must stay, or the list would show a deletion that did not
-    // happen. The box drops its asker before it would destroy it.
-    SceneObject* o = p.scene().FindAny("Msg_box(Clone)");
-    auto* box = o ? o->GetComponent<MsgBox>() : nullptr;
-    if (!box) return;
-    if (SceneObject* item = box->sender.get())
+  ui.msgBoxHooks.DeleteSaveFile = [](Painter& p, const std::string& filename,
+                                     engine::ObjectRef sender) {
+    // The item goes with the project, once it is gone. While nothing was deleted it must stay,
+    // or the list would show a deletion that did not happen, ready for another press.
+    auto answered = [&p, sender](bool deleted) {
+      SceneObject* item = sender.get();
+      if (!item) return;
       if (auto* press = item->GetComponent<OnButtonPressed>()) press->isShowDel = false;
-    box->sender = {};
+      if (deleted) p.scene().Destroy(item);
+    };
+    if (!p.DeleteSaveFile(filename, answered)) answered(false);
   };
   ui.msgBoxHooks.ClearSenderPressed = [](SceneObject& sender) {
     if (auto* press = sender.GetComponent<OnButtonPressed>()) press->isShowDel = false;

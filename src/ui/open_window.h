@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/ui/widgets.h"
 #include "format/save_file_list.h"
+#include "model/notices.h"
 
 namespace pomelu {
 
@@ -65,7 +67,6 @@ class WinOpen : public engine::Behaviour {
   static constexpr int kItemsPerPage = 5;
 
   engine::SceneObject* content = nullptr;  // "Img_bg/ScrollView/Viewport/Content": the items
-  std::filesystem::path storeRoot;         // where the project folders lie
   int page = 0;                            // the page of the list on show, from 0
   // The pager under the list; shown only when there is more than one page.
   engine::SceneObject* pager = nullptr;
@@ -76,13 +77,14 @@ class WinOpen : public engine::Behaviour {
   void Awake() override;
   // Finds the content object and destroys every item in it; back to the first page.
   void ClearItem();
-  // A new item "Item_" + fileName for `fileInfo` at the end of the list. Its thumbnail is read only
-  // when the entry's folder and picture names are plain file names; a missing or unreadable
-  // thumbnail leaves the item without a picture and labels it with the whole folder name.
-  engine::SceneObject* AddItem(const FileInfo& fileInfo);
-  // Reads the PNG file `path` and shows it in `image` at the PNG's own size. False (and the
-  // image unchanged) when the file is missing, too large or not a PNG.
-  static bool LoadByIO(engine::RawImage* image, const std::filesystem::path& path);
+  // A new item "Item_" + fileName for `row` at the end of the list, from what was read of its
+  // folder beside the frames (the item itself touches no file): without a thumbnail the item
+  // shows no picture and is labelled with the whole folder name; with an exported GIF it plays
+  // that instead.
+  engine::SceneObject* AddItem(ProjectRow row);
+  // Shows the thumbnail `picture` (decoded from its PNG off the main thread) in `image` at its
+  // own size. False (and the image unchanged) without a picture.
+  static bool LoadByIO(engine::RawImage* image, std::optional<engine::DecodedPicture> picture);
   void OnBtnClose();
   void OnBtnPageUpClick();
   void OnBtnPageDownClick();

@@ -591,7 +591,15 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
         {"insert", [&] { p.OnBtnInsertClick(), want.insert(want.begin() + cur(), kPaper); }},
         {"delete", [&] { want.erase(want.begin() + cur()), p.OnBtnDeleteClick(); }},
         {"duplicate",
-         [&] { want.insert(want.begin() + cur() + 1, want[cur()]), p.OnBtnDuplicatePageClick(); }},
+         [&] {
+           want.insert(want.begin() + cur() + 1, want[cur()]), p.OnBtnDuplicatePageClick();
+           // The copy joins the pages once its files are copied, a few frames on.
+           for (int i = 0; i < 5000 && Inside(p).pages.duplicating(); ++i) {
+             ed.driver->Frame();
+             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+           }
+           ASSERT_FALSE(Inside(p).pages.duplicating());
+         }},
         {"move back", [&] { std::swap(want[cur()], want[cur() - 1]), p.OnBtnMovePageBackClick(); }},
         {"move forward",
          [&] { std::swap(want[cur()], want[cur() + 1]), p.OnBtnMovePageForwardClick(); }},

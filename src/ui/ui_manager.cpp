@@ -193,13 +193,11 @@ bool UIManager::AskSaveDiscard(const std::string& question, std::function<void()
   return true;
 }
 
-bool UIManager::ShowProjectList(const std::filesystem::path& root,
-                                const std::vector<FileInfo>& entries) {
+bool UIManager::ShowProjectList(std::vector<ProjectRow> rows) {
   auto* win = Win_open ? Win_open->GetComponent<WinOpen>() : nullptr;
   if (!win) return false;
-  win->storeRoot = root;
   win->ClearItem();
-  for (const FileInfo& entry : entries) win->AddItem(entry);
+  for (ProjectRow& row : rows) win->AddItem(std::move(row));
   ShowWindow("Win_Open");
   return true;
 }

@@ -56,8 +56,7 @@ class UIManager : public engine::Behaviour, public Notices {
                       std::function<void()> discard, std::function<void()> cancel) override;
   // Every window and the panels.
   void CloseAllWindows() override;
-  bool ShowProjectList(const std::filesystem::path& root,
-                       const std::vector<FileInfo>& entries) override;
+  bool ShowProjectList(std::vector<ProjectRow> rows) override;
   // Panels closed with every window when a tool is chosen (the "More" panel).
   std::vector<engine::SceneObject*> panels;
   // The open window "Win_Open" (its WinOpen behaviour lists the saved projects).

@@ -61,7 +61,8 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
                            "Btn_Menu", "Btn_More", "Text_PageNum", "Btn_Play"})
     EXPECT_TRUE(Shown(ed, name)) << name;
   for (const char* name :
-       {"Btn_EraseSize", "Btn_PlaySpeed", "Win_PlaySpeed", "Win_Export", "Win_Menu", "Win_PenColor", "Win_EraseSize", "Win_ShapeTool", "Win_Open", "Win_TextInput", "Win_Onion", "Win_Rename",
+       {"Btn_EraseSize", "Btn_PlaySpeed", "Win_PlaySpeed", "Win_Export", "Win_Menu", "Win_PenColor",
+        "Win_EraseSize", "Win_ShapeTool", "Win_Open", "Win_TextInput", "Win_Onion", "Win_Rename",
         "Win_Sound", "Text_tip", "ImageLoading", "Panel_botom_container", "Panel_msg"})
     EXPECT_FALSE(Shown(ed, name)) << name;
   EXPECT_EQ(Obj(ed, "Text_PageNum")->parent(), Obj(ed, "TopBar"));
@@ -374,7 +375,6 @@ TEST(UiShell, SharedBoxIsMadeOnceAndActsOnItsType) {
   UIManager& ui = Ui(ed);
   int tutorials = 0;
   std::vector<std::string> deleted;
-  int cleared = 0;
   ui.msgBoxHooks.Tutorial = [&](Painter&) { ++tutorials; };
 
   EXPECT_EQ(ui.MsgBox("要看教程吗？"), 0);
@@ -409,14 +409,19 @@ TEST(UiShell, SharedBoxIsMadeOnceAndActsOnItsType) {
   mb->OnBtnOkClick();
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("deleting a project"), std::string::npos);
   EXPECT_FALSE(item->destroyed());
-  ui.msgBoxHooks.DeleteSaveFile = [&](Painter&, const std::string& f) { deleted.push_back(f); };
-  ui.msgBoxHooks.ClearSenderPressed = [&](SceneObject& s) { cleared += &s == item; };
+  // The deletion takes frames: the hook gets the asking item, to remove it once the project is
+  // gone, and the box lets go of it.
+  engine::ObjectRef handed;
+  ui.msgBoxHooks.DeleteSaveFile = [&](Painter&, const std::string& f, engine::ObjectRef s) {
+    deleted.push_back(f);
+    handed = s;
+  };
   engine::ObjectRef itemRef = item->ref();
   box->SetActive(true);
   mb->OnBtnOkClick();
   EXPECT_EQ(deleted, std::vector<std::string>{"File20240101"});
-  EXPECT_EQ(cleared, 1);
-  EXPECT_FALSE(itemRef);
+  EXPECT_EQ(handed, itemRef);
+  EXPECT_FALSE(mb->sender);
   EXPECT_FALSE(box->activeSelf());
 }
 

@@ -136,6 +136,17 @@ void* Take(size_t bytes, bool populate) {
   return data == MAP_FAILED ? nullptr : data;
 }
 
+namespace {
+// Under the pool's lock, with a background task registered already: the registry of background
+// work must outlive the thread, and it exists now, so the join registered after it runs before
+// it goes.
+void StartThreadLocked(Pool& p) {
+  if (p.thread.joinable()) return;
+  p.thread = std::thread([&p] { p.Run(); });
+  std::atexit(StopAtExit);
+}
+}  // namespace
+
 void Give(void* data, size_t bytes) {
   if (!data) return;
   // Registered before anything can wait for it, on the thread that gives the block back.
@@ -143,12 +154,7 @@ void Give(void* data, size_t bytes) {
   Pool& p = pool();
   {
     std::lock_guard lock(p.m);
-    if (!p.thread.joinable()) {
-      // The registry of background work must outlive the thread: it exists now (the task
-      // above), so the join registered after it runs before it goes.
-      p.thread = std::thread([&p] { p.Run(); });
-      std::atexit(StopAtExit);
-    }
+    StartThreadLocked(p);
     bool unmap = p.stop;
     if (!unmap && p.keptLocked() >= kMostKept) {
       // Full: the block given back now is the likelier one to be asked for again (the sizes in
@@ -161,6 +167,24 @@ void Give(void* data, size_t bytes) {
       }
     }
     p.pending.push_back({{data, bytes}, unmap, std::move(task)});
+  }
+  p.work.notify_one();
+}
+
+void PrepareSpare(size_t bytes) {
+  if (bytes == 0) return;
+  BackgroundTask task("preparing picture memory");
+  Pool& p = pool();
+  {
+    std::lock_guard lock(p.m);
+    const bool ready = std::any_of(p.clean.begin(), p.clean.end(),
+                                   [&](const Block& b) { return b.bytes == bytes; });
+    const bool coming = std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
+      return !q.unmap && q.block.bytes == bytes;
+    });
+    if (ready || coming || p.stop || p.keptLocked() >= kMostKept) return;
+    StartThreadLocked(p);
+    p.pending.push_back({{nullptr, bytes}, false, std::move(task)});
   }
   p.work.notify_one();
 }

@@ -21,6 +21,9 @@ inline constexpr size_t kMostKept = 4;
 void* Take(size_t bytes, bool populate);
 // Gives back a block from Take(): kept (cleared meanwhile) or unmapped.
 void Give(void* data, size_t bytes);
+// A block of `bytes` is about to be asked for (a picture handed away that its owner will draw
+// again): one is made resident on the pool's thread unless one is ready or on its way already.
+void PrepareSpare(size_t bytes);
 
 // For tests and benchmarks: blocks taken from the pool and fresh mappings so far, and blocks
 // kept now (cleared or not).

@@ -203,6 +203,20 @@ void RenderTarget::ShowInstead(cairo_surface_t* picture) {
   blank = true;
 }
 
+cairo_surface_t* RenderTarget::TakeOwnPicture() {
+  if (shown_) return nullptr;
+  cairo_surface_t* s = surface();
+  cairo_surface_flush(s);
+  surface_ = nullptr;
+  blank = true;
+  // Its next drawing takes memory of this size at once: made ready beside the frames meanwhile.
+  const size_t bytes = size_t(cairo_image_surface_get_stride(s)) * size_t(height_);
+  if (bytes >= kMappedFromBytes) surface_pool::PrepareSpare(bytes);
+  damage_.AddAll();
+  Touch();
+  return s;
+}
+
 void RenderTarget::DrawOwn() {
   if (!shown_) return;
   cairo_surface_destroy(shown_);

@@ -110,6 +110,10 @@ class RenderTarget {
   void PrepareToDraw();
   // All clear: neither another picture nor memory of its own.
   void ShowNothing();
+  // Hands its own picture, as last drawn and flushed, to the caller (one reference, the
+  // caller's) and starts blank without memory: a reader that needs the picture for a while (the
+  // bucket's workers) takes it instead of a copy. Null while it shows another picture.
+  cairo_surface_t* TakeOwnPicture();
   // The premultiplied ARGB32 pixels (native-endian words, top row first) with every drawing
   // flushed into them, and the byte length of a row: for reading a whole picture without cairo.
   // Taken on the main thread; the memory may then be read on any thread until the target is

@@ -69,5 +69,34 @@ TEST(Texture, ARawFillBecomesTheDrawingFormWhereItLies) {
   EXPECT_TRUE(tex.pixels() == px);
 }
 
+TEST(RenderTarget, HandsItsOwnPictureAwayAndStartsBlankWithNewMemory) {
+  const int w = 640, h = 480;
+  RenderTarget rt(w, h);
+  cairo_t* cr = cairo_create(rt.surface());
+  cairo_set_source_rgba(cr, 1, 0, 0, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  rt.blank = false;
+  cairo_surface_t* mine = rt.surface();
+  const uint64_t version = rt.version();
+  cairo_surface_t* taken = rt.TakeOwnPicture();
+  ASSERT_EQ(taken, mine);
+  EXPECT_EQ(rt.GetPixel(3, 3).a, 0) << "the target still shows the picture it handed away";
+  EXPECT_TRUE(rt.blank);
+  EXPECT_GT(rt.version(), version);
+  EXPECT_NE(rt.surface(), taken);
+  // The picture taken is the caller's: as drawn, and alive after the target has gone.
+  auto* top = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(taken));
+  EXPECT_EQ(top[0], 0xffff0000u);
+  cairo_surface_destroy(taken);
+
+  // A target that shows another picture has none of its own to give.
+  cairo_surface_t* other = NewSurface(w, h);
+  rt.ShowInstead(other);
+  EXPECT_EQ(rt.TakeOwnPicture(), nullptr);
+  EXPECT_EQ(rt.surface(), other);
+  cairo_surface_destroy(other);
+}
+
 }  // namespace
 }  // namespace engine

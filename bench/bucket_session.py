@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Writes a headless script of a user colouring a drawing with the paint bucket.
+
+    bench/bucket_session.py SCRIPT SECTIONS
+
+As bench/user_session.py (the same strokes and output): long wavy strokes through touch input on
+a first page and 60 fine ones on a second, a line drawing, so that the first lies faint and
+live behind it; then the
+bucket, and taps across the page as a user colours the areas between the strokes, the colour
+changed now and then, an undo and a redo of a fill among them. The paths are the tap's frame and
+the frame after it, the one that shows the fill (a headless run waits for the fill's workers
+before each frame, as a window at 60 Hz gives them a frame's time). Run it with
+`SESSION=bucket_session.py bench/run_user_session.sh`.
+"""
+
+import sys
+
+import user_session as us
+
+
+def build():
+    s = us.Script()
+    s.add("# Colouring a drawing with the paint bucket at 1080x2160; by bench/bucket_session.py")
+    s.frame(5)
+    s.strokes(150, moves_per_frame=10)
+    s.frame(10)
+    s.tap("Btn_Insert")
+    s.frame(40)
+    # A line drawing: long wavy lines of a fine pen, crossing into closed areas of paper.
+    s.call("OnPenSizeChanged", "0.050")
+    s.call("SetCurrentColor", 30, 30, 36)
+    for _ in range(60):
+        s.stroke(moves_per_frame=10)
+    s.frame(30)
+    s.tap("Btn_PaintBucket")
+    s.frame(5)
+    for k in range(24):
+        if k % 4 == 0:
+            s.call("SetCurrentColor", (k * 53) % 256, (k * 97) % 256, (k * 29) % 256)
+            s.frame()
+        x = s.rng.uniform(us.X0 + 20, us.X1 - 20)
+        y = s.rng.uniform(us.Y0 + 20, us.Y1 - 20)
+        t = s.begin("bucket: the tap's frame")
+        s.add(f"down 0 {x:.1f} {y:.1f}")
+        s.frame()
+        s.end(t)
+        t = s.begin("bucket: the frame that shows the fill")
+        s.add("up 0")
+        s.frame()
+        s.end(t)
+        s.frame(8)
+        if k == 11:
+            s.key("ctrl+z")
+            s.frame(4)
+            s.key("ctrl+shift+z")
+            s.frame(4)
+    s.frame(10)
+    return s
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    s = build()
+    with open(sys.argv[1], "w") as f:
+        f.write("\n".join(s.lines) + "\n")
+    with open(sys.argv[2], "w") as f:
+        f.write(f"total\t1\t{s.frames}\n")
+        for name, first, last in s.sections:
+            f.write(f"{name}\t{first}\t{last}\n")
+
+
+if __name__ == "__main__":
+    main()
