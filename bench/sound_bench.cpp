@@ -83,8 +83,7 @@ std::unique_ptr<BenchEditor> StripEditor(bool withSound) {
     ed->ctx().sound.clip = TenMinutes();
     ++ed->ctx().sound.changes;
   }
-  PageStrip& strip =
-      *ed->driver->FindInterfaceObject("PageStrip")->GetComponent<PageStrip>();
+  PageStrip& strip = *ed->driver->FindInterfaceObject("PageStrip")->GetComponent<PageStrip>();
   strip.SetEnabled(true);
   ed->driver->SetWaitForBackgroundWork(true);
   for (int i = 0; i < 6 * int(strip.slots.size()); ++i) ed->driver->Frame();
@@ -143,7 +142,10 @@ void BM_PlayFrameSound(benchmark::State& state) {
   auto& play = Inside(ed).playback;
   play.OnPlaySpeedChanged(1.0f);  // 25 pictures a second
   p.OnBtnPlayClick();
-  for (int i = 0; i < 3000 && play.picturesShown < 2; ++i) ed.driver->Frame();
+  // The save and the first pictures come beside the frames: up to 30 s of real time.
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < until && play.picturesShown < 2) ed.driver->Frame();
+  if (play.picturesShown < 2) state.SkipWithError("the play shows nothing");
   if (play.soundDrives() != (state.range(0) != 0)) state.SkipWithError("not timed as asked");
   FrameTimes t;
   for (auto _ : state) t.Frame(*ed.driver, [] {});
