@@ -11,7 +11,7 @@ set(ALLOWED_engine_frontend "engine_base;engine_platform;engine_time;engine_core
 set(_engine "engine_base;engine_platform;engine_time;engine_core")
 set(ALLOWED_history "")
 set(ALLOWED_format "engine_base;engine_platform")
-set(ALLOWED_model "${_engine};history;format")
+set(ALLOWED_model "${_engine};history;format;sound")
 set(_model "${ALLOWED_model};model")
 set(ALLOWED_drawing "${_model}")
 set(ALLOWED_view "${_model}")

@@ -21,6 +21,9 @@ Engine::Engine(const EngineConfig& c) : asset_dir_(c.assetDir), prefs_(c.prefere
 }
 
 Engine::~Engine() {
+  // The device's thread stops before anything a sound it plays may reach goes; whatever stops a
+  // play while the scene goes finds a device that plays nothing.
+  audio_ = std::make_unique<NullAudioOutput>();
   // Behaviours stop their routines while the scheduler still exists.
   scene_.reset();
   scheduler_.reset();
@@ -41,6 +44,7 @@ void Engine::Step(double dt) {
   // Whatever the frame does to files shows in a test's watch of the main thread.
   FrameScope frame;
   clock_.Advance(float(dt));
+  audio_->Advance(dt);
   render_->ResetStats();  // the statistics are of one frame, cameras rendered on demand included
   input_.BeginFrame();
   ui_->ProcessPointers(input_);

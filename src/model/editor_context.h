@@ -19,6 +19,7 @@
 #include "model/notices.h"
 #include "model/onion_skin.h"
 #include "model/page_obj.h"
+#include "model/project_sound.h"
 #include "model/tool_state.h"
 
 namespace engine {
@@ -94,6 +95,8 @@ struct EditorContext {
   std::string projectFileName;
   // The name the user gave the open project (empty: none; the folder's time stamp names it).
   std::string projectName;
+  // The open project's sound (none by default), its settings and what its folder lacks.
+  ProjectSound sound;
   // A play runs / a page is being written: page operations must do nothing meanwhile.
   bool play_flag = false;
   bool isSaveingPage = false;
