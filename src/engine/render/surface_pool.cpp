@@ -48,6 +48,9 @@ struct Pool {
   // the heap was trimmed since a block was last taken or given back.
   size_t quietFrames = 0, untouchedFrames = 0;
   bool heapTrimmed = true;
+  // The size of the largest block given back to the system after quiet frames, until the next
+  // touch asks for one of it again or a block is taken (0: none).
+  size_t releasedBytes = 0;
 
   size_t keptLocked() const {
     size_t n = clean.size() + (clearing ? 1 : 0);
@@ -138,6 +141,7 @@ void* Take(size_t bytes, bool populate) {
   void* data = nullptr;
   {
     std::lock_guard lock(p.m);
+    p.releasedBytes = 0;  // picture memory is in use again: the next touch needs no spare
     for (size_t i = 0; i < p.clean.size() && !data; ++i) {
       if (p.clean[i].bytes != bytes) continue;
       data = p.clean[i].data;
@@ -194,35 +198,54 @@ void Give(void* data, size_t bytes) {
   p.work.notify_one();
 }
 
+namespace {
+// No frame has needed picture memory for a while and the user has let go: what is kept goes back
+// to the system, on the pool's thread (a block still being cleared is given back once it is
+// clean), and so do the heap's free pages (the heap keeps up to its trim threshold otherwise).
+void ReleaseKeptLocked(Pool& p) {
+  for (const Block& b : p.clean) {
+    p.releasedBytes = std::max(p.releasedBytes, b.bytes);
+    p.pending.push_back({b, true, BackgroundTask("freeing picture memory")});
+  }
+  p.counts.released += p.clean.size();
+  p.clean.clear();
+  if (!p.heapTrimmed) {
+    BackgroundTask task("trimming the heap");
+    StartThreadLocked(p);
+    p.pending.push_back({{nullptr, 0}, true, std::move(task), true});
+    p.heapTrimmed = true;
+  }
+}
+}  // namespace
+
 void FrameEnded(bool touched) {
   Pool& p = pool();
+  size_t spare = 0;
+  bool released = false;
   {
     std::lock_guard lock(p.m);
+    // The user is back after the kept blocks went: a press comes at least a frame before the turn
+    // or the stroke it starts, so one block is made resident again in that gap, on the pool's
+    // thread, instead of a fresh mapping inside the frame that needs it.
+    if (touched && p.releasedBytes) {
+      spare = p.releasedBytes;
+      p.releasedBytes = 0;
+    }
     p.untouchedFrames = touched ? 0 : p.untouchedFrames + 1;
     ++p.quietFrames;
     // While the user touches, the kept blocks wait for the turn or the new page that may follow
     // (a fresh mapping costs such a frame milliseconds of page clearing), and the heap is left
     // alone (a trim holds its lock for several milliseconds, which a frame that draws would
     // wait for).
-    if (p.stop || p.quietFrames < kQuietFramesBeforeRelease ||
-        p.untouchedFrames < kQuietFramesBeforeRelease)
-      return;
-    // No frame has needed picture memory for a while and the user has let go: what is kept goes
-    // back to the system, on the pool's thread. A block still being cleared is given back once
-    // it is clean.
-    for (const Block& b : p.clean)
-      p.pending.push_back({b, true, BackgroundTask("freeing picture memory")});
-    p.counts.released += p.clean.size();
-    p.clean.clear();
-    // So do the heap's free pages (the heap keeps up to its trim threshold otherwise).
-    if (!p.heapTrimmed) {
-      BackgroundTask task("trimming the heap");
-      StartThreadLocked(p);
-      p.pending.push_back({{nullptr, 0}, true, std::move(task), true});
-      p.heapTrimmed = true;
+    if (!p.stop && p.quietFrames >= kQuietFramesBeforeRelease &&
+        p.untouchedFrames >= kQuietFramesBeforeRelease) {
+      const size_t before = p.pending.size();
+      ReleaseKeptLocked(p);
+      released = p.pending.size() != before;
     }
   }
-  p.work.notify_one();
+  if (released) p.work.notify_one();
+  if (spare) PrepareSpare(spare);
 }
 
 void PrepareSpare(size_t bytes) {

@@ -6,7 +6,8 @@
 // off the thread that let it go). A size asked for when no block of it is ready gets a spare
 // block made resident on the pool's thread, for the next picture of that size. Kept blocks that
 // no frame asks for go back to the system, with the heap's free pages, once the user has let go
-// for a quiet second. Any thread (FrameEnded: the frame loop's); the clearing thread runs until
+// for a quiet second; the next touch has one of them made resident again on the pool's thread
+// before the frame that needs it. Any thread (FrameEnded: the frame loop's); the clearing thread runs until
 // the program ends, each clearing registered as background work.
 #pragma once
 
@@ -35,7 +36,8 @@ void PrepareSpare(size_t bytes);
 // Once at the end of every frame (the frame loop, main thread; `touched`: a finger, pen or
 // mouse was down or the wheel turned in it): counts the quiet frames and, at
 // kQuietFramesBeforeRelease of them without a touch, hands the kept blocks and the heap's free
-// pages back to the system on the pool's thread.
+// pages back to the system on the pool's thread. The first touch after that has one block of the
+// largest size given back made ready again (as PrepareSpare), unless a block was taken since.
 void FrameEnded(bool touched = false);
 
 // For tests and benchmarks: blocks taken from the pool and fresh mappings so far, blocks given

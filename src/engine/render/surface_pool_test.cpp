@@ -105,6 +105,31 @@ TEST(SurfacePool, NothingGoesBackWhileTheUserTouches) {
   EXPECT_EQ(surface_pool::counts().trims, trims + 1);
 }
 
+// The user comes back after the kept blocks went: the first touched frame has one block of that
+// size made resident again, so the turn that follows takes it instead of a fresh mapping; a later
+// touch makes no more.
+TEST(SurfacePool, ATouchAfterTheBlocksWentMakesOneReadyAgain) {
+  constexpr size_t kBytes = 9 * 4096 * 3;
+  surface_pool::Give(surface_pool::Take(kBytes, false), kBytes);
+  surface_pool::WaitIdle();
+  for (size_t i = 0; i < surface_pool::kQuietFramesBeforeRelease; ++i) surface_pool::FrameEnded();
+  surface_pool::WaitIdle();
+  ASSERT_EQ(surface_pool::counts().kept, 0u);
+  surface_pool::FrameEnded(true);
+  surface_pool::WaitIdle();
+  EXPECT_EQ(surface_pool::counts().kept, 1u);
+  surface_pool::FrameEnded(true);
+  surface_pool::WaitIdle();
+  EXPECT_EQ(surface_pool::counts().kept, 1u);
+  const size_t reused = surface_pool::counts().reused;
+  void* turn = surface_pool::Take(kBytes, false);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(surface_pool::counts().reused, reused + 1);
+  EXPECT_TRUE(AllZero(turn, kBytes));
+  surface_pool::Give(turn, kBytes);
+  surface_pool::WaitIdle();
+}
+
 // Pictures asked for together get one spare block made beside them, not one each.
 TEST(SurfacePool, PicturesAskedForTogetherGetOneSpare) {
   constexpr size_t kBytes = 7 * 4096 * 3;
