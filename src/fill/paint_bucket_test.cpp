@@ -347,6 +347,10 @@ TEST(PaintBucket, TheLayerWithTheFillOverItShowsWhatDrawingEverythingAnewShows) 
   engine::RenderSystem::Stats shown = TapShown(ed, {60, 110});
   EXPECT_EQ(shown.picturesAdopted, 1);
   EXPECT_LT(shown.pixelsRedrawn, 120 * 240);
+  // Nor does the next frame draw the layer anew.
+  ed.driver->Frame();
+  EXPECT_EQ(ed.engine->render().stats().renderersDrawn, 0);
+  EXPECT_EQ(ed.engine->render().stats().pixelsRedrawn, 0);
   EXPECT_EQ(ed.LayerPixel(0, 60, 110), kYellow);
   ExpectSameAsDrawnAnew(ed, "a fill");
 

@@ -317,7 +317,7 @@ RenderSystem::Adoption::~Adoption() {
   if (picture) cairo_surface_destroy(picture);
 }
 
-void RenderSystem::AdoptPicture(Camera& cam, const Renderer& member, cairo_surface_t* picture,
+void RenderSystem::AdoptPicture(Camera& cam, Renderer& member, cairo_surface_t* picture,
                                 const IRect& changed) {
   auto a = std::make_unique<Adoption>();
   a->cam = &cam;
@@ -342,7 +342,7 @@ void RenderSystem::TakeAdoptions() {
   SortIfNeeded();
   for (auto& a : waiting) {
     if (!a->taken) continue;
-    const Renderer& r = *a->member;
+    Renderer& r = *a->member;
     const auto& cams = scene_.cameras();
     GroupView* v = nullptr;
     if (std::find(cams.begin(), cams.end(), a->cam) != cams.end() && r.drawn.group &&
@@ -373,6 +373,10 @@ void RenderSystem::TakeAdoptions() {
     v->changedFrom = SortKey::Highest();
     v->usedAt = frame_;
     ++stats_.picturesAdopted;
+    // The picture shows the sprite's pixels as they are: their version is taken in, so that the
+    // next frame does not count them as new and draw the view anew.
+    if (auto* sprite = dynamic_cast<SpriteRenderer*>(&r); sprite && sprite->sprite().texture)
+      sprite->drawnTextureVersion = sprite->sprite().texture->version();
     // Cameras that show this very view redraw the area that changed; any other view of the
     // group draws the new member as usual.
     for (Camera* cam : cams) {

@@ -7,7 +7,9 @@
 // A frame copies that picture and draws only the members from the boundary on; members that stop
 // changing join the picture, and a change before the boundary redraws the picture there only. The
 // picture lives in the group's own coordinates, so the group may move, or another camera may see
-// it from the same relative view, without drawing its members again. Main thread only.
+// it from the same relative view, without drawing its members again. A picture of a view made
+// elsewhere with a new member drawn in (a fill's workers make the layer with the fill over it)
+// may take the kept picture's place (AdoptPicture). Main thread only.
 #pragma once
 
 #include <cairo.h>
@@ -68,8 +70,7 @@ class RenderSystem {
   // the view is complete; else dropped, and the member is drawn as any other. The caller
   // answers for nothing of the group but `member` having changed since the picture it started
   // from was drawn. Takes the caller's reference.
-  void AdoptPicture(Camera& cam, const Renderer& member, cairo_surface_t* picture,
-                    const IRect& changed);
+  void AdoptPicture(Camera& cam, Renderer& member, cairo_surface_t* picture, const IRect& changed);
 
   // At most this many views of one group keep a picture (the camera drawn on, and one more, such
   // as the start-up view a page is stored from while the canvas is zoomed).
@@ -194,7 +195,7 @@ class RenderSystem {
   struct Adoption {
     ~Adoption();
     Camera* cam;
-    const Renderer* member;
+    Renderer* member;
     ObjectRef object;  // the member's object: the pointer above is valid while it lives
     cairo_surface_t* picture;
     IRect changed;
