@@ -1,12 +1,14 @@
-# Shared set-up of run.sh and test.sh: the Debian packages the build needs, and the build itself.
+# Shared set-up of run.sh and test.sh: the Debian packages the build needs (and ffmpeg, whose
+# ffprobe the tests check the MP4 export with), and the build itself.
 # Sourced, not run.
 
 POMELU_PACKAGES=(
   cmake g++ make pkg-config ccache
   libsdl2-dev libcairo2-dev libfreetype-dev zlib1g-dev libdeflate-dev libspng-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libswresample-dev
   fonts-wqy-microhei
+  ffmpeg
 )
 
 pomelu_install_packages() {

@@ -78,14 +78,15 @@ class FrameCosts {
 
 class BenchEditor {
  public:
-  BenchEditor() {
+  // In a fresh temporary storage root, or in `storeRoot` (one that outlives the editor).
+  explicit BenchEditor(const std::string& storeRoot = {}) {
     engine::EngineConfig cfg;
     cfg.screenWidth = kScreenWidth;
     cfg.screenHeight = kScreenHeight;
     engine = std::make_unique<engine::Engine>(cfg);
     // As a scripted run: the first-start question is answered, so no question covers the canvas.
     AnswerFirstStart(*engine);
-    scene = BuildEditorScene(*engine, root.path().string());
+    scene = BuildEditorScene(*engine, storeRoot.empty() ? root.path().string() : storeRoot);
     Inside(*scene.painter).store.writeInBackground = true;  // as the program runs it
     driver = std::make_unique<engine::HeadlessDriver>(*engine);
     // Frames cost what they cost in the window: the background work goes on beside them.

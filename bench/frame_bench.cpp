@@ -254,6 +254,15 @@ void DrawSevenPages(BenchEditor& ed) {
   }
 }
 
+// The frames (each counted into `costs`) until the onion skin's worker has made its picture and
+// it is shown; a page still being written is read once it is in place. The frames run back to
+// back, as fast as the machine goes, so it takes a few.
+void FramesUntilOnionShown(BenchEditor& ed, view::OnionSkinView& onion, FrameCosts& costs) {
+  for (int i = 0; i < 100000 && (onion.building() || ed.ctx().pageWritesPending()); ++i)
+    costs.Frame(*ed.driver);
+  if (onion.building()) costs.Frame(*ed.driver);
+}
+
 // The onion skin off or at 3 + 3 pages, its stored pages read before the timing starts.
 void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
   BenchEditor ed;
@@ -265,14 +274,18 @@ void BM_DrawingFrameWithOnionSkin(benchmark::State& state) {
   // The stored pages the onion picture holds (two before, three after; the page just before is
   // live and shows through its own views).
   auto* onion = p.gameObject().GetComponent<view::OnionSkinView>();
+  FrameCosts ignored;
+  FramesUntilOnionShown(ed, *onion, ignored);
+  d.Frame(2);
   state.counters["stored_onion_pages"] = double(onion->shownDistances().size());
   TimeGrowingStroke(state, d);
 }
 BENCHMARK(BM_DrawingFrameWithOnionSkin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The next-page click and the frames until the page window is done, then the previous-page click
-// likewise, onion skin off or at 3 + 3 pages: each turn reads the composites of the pages newly
-// in reach (the page just put away among them).
+// The next-page click and the frames until the page window is done and the onion picture of the
+// new page is shown, then the previous-page click likewise, onion skin off or at 3 + 3 pages:
+// each turn reads the composites of the pages newly in reach (the page just put away among them)
+// on the onion skin's worker.
 void BM_PageTurnWithOnionSkin(benchmark::State& state) {
   BenchEditor ed;
   Painter& p = ed.painter();
@@ -284,7 +297,9 @@ void BM_PageTurnWithOnionSkin(benchmark::State& state) {
   FrameCosts costs;
   for (auto _ : state) {
     ed.ClickAndSettle(costs, [&] { p.OnBtnNextClick(); });
+    FramesUntilOnionShown(ed, *onion, costs);
     ed.ClickAndSettle(costs, [&] { p.OnBtnPreviousClick(); });
+    FramesUntilOnionShown(ed, *onion, costs);
   }
   costs.Report(state);
   if (state.iterations() > 0)

@@ -21,10 +21,16 @@
 //   BM_PageThumbnail/N           making one thumbnail: of the live current page from its views
 //                                (what a finished stroke costs while the strip is shown), and of
 //                                a stored page from its files (what scrolling to a new page costs)
+//   BM_OpenedProjectMemory/N     a fresh editor opening the project, each iteration: the peak,
+//                                the resident memory at the end of the opening and once the
+//                                editor has been left alone, and the opening's worst frame,
+//                                min / median / max (see the benchmark)
 //
 // Counters: resident memory with the project open (resident_MB), its peak from before the
 // editor was made until then (peak_MB, getrusage's maximum resident set), what was resident
-// before (before_MB), and the worst frame of the first opening (open_worst_frame_ms).
+// before (before_MB), where it is at the end of the benchmark (heap_MB with what the heap says it
+// uses and holds free, big_maps_MB for mappings of 4 MB and more such as pictures, files_MB for
+// the program and its libraries), and the worst frame of the first opening (open_worst_frame_ms).
 //
 // How the project is made: one page is drawn with 30 fat strokes on each layer and stored by the
 // editor itself; the other pages are that page's files linked under new picture names (copied
@@ -47,6 +53,8 @@
 #include "bench_editor.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/platform/process_memory.h"
+#include "engine/render/surface_pool.h"
+#include "engine/testing/temp_dir.h"
 #include "format/picture_bytes.h"
 #include "format/project_table.h"
 #include "ui/page_strip.h"
@@ -67,45 +75,72 @@ void LinkOrCopy(const fs::path& from, const fs::path& to) {
   if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
+// Makes the project of `pages` pages in the storage root of `ed` (see the top of the file) and
+// returns its name.
+std::string WriteProject(BenchEditor& ed, int pages) {
+  Painter& p = ed.painter();
+  // The drawn page, stored by the editor.
+  PageObj& drawn = ed.currentPage();
+  ed.DrawStrokes(drawn, 0, 30);
+  ed.DrawStrokes(drawn, 1, 30);
+  ed.driver->Frame();
+  Inside(p).store.MovePageToHardware(0);
+  Inside(p).store.FinishWrites();  // its files are copied below
+  ed.driver->Frame();
+  const fs::path from = Inside(p).store.ProjectFolder();
+  std::vector<std::string> names = {drawn.picName};
+  for (auto& layer : drawn.layers) names.push_back(layer.picName);
+
+  // The project of `pages` pages: page i's pictures are named p<i>.png, l<i>a.png, l<i>b.png.
+  const std::string name = "Pages" + std::to_string(pages);
+  const fs::path to = fs::path(Inside(p).ctx.gameInfo->storeRootFile) / name;
+  fs::create_directories(to);
+  ProjectTable table;
+  table.layerCount = PageObj::kLayerCount;
+  for (int i = 0; i < pages; ++i) {
+    const std::string n = std::to_string(i);
+    PageRecord rec{"p" + n + ".png", {"l" + n + "a.png", "l" + n + "b.png"}};
+    const std::string* target[] = {&rec.picName, &rec.layerPicNames[0], &rec.layerPicNames[1]};
+    for (int k = 0; k < 3; ++k)
+      for (int q = 0; q < kQuarterCount; ++q)
+        LinkOrCopy(from / QuarterFileName(names[k], q), to / QuarterFileName(*target[k], q));
+    table.pages.push_back(std::move(rec));
+  }
+  LinkOrCopy(from / (Inside(p).ctx.projectFileName + "_thumbnail.png"),
+             to / (name + "_thumbnail.png"));
+  if (engine::WriteFileAtomic(to / kProjectTableFileName, WriteProjectTable(table)))
+    throw std::runtime_error("cannot write the table");
+  return name;
+}
+
+// Opens the project `name` in `ed` as the open window does, each frame until it is open (the
+// pages listed and the page window done) counted into `costs`; true once it is.
+bool OpenInEditor(BenchEditor& ed, const std::string& name, int pages, FrameCosts& costs) {
+  Painter& p = ed.painter();
+  auto open = [&] {
+    return ed.ctx().PageList.size() == size_t(pages) && ed.ctx().cur_p == pages - 1 &&
+           ed.PagesSettled();
+  };
+  costs.Frame(*ed.driver, [&] { p.LoadSaveFile(name, 0, 0, GameInfo::_saveFileReleaseNum); });
+  // The work that made the project is work no save has kept: given up, as the user would, when
+  // the editor asks.
+  if (ed.engine->scene().Find("msg_box_ex(Clone)"))
+    costs.Frame(*ed.driver, [&] { ed.driver->Tap("msg_box_ex(Clone)/Btn_Discard"); });
+  // The folder is read on a thread meanwhile: frames for up to a minute.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until && (Inside(p).io.opening() || !open()))
+    costs.Frame(*ed.driver);
+  ed.driver->Frame(2);
+  return open();
+}
+
 struct OpenedProject {
   explicit OpenedProject(int pages) : pages(pages) {
     malloc_trim(0);  // as a freshly started program, which holds no freed memory yet
     engine::ResetPeakResident();
     before = engine::ReadProcessMemory();
     ed = std::make_unique<BenchEditor>();
-    Painter& p = ed->painter();
-    // The drawn page, stored by the editor.
-    PageObj& drawn = ed->currentPage();
-    ed->DrawStrokes(drawn, 0, 30);
-    ed->DrawStrokes(drawn, 1, 30);
-    ed->driver->Frame();
-    Inside(p).store.MovePageToHardware(0);
-    Inside(p).store.FinishWrites();  // its files are copied below
-    ed->driver->Frame();
-    const fs::path from = Inside(p).store.ProjectFolder();
-    std::vector<std::string> names = {drawn.picName};
-    for (auto& layer : drawn.layers) names.push_back(layer.picName);
-
-    // The project of `pages` pages: page i's pictures are named p<i>.png, l<i>a.png, l<i>b.png.
-    const std::string name = "Pages" + std::to_string(pages);
-    const fs::path to = fs::path(Inside(p).ctx.gameInfo->storeRootFile) / name;
-    fs::create_directories(to);
-    ProjectTable table;
-    table.layerCount = PageObj::kLayerCount;
-    for (int i = 0; i < pages; ++i) {
-      const std::string n = std::to_string(i);
-      PageRecord rec{"p" + n + ".png", {"l" + n + "a.png", "l" + n + "b.png"}};
-      const std::string* target[] = {&rec.picName, &rec.layerPicNames[0], &rec.layerPicNames[1]};
-      for (int k = 0; k < 3; ++k)
-        for (int q = 0; q < kQuarterCount; ++q)
-          LinkOrCopy(from / QuarterFileName(names[k], q), to / QuarterFileName(*target[k], q));
-      table.pages.push_back(std::move(rec));
-    }
-    LinkOrCopy(from / (Inside(p).ctx.projectFileName + "_thumbnail.png"),
-               to / (name + "_thumbnail.png"));
-    if (engine::WriteFileAtomic(to / kProjectTableFileName, WriteProjectTable(table)))
-      throw std::runtime_error("cannot write the table");
-
+    const std::string name = WriteProject(*ed, pages);
     Open(name, openCosts);
     opened = engine::ReadProcessMemory();
     projectName = name;
@@ -113,15 +148,7 @@ struct OpenedProject {
 
   // Opens the project as the open window does, each frame until it is open (the pages listed
   // and the page window done) counted into `costs`.
-  void Open(const std::string& name, FrameCosts& costs) {
-    Painter& p = ed->painter();
-    costs.Frame(*ed->driver, [&] { p.LoadSaveFile(name, 0, 0, GameInfo::_saveFileReleaseNum); });
-    // The folder is read on a thread meanwhile: frames for up to a minute.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until && (Inside(p).io.opening() || !ok()))
-      costs.Frame(*ed->driver);
-    ed->driver->Frame(2);
-  }
+  void Open(const std::string& name, FrameCosts& costs) { OpenInEditor(*ed, name, pages, costs); }
 
   bool ok() const {
     return ed->ctx().PageList.size() == size_t(pages) && ed->ctx().cur_p == pages - 1 &&
@@ -135,6 +162,15 @@ struct OpenedProject {
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
     state.counters["maxrss_MB"] = double(use.ru_maxrss) / 1024.0;
+    // Where the resident memory is now.
+    const engine::MemoryBreakdown m = engine::ReadMemoryBreakdown();
+    state.counters["heap_MB"] = m.heapBytes / 1048576.0;
+    state.counters["heap_in_use_MB"] = m.heapInUse / 1048576.0;
+    state.counters["heap_free_MB"] = m.heapFree / 1048576.0;
+    state.counters["big_maps_MB"] = m.bigAnonBytes / 1048576.0;
+    state.counters["big_maps"] = double(m.bigAnonMappings);
+    state.counters["small_maps_MB"] = m.smallAnonBytes / 1048576.0;
+    state.counters["files_MB"] = m.fileBytes / 1048576.0;
     state.counters["open_worst_frame_ms"] = openCosts.worst();
     state.counters["open_frames"] = openCosts.frames();
   }
@@ -147,8 +183,8 @@ struct OpenedProject {
 };
 
 // One project at a time, kept for the benchmarks that use the same page count.
+std::unique_ptr<OpenedProject> project;
 OpenedProject& ProjectOf(int pages) {
-  static std::unique_ptr<OpenedProject> project;
   if (!project || project->pages != pages) {
     project.reset();
     project = std::make_unique<OpenedProject>(pages);
@@ -306,6 +342,68 @@ void BM_OpenProject(benchmark::State& state) {
   pr.Report(state);
 }
 
+// min / median / max of `v` as three counters.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  state.counters[name + "_min"] = v.front();
+  state.counters[name + "_median"] = v[v.size() / 2];
+  state.counters[name + "_max"] = v.back();
+}
+
+// The memory of opening the project: each iteration starts a fresh editor in the root that
+// holds the project (made once, by an editor that is gone before the first iteration) and opens
+// it. Counters, min / median / max over the iterations: the peak resident memory from before the
+// editor was made to the end of the opening (peak_MB), the resident memory right after it
+// (opened_MB) and once the editor has been left alone for 20 s (settled_MB: the live pages'
+// store after 10 s without a touch and the memory given back after quiet frames included),
+// where the settled memory is (the heap, big mappings, files), and the opening's worst frame.
+void BM_OpenedProjectMemory(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  project.reset();  // the other benchmarks' editor and its memory go first
+  static engine::testing::TempDir root{"pomelu-bench-"};
+  static std::string name;
+  if (name.empty()) {
+    BenchEditor maker(root.path().string());
+    name = WriteProject(maker, pages);
+  }
+  std::vector<double> peak, opened, settled, heap, bigMaps, files, worst;
+  for (auto _ : state) {
+    // What a fresh program holds: the memory an earlier iteration let go is back with the system.
+    for (size_t i = 0; i < engine::surface_pool::kQuietFramesBeforeRelease; ++i)
+      engine::surface_pool::FrameEnded();
+    engine::surface_pool::WaitIdle();
+    malloc_trim(0);
+    engine::ResetPeakResident();
+    BenchEditor ed(root.path().string());
+    FrameCosts costs;
+    if (!OpenInEditor(ed, name, pages, costs)) state.SkipWithError("the project did not open");
+    const engine::ProcessMemory atOpen = engine::ReadProcessMemory();
+    for (int i = 0; i < 2000; ++i) {
+      ed.driver->WaitForBackgroundWork();
+      ed.driver->Frame();
+    }
+    ed.driver->WaitForBackgroundWork();
+    engine::surface_pool::WaitIdle();
+    const engine::ProcessMemory later = engine::ReadProcessMemory();
+    const engine::MemoryBreakdown m = engine::ReadMemoryBreakdown();
+    peak.push_back(atOpen.peakResidentBytes / 1048576.0);
+    opened.push_back(atOpen.residentBytes / 1048576.0);
+    settled.push_back(later.residentBytes / 1048576.0);
+    heap.push_back(m.heapBytes / 1048576.0);
+    bigMaps.push_back(m.bigAnonBytes / 1048576.0);
+    files.push_back(m.fileBytes / 1048576.0);
+    worst.push_back(costs.worst());
+  }
+  ReportSpread(state, "peak_MB", peak);
+  ReportSpread(state, "opened_MB", opened);
+  ReportSpread(state, "settled_MB", settled);
+  ReportSpread(state, "settled_heap_MB", heap);
+  ReportSpread(state, "settled_big_maps_MB", bigMaps);
+  ReportSpread(state, "settled_files_MB", files);
+  ReportSpread(state, "open_worst_frame_ms", worst);
+}
+
 // Both benchmarks of one page count run before the other count's project is made.
 BENCHMARK(BM_OpenProject)->Arg(10)->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrameWithPages)->Arg(10)->Unit(benchmark::kMillisecond);
@@ -320,6 +418,12 @@ BENCHMARK(BM_IdleFrameWithStrip)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripScrollFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripCarryFrame)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PageTurnWithPages)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Last: the project of the benchmarks above is gone by then.
+BENCHMARK(BM_OpenedProjectMemory)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

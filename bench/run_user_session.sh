@@ -5,18 +5,30 @@
 #
 #   bench/run_user_session.sh [N] [POMELU]     (POMELU: default build/src/app/pomelu)
 #   SESSION=bucket_session.py bench/run_user_session.sh [N] [POMELU]   (the paint bucket)
+#   (bench/run_file_paths.sh runs the rarer file paths the same way, on a storage root made first)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 runs=${1:-5}
 pomelu=${2:-$here/../build/src/app/pomelu}
 work=$(mktemp -d /tmp/pomelu-session.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# SESSION names another script writer of the same kind (bucket_session.py).
-python3 "$here/${SESSION:-user_session.py}" "$work/session.script" "$work/sections"
+# SESSION names another script writer of the same kind (bucket_session.py). One that needs a
+# storage root made first (file_paths_session.py, with WITH_SETUP=1) writes a setup script, run
+# once, and the measured script on that root; every run starts from a copy of it.
+writer="$here/${SESSION:-user_session.py}"
+if [ "${WITH_SETUP:-0}" = 1 ]; then
+  python3 "$writer" setup "$work/setup.script"
+  mkdir -p "$work/root"
+  "$pomelu" --headless --screen 1080x2160 --root "$work/root" --script "$work/setup.script" \
+    >"$work/setup.log" 2>&1 || { echo "setup failed:"; cat "$work/setup.log"; exit 1; }
+  python3 "$writer" measure "$work/session.script" "$work/sections" "$work/root"
+else
+  python3 "$writer" "$work/session.script" "$work/sections"
+fi
 echo "load before: $(uptime)"
 i=1
 while [ "$i" -le "$runs" ]; do
-  mkdir -p "$work/root$i"
+  if [ "${WITH_SETUP:-0}" = 1 ]; then cp -a "$work/root" "$work/root$i"; else mkdir -p "$work/root$i"; fi
   "$pomelu" --headless --screen 1080x2160 --root "$work/root$i" \
     --script "$work/session.script" --frame-times "$work/times$i" >"$work/log$i" 2>&1 || {
     echo "run $i failed:"; cat "$work/log$i"; exit 1; }

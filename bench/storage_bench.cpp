@@ -12,6 +12,20 @@
 //                        write started; it stays live and editable): what the frame of that pause
 //                        feels; files_ms as above
 //
+//   BM_PagesMadeWhileEditing/N  a user making N pages in a fresh editor: on each page long wavy
+//                        strokes through touch input (presses, moves two points a frame with the
+//                        pressure swelling and thinning, lifts), then the new-page button; every
+//                        25 pages three turns back, a stroke there, and three turns forward. Per
+//                        iteration (a fresh editor each): the peak resident memory from before the
+//                        editor was made (peak_MB), the resident memory once the pages are stored
+//                        and the editor has been left alone for 20 s (settled_MB; with where it
+//                        is: the heap, big mappings, files), and what the stored pages add to the
+//                        heap in use, per stored page, against the same editor with its first two
+//                        pages drawn; min / median / max over the iterations, with the worst frame
+//                        of the drawing and of the turns. How much of a live page's pictures is
+//                        resident follows how much of it is drawn on, so settled_MB varies by a
+//                        picture or two between iterations
+//
 // and, printed before the benchmarks run, the memory of an editor whose 300 drawn pages are
 // stored, with peaks.
 #include <benchmark/benchmark.h>
@@ -19,15 +33,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "bench_editor.h"
 #include "engine/platform/process_memory.h"
+#include "engine/render/surface_pool.h"
 
 namespace {
 
 using namespace pomelu;
 using pomelu::bench::BenchEditor;
+using pomelu::bench::FrameCosts;
 
 constexpr int kStrokesPerPage = 600;
 
@@ -119,6 +139,121 @@ BENCHMARK(BM_IdleStoreLivePage)
     ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly(false);
+
+// What a fresh program holds: the memory an earlier iteration let go is back with the system.
+void ForgetEarlierIterations() {
+  for (size_t i = 0; i < engine::surface_pool::kQuietFramesBeforeRelease; ++i)
+    engine::surface_pool::FrameEnded();
+  engine::surface_pool::WaitIdle();
+  malloc_trim(0);
+}
+
+// The editor's memory once its pages are written and it has been left alone for 20 s (the live
+// pages' store after 10 s without a touch included), long enough to give back what no frame
+// needs: frames as in a window, each after the background work so far.
+engine::ProcessMemory SettledMemory(BenchEditor& ed) {
+  Inside(ed).store.FinishWrites();
+  for (int i = 0; i < 2000; ++i) {
+    ed.driver->WaitForBackgroundWork();
+    ed.driver->Frame();
+  }
+  ed.driver->WaitForBackgroundWork();
+  engine::surface_pool::WaitIdle();
+  return engine::ReadProcessMemory();
+}
+
+// A long wavy stroke as a finger draws it, from `at`: pressed, 30 frames of two moves each (about
+// 700 pixels along a swaying line, the pressure swelling and thinning), lifted.
+void WavyStrokeByTouch(BenchEditor& ed, FrameCosts& costs, std::mt19937& rng) {
+  engine::HeadlessDriver& d = *ed.driver;
+  std::uniform_real_distribution<float> u(0, 1);
+  engine::Vec2 at{100 + 880 * u(rng), 450 + 1300 * u(rng)};
+  float heading = 6.2831853f * u(rng);
+  const float wave = 0.15f + 0.2f * u(rng), phase = 6.2831853f * u(rng);
+  constexpr int kFrames = 30;
+  costs.Frame(d, [&] { d.Down(0, at, 0.4f); });
+  for (int i = 1; i <= kFrames; ++i)
+    costs.Frame(d, [&] {
+      for (int m = 0; m < 2; ++m) {
+        heading += wave * std::sin(float(2 * i + m) * 0.3f + phase);
+        at.x = std::clamp(at.x + 12 * std::cos(heading), 60.0f, 1020.0f);
+        at.y = std::clamp(at.y + 12 * std::sin(heading), 400.0f, 1800.0f);
+        d.Move(0, at, 0.35f + 0.6f * std::sin(3.1415926f * float(i) / kFrames));
+      }
+    });
+  costs.Frame(d, [&] { d.Up(0); });
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// min / median / max of `v` as three counters.
+void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  state.counters[name + "_min"] = v.front();
+  state.counters[name + "_median"] = Median(v);
+  state.counters[name + "_max"] = v.back();
+}
+
+void BM_PagesMadeWhileEditing(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  constexpr int kStrokes = 6;  // a page's strokes
+  std::vector<double> peak, settled, heapPerPage, drawWorst, turnWorst;
+  std::vector<double> heapMB, bigMapsMB, filesMB;  // where the settled memory is
+  std::mt19937 rng(23);
+  for (auto _ : state) {
+    ForgetEarlierIterations();
+    engine::ResetPeakResident();
+    FrameCosts drawing, turns;
+    size_t heapTwoPages = 0;
+    {
+      BenchEditor ed;
+      Painter& p = ed.painter();
+      for (int i = 0; i < pages; ++i) {
+        if (i > 0) ed.ClickAndSettle(drawing, [&] { p.OnBtnInsertClick(); });
+        for (int k = 0; k < kStrokes; ++k) WavyStrokeByTouch(ed, drawing, rng);
+        if (i % 25 == 24) {
+          for (int t = 0; t < 3; ++t) ed.ClickAndSettle(turns, [&] { p.OnBtnPreviousClick(); });
+          WavyStrokeByTouch(ed, drawing, rng);
+          for (int t = 0; t < 3; ++t) ed.ClickAndSettle(turns, [&] { p.OnBtnNextClick(); });
+        }
+        if (i == 1) {
+          SettledMemory(ed);
+          heapTwoPages = mallinfo2().uordblks;
+        }
+      }
+      const engine::ProcessMemory all = SettledMemory(ed);
+      const double stored = double(std::max(1, pages - 2));
+      peak.push_back(all.peakResidentBytes / 1048576.0);
+      settled.push_back(all.residentBytes / 1048576.0);
+      heapPerPage.push_back((double(mallinfo2().uordblks) - double(heapTwoPages)) / stored / 1024);
+      if (ed.ctx().PageList.size() != size_t(pages)) state.SkipWithError("pages lost");
+      const engine::MemoryBreakdown m = engine::ReadMemoryBreakdown();
+      heapMB.push_back(m.heapBytes / 1048576.0);
+      bigMapsMB.push_back(m.bigAnonBytes / 1048576.0);
+      filesMB.push_back(m.fileBytes / 1048576.0);
+    }
+    drawWorst.push_back(drawing.worst());
+    turnWorst.push_back(turns.worst());
+  }
+  ReportSpread(state, "peak_MB", peak);
+  ReportSpread(state, "settled_MB", settled);
+  ReportSpread(state, "heap_KB_per_stored_page", heapPerPage);
+  ReportSpread(state, "drawing_worst_frame_ms", drawWorst);
+  ReportSpread(state, "turn_worst_frame_ms", turnWorst);
+  ReportSpread(state, "settled_heap_MB", heapMB);
+  ReportSpread(state, "settled_big_maps_MB", bigMapsMB);
+  ReportSpread(state, "settled_files_MB", filesMB);
+}
+BENCHMARK(BM_PagesMadeWhileEditing)
+    ->Arg(500)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 double MB(uint64_t bytes) {
   return bytes / 1048576.0;

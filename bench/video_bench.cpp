@@ -4,6 +4,10 @@
 //   BM_Mp4Export        the whole export of stored pages as the app and `pomelu export --mp4` run
 //                       it: the decode pipeline's four workers (each putting its quarter on
 //                       paper), the colour conversion and the H.264 encoder (its own threads);
+//   BM_Mp4ExportWithSound  the same export carrying a sound as AAC, as a project with one does:
+//                       the sound file (44.1 kHz stereo WAV of a chord over noise, longer than
+//                       the video) decoded and resampled on the export's thread, then encoded
+//                       in step with the pictures;
 //   BM_Mp4Encode        the encoder alone on pictures already in memory, for the breakdown;
 //   BM_FfmpegFromPngs   `ffmpeg -i page%03d.png -c:v libx264 -preset ultrafast -crf 18
 //                       -pix_fmt yuv420p` on the same pages as PNG files: the peer, its threads
@@ -34,6 +38,7 @@
 #include "engine/testing/temp_dir.h"
 #include "format/picture_bytes.h"
 #include "playback/decode_pipeline.h"
+#include "playback/export_sound.h"
 #include "playback/gif_export.h"
 #include "video/mp4_encoder.h"
 #include "video/mp4_reader.h"
@@ -61,6 +66,47 @@ struct Fixture {
       engine::WriteFileAtomic(dir.path() / name, engine::EncodePng(layer, kW, kH));
       pages.push_back(std::move(layer));
     }
+    WriteSound(dir.path() / "sound.wav", 4.0);
+  }
+
+  // `seconds` of 44.1 kHz stereo: a chord that swells and fades a few times, over soft noise,
+  // so the AAC encoder works as on music rather than on a pure tone.
+  static void WriteSound(const fs::path& path, double seconds) {
+    const int rate = 44100, n = int(seconds * rate);
+    std::vector<uint8_t> b;
+    auto put32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto put16 = [&](uint16_t v) {
+      b.push_back(uint8_t(v));
+      b.push_back(uint8_t(v >> 8));
+    };
+    for (char c : std::string("RIFF")) b.push_back(uint8_t(c));
+    put32(uint32_t(36 + 4 * n));
+    for (char c : std::string("WAVEfmt ")) b.push_back(uint8_t(c));
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(rate);
+    put32(rate * 4);
+    put16(4);
+    put16(16);
+    for (char c : std::string("data")) b.push_back(uint8_t(c));
+    put32(uint32_t(4 * n));
+    uint32_t noise = 12345;
+    for (int i = 0; i < n; ++i) {
+      const double t = double(i) / rate, swell = 0.5 + 0.5 * std::sin(2 * M_PI * 0.7 * t);
+      double l = 0, r = 0;
+      for (double f : {220.0, 277.2, 329.6, 440.0}) {
+        l += std::sin(2 * M_PI * f * t);
+        r += std::sin(2 * M_PI * f * 1.003 * t + 0.5);
+      }
+      noise = noise * 1664525u + 1013904223u;
+      const double hiss = (double(noise >> 8) / double(1 << 24) - 0.5) * 0.05;
+      put16(uint16_t(int16_t(std::lround(32767 * (0.2 * swell * l + hiss)))));
+      put16(uint16_t(int16_t(std::lround(32767 * (0.2 * swell * r + hiss)))));
+    }
+    engine::WriteFileAtomic(path, b);
   }
   engine::testing::TempDir dir;
   std::vector<std::vector<Color32>> pages;  // on paper
@@ -115,6 +161,35 @@ void BM_Mp4Export(benchmark::State& state) {
   Report(state, out);
 }
 BENCHMARK(BM_Mp4Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Apply(Stats);
+
+void BM_Mp4ExportWithSound(benchmark::State& state) {
+  Fixture& f = F();
+  const fs::path out = f.dir.path() / "out_sound.mp4";
+  const std::string soundFile = (f.dir.path() / "sound.wav").string();
+  for (auto _ : state) {
+    pomelu::playback::DecodePipeline pipe;
+    pipe.Start(f.folder, f.names, kW * kH, true);
+    // As the export does on its thread: the sound is decoded while the workers start.
+    const pomelu::playback::ExportSound sound =
+        pomelu::playback::LoadExportSound(f.folder, soundFile);
+    if (!sound.clip) {
+      state.SkipWithError("the sound did not decode");
+      pipe.Stop();
+      pipe.Join();
+      break;
+    }
+    pomelu::playback::ExportTargets targets{{}, {}, out.string()};
+    targets.sound = &*sound.clip;
+    pomelu::playback::EncodePages(pipe, kPages, kW, kH, 100, targets, {});
+    pipe.Join();
+  }
+  Report(state, out);
+}
+BENCHMARK(BM_Mp4ExportWithSound)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Apply(Stats);
 
 void Encode(benchmark::State& state, int threads) {
   Fixture& f = F();

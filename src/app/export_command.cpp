@@ -11,6 +11,7 @@
 #include "format/project_files.h"
 #include "format/project_table.h"
 #include "playback/decode_pipeline.h"
+#include "playback/export_sound.h"
 #include "playback/gif_export.h"
 
 namespace pomelu {
@@ -43,16 +44,28 @@ const char* TableErrorText(TableError e) {
   }
 }
 
+// Why a sound was refused, for the command line (the editor shows the same from its tables).
+std::string SoundRefusalText(const std::string& key) {
+  if (key == sound::kSoundNoAudio) return "it has no sound in it";
+  if (key == sound::kSoundDamaged) return "it is damaged";
+  if (key == sound::kSoundEmpty) return "it is empty";
+  if (key == sound::kSoundTooLong) return "it is longer than 10 minutes";
+  return "it cannot be read as a sound";
+}
+
 }  // namespace
 
 const char* ExportUsageText() {
   return "usage: pomelu export --root DIR --project NAME [--out FILE.gif] [--fps N]\n"
-         "                     [--mp4 FILE.mp4] [--png-dir DIR] [--screen WxH]\n"
+         "                     [--mp4 FILE.mp4 [--sound PATH]] [--png-dir DIR] [--screen WxH]\n"
          "\n"
          "  --root DIR      the storage root that holds the project folder\n"
          "  --project NAME  the project folder's name\n"
          "  --out FILE.gif  where the GIF goes (default DIR/NAME.gif)\n"
-         "  --mp4 FILE.mp4  write an H.264 video there instead of the GIF (both with --out)\n"
+         "  --mp4 FILE.mp4  write an H.264 video there instead of the GIF (both with --out);\n"
+         "                  it carries the project's sound, if it has one, as AAC\n"
+         "  --sound PATH    the sound the video carries from the first page on, in place of\n"
+         "                  the project's own (WAV, FLAC, Ogg Vorbis, Opus, MP3; needs --mp4)\n"
          "  --fps N         pictures per second, above 0 and up to 100 (default 10)\n"
          "  --png-dir DIR   also write one PNG per page there: page_0001.png, ...\n"
          "  --screen WxH    the screen size the project was drawn at (default 1080x2160)\n";
@@ -82,6 +95,8 @@ std::optional<ExportOptions> ParseExportOptions(const std::vector<std::string>& 
       if (!value(o.out)) return std::nullopt;
     } else if (a == "--mp4") {
       if (!value(o.mp4)) return std::nullopt;
+    } else if (a == "--sound") {
+      if (!value(o.sound)) return std::nullopt;
     } else if (a == "--png-dir") {
       if (!value(o.pngDir)) return std::nullopt;
     } else if (a == "--fps") {
@@ -105,6 +120,10 @@ std::optional<ExportOptions> ParseExportOptions(const std::vector<std::string>& 
   }
   if (!o.help && (o.root.empty() || o.project.empty())) {
     error = "--root and --project are needed";
+    return std::nullopt;
+  }
+  if (!o.help && !o.sound.empty() && o.mp4.empty()) {
+    error = "--sound needs --mp4 (a GIF has no sound)";
     return std::nullopt;
   }
   return o;
@@ -133,6 +152,19 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
     if (!inside.empty() && end == inside.end())
       return fail("'" + target + "' is inside the project folder; refused");
   }
+  // The sound is read before anything is written (the completion of a store below included): one
+  // that cannot be used writes nothing.
+  playback::ExportSound sound;
+  if (!o.mp4.empty()) {
+    sound = playback::LoadExportSound(folder, o.sound);
+    if (sound.present && !sound.clip)
+      return fail((o.sound.empty()
+                       ? "the project's sound (" + (folder / sound::kTrackFileName).string() + ")"
+                       : "the sound '" + o.sound + "'") +
+                  " cannot be used: " + SoundRefusalText(sound.errorKey) +
+                  (o.sound.empty() ? "; give another with --sound PATH" : ""));
+  }
+
   // A page store that a kill stopped half way is completed first, as the editor's open does,
   // so that no page reads half new, half old.
   TidyProjectFolder(o.root, o.project);
@@ -177,9 +209,13 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
   playback::DecodePipeline pipeline;
   pipeline.Start(folder, names, int(pixels), true);
   const int n = int(names.size());
+  playback::ExportTargets targets{gifPath, o.pngDir, o.mp4};
+  if (sound.clip) {
+    targets.sound = &*sound.clip;
+    targets.soundOffsetPages = sound.offsetPages;
+  }
   try {
-    playback::EncodePages(pipeline, n, w, h, int(std::lround(1000.0 / o.fps)),
-                          playback::ExportTargets{gifPath, o.pngDir, o.mp4},
+    playback::EncodePages(pipeline, n, w, h, int(std::lround(1000.0 / o.fps)), targets,
                           [&](int i) { out << "\rframe " << i << "/" << n << std::flush; });
   } catch (const std::exception& e) {
     out << "\n";
@@ -190,7 +226,9 @@ int RunExport(const ExportOptions& o, std::ostream& out, std::ostream& err) {
     err << "pomelu export: " << pipeline.damagedPages()
         << " page(s) could not be read whole and were written blank\n";
   for (const std::string& written : {gifPath, o.mp4})
-    if (!written.empty()) out << "pomelu export: wrote " << written << " (" << n << " frames)\n";
+    if (!written.empty())
+      out << "pomelu export: wrote " << written << " (" << n << " frames"
+          << (written == o.mp4 && sound.clip ? ", with sound" : "") << ")\n";
   return 0;
 }
 

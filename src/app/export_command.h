@@ -17,6 +17,7 @@ struct ExportOptions {
   std::string out;      // --out FILE.gif; empty: ROOT/NAME.gif
   std::string pngDir;   // --png-dir DIR: page_0001.png, … ; empty: none
   std::string mp4;      // --mp4 FILE.mp4: an H.264 video instead of the GIF (both with --out)
+  std::string sound;    // --sound PATH: the sound the MP4 carries in place of the project's own
   double fps = 10;      // --fps N: pictures per second (the play speed's 10 by default)
   int screenWidth = 1080, screenHeight = 2160;  // --screen WxH: the size the pages were drawn at
   bool help = false;

@@ -1,5 +1,6 @@
 // Tests of `pomelu export` on a project saved by the editor: a valid GIF and one PNG per page,
-// the progress line, and each error with its message and status.
+// the progress line, the MP4's sound (the project's own or one given), and each error with its
+// message and status.
 #include "app/export_command.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "engine/platform/file_set.h"
 #include "engine/platform/png.h"
 #include "engine/render/renderer.h"
+#include "engine/testing/ffprobe.h"
+#include "engine/testing/tone_wav.h"
 #include "format/picture_bytes.h"
 #include "gif/gif_decoder.h"
 #include "video/mp4_reader.h"
@@ -336,6 +339,123 @@ TEST(ExportCommand, AnInterruptedStoreIsCompletedBeforeReading) {
   ASSERT_TRUE(pic);
   EXPECT_LT(pic->pixels[size_t(30) * 120 + 60].r, 80) << "the new stroke is missing";
   EXPECT_LT(pic->pixels[size_t(180) * 120 + 60].r, 80) << "the old stroke is missing";
+}
+
+// Where the sound first turns loud in a decoded stream, in seconds from its start.
+double Onset(const video::DecodedSound& d) {
+  for (size_t i = 0; i < d.samples.size(); ++i)
+    if (std::abs(d.samples[i]) > 3000) return double(i / 2) / d.rate;
+  return -1;
+}
+
+// Three pages at 2 a second make a video of 1.5 s. Its AAC stream runs from the first page's
+// place in the sound to the end of the video or of the sound, whichever comes first: the
+// project's own sound with its offset, or the one given in its place from the first page on.
+TEST(ExportCommand, TheMp4CarriesTheProjectsSoundOrTheOneGiven) {
+  if (!engine::testing::HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed (Debian: ffmpeg)";
+  SavedProject proj;
+  const fs::path folder = proj.root() / proj.name;
+  const fs::path given = proj.root() / "given.wav";
+  engine::testing::WriteToneWav(given, 3.0);
+  struct Case {
+    const char* name;
+    double ownSeconds;   // the project's sound.track (0: none)
+    const char* info;    // its sound.info (nullptr: none)
+    bool useGiven;       // --sound given.wav (3 s)
+    double wantSeconds;  // the AAC stream's length
+    double wantOnset;    // where the sound begins in it
+  };
+  const Case cases[] = {
+      {"own sound, shorter than the video", 1.0, nullptr, false, 1.0, 0.0},
+      {"own sound a page late", 1.0, "offset 1\nmuted 0\n", false, 1.5, 0.5},
+      {"own sound a page early", 1.0, "offset -1\nmuted 0\n", false, 0.5, 0.0},
+      {"muted still carried", 2.0, "offset 0\nmuted 1\n", false, 1.5, 0.0},
+      {"damaged settings: from the first page", 1.0, "offset x\n", false, 1.0, 0.0},
+      {"given, longer than the video", 0, nullptr, true, 1.5, 0.0},
+      {"given in place of the own and its offset", 1.0, "offset 2\n", true, 1.5, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder / "sound.track");
+    fs::remove(folder / "sound.info");
+    if (c.ownSeconds > 0) engine::testing::WriteToneWav(folder / "sound.track", c.ownSeconds);
+    if (c.info) std::ofstream(folder / "sound.info") << c.info;
+    const fs::path mp4 = proj.root() / "video.mp4";
+    std::vector<std::string> args = {
+        "--root", proj.root().string(), "--project", proj.name, "--screen", "120x240", "--fps", "2",
+        "--mp4",  mp4.string()};
+    if (c.useGiven) args.insert(args.end(), {"--sound", given.string()});
+    const Result r = Export(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(3 frames, with sound)"), std::string::npos) << r.out;
+    const engine::testing::Probe probe = engine::testing::RunFfprobe(mp4);
+    EXPECT_TRUE(probe.accepted) << probe.errors;
+    const engine::testing::ProbedStream* audio = probe.first("audio");
+    ASSERT_TRUE(audio);
+    EXPECT_EQ((*audio)["codec_name"], "aac");
+    EXPECT_EQ((*audio)["sample_rate"], "48000");
+    EXPECT_EQ((*audio)["channels"], "2");
+    EXPECT_NEAR(audio->number("duration"), c.wantSeconds, 0.03);
+    ASSERT_TRUE(probe.first("video"));
+    EXPECT_EQ((*probe.first("video"))["nb_read_packets"], "3");
+    const video::DecodedSound d = video::ReadSoundStream(mp4.string());
+    EXPECT_NEAR(Onset(d), c.wantOnset, 0.01);
+  }
+  // The GIF has no sound to carry: a project whose sound no longer decodes still exports one.
+  std::ofstream(folder / "sound.track") << "no longer a sound";
+  const Result gif =
+      Export({"--root", proj.root().string(), "--project", proj.name, "--screen", "120x240"});
+  EXPECT_EQ(gif.status, 0) << gif.err;
+  std::vector<uint8_t> bytes;
+  ASSERT_FALSE(engine::ReadWholeFile(proj.root() / (proj.name + ".gif"), bytes, 1 << 24));
+  gif::GifImage image;
+  gif::GifDecoder().DecodeImage(bytes, image);
+  EXPECT_EQ(image.frames().size(), 3u);
+}
+
+// A sound that cannot be used is refused before anything is written: no video, no GIF beside it,
+// no PNG folder.
+TEST(ExportCommand, ASoundThatCannotBeUsedWritesNothing) {
+  SavedProject proj;
+  const std::string root = proj.root().string();
+  const fs::path folder = proj.root() / proj.name;
+  std::ofstream(proj.root() / "words.mp3") << "These are words, not a sound.";
+  fs::create_directory(proj.root() / "a-folder.wav");
+  std::vector<std::string> common = {"--root",    root,
+                                     "--project", proj.name,
+                                     "--screen",  "120x240",
+                                     "--mp4",     (proj.root() / "v.mp4").string(),
+                                     "--out",     (proj.root() / "v.gif").string(),
+                                     "--png-dir", (proj.root() / "pngs").string()};
+  struct Case {
+    std::string sound;     // --sound (empty: the project's own)
+    const char* ownTrack;  // the project's sound.track (nullptr: none)
+    const char* message;
+  } cases[] = {
+      {(proj.root() / "missing.wav").string(), nullptr, "it cannot be read as a sound"},
+      {(proj.root() / "words.mp3").string(), nullptr, "it cannot be read as a sound"},
+      {(proj.root() / "a-folder.wav").string(), nullptr, "it cannot be read as a sound"},
+      {"", "no longer a sound", "give another with --sound PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sound.empty() ? "the project's own" : c.sound);
+    fs::remove(folder / "sound.track");
+    if (c.ownTrack) std::ofstream(folder / "sound.track") << c.ownTrack;
+    std::vector<std::string> args = common;
+    if (!c.sound.empty()) args.insert(args.end(), {"--sound", c.sound});
+    const auto before = Snapshot(proj.root());
+    const Result r = Export(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot be used"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(proj.root()), before);
+    EXPECT_FALSE(fs::exists(proj.root() / "pngs"));
+  }
+  // A GIF has no sound: --sound without --mp4 is a mistake on the command line.
+  const Result gif = Export({"--root", root, "--project", proj.name, "--screen", "120x240",
+                             "--sound", (proj.root() / "words.mp3").string()});
+  EXPECT_EQ(gif.status, 2);
+  EXPECT_NE(gif.err.find("--sound needs --mp4"), std::string::npos) << gif.err;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct PainterInternals {
         io(p.io),
         session(p.session),
         thumbnails(p.thumbnails),
+        soundTrack(p.soundTrack),
         ads(p.ads),
         layerPanel(p.layerPanel),
         playHooks(p.playHooks),
@@ -49,6 +50,7 @@ struct PainterInternals {
   projects::ProjectIo& io;
   projects::ProjectSession& session;
   projects::PageThumbnails& thumbnails;
+  projects::SoundTrack& soundTrack;
   InterstitialRequest& ads;
   layers::LayerControl& layerPanel;
   playback::PlaybackHooks& playHooks;

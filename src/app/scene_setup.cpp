@@ -213,6 +213,7 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   mainCam->AddComponent<PageKeys>();  // desktop: arrow and page keys turn pages
   auto* onionView = mainCam->AddComponent<view::OnionSkinView>();
   onionView->image = onionImg;
+  onionView->paper = paperImg;
   settings.onionSkinView = onionView;
   p->ApplySceneSettings(settings);
   out.ui = BuildEditorInterface(e, {out.canvas, out.container, out.pageLabel}, *p);

@@ -42,6 +42,17 @@ Painter::Painter() {
   playHooks.pageStoreFailures = [this] { return store.pageStoreFailures; };
   playHooks.writeKeptPages = [this](bool* written) { return store.WriteKeptPages(written); };
   playHooks.showPage = [this] { pages.ShowPage(); };
+  session.readFolderSound = [this](const std::string& folder) {
+    soundTrack.ReadFolderSound(folder);
+  };
+  playHooks.sound = [this] {
+    playback::PlaySound s;
+    if (!ctx.sound.has() || ctx.sound.info.muted) return s;
+    // The samples stay alive with the clip for as long as the play's sound holds them.
+    s.samples = {ctx.sound.clip, &ctx.sound.clip->samples};
+    s.offsetPages = ctx.sound.info.offsetPages;
+    return s;
+  };
   playHooks.showInterstitialOnce = [this] {
     if (ads.isAdShowed || !ads.interstitial || !ads.interstitial->IsLoaded()) return false;
     ads.isAdShowed = true;
@@ -81,7 +92,7 @@ void Painter::FinishPlacedForPageTurn() {
 
 void Painter::ApplySceneSettings(const SceneSettings& s) {
   EditorContext& c = ctx;
-  c.gameInfo = std::make_unique<GameInfo>(s.storeRoot, s.width, s.height);
+  c.gameInfo = std::make_unique<GameInfo>(s.storeRoot);
   c.rawImageList = s.rawImageList;
   c.cameraList = s.cameraList;
   c.fixed_camera_list = s.fixedCameras;
@@ -145,6 +156,17 @@ void Painter::RegisterStates() {
   s.Register(State::save, &io);
   s.Register(State::export_, &exporter);
   // play, erase and beginSave have no handler; the other tools bring their own states.
+}
+
+void Painter::OnBtnExportClick() {
+  if (exporter.kind == playback::ExportKind::kMp4 && ctx.sound.unsaved && !exporter.busy() &&
+      !playback.busy()) {
+    io.SaveThen([this](bool ok) {
+      if (ok) exporter.OnBtnExportClick(playback.busy());
+    });
+    return;
+  }
+  exporter.OnBtnExportClick(playback.busy());
 }
 
 void Painter::RegisterOperations() {
@@ -212,6 +234,11 @@ void Painter::RegisterOperations() {
   RegisterOperation("ImportPicture", [this](const Args& a) { ImportPicture(ArgString(a, 0)); });
   RegisterOperation("ImportPages", [this](const Args& a) { ImportPages(ArgString(a, 0)); });
   RegisterOperation("OnBtnImportClick", [this] { OnBtnImportClick(); });
+  RegisterOperation("ImportSound", [this](const Args& a) { ImportSound(ArgString(a, 0)); });
+  RegisterOperation("RemoveSound", [this] { RemoveSound(); });
+  RegisterOperation("MuteSound", [this](const Args& a) { MuteSound(ArgInt(a, 0, 1) != 0); });
+  RegisterOperation("SetSoundOffset",
+                    [this](const Args& a) { SetSoundOffset(ArgInt(a, 0, 0)); });
   RegisterOperation("OnBtnSaveClick", [this] { OnBtnSaveClick(); });
   RegisterOperation("OnBtnOpenClick", [this] { OnBtnOpenClick(); });
   RegisterOperation("OnBtnNewProjectClick", [this] { OnBtnNewProjectClick(); });
@@ -255,8 +282,7 @@ void Painter::Start() {
   c.height = c.ScreenHeight;
   c.defaultScale = 115.451996f / c.ScreenHeight;
   c.pixsCnt = c.width * c.height;
-  if (!c.gameInfo)
-    c.gameInfo = std::make_unique<GameInfo>(GameInfo::DefaultStoreRoot(), c.width, c.height);
+  if (!c.gameInfo) c.gameInfo = std::make_unique<GameInfo>(GameInfo::DefaultStoreRoot());
   c.screenCenter = {float(c.width / 2), float(c.height / 2)};
   c.gameState.state = State::stop;
   c.gameState.last_state = State::stop;

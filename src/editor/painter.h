@@ -39,6 +39,7 @@
 #include "projects/page_thumbnails.h"
 #include "projects/project_io.h"
 #include "projects/project_session.h"
+#include "projects/sound_track.h"
 #include "selection/object_opt.h"
 #include "selection/select_tool.h"
 #include "view/canvas_view.h"
@@ -100,6 +101,7 @@ class Painter : public engine::Behaviour {
   // Unsaved work, the journal, new projects and names.
   projects::ProjectSession session{ctx, store, pages, io};
   projects::PageThumbnails thumbnails{ctx, store};
+  projects::SoundTrack soundTrack{ctx};
   InterstitialRequest ads;
   layers::LayerControl layerPanel{ctx};
   // Play and export share the decode pipeline; it outlives both.
@@ -123,6 +125,7 @@ class Painter : public engine::Behaviour {
   engine::BackgroundJob importJob_{"import"};
   ImportList importList_;
   engine::BackgroundJob listJob_{"import folder listing"};
+  SoundView soundView_{ctx};
 
  public:
   // ----- frame loop -----
@@ -137,6 +140,7 @@ class Painter : public engine::Behaviour {
   const PlaybackView& playView() const { return playView_; }
   const PageView& pageView() const { return pageView_; }
   const SelectionView& selectionView() const { return selectionView_; }
+  const SoundView& soundView() const { return soundView_; }
   // The state the editor is in, and the canvas tool (the state a canvas gesture returns to).
   State state() const { return ctx.gameState.state; }
   State tool() const { return ctx.states.Tool(); }
@@ -268,6 +272,8 @@ class Painter : public engine::Behaviour {
   // or forgets it.
   std::shared_ptr<engine::Texture> MakeThumbnail(int page) { return thumbnails.Make(page); }
   void ForgetThumbnail(int page) { thumbnails.Forget(page); }
+  // How many thumbnails the strip shows at once: the kept ones are bounded by it.
+  void FitThumbnailsTo(int shownAtOnce) { thumbnails.FitTo(shownAtOnce); }
 
   // Play and export.
   void OnBtnPlayClick() { playback.OnBtnPlayClick(exporter.busy()); }
@@ -275,7 +281,9 @@ class Painter : public engine::Behaviour {
   void LoadPageForPlay() { playback.LoadPageForPlay(); }
   void OnBtnRecClick() { playback.OnBtnRecClick(); }
   std::string OnPlaySpeedChanged(float v) { return playback.OnPlaySpeedChanged(v); }
-  void OnBtnExportClick() { exporter.OnBtnExportClick(playback.busy()); }
+  // A video carries the sound as the project's folder holds it: a sound imported, moved or
+  // removed since the last save is saved first.
+  void OnBtnExportClick();
   // The export window's choices: the kind, then the export.
   void OnBtnExportGifClick() { ExportAs(playback::ExportKind::kGif); }
   void OnBtnExportMp4Click() { ExportAs(playback::ExportKind::kMp4); }
@@ -299,6 +307,13 @@ class Painter : public engine::Behaviour {
   const ImportList& importList() const { return importList_; }
   void OnBtnImportClick();
   void ImportListed(int index);
+  // The project's sound (also by script): a sound file imported (decoded off the main thread;
+  // refused with a tip; a sound already there is replaced after a question), removed after a
+  // question, muted for the play, moved to begin at page index N. Kept by the next save.
+  void ImportSound(const std::string& path) { soundTrack.ImportSound(path); }
+  void RemoveSound() { soundTrack.RemoveSound(); }
+  void MuteSound(bool muted) { soundTrack.MuteSound(muted); }
+  void SetSoundOffset(int pages) { soundTrack.SetSoundOffset(pages); }
 
  private:
   void RegisterOperations();

@@ -153,6 +153,8 @@ void Painter::Import(const fs::path& path, importing::ImportKind kind) {
       return ImportPicture(path.string());
     case importing::ImportKind::kPages:
       return ImportPages(path.string());
+    case importing::ImportKind::kSound:
+      return ImportSound(path.string());
   }
 }
 

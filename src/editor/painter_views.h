@@ -74,6 +74,8 @@ class PlaybackView {
   float exportFraction() const { return exporter_.ProgressFraction(); }
   // The key of the record button's text.
   const std::string& recLabel() const { return play_.recLabel; }
+  // Milliseconds a page shows in a play (the play-speed window sets it).
+  int interval() const { return play_.interval; }
 
  private:
   const EditorContext& ctx_;
@@ -198,6 +200,23 @@ class SelectionView {
  private:
   const EditorContext& ctx_;
   const selection::SelectTool& select_;
+};
+
+// The project's sound: whether there is one, its settings, its length, and the clip the waveform
+// strip draws (shared, so a background computation may keep it while the sound is replaced).
+class SoundView {
+ public:
+  explicit SoundView(const EditorContext& ctx) : ctx_(ctx) {}
+  bool has() const { return ctx_.sound.has(); }
+  bool muted() const { return ctx_.sound.info.muted; }
+  int offsetPages() const { return ctx_.sound.info.offsetPages; }
+  double seconds() const { return has() ? ctx_.sound.clip->seconds() : 0; }
+  std::shared_ptr<const sound::SoundClip> clip() const { return ctx_.sound.clip; }
+  // Moves with every change of the sound or its settings.
+  uint64_t changes() const { return ctx_.sound.changes; }
+
+ private:
+  const EditorContext& ctx_;
 };
 
 }  // namespace pomelu

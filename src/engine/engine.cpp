@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/platform/file_access.h"
+#include "engine/render/surface_pool.h"
 
 namespace engine {
 
@@ -20,6 +21,9 @@ Engine::Engine(const EngineConfig& c) : asset_dir_(c.assetDir), prefs_(c.prefere
 }
 
 Engine::~Engine() {
+  // The device's thread stops before anything a sound it plays may reach goes; whatever stops a
+  // play while the scene goes finds a device that plays nothing.
+  audio_ = std::make_unique<NullAudioOutput>();
   // Behaviours stop their routines while the scheduler still exists.
   scene_.reset();
   scheduler_.reset();
@@ -40,6 +44,7 @@ void Engine::Step(double dt) {
   // Whatever the frame does to files shows in a test's watch of the main thread.
   FrameScope frame;
   clock_.Advance(float(dt));
+  audio_->Advance(dt);
   render_->ResetStats();  // the statistics are of one frame, cameras rendered on demand included
   input_.BeginFrame();
   ui_->ProcessPointers(input_);
@@ -66,6 +71,7 @@ void Engine::Step(double dt) {
   ui_->Compose();
   scheduler_->TickEndOfFrame();
   scene_->FlushDestroyed();
+  surface_pool::FrameEnded(input_.touchCount() > 0 || input_.mouseScrollDelta() != 0);
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // The engine: one scene and the systems that run it, stepped one frame at a time by a front end
-// (the window or the headless driver). A frame: input → interface events → behaviours' update →
+// (the window or the headless driver). A frame: the sound device's null clock → input → interface events → behaviours' update →
 // routines and invokes → late update → cameras render → the screen is composed → end-of-frame
 // routines → destroyed objects are freed. Main thread only.
 #pragma once
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/audio_output.h"
 #include "engine/input/input.h"
 #include "engine/platform/preferences.h"
 #include "engine/render/render_system.h"
@@ -44,6 +45,11 @@ class Engine {
   UISystem& ui() { return *ui_; }
   Preferences& preferences() { return prefs_; }
   Resources& resources() { return resources_; }
+  // The sound device: the null one until a front end puts a real one in place.
+  AudioOutput& audio() { return *audio_; }
+  void SetAudioOutput(std::unique_ptr<AudioOutput> audio) {
+    if (audio) audio_ = std::move(audio);
+  }
   const DeviceInfo& device() const { return device_; }
   const std::string& assetDir() const { return asset_dir_; }
   // A resource file below the asset folder ("lang/English" → <assets>/lang/English.txt or as is).
@@ -80,6 +86,7 @@ class Engine {
   Resources resources_;
   Input input_;
   Clock clock_;
+  std::unique_ptr<AudioOutput> audio_ = std::make_unique<NullAudioOutput>();
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<RenderSystem> render_;

@@ -16,68 +16,77 @@ CommandPool::CommandPool() : maxCommandCount(1) {}
 void CommandPool::Register(std::shared_ptr<Command> command) {
   if (!command) return;
   toRedoStack.clear();
+  goneRedo_.clear();
   // A history without room keeps nothing, rather than failing on its empty deque.
   if (maxCommandCount <= 0) return;
-  if (toUndoDeque.Count() >= maxCommandCount) toUndoDeque.RemoveHead();
+  if (ToUndoCommandCount() >= maxCommandCount) {
+    // The oldest step goes: a forgotten one while there are any.
+    if (!goneUndo_.empty()) {
+      if (--goneUndo_.front().count == 0) goneUndo_.erase(goneUndo_.begin());
+    } else {
+      toUndoDeque.RemoveHead();
+    }
+  }
   toUndoDeque.AddTail(std::move(command));
 }
 
 void CommandPool::Undo() {
-  if (toUndoDeque.Count() == 0) return;
+  if (toUndoDeque.Count() == 0) {
+    // A forgotten step finds nothing to take back: dropped, not offered for redo.
+    DropNewest(goneUndo_);
+    return;
+  }
   std::shared_ptr<Command> command = toUndoDeque.RemoveTail();
   if (command->Undo()) toRedoStack.push_back(std::move(command));
 }
 
 void CommandPool::Redo() {
-  if (toRedoStack.empty()) return;
+  if (toRedoStack.empty()) {
+    DropNewest(goneRedo_);
+    return;
+  }
   std::shared_ptr<Command> command = std::move(toRedoStack.back());
   toRedoStack.pop_back();
   if (command->Excute()) toUndoDeque.AddTail(std::move(command));
 }
 
 std::string CommandPool::GetNextUndoCommandInfo() const {
-  if (toUndoDeque.Count() == 0) return "no command";
-  return toUndoDeque.GetTail()->ToString();
+  if (toUndoDeque.Count() > 0) return toUndoDeque.GetTail()->ToString();
+  if (!goneUndo_.empty()) return goneUndo_.back().text;
+  return "no command";
 }
 
 std::string CommandPool::GetNextRedoCommandInfo() const {
-  if (toRedoStack.empty()) return "no command";
-  return toRedoStack.back()->ToString();
+  if (!toRedoStack.empty()) return toRedoStack.back()->ToString();
+  if (!goneRedo_.empty()) return goneRedo_.back().text;
+  return "no command";
 }
 
-namespace {
+int CommandPool::Count(const std::vector<GoneRun>& runs) {
+  int n = 0;
+  for (const GoneRun& r : runs) n += r.count;
+  return n;
+}
 
-// A step whose subject is gone: it keeps its text and acts no more.
-class GoneCommand : public Command {
- public:
-  explicit GoneCommand(std::string text) : text_(std::move(text)) {}
-  std::string ToString() const override { return text_; }
-  bool Excute() override { return false; }
-  bool Undo() override { return false; }
+void CommandPool::Append(std::vector<GoneRun>& runs, const std::string& text) {
+  if (!runs.empty() && runs.back().text == text)
+    ++runs.back().count;
+  else
+    runs.push_back({text, 1});
+}
 
- private:
-  std::string text_;
-};
-
-}  // namespace
+void CommandPool::DropNewest(std::vector<GoneRun>& runs) {
+  if (!runs.empty() && --runs.back().count == 0) runs.pop_back();
+}
 
 void CommandPool::ForgetActions() {
-  // One stand-in per text, shared by the steps that have it.
-  std::vector<std::shared_ptr<Command>> standIns;
-  auto standIn = [&standIns](const std::shared_ptr<Command>& c) {
-    const std::string text = c->ToString();
-    for (auto& s : standIns)
-      if (s->ToString() == text) return s;
-    standIns.push_back(std::make_shared<GoneCommand>(text));
-    return standIns.back();
-  };
-  Deque<std::shared_ptr<Command>> undo(toUndoDeque.Count());
-  for (const auto& c : toUndoDeque) undo.AddTail(standIn(c));
-  toUndoDeque = std::move(undo);
-  std::vector<std::shared_ptr<Command>> redo;
-  redo.reserve(toRedoStack.size());
-  for (const auto& c : toRedoStack) redo.push_back(standIn(c));
-  toRedoStack = std::move(redo);
+  // The steps go after the ones forgotten earlier, in their order; their room goes with them.
+  for (const auto& c : toUndoDeque) Append(goneUndo_, c->ToString());
+  for (const auto& c : toRedoStack) Append(goneRedo_, c->ToString());
+  toUndoDeque = Deque<std::shared_ptr<Command>>();
+  std::vector<std::shared_ptr<Command>>().swap(toRedoStack);
+  goneUndo_.shrink_to_fit();
+  goneRedo_.shrink_to_fit();
 }
 
 std::string CommandPool::ToString() const {

@@ -34,9 +34,11 @@ class CommandPool {
   // Performs the most recently undone step again; nothing when there is none.
   void Redo();
 
-  int ToUndoCommandCount() const { return toUndoDeque.Count(); }
-  int ToRedoCommandCount() const { return static_cast<int>(toRedoStack.size()); }
-  int TotalCommandCount() const { return toUndoDeque.Count(); }
+  int ToUndoCommandCount() const { return toUndoDeque.Count() + Count(goneUndo_); }
+  int ToRedoCommandCount() const {
+    return static_cast<int>(toRedoStack.size()) + Count(goneRedo_);
+  }
+  int TotalCommandCount() const { return ToUndoCommandCount(); }
 
   // The text of the step that Undo() / Redo() would act on, or "no command".
   std::string GetNextUndoCommandInfo() const;
@@ -45,13 +47,28 @@ class CommandPool {
   std::string ToString() const;
 
   // Every step stays where it is, with its text, but can no longer act (its subject is gone:
-  // the page was put away), and the history keeps no room beyond what its steps take. A page in
-  // storage then costs a few bytes a step; room for new steps is made again as they come.
+  // the page was put away), and the history keeps no room for steps. Such steps are kept as runs
+  // of one text and a count, so that a page in storage costs a few bytes for its whole history
+  // however many steps it has; room for new steps is made again as they come.
   void ForgetActions();
 
  private:
+  // Steps that can no longer act, `count` of them in a row with the same text.
+  struct GoneRun {
+    std::string text;
+    int count = 0;
+  };
+  static int Count(const std::vector<GoneRun>& runs);
+  static void Append(std::vector<GoneRun>& runs, const std::string& text);
+  // Takes one step off the newest end (the back) of `runs`.
+  static void DropNewest(std::vector<GoneRun>& runs);
+
   Deque<std::shared_ptr<Command>> toUndoDeque;        // oldest at the head, newest at the tail
   std::vector<std::shared_ptr<Command>> toRedoStack;  // most recently undone at the back
+  // Forgotten steps: always older than every step of toUndoDeque (new steps come after them,
+  // and a forgotten step never comes back from redo), and under every step of toRedoStack
+  // (steps undone after the forgetting go on top). Oldest, or lowest, first.
+  std::vector<GoneRun> goneUndo_, goneRedo_;
   int maxCommandCount;
 };
 

@@ -212,5 +212,44 @@ TEST(CommandPool, ForgottenActionsKeepTheStepsAndTheirTextsButActNoMore) {
   EXPECT_EQ(log, (std::vector<std::string>{"undo n"}));
 }
 
+// Steps made after a forgetting are newer than the forgotten ones on both sides: undo takes the
+// new ones back first, then drops the forgotten ones in their order; the limit lets the oldest
+// forgotten step go first; a second forgetting keeps the first one's steps beneath its own.
+TEST(CommandPool, ForgottenStepsStayOlderThanTheStepsAfterThem) {
+  std::vector<std::string> log;
+  auto step = [&log](const char* name) { return std::make_shared<ScriptedCommand>(name, &log); };
+  CommandPool pool(4);
+  pool.Register(step("a"));
+  pool.Register(step("a"));
+  pool.Register(step("b"));
+  pool.ForgetActions();
+  pool.Register(step("n"));
+  EXPECT_EQ(pool.ToUndoCommandCount(), 4);
+  pool.Register(step("m"));  // full: the oldest forgotten "a" goes
+  EXPECT_EQ(pool.ToUndoCommandCount(), 4);
+  pool.Undo();
+  pool.Undo();
+  EXPECT_EQ(log, (std::vector<std::string>{"undo m", "undo n"}));
+  EXPECT_EQ(pool.ToRedoCommandCount(), 2);
+  EXPECT_EQ(pool.GetNextUndoCommandInfo(), "b");
+  pool.ForgetActions();  // "n" and "m" are forgotten on the redo side, above nothing
+  EXPECT_EQ(pool.GetNextRedoCommandInfo(), "n");
+  pool.Undo();  // "b" is dropped
+  EXPECT_EQ(pool.GetNextUndoCommandInfo(), "a");
+  pool.Redo();  // "n" is dropped
+  EXPECT_EQ(pool.GetNextRedoCommandInfo(), "m");
+  EXPECT_EQ(pool.ToUndoCommandCount(), 1);
+  EXPECT_EQ(pool.ToRedoCommandCount(), 1);
+  EXPECT_EQ(log.size(), 2u) << "forgotten steps never act";
+  pool.Register(step("z"));  // ends the redo side, forgotten steps too
+  EXPECT_EQ(pool.ToRedoCommandCount(), 0);
+  EXPECT_EQ(pool.GetNextRedoCommandInfo(), "no command");
+  pool.Undo();
+  pool.Undo();
+  EXPECT_EQ(log.back(), "undo z");
+  EXPECT_EQ(pool.ToUndoCommandCount(), 0);
+  EXPECT_EQ(pool.GetNextUndoCommandInfo(), "no command");
+}
+
 }  // namespace
 }  // namespace pomelu

@@ -26,6 +26,9 @@ std::optional<ImportKind> ImportKindOf(const fs::path& path, bool isFolder) {
   for (const char* e : {".gif", ".mp4", ".m4v", ".mov", ".webm", ".mkv", ".avi", ".mpg", ".mpeg",
                         ".ogv", ".flv", ".3gp"})
     if (ext == e) return ImportKind::kPages;
+  // A sound becomes the project's sound track.
+  for (const char* e : {".wav", ".flac", ".ogg", ".oga", ".opus", ".mp3"})
+    if (ext == e) return ImportKind::kSound;
   return std::nullopt;
 }
 

@@ -14,7 +14,7 @@
 namespace pomelu::importing {
 
 // What an entry is brought in as. A sound track is a kind of its own when it comes.
-enum class ImportKind { kPicture, kPages };
+enum class ImportKind { kPicture, kPages, kSound };
 
 struct ImportEntry {
   std::string name;  // a plain file name inside the folder

@@ -19,6 +19,7 @@
 #include "model/notices.h"
 #include "model/onion_skin.h"
 #include "model/page_obj.h"
+#include "model/project_sound.h"
 #include "model/tool_state.h"
 
 namespace engine {
@@ -94,6 +95,8 @@ struct EditorContext {
   std::string projectFileName;
   // The name the user gave the open project (empty: none; the folder's time stamp names it).
   std::string projectName;
+  // The open project's sound (none by default), its settings and what its folder lacks.
+  ProjectSound sound;
   // A play runs / a page is being written: page operations must do nothing meanwhile.
   bool play_flag = false;
   bool isSaveingPage = false;
@@ -128,6 +131,9 @@ struct EditorContext {
   // Returns once every page written in the background is in its files (the page store fills it
   // in): whoever reads the project's pictures from the folder calls it first.
   std::function<void()> finishPageWrites;
+  // True while a page write started in the background has not reached its files (the page store
+  // fills it in): a reader that must not wait in a frame reads the folder once it is false.
+  std::function<bool()> pageWritesPending;
   // What the subsystems' own behaviours call on the façade.
   EditorHooks hooks;
 

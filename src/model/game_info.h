@@ -1,6 +1,5 @@
-// Fixed places of pages and cameras in the scene, file version numbers, the storage root and the
-// shared transparent picture. Constants are compile-time; the rest is made once per editor.
-// Main thread only.
+// Fixed places of pages and cameras in the scene, file version numbers and the storage root.
+// Constants are compile-time; the rest is made once per editor. Main thread only.
 #pragma once
 
 #include <array>
@@ -35,12 +34,12 @@ struct GameInfo {
   // $POMELU_ROOT when set, otherwise $XDG_DATA_HOME/pomelu (~/.local/share/pomelu).
   static std::string DefaultStoreRoot();
 
-  GameInfo(std::string root, int width, int height)
-      : storeRootFile(std::move(root)), color32s(size_t(width) * height) {}
+  // No screen of transparent pixels is kept to start pictures from: a new picture reads as
+  // transparent until pixels are put into it (engine::Texture), which saves a screen's worth of
+  // memory for the whole run.
+  explicit GameInfo(std::string root) : storeRootFile(std::move(root)) {}
   // Where every project folder and the custom colour file lie.
   std::string storeRootFile;
-  // width × height fully transparent pixels, the start content of every picture.
-  std::vector<engine::Color32> color32s;
 };
 
 }  // namespace pomelu

@@ -86,6 +86,10 @@ void DecodePipeline::Join() {
     if (t.joinable()) t.join();
   threads_.clear();
   started_ = 0;
+  // The pictures kept for reuse between the workers and the screen are a play's or an export's
+  // alone: after it they would hold a few screens' worth of memory that nothing needs.
+  std::lock_guard lock(_locker);
+  std::vector<Picture>().swap(spare_);
 }
 
 bool DecodePipeline::TryTake(Picture& out) {

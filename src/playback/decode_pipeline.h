@@ -58,7 +58,7 @@ class DecodePipeline {
   bool onPaper() const { return onPaper_; }
   // Clears play_flag, wakes every worker so that each ends soon, and empties the queue.
   void Stop();
-  // Waits for every worker of the last run to end.
+  // Waits for every worker of the last run to end and lets the pictures kept for reuse go.
   void Join();
 
   // The oldest finished picture, if there is one.

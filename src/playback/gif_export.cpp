@@ -17,9 +17,14 @@
 #include "format/project_files.h"
 #include "gif/gif_encoder.h"
 #include "model/localization.h"
+#include "playback/export_sound.h"
 #include "video/mp4_encoder.h"
 
 namespace pomelu::playback {
+
+static_assert(sound::kRate == video::Mp4Encoder::kSoundRate &&
+                  sound::kChannels == video::Mp4Encoder::kSoundChannels,
+              "the decoded sound is what the MP4 writer takes");
 
 GifExport::~GifExport() {
   {
@@ -115,6 +120,7 @@ engine::Routine GifExport::ExportGifFunc() {
     }
   }
   const std::string path = ExportPath();
+  std::string failKey;  // a refusal the closing tip names (the project's sound)
   if (ok) {
     std::vector<std::string> names;
     for (const auto& page : ctx_.PageList) names.push_back(page->picName);
@@ -126,21 +132,23 @@ engine::Routine GifExport::ExportGifFunc() {
       framesCounted_ = 0;
     }
     encodeError_.clear();
+    encodeErrorKey_.clear();
     // play_flag keeps the page operations, saving and the play button away meanwhile.
     ctx_.play_flag = true;
     EncodingFlag = true;
     // The pictures are read from their files: writes still under way land first, frame by frame.
     if (hooks_.pageWrites) co_await engine::WaitUntil{[this] { return !hooks_.pageWrites(); }};
     if (ctx_.finishPageWrites) ctx_.finishPageWrites();
-    pipeline_.Start(std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName,
-                    std::move(names), ctx_.pixsCnt, true);
+    const std::filesystem::path folder =
+        std::filesystem::path(ctx_.gameInfo->storeRootFile) / ctx_.projectFileName;
+    pipeline_.Start(folder, std::move(names), ctx_.pixsCnt, true);
     if (encoder_.joinable()) encoder_.join();
     encoded_.Clear();
     encodingStarted_ = true;
     fileOpens_ = false;
-    encoder_ = std::thread([this, path, n = int(ctx_.PageList.size()), ms = interval_, k = kind,
-                            task = engine::BackgroundTask("export encoding")]() mutable {
-      _Encode(path, n, ms, k, task);
+    encoder_ = std::thread([this, path, folder, n = int(ctx_.PageList.size()), ms = interval_,
+                            k = kind, task = engine::BackgroundTask("export encoding")]() mutable {
+      _Encode(path, folder, n, ms, k, task);
       // The file must be there and no longer held by the encoder: looked at here, beside the
       // frames.
       for (int attempt = 0; attempt < kOpenAttempts && encodeError_.empty(); ++attempt) {
@@ -167,6 +175,7 @@ engine::Routine GifExport::ExportGifFunc() {
       ok = false;
       lastError = encodeError_;
     }
+    failKey = encodeErrorKey_;
   }
   ctx_.notices->ShowLoading(false);
   if (ok && !fileOpens_) {
@@ -179,9 +188,12 @@ engine::Routine GifExport::ExportGifFunc() {
     ctx_.notices->ShowTip(Localized(ctx_.engine(), kDoneTip, "Exported") + "\n" + path);
   } else {
     engine::Log("export to %s failed: %s", path.c_str(), lastError.c_str());
-    ctx_.notices->ShowTip(kind == ExportKind::kMp4
-                              ? Localized(ctx_.engine(), kFailedVideoTip, "Export failed")
-                              : Localized(ctx_.engine(), kFailedTip, "Export failed"));
+    const char* failed = !failKey.empty()           ? kFailedSoundTip
+                         : kind == ExportKind::kMp4 ? kFailedVideoTip
+                                                    : kFailedTip;
+    std::string tip = Localized(ctx_.engine(), failed, "Export failed");
+    if (!failKey.empty()) tip += "\n" + Localized(ctx_.engine(), failKey.c_str(), failKey);
+    ctx_.notices->ShowTip(tip);
   }
   firstIn = true;
   ctx_.states.Change(State::stop);
@@ -210,7 +222,10 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
     std::optional<video::Mp4Encoder> mp4;
     if (!targets.mp4Path.empty()) {
       mp4.emplace();
-      mp4->Start(targets.mp4Path, w, h, 1000, std::max(intervalMs, 1));
+      const int ms = std::max(intervalMs, 1);
+      if (targets.sound)
+        mp4->SetSound(targets.sound->samples, SoundStartFrame(targets.soundOffsetPages, ms));
+      mp4->Start(targets.mp4Path, w, h, 1000, ms);
     }
     Picture picture;
     for (int i = 0; i < pages; ++i) {
@@ -251,17 +266,32 @@ void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int interval
   }
 }
 
-void GifExport::_Encode(std::string path, int pages, int interval, ExportKind kind,
-                        const engine::BackgroundTask& task) {
+void GifExport::_Encode(std::string path, std::filesystem::path folder, int pages, int interval,
+                        ExportKind kind, const engine::BackgroundTask& task) {
   try {
     ExportTargets targets;
     (kind == ExportKind::kMp4 ? targets.mp4Path : targets.gifPath) = std::move(path);
+    // The video carries the project's sound; one that does not decode fails the export (a video
+    // without its sound would pass for a good one). The GIF has no sound.
+    ExportSound sound;
+    if (kind == ExportKind::kMp4) {
+      sound = LoadExportSound(folder, {});
+      if (sound.present && !sound.clip) {
+        encodeErrorKey_ = sound.errorKey;
+        throw std::runtime_error("the project's sound cannot be used: " + sound.errorKey);
+      }
+      if (sound.clip) {
+        targets.sound = &*sound.clip;
+        targets.soundOffsetPages = sound.offsetPages;
+      }
+    }
     EncodePages(pipeline_, pages, ctx_.ScreenWidth, ctx_.ScreenHeight, interval, targets,
                 [this, pages, &task](int done) {
                   ++framesDone_;
                   if (done < pages) AwaitCounted(done, task);
                 });
   } catch (const std::exception& e) {
+    pipeline_.Stop();  // EncodePages stops it too; a failure before it must as well
     encodeError_ = e.what();
   }
   EncodingFlag = false;

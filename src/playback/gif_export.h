@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@
 #include "model/tool_state.h"
 #include "playback/decode_pipeline.h"
 #include "playback/playback_hooks.h"
+#include "sound/sound.h"
 
 namespace pomelu::playback {
 
@@ -55,6 +57,11 @@ struct ExportTargets {
   std::string gifPath;
   std::string pngDir;
   std::string mp4Path;  // H.264 MP4 at 1000 / intervalMs frames a second
+  // The sound the MP4 carries (the GIF never does), from page index 0 on, which shows at its
+  // sample frame SoundStartFrame(soundOffsetPages, intervalMs). Not owned: alive until
+  // EncodePages returns. Null: no sound.
+  const sound::SoundClip* sound = nullptr;
+  int soundOffsetPages = 0;
 };
 void EncodePages(DecodePipeline& pipeline, int pages, int w, int h, int intervalMs,
                  const ExportTargets& targets, const std::function<void(int)>& onFrame);
@@ -69,6 +76,7 @@ class GifExport : public ToolState {
   static constexpr const char* kDoneTip = "exportDone";
   static constexpr const char* kFailedTip = "exportFailed";
   static constexpr const char* kFailedVideoTip = "exportVideoFailed";
+  static constexpr const char* kFailedSoundTip = "exportSoundFailed";
   // Looks the finished file may take to open (10 ms apart, on the encoding thread) before the
   // export counts as failed instead of waiting for a file that never appears.
   static constexpr int kOpenAttempts = 10;
@@ -103,8 +111,9 @@ class GifExport : public ToolState {
   ExportKind kind = ExportKind::kGif;
 
  private:
-  void _Encode(std::string path, int pages, int interval, ExportKind kind,
-               const engine::BackgroundTask& task);
+  // `folder`: the project's, whose sound an MP4 carries (read here, on the encoding thread).
+  void _Encode(std::string path, std::filesystem::path folder, int pages, int interval,
+               ExportKind kind, const engine::BackgroundTask& task);
   // The frame takes in the count of frames encoded and lets the encoder go on to the next page.
   void ShowNextCount();
   // Encoding thread: waits until frame `done` has been counted on the screen (or the export is
@@ -133,6 +142,7 @@ class GifExport : public ToolState {
   engine::BackgroundHandOver paceHandOver_;
   std::string encodeError_;  // written by the encoding thread before it clears EncodingFlag
   bool fileOpens_ = false;   // the finished file opens: written by the encoding thread, as above
+  std::string encodeErrorKey_;  // the same, a language-table key the tip adds (or empty)
 };
 
 }  // namespace pomelu::playback

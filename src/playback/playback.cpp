@@ -1,12 +1,19 @@
 // Playing the animation; see playback.h. Main thread only.
 #include "playback/playback.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/platform/log.h"
+#include "model/localization.h"
+#include "playback/play_sound.h"
 
 namespace pomelu::playback {
 
 namespace {
+
+// The tip when a play has a sound but no device to play it on.
+constexpr const char* kNoDeviceTip = "soundNoDevice";
 
 constexpr PlaySpeed kSpeeds[] = {{2000, "0.5"}, {1000, "1"}, {500, "2"},   {250, "4"},
                                  {170, "5.9"},  {100, "10"}, {80, "12.5"}, {70, "14.2"},
@@ -32,9 +39,10 @@ std::string Playback::OnPlaySpeedChanged(float value) {
 
 void Playback::Start() {
   if (ctx_.width <= 0 || ctx_.height <= 0) return;
+  // Transparent until a play shows a picture in it: its memory is taken then, not for the whole
+  // run.
   texture2 = std::make_shared<engine::Texture>(ctx_.width, ctx_.height);
   texture2->filterMode = engine::FilterMode::Point;
-  texture2->Fill({0, 0, 0, 0});
   texture2->Apply();
   if (ctx_.rawImagePlayPage) ctx_.rawImagePlayPage->set_texture(texture2);
   if (playCanvas) playCanvas->SetActive(false);
@@ -72,6 +80,8 @@ engine::Routine Playback::DoPlay() {
     co_return;
   }
   starting_ = true;
+  // The sound device opens beside the save, so that the play's first picture finds it ready.
+  if (hooks_.sound && hooks_.sound().samples) ctx_.engine().audio().Prepare();
   if (ctx_.resetView) ctx_.resetView();
   hooks_.save();
   co_await engine::WaitUntil{[this] { return ctx_.gameState.state == State::stop; }};
@@ -115,7 +125,20 @@ void Playback::UpdateFrame() {
     if (picturesShown > 0) {
       firstPicturePending_ = false;
       idx_update = 0;
+      StartSound();
     }
+    ++idx_update;
+    return;
+  }
+  // A device still opening: the sound starts at the picture shown once it is ready. A sound
+  // muted, moved, replaced or removed during the play is heard so from the picture shown on.
+  if (ctx_.play_flag && (soundWaits_ || ctx_.sound.changes != soundChanges_)) {
+    const bool drove = soundDrives_;
+    StartSound();
+    if (drove && !soundDrives_) idx_update = 1;  // the timer's next picture a whole interval on
+  }
+  if (ctx_.play_flag && soundDrives_) {
+    FollowSound();
     ++idx_update;
     return;
   }
@@ -127,6 +150,59 @@ void Playback::UpdateFrame() {
     LoadPageForPlay();
   }
   ++idx_update;
+}
+
+void Playback::StartSound() {
+  if (soundDrives_) ctx_.engine().audio().Stop();
+  soundDrives_ = soundWaits_ = false;
+  soundChanges_ = ctx_.sound.changes;
+  PlaySound sound = hooks_.sound ? hooks_.sound() : PlaySound{};
+  if (!sound.samples || ctx_.PageList.empty()) return;
+  engine::AudioOutput& audio = ctx_.engine().audio();
+  if (!audio.prepared()) {
+    soundWaits_ = true;
+    return;
+  }
+  if (!audio.Open()) {
+    if (!noDeviceTold_) ctx_.notices->ShowTip(TextOf(ctx_.engine(), kNoDeviceTip));
+    noDeviceTold_ = true;
+    return;
+  }
+  soundInterval_ = interval;
+  soundPicture_ = std::max(0, picturesShown - 1);
+  SoundTimeline t;
+  t.pageCount = int64_t(ctx_.PageList.size());
+  t.firstPage = soundPicture_ % t.pageCount;
+  t.framesPerPage = FramesPerPage(std::max(interval, 1));
+  t.offsetPages = sound.offsetPages;
+  audio.Play(std::make_shared<PlaySoundSource>(std::move(sound.samples), t));
+  soundDrives_ = true;
+}
+
+void Playback::FollowSound() {
+  // A new speed lays the sound out again from the picture shown now.
+  if (interval != soundInterval_) {
+    StartSound();
+    if (!soundDrives_) return;
+  }
+  const int64_t heard = ctx_.engine().audio().HeardFrames();
+  const int64_t due = soundPicture_ + heard / FramesPerPage(std::max(interval, 1));
+  // Pictures that are already past are passed over; only the one due is uploaded.
+  for (int64_t shown = picturesShown - 1; shown < due; ++shown)
+    if (!TakePicture(shown + 1 == due)) break;
+}
+
+bool Playback::TakePicture(bool show) {
+  if (show) {
+    const int before = picturesShown;
+    LoadPageForPlay();
+    return picturesShown != before;
+  }
+  Picture picture;
+  if (!pipeline_.TryTake(picture)) return false;
+  pipeline_.Recycle(std::move(picture));
+  ++picturesShown;
+  return true;
 }
 
 void Playback::LoadPageForPlay() {
@@ -150,12 +226,16 @@ engine::Routine Playback::StopPlay() {
   ShowPlayCanvas(false);
   ctx_.host->CancelInvoke(kTimer);
   firstPicturePending_ = false;
+  if (soundDrives_) ctx_.engine().audio().Stop();
+  soundDrives_ = soundWaits_ = false;
   pipeline_.Stop();
   ctx_.play_flag = false;
   ctx_.states.Change(State::stop);
   // The current page comes back only once no worker can still read or write.
   co_await engine::WaitUntil{[this] { return pipeline_.RunningWorkers() == 0; }};
   pipeline_.Join();
+  // The last picture shown is hidden now; the next play shows its own first.
+  if (texture2) texture2->ReleasePixels(), texture2->Apply();
   hooks_.showPage();
   stopping_ = false;
 }

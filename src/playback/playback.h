@@ -5,6 +5,14 @@
 // shows the current page again once every worker has ended. Also the play-speed table and the
 // record button's flag.
 //
+// A project with a sound (not muted) plays it from the play's first picture on, through the
+// engine's sound device, and the device's clock then decides the picture: at each tick the page
+// due is the one at the sound's time, so pictures and sound never drift apart at any speed (a
+// picture decoded too late to be seen is passed over rather than make every later one late). A
+// change of speed, or of the sound itself (muted, moved, replaced, removed), starts it again at
+// the page shown. Without a sound, or muted, or when
+// no device opens (said once in a tip), the ticks count the interval as they always have.
+//
 // The interface follows this object: `playShown` (the play canvas is up) hides the controls of
 // the play-hidden set, the tool state play puts the speed button into the tool slot, and the play
 // button shows "stop" while `playShown`. Main thread only; the workers are the pipeline's.
@@ -70,14 +78,24 @@ class Playback {
   bool playShown = false;          // the play canvas is up
   std::shared_ptr<engine::Texture> texture2;
   engine::SceneObject* playCanvas = nullptr;  // holds ctx.rawImagePlayPage
-  // Pictures shown since the play began (for tests and the frame-time log).
+  // Pictures taken from the queue since the play began, passed over or shown (for tests and
+  // the frame-time log): picture k is of page k mod the page count.
   int picturesShown = 0;
+  // The sound's clock decides the pictures of the play under way.
+  bool soundDrives() const { return soundDrives_; }
 
  private:
   engine::Routine StopPlay();
   // Waits until page i is away or its store failed; false on failure.
   engine::Routine StorePage(int i, bool* ok);
   void ShowPlayCanvas(bool show);
+  // Starts the sound at the picture shown now, when the project has one to play.
+  void StartSound();
+  // A tick of a play the sound's clock decides.
+  void FollowSound();
+  // Takes the next picture off the queue; shows it when `show`, else passes over it. False when
+  // none is decoded yet.
+  bool TakePicture(bool show);
 
   EditorContext& ctx_;
   DecodePipeline& pipeline_;
@@ -86,6 +104,12 @@ class Playback {
   bool stopping_ = false;
   // The play has shown no picture yet: every tick looks for the first one.
   bool firstPicturePending_ = false;
+  bool soundDrives_ = false;
+  bool soundWaits_ = false;    // for the device to finish opening
+  uint64_t soundChanges_ = 0;  // the project's sound as the play took it
+  int soundInterval_ = 0;      // the interval the sound was started at
+  int64_t soundPicture_ = 0;   // the picture shown when the sound was started
+  bool noDeviceTold_ = false;  // the tip that no sound device opened was shown in this run
 };
 
 }  // namespace pomelu::playback

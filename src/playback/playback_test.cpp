@@ -15,11 +15,12 @@
 #include "app/test_support.h"
 #include "engine/platform/atomic_file.h"
 #include "engine/render/renderer.h"
+#include "engine/testing/tone_wav.h"
 #include "format/picture_bytes.h"
-#include "video/mp4_reader.h"
 #include "gif/gif_decoder.h"
 #include "ui/play_controls.h"
 #include "ui/ui_manager.h"
+#include "video/mp4_reader.h"
 
 namespace pomelu {
 namespace {
@@ -425,6 +426,48 @@ TEST(GifExportScene, TheVideoChoiceWritesAnMp4AtThePlaySpeedAndFailsLikeTheGif) 
   EXPECT_TRUE(
       testing::TipReads(*ed, testing::TableText(*ed, playback::GifExport::kFailedVideoTip)));
   EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
+}
+
+// The video carries the sound in the project's folder, from the page its offset names; the GIF
+// never looks at it; a sound that no longer decodes fails the video with a tip that says why.
+TEST(GifExportScene, TheVideoCarriesTheProjectsSoundAndTheGifIgnoresIt) {
+  auto ed = WithPages(3);
+  Painter& p = ed->painter();
+  Inside(p).playback.interval = 500;  // 1.5 s of video
+  ASSERT_TRUE(Export(*ed));           // the pages are stored: the folder is there
+  const fs::path folder = Inside(p).store.ProjectFolder();
+  engine::testing::WriteToneWav(folder / "sound.track", 2.0);
+  std::ofstream(folder / "sound.info") << "offset 1\nmuted 1\n";
+  Inside(p).exporter.kind = playback::ExportKind::kMp4;
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_EQ(Inside(p).exporter.lastError, "");
+  const fs::path file = ed->root.path() / (Inside(p).ctx.projectFileName + ".mp4");
+  const video::DecodedSound d = video::ReadSoundStream(file.string());
+  ASSERT_TRUE(d.present);
+  EXPECT_EQ(d.codec, "aac");
+  EXPECT_EQ(d.rate, 48000);
+  EXPECT_EQ(d.channels, 2);
+  // Half a second of silence (one page), then the sound to the end of the video.
+  EXPECT_NEAR(double(d.samples.size() / 2) / d.rate, 1.5, 0.03);
+  size_t loud = 0;
+  while (loud < d.samples.size() && std::abs(d.samples[loud]) < 3000) ++loud;
+  EXPECT_NEAR(double(loud / 2) / d.rate, 0.5, 0.01);
+  EXPECT_EQ(video::ReadVideoFile(file.string()).frames.size(), 3u);
+
+  std::ofstream(folder / "sound.track") << "no longer a sound";
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_NE(Inside(p).exporter.lastError, "");
+  EXPECT_FALSE(Inside(p).ctx.play_flag);
+  EXPECT_EQ(ed->state(), State::stop);
+  EXPECT_TRUE(testing::TipReads(*ed, testing::TableText(*ed, playback::GifExport::kFailedSoundTip) +
+                                         "\n" + testing::TableText(*ed, "soundUnreadable")));
+  EXPECT_FALSE(Inside(p).ctx.currentPage->isEmpty);
+
+  Inside(p).exporter.kind = playback::ExportKind::kGif;
+  ASSERT_TRUE(Export(*ed));
+  EXPECT_EQ(Inside(p).exporter.lastError, "");
+  EXPECT_EQ(ReadGif(ed->root.path() / (Inside(p).ctx.projectFileName + ".gif")).frames().size(),
+            3u);
 }
 
 TEST(GifExportScene, AShortPressExportsTheGifAndHoldingOffersTheVideo) {

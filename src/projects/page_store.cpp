@@ -227,21 +227,33 @@ class QuarterWriters {
 
 // The thumbnail PNG of a picture. Only the rows the bilinear sampling reads (two per thumbnail
 // row, with a row to spare on either side) are turned into straight pixels; the rest of the
-// picture is never looked at.
+// picture is never looked at. The picture-sized buffer is mapped on its own: only the rows
+// written become resident, and all of it goes back to the system at the end (the write thread's
+// heap would otherwise keep a screen's worth for the rest of the run).
 std::vector<uint8_t> ThumbnailPng(const SurfacePixels& src) {
-  std::vector<engine::Color32> pixels(size_t(src.width) * src.height);
+  struct Rows {
+    explicit Rows(size_t n) : n(n), data(alloc.allocate(n)) {
+      // A fresh mapping reads as zero; a small block from the heap is cleared.
+      if (n * sizeof(engine::Color32) < engine::BigBlockAllocator<engine::Color32>::kMapFrom)
+        std::memset(static_cast<void*>(data), 0, n * sizeof(engine::Color32));
+    }
+    ~Rows() { alloc.deallocate(data, n); }
+    engine::BigBlockAllocator<engine::Color32> alloc;
+    size_t n;
+    engine::Color32* data;
+  } pixels(size_t(src.width) * src.height);
   std::vector<bool> converted(src.height, false);
   std::vector<uint32_t> scratch;
   for (int y = 0; y < kThumbnailHeight; ++y) {
     const int y0 = int(double(y) * src.height / kThumbnailHeight);
     for (int r = std::max(y0 - 1, 0); r <= std::min(y0 + 2, src.height - 1); ++r) {
       if (converted[r]) continue;
-      ReadStraightRows(src, r, 1, pixels.data() + size_t(r) * src.width, scratch);
+      ReadStraightRows(src, r, 1, pixels.data + size_t(r) * src.width, scratch);
       converted[r] = true;
     }
   }
-  const auto scaled =
-      ScaleTexture(pixels, src.width, src.height, kThumbnailWidth, kThumbnailHeight);
+  const auto scaled = ScaleTexture({pixels.data, pixels.n}, src.width, src.height,
+                                   kThumbnailWidth, kThumbnailHeight);
   return EncodePng(scaled, kThumbnailWidth, kThumbnailHeight);
 }
 
@@ -422,11 +434,13 @@ class PageStore::BackgroundWrite {
 
 PageStore::PageStore(EditorContext& ctx) : ctx_(ctx) {
   ctx_.finishPageWrites = [this] { FinishWrites(); };
+  ctx_.pageWritesPending = [this] { return background_ != nullptr; };
 }
 
 PageStore::~PageStore() {
   if (background_) background_->Join();
   ctx_.finishPageWrites = nullptr;
+  ctx_.pageWritesPending = nullptr;
 }
 
 bool PageStore::writing() const {

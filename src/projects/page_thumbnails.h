@@ -12,6 +12,7 @@
 // request and result and is joined before the thumbnails go.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,9 +29,14 @@ class PageThumbnails {
  public:
   // A thumbnail is the page shrunk this many times each way.
   static constexpr int kShrink = 16;
-  // At most this many are kept (about 18 MB at 1080 × 2160); making one more lets the one used
-  // longest ago go, so that scrolling through 10,000 pages does not keep them all.
-  size_t maxKept = 512;
+  // At most this many are kept (36 KB each at 1080 × 2160); making one more lets the one used
+  // longest ago go, so that scrolling through 10,000 pages does not keep them all. The strip
+  // sets it from how many it shows at once (FitTo); until then, a strip's worth at the
+  // narrowest thumbnails.
+  size_t maxKept = 3 * 9;
+  // Keeps what a strip showing `shownAtOnce` thumbnails needs: those in view and a view's worth
+  // on either side, so that scrolling back and forth a little reads no page again.
+  void FitTo(int shownAtOnce) { maxKept = 3 * size_t(std::max(1, shownAtOnce)); }
 
   PageThumbnails(EditorContext& ctx, PageStore& store) : ctx_(ctx), store_(store) {}
 

@@ -33,6 +33,7 @@ constexpr const char* kLinkSaveTip = "saveLinked";
 constexpr const char* kDamagedTip = "openDamaged";
 constexpr const char* kPartlyDamagedTip = "openPartlyDamaged";
 constexpr const char* kOldReleaseQuestion = "isOldRelease";
+constexpr const char* kSoundUnreadTip = "soundOpenFailed";
 }  // namespace
 
 void ProjectIo::ShowTip(const std::string& text) {
@@ -78,6 +79,7 @@ engine::Routine ProjectIo::SaveProjectFunc() {
   // job's thread is joined before they go.
   bool linked = false, ok = false;
   std::string keptList;
+  uint64_t soundChanges = 0;  // the sound as the save wrote it
   engine::BackgroundJob files("saving the project");
   // Page writes still under way finish first: leftovers are looked for in a quiet folder. A
   // project being deleted is gone from the list before this save rewrites it.
@@ -134,10 +136,19 @@ engine::Routine ProjectIo::SaveProjectFunc() {
       keep.insert(rec.picName);
       keep.insert(rec.layerPicNames.begin(), rec.layerPicNames.end());
     }
+    // The sound's files are written only when they differ from the project's sound: a
+    // sound.track that did not decode at the opening stays as it was.
+    const bool soundUnsaved = ctx_.sound.unsaved;
+    soundChanges = ctx_.sound.changes;
     files.Start(
-        [&ok, &keptList, root, folder, keep = std::move(keep), bytes = WriteProjectTable(table)] {
+        [&ok, &keptList, root, folder, keep = std::move(keep), bytes = WriteProjectTable(table),
+         soundUnsaved, sound = SoundFilesOf(ctx_.sound)] {
           ok = !engine::WriteFileAtomic(root / folder / "projectInfo.data", bytes);
           if (!ok) return;
+          if (soundUnsaved && !WriteSoundFiles(root / folder, sound)) {
+            ok = false;
+            return;
+          }
           RemovePicturesNotIn(root / folder, keep);
           RegisterStatus st = RegisterProject(root, folder, &keptList);
           ok = st != RegisterStatus::kIoError && st != RegisterStatus::kRefused;
@@ -146,6 +157,11 @@ engine::Routine ProjectIo::SaveProjectFunc() {
     files.Join();
   }
   ctx_.notices->ShowLoading(false);
+  // The folder holds the sound now, unless it changed while the save ran.
+  if (ok && ctx_.sound.changes == soundChanges) {
+    ctx_.sound.unsaved = false;
+    ctx_.sound.unsavedTrack.reset();
+  }
   if (ok && !keptList.empty())
     // The other projects' entries can be recovered from the kept copy.
     ShowTip(WithValue(TextOf(ctx_.engine(), kListKeptTip), "file", keptList));
@@ -189,6 +205,7 @@ void ProjectIo::LoadSaveFile(const std::string& filename, int mainVersion, int s
 struct ProjectIo::Found {
   bool plain = false, linked = false, hasTable = false;
   TableReadResult read;
+  SoundFilesRead sound;
 };
 
 namespace {
@@ -211,6 +228,7 @@ void FindProject(const std::filesystem::path& root, const std::string& filename,
     f.read.error = TableError::kTruncated;
   else
     f.read = ReadProjectTable(bytes);
+  f.sound = ReadSoundFiles(root / filename);
 }
 
 // Adds the picture names of pages [from, to) of `table` to `names`.
@@ -256,6 +274,8 @@ void ProjectIo::ShowPages(const std::string& filename, const std::string& name,
                           std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
   ctx_.projectFileName = filename;
   ctx_.projectName = name;
+  // Another project: the sound of the one open goes with its pages.
+  ctx_.sound.Clear();
   pages_.ClearAllPages();
   ctx_.pictureNames = std::move(names);
   ctx_.PageList = std::move(pages);
@@ -291,8 +311,13 @@ engine::Routine ProjectIo::ShowTableOffFrame(std::string filename, ProjectTable 
 void ProjectIo::TakeOpenedPages(const std::string& filename, const Found& found,
                                 std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
   ShowPages(filename, found.read.table.name, std::move(pages), std::move(names));
+  ctx_.sound.clip = found.sound.clip;
+  ctx_.sound.info = found.sound.info;
+  ++ctx_.sound.changes;
   if (!found.read.ok() && found.read.error != TableError::kTrailingBytes)
     ShowTipOf(kPartlyDamagedTip);
+  else if (found.sound.present && !found.sound.clip)
+    ShowTipOf(kSoundUnreadTip);
   ctx_.notices->HideWindow("Win_Open");
   if (opened) opened(found.read.table);
 }

@@ -102,6 +102,7 @@ bool ProjectSession::HasUnsavedWork() const {
   if (discarded_) return false;
   if (recovered_ || store_.contentStores != baselineStores_) return true;
   if (ctx_.projectName != baselineName_) return true;
+  if (ctx_.sound.unsaved) return true;
   for (const auto& p : ctx_.PageList)
     if (!p->isEmpty && p->isUpdate && DrawnOn(*p)) return true;
   const std::vector<std::string> names = PageNames();
@@ -227,6 +228,8 @@ engine::Routine ProjectSession::BringBackOffFrame(ProjectJournal journal) {
   recovered_ = true;
   journalFolder_ = journal.folder;
   WriteJournal();
+  // The sound the last save kept comes back with the pages.
+  if (readFolderSound) readFolderSound(journal.folder);
 }
 
 void ProjectSession::SetAside(const ProjectJournal& journal) {
@@ -384,6 +387,7 @@ engine::Routine ProjectSession::StartNewProject() {
   pages_.ClearAllPages();
   ctx_.pictureNames.Clear();
   ctx_.projectName.clear();
+  ctx_.sound.Clear();
   // Without a name (the root cannot be looked at), the first page store tries again.
   ctx_.projectFileName = ec ? std::string() : name;
   if (ec)

@@ -66,6 +66,8 @@ class ProjectSession {
   // The work of `journal` becomes the open project (OK of the start's question). Its folder is
   // looked at and its shown pages read beside the frames, behind the loading indicator.
   void BringBack(const ProjectJournal& journal);
+  // After BringBack: reads the sound the folder `folder` holds (the façade fills it in).
+  std::function<void(const std::string& folder)> readFolderSound;
   // The journal is renamed aside, never offered again; a project no save had kept gets its
   // table and list entry from it, so that the open window lists it (cancel of the question).
   // The files are worked on beside the frames, behind the loading indicator.

@@ -20,6 +20,7 @@
 #include "ui/panel_icons.h"
 #include "ui/paper_frame.h"
 #include "ui/pen_windows.h"
+#include "ui/sound_window.h"
 #include "ui/play_controls.h"
 #include "ui/selection_ui.h"
 #include "ui/shape_window.h"
@@ -74,6 +75,8 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   BuildOnionButton(b, morePanel);
   SceneObject* winImport = BuildImportWindow(b);
   BuildImportButton(b, morePanel);
+  SceneObject* winSound = BuildSoundWindow(b);
+  BuildSoundButton(b, morePanel->Find("Panel_pageOps"));
   SceneObject* winText = BuildTextWindow(b);
   SceneObject* winRename = BuildRenameWindow(b);
   SceneObject* tutorialRoot = BuildTutorial(b);
@@ -115,6 +118,7 @@ UIManager* BuildEditorInterface(engine::Engine& e, const InterfaceRoots& roots, 
   ui->panels = {morePanel};
   ui->windows.push_back(winText);
   ui->windows.push_back(winOnion);
+  ui->windows.push_back(winSound);
   ui->windows.push_back(winRename);
   ui->windows.push_back(winImport);
   LabelMorePanel(b, morePanel);

@@ -61,7 +61,7 @@ class ImportWindowLook : public engine::Behaviour {
   engine::Text* pageLabel = nullptr;
   engine::Button* pageUp = nullptr;
   engine::Button* pageDown = nullptr;
-  std::string pictureText, pagesText, emptyText, failedText;
+  std::string pictureText, pagesText, soundText, emptyText, failedText;
   float nameWidth = 0, emptyWidth = 0, emptyFontSize = 0;
   int page = 0;
 
@@ -92,7 +92,8 @@ class ImportWindowLook : public engine::Behaviour {
       const importing::ImportEntry& e = list.entries[at];
       names[size_t(i)]->set_text(Shortened(e.name));
       kinds[size_t(i)]->set_text(e.kind == importing::ImportKind::kPicture ? pictureText
-                                                                           : pagesText);
+                                 : e.kind == importing::ImportKind::kPages ? pagesText
+                                                                           : soundText);
     }
     const bool nothing = !list.listing && list.entries.empty();
     if (nothing) {
@@ -150,9 +151,10 @@ SceneObject* BuildImportWindow(const InterfaceBuild& b) {
   look->painter = p;
   look->pictureText = Localized(b.engine, "importKindPicture", "Picture");
   look->pagesText = Localized(b.engine, "importKindPages", "Pages");
+  look->soundText = Localized(b.engine, "importKindSound", "Sound");
   look->emptyText = Localized(b.engine, "importFolderEmpty",
-                              "Put pictures, GIFs, clips or folders of numbered PNGs in this "
-                              "folder to import them:{path}");
+                              "Put pictures, GIFs, clips, folders of numbered PNGs or sounds in "
+                              "this folder to import them:{path}");
   look->failedText =
       Localized(b.engine, "importFolderFailed", "The import folder cannot be read:{path}");
 

@@ -117,6 +117,7 @@ TEST(ImportWindow, RowsNameTheirKindsAndATapImportsAsThatKind) {
     WritePng(folder / "c_walk" / "walk1.png", {0, 255, 0, 255});
     WritePng(folder / "c_walk" / "walk2.png", {0, 0, 255, 255});
     fs::copy_file(POMELU_IMPORT_DATA_DIR "/three_colours.mp4", folder / "a_clip.mp4");
+    fs::copy_file(POMELU_SOUND_DATA_DIR "/tone.mp3", folder / "f_tone.mp3");
     // Not importable: a text, a folder without numbered PNGs, a link, a hidden file.
     std::ofstream(folder / "notes.txt") << "x";
     fs::create_directory(folder / "d_empty");
@@ -124,15 +125,16 @@ TEST(ImportWindow, RowsNameTheirKindsAndATapImportsAsThatKind) {
     WritePng(folder / ".hidden.png", {1, 1, 1, 255});
     OpenWindow(ed);
     const std::string picture = testing::TableText(ed, "importKindPicture"),
-                      pages = testing::TableText(ed, "importKindPages");
+                      pages = testing::TableText(ed, "importKindPages"),
+                      sound = testing::TableText(ed, "importKindSound");
     const std::pair<const char*, std::string> want[] = {
-        {"a_clip.mp4", pages}, {"b_red.png", picture}, {"c_walk", pages}};
-    for (int i = 0; i < 3; ++i) {
+        {"a_clip.mp4", pages}, {"b_red.png", picture}, {"c_walk", pages}, {"f_tone.mp3", sound}};
+    for (int i = 0; i < 4; ++i) {
       const std::string row = "Win_Import/ImportItem_" + std::to_string(i);
       EXPECT_EQ(TextOf(ed, row + "/Text_Name"), want[i].first);
       EXPECT_EQ(TextOf(ed, row + "/Text_Kind"), want[i].second);
     }
-    EXPECT_FALSE(Obj(ed, "Win_Import/ImportItem_3"));
+    EXPECT_FALSE(Obj(ed, "Win_Import/ImportItem_4"));
     EXPECT_FALSE(Obj(ed, "Win_Import/Text_ImportEmpty"));
     EXPECT_FALSE(Obj(ed, "Win_Import/Pager"));
     CheckOnCard(ed);
@@ -152,6 +154,12 @@ TEST(ImportWindow, RowsNameTheirKindsAndATapImportsAsThatKind) {
     ASSERT_TRUE(ed.driver->Tap("msg_box_ex(Clone)/Btn_Ok"));
     ed.driver->Frame(3);
     EXPECT_EQ(ctx.PageList.size(), 3u);
+    // The sound: the project's sound track.
+    EXPECT_FALSE(ed.painter().soundView().has());
+    OpenWindow(ed);
+    ASSERT_TRUE(ed.driver->Tap("Win_Import/ImportItem_3"));
+    ed.driver->Frame(3);
+    EXPECT_TRUE(ed.painter().soundView().has());
   }
 }
 

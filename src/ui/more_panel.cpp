@@ -27,6 +27,7 @@ constexpr PanelLabel kLabels[] = {
     {"Btn_Cpy", "copyLayer"},  // "pasteLayer" while a layer waits to be pasted
     {"Btn_Export", "export"},
     {"Btn_Import", "import"},
+    {"Btn_Sound", "sound"},
     {"Btn_Onion", "onion"},
     {"Btn_PageStrip", "pageStrip"},
     {"Btn_Help", "help"},

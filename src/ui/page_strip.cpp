@@ -21,6 +21,7 @@ constexpr float kGap = 14;
 constexpr float kFrame = 4;  // the highlight's width around the current page's picture
 
 constexpr float kCarriedRise = 24;  // how far a carried picture stands above the row
+constexpr float kBandHeight = 36;   // the waveform band under the page numbers
 
 // The bar's touches: a tap jumps, a drag scrolls, a long press (or a drag up) on a thumbnail
 // carries its page. A drag that ends over the bar is no tap.
@@ -276,6 +277,7 @@ void PageStrip::LateUpdate() {
     return;
   }
   TryPendingMove();
+  FollowSound();
   const size_t pages = size_t(pv.count());
   const int cur = pv.current();
   layout.pages = int(pages);
@@ -305,7 +307,8 @@ void PageStrip::Place() {
       continue;
     }
     auto* rt = s.object->GetComponent<engine::RectTransform>();
-    const Vec2 at{place * layout.slot - layout.offset + slotGap / 2, slotRise};
+    const float lift = bandShown ? bandHeight / 2 : 0;  // the band takes the bar's grown bottom
+    const Vec2 at{place * layout.slot - layout.offset + slotGap / 2, slotRise + lift};
     if (rt->anchoredPosition().x != at.x || rt->anchoredPosition().y != at.y)
       rt->set_anchoredPosition(at);
     // A thumbnail is fresh while its page has not changed since it was made; a stale one shows
@@ -326,7 +329,38 @@ void PageStrip::Place() {
       }
       s.page = page, s.current = current;
     }
+    if (bandShown) DrawWave(s, page);
   }
+}
+
+void PageStrip::FollowSound() {
+  const SoundView& sv = painter->soundView();
+  const bool band = sv.has();
+  if (band != bandShown) {
+    bandShown = band;
+    auto* rt = bar->GetComponent<engine::RectTransform>();
+    rt->set_sizeDelta({rt->sizeDelta().x, barHeight + (band ? bandHeight : 0)});
+    for (Slot& s : slots)
+      if (s.wave) s.wave->gameObject().SetActive(band);
+  }
+  WaveformPeaks::Key key;
+  std::shared_ptr<const sound::SoundClip> clip = sv.clip();
+  if (band) {
+    key.clip = clip.get();
+    key.pages = painter->pageView().count();
+    key.intervalMs = painter->playView().interval();
+    key.offsetPages = sv.offsetPages();
+    key.bins = slots.empty() || !slots[0].waveTex ? 0 : slots[0].waveTex->width();
+  }
+  peaks.Follow(std::move(clip), key);
+}
+
+void PageStrip::DrawWave(Slot& s, int page) {
+  if (!s.waveTex || (s.wavePage == page && s.waveVersion == peaks.version())) return;
+  s.wavePage = page;
+  s.waveVersion = peaks.version();
+  DrawWaveform(*s.waveTex, peaks.Page(page), peaks.bins(), style::kInkMuted.ToColor32());
+  s.wave->SetDirty();
 }
 
 void PageStrip::PlaceCarried() {
@@ -365,6 +399,8 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
   const float numberH = s(kNumberHeight);
   const float barH = thumbH + numberH + 2 * s(kPadding);
   SceneObject* bar = MakeBar(host, "Panel_PageStrip", Edge::Bottom, barH / s(1), s);
+  // Odd, so that the band has one middle row.
+  const float bandH = 2 * std::max(2.0f, std::floor(s(kBandHeight) / 2)) + 1;
   bar->GetComponent<engine::RectTransform>()->set_anchoredPosition({0, s(style::kBottomBarHeight)});
   // Opaque: the canvas never shows through the row of pages.
   bar->GetComponent<engine::Image>()->set_color({style::kBar.r, style::kBar.g, style::kBar.b, 1});
@@ -379,6 +415,8 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
   strip->layout.view = screenW;
   strip->layout.gap = strip->slotGap;
   strip->carriedRise = s(kCarriedRise);
+  strip->barHeight = bar->GetComponent<engine::RectTransform>()->sizeDelta().y;
+  strip->bandHeight = bandH;
   auto makeSlot = [&] {
     PageStrip::Slot slot;
     slot.object = MakeUI(scene, "Slot", bar);
@@ -403,8 +441,25 @@ PageStrip* BuildPageStrip(const InterfaceBuild& b) {
     slot.number->raycastTarget = false;
     return slot;
   };
+  // A slot's waveform band under its number, as wide as its picture (shown with a sound).
+  const int waveW = std::max(1, int(std::round(thumbW - 2 * f)));
+  auto addWave = [&](PageStrip::Slot& slot) {
+    SceneObject* wave = MakeUI(scene, "Waveform", slot.object);
+    wave->GetComponent<engine::RectTransform>()->Place({0.5f, 0}, {0.5f, 1}, {0, -numberH},
+                                                       {float(waveW), bandH});
+    slot.wave = wave->AddComponent<engine::RawImage>();
+    slot.wave->raycastTarget = false;
+    slot.waveTex = std::make_shared<engine::Texture>(waveW, int(bandH));
+    slot.waveTex->filterMode = engine::FilterMode::Point;
+    slot.wave->set_texture(slot.waveTex);
+    wave->SetActive(false);
+  };
   const int pool = strip->layout.Capacity();
-  for (int k = 0; k < pool; ++k) strip->slots.push_back(makeSlot());
+  for (int k = 0; k < pool; ++k) {
+    strip->slots.push_back(makeSlot());
+    addWave(strip->slots.back());
+  }
+  b.painter.FitThumbnailsTo(pool);
   // Made last, so that it is drawn over the row.
   strip->carried = makeSlot();
   strip->carried.object->set_name("CarriedPage");

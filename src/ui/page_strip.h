@@ -7,13 +7,17 @@
 // the current page stays current).
 // Only the places on screen have interface objects: a fixed pool of slots is moved along and
 // given the pages that fall into view, so that a project of 10,000 pages costs a frame no more
-// than one of 10. Shown while the "PageStrip" preference is on and no play runs. Main thread only.
+// than one of 10. Shown while the "PageStrip" preference is on and no play runs. A project with a
+// sound gets a thin waveform band under the page numbers (the bar grows by it): each page's
+// loudness under its own thumbnail, scrolling with it, from peaks worked out off the main thread
+// (waveform_band.h) and kept as one small picture a slot. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "ui/interface_build.h"
+#include "ui/waveform_band.h"
 
 namespace pomelu {
 
@@ -57,12 +61,21 @@ class PageStrip : public engine::Behaviour {
     engine::Text* number = nullptr;  // the page number under the picture
     int page = -2;                   // the page it shows now; -1 none
     bool current = false;
+    // The page's waveform under its number, drawn again only for another page or other peaks.
+    engine::RawImage* wave = nullptr;
+    std::shared_ptr<engine::Texture> waveTex;
+    int wavePage = -2;
+    uint64_t waveVersion = 0;
   };
   std::vector<Slot> slots;
   PageStripLayout layout;
   float slotGap = 0;
   float slotRise = 0;  // the pictures stand this much above the middle, their numbers under them
   float carriedRise = 0;  // a carried picture stands this much higher
+  float barHeight = 0;    // without the waveform band
+  float bandHeight = 0;   // the waveform band's
+  bool bandShown = false;
+  WaveformPeaks peaks;
 
   // A press held this long without moving lifts the page under it.
   static constexpr double kHoldSeconds = 0.4;
@@ -115,6 +128,9 @@ class PageStrip : public engine::Behaviour {
  private:
   void Place();
   void PlaceCarried();
+  // Shows or hides the waveform band with the project's sound, and follows its peaks.
+  void FollowSound();
+  void DrawWave(Slot& s, int page);
   // A drop refused while a page is written is made as soon as the write ends.
   struct Move {
     int from = -1, to = -1;

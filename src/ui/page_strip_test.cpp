@@ -249,6 +249,19 @@ TEST(PageStrip, ThumbnailsComeFromTheStoredPicturesAndAreKept) {
   EXPECT_NE(thumbs.Find(0), nullptr);
   EXPECT_EQ(thumbs.Find(1), nullptr);
   EXPECT_NE(thumbs.Find(2), nullptr);
+  // One that had to go is made again from its page's files, as it was.
+  const std::vector<engine::Color32> stored = thumbs.Find(0)->pixels();
+  thumbs.Find(2);
+  thumbs.Make(1);
+  ed.driver->Frame();
+  ASSERT_NE(thumbs.Make(1), nullptr);
+  ASSERT_EQ(thumbs.Find(0), nullptr) << "page 0's thumbnail was the one used longest ago";
+  EXPECT_EQ(thumbs.Make(0), nullptr);
+  ed.driver->Frame();
+  std::shared_ptr<engine::Texture> again = thumbs.Make(0);
+  ASSERT_NE(again, nullptr);
+  expectRed(again);
+  EXPECT_EQ(again->pixels(), stored);
 }
 
 // The current page's thumbnail follows the page's changes, also those that leave the number of

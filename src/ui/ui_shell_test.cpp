@@ -63,12 +63,12 @@ TEST(UiShell, InterfaceExistsWithItsNamesAndStartsQuiet) {
   for (const char* name :
        {"Btn_EraseSize", "Btn_PlaySpeed", "Win_PlaySpeed", "Win_Export", "Win_Menu", "Win_PenColor",
         "Win_EraseSize", "Win_ShapeTool", "Win_Open", "Win_TextInput", "Win_Onion", "Win_Rename",
-        "Win_Import", "Text_tip", "ImageLoading", "Panel_botom_container", "Panel_msg"})
+        "Win_Import", "Win_Sound", "Text_tip", "ImageLoading", "Panel_botom_container", "Panel_msg"})
     EXPECT_FALSE(Shown(ed, name)) << name;
   EXPECT_EQ(Obj(ed, "Text_PageNum")->parent(), Obj(ed, "TopBar"));
   EXPECT_EQ(Obj(ed, "TopBar")->parent(), &ed.scene.container->gameObject());
   EXPECT_EQ(ModeIcon(ed)->resourcePath(), "Img/UI/erase");
-  EXPECT_EQ(Ui(ed).windowsDic.size(), 13u);  // with Win_Export, Win_Onion, Win_Rename, Win_Import
+  EXPECT_EQ(Ui(ed).windowsDic.size(), 14u);  // with Win_Export, Win_Onion, Win_Rename, Win_Import, Win_Sound
   EXPECT_TRUE(Ui(ed).MsgIsClosed());
 }
 

@@ -1,6 +1,7 @@
 // The H.264 MP4 writer; see mp4_encoder.h.
 #include "video/mp4_encoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -47,6 +49,7 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
 }
 
 constexpr int kIoBuffer = 1 << 16;
+constexpr int64_t kSoundBitRate = 128000;
 
 }  // namespace
 
@@ -63,8 +66,20 @@ struct Mp4Encoder::State {
   AVPacket* packet = nullptr;
   SwsContext* sws = nullptr;
   std::vector<uint8_t> topRows;
+  AVRational rate{};
+
+  // The sound (none when audioCodec is null): its samples, the sample frame of them at the first
+  // picture, how many sample frames the stream has been sent and where it must end at the most
+  // (the end of the sound).
+  std::span<const int16_t> sound;
+  int64_t soundStart = 0, audioSent = 0, audioLimit = 0;
+  AVCodecContext* audioCodec = nullptr;
+  AVStream* audioStream = nullptr;
+  AVFrame* audioFrame = nullptr;
 
   ~State() {
+    av_frame_free(&audioFrame);
+    avcodec_free_context(&audioCodec);
     sws_freeContext(sws);
     av_packet_free(&packet);
     av_frame_free(&frame);
@@ -86,19 +101,90 @@ struct Mp4Encoder::State {
     throw std::runtime_error(what + " '" + path + "'" + (err ? ": " + AvText(err) : ""));
   }
 
-  // Sends `f` (null: the end) and writes every packet the codec has ready.
-  void Drain(AVFrame* f) {
-    int r = avcodec_send_frame(codec, f);
+  // Sends `f` (null: the end) to `c` and writes every packet it has ready into `st`; the
+  // muxer interleaves the two streams by time.
+  void Drain(AVCodecContext* c, AVStream* st, AVFrame* f) {
+    int r = avcodec_send_frame(c, f);
     if (r < 0) Fail("cannot encode a frame of", r);
     for (;;) {
-      r = avcodec_receive_packet(codec, packet);
+      r = avcodec_receive_packet(c, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
       if (r < 0) Fail("cannot encode a frame of", r);
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
+      av_packet_rescale_ts(packet, c->time_base, st->time_base);
+      packet->stream_index = st->index;
       r = av_interleaved_write_frame(fmt, packet);
       if (r < 0) Fail("cannot write", r);
     }
+  }
+  void Drain(AVFrame* f) { Drain(codec, stream, f); }
+
+  // Sets up the AAC stream (before the header is written).
+  void StartSound() {
+    const AVCodec* aac = avcodec_find_encoder_by_name("aac");
+    if (!aac) throw std::runtime_error("no AAC encoder is installed");
+    audioStream = avformat_new_stream(fmt, nullptr);
+    audioCodec = avcodec_alloc_context3(aac);
+    audioFrame = av_frame_alloc();
+    if (!audioStream || !audioCodec || !audioFrame) throw std::bad_alloc();
+    audioCodec->sample_fmt = AV_SAMPLE_FMT_FLTP;  // what the AAC encoder takes
+    audioCodec->sample_rate = Mp4Encoder::kSoundRate;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (av_channel_layout_copy(&audioCodec->ch_layout, &stereo) < 0) throw std::bad_alloc();
+    audioCodec->bit_rate = kSoundBitRate;
+    audioCodec->time_base = AVRational{1, Mp4Encoder::kSoundRate};
+    audioCodec->thread_count = 1;
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) audioCodec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The fast coder encodes about four times as fast as the default search (a ten-minute sound
+    // in seconds, not half a minute) and, at this rate, measures no worse against the source.
+    av_opt_set(audioCodec->priv_data, "aac_coder", "fast", 0);
+    int r = avcodec_open2(audioCodec, aac, nullptr);
+    if (r < 0) Fail("cannot start the AAC encoder for", r);
+    r = avcodec_parameters_from_context(audioStream->codecpar, audioCodec);
+    if (r < 0) Fail("cannot set up", r);
+    audioStream->time_base = audioCodec->time_base;
+    audioFrame->format = AV_SAMPLE_FMT_FLTP;
+    audioFrame->sample_rate = Mp4Encoder::kSoundRate;
+    if (av_channel_layout_copy(&audioFrame->ch_layout, &audioCodec->ch_layout) < 0)
+      throw std::bad_alloc();
+    audioFrame->nb_samples = audioCodec->frame_size;
+    r = av_frame_get_buffer(audioFrame, 0);
+    if (r < 0) Fail("cannot set up", r);
+  }
+
+  // Encodes the sound up to sample frame `until` of the stream (held to the sound's end), in
+  // whole codec frames; `last` also sends the final short frame. Before the sound's start and
+  // past its samples the stream is silence.
+  void FeedSound(int64_t until, bool last) {
+    if (!audioCodec) return;
+    until = std::min(until, audioLimit);
+    const int size = audioCodec->frame_size;
+    const bool shortLast = audioCodec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    while (audioSent < until) {
+      int n = int(std::min<int64_t>(size, until - audioSent));
+      if (n < size && !last) return;  // the rest waits for the next picture
+      int r = av_frame_make_writable(audioFrame);
+      if (r < 0) Fail("cannot encode the sound of", r);
+      float* left = reinterpret_cast<float*>(audioFrame->data[0]);
+      float* right = reinterpret_cast<float*>(audioFrame->data[1]);
+      const int64_t have = int64_t(sound.size()) / Mp4Encoder::kSoundChannels;
+      for (int i = 0; i < size; ++i) {
+        const int64_t at = soundStart + audioSent + i;
+        const bool inside = i < n && at >= 0 && at < have;
+        left[i] = inside ? sound[size_t(at) * 2] / 32768.f : 0.f;
+        right[i] = inside ? sound[size_t(at) * 2 + 1] / 32768.f : 0.f;
+      }
+      // A codec that needs whole frames gets the last one padded with silence.
+      audioFrame->nb_samples = shortLast ? n : size;
+      audioFrame->pts = audioSent;
+      audioSent += n;
+      Drain(audioCodec, audioStream, audioFrame);
+      audioFrame->nb_samples = size;
+    }
+  }
+
+  // The stream's sample frame where picture `pictures` begins.
+  int64_t SoundAt(int64_t pictures) const {
+    return av_rescale(pictures, int64_t(Mp4Encoder::kSoundRate) * rate.den, rate.num);
   }
 };
 
@@ -107,6 +193,12 @@ Mp4Encoder::~Mp4Encoder() = default;
 
 int Mp4Encoder::width() const { return s_ ? s_->width : 0; }
 int Mp4Encoder::height() const { return s_ ? s_->height : 0; }
+bool Mp4Encoder::hasSound() const {
+  return s_ && s_->audioCodec;
+}
+int64_t Mp4Encoder::soundFrames() const {
+  return s_ ? s_->audioSent : 0;
+}
 
 void Mp4Encoder::Start(const std::string& path, int width, int height, int fpsNum, int fpsDen) {
   s_ = std::make_unique<State>();
@@ -157,6 +249,14 @@ void Mp4Encoder::Start(const std::string& path, int width, int height, int fpsNu
   s.stream->time_base = s.codec->time_base;
   s.stream->avg_frame_rate = rate;
   s.stream->r_frame_rate = rate;
+  s.rate = rate;
+  const int64_t soundLength = int64_t(sound_.size()) / kSoundChannels;
+  if (soundStart_ < soundLength) {
+    s.sound = sound_;
+    s.soundStart = soundStart_;
+    s.audioLimit = soundLength - soundStart_;
+    s.StartSound();
+  }
 
   // The muxer writes into our own temporary file: a path never turns into a URL, a device or
   // a link's target, and the file reaches its name only whole (Finish).
@@ -212,12 +312,19 @@ void Mp4Encoder::AddFrame(const engine::Color32* pixels) {
   }
   s.frame->pts = s.frames++;
   s.Drain(s.frame);
+  // The sound of this picture's time, in whole codec frames: the muxer then has both streams'
+  // packets at hand for the same time and writes them side by side.
+  s.FeedSound(s.SoundAt(s.frames), false);
 }
 
 void Mp4Encoder::Finish() {
   if (!s_ || !s_->open || s_->finished) throw std::logic_error("Mp4Encoder: not started");
   State& s = *s_;
   s.Drain(nullptr);
+  if (s.audioCodec) {
+    s.FeedSound(s.SoundAt(s.frames), true);
+    s.Drain(s.audioCodec, s.audioStream, nullptr);
+  }
   int r = av_write_trailer(s.fmt);
   if (r < 0) s.Fail("cannot write", r);
   avio_flush(s.fmt->pb);

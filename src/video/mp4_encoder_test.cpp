@@ -1,5 +1,6 @@
 // The MP4 writer read back through the decoder: one frame per picture at the given rate, H.264
-// in yuv420p, each frame close to its own picture; odd sizes; failures leave no file behind.
+// in yuv420p, each frame close to its own picture; odd sizes; failures leave no file behind; a
+// sound carried as AAC from the first picture to the end of the pictures or of the sound.
 #include "video/mp4_encoder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/testing/ffprobe.h"
 #include "engine/testing/temp_dir.h"
 #include "video/mp4_reader.h"
 
@@ -126,6 +128,127 @@ TEST(Mp4Encoder, AnUnfinishedFileIsDroppedAndAnEarlierOneKept) {
   }  // never finished
   EXPECT_FALSE(fs::exists(path.string() + ".partial"));
   EXPECT_EQ(fs::file_size(path), 7u);
+}
+
+// Two seconds of sound: one of silence, then one of a 1 kHz tone at half loudness, the left a
+// little louder than the right (so that a swap of the sides shows).
+std::vector<int16_t> QuietThenTone() {
+  const int rate = Mp4Encoder::kSoundRate;
+  std::vector<int16_t> s(size_t(2 * rate) * 2, 0);
+  for (int i = rate; i < 2 * rate; ++i) {
+    const double v = std::sin(2 * M_PI * 1000.0 * i / rate);
+    s[size_t(i) * 2] = int16_t(std::lround(16384 * v));
+    s[size_t(i) * 2 + 1] = int16_t(std::lround(8192 * v));
+  }
+  return s;
+}
+
+// The first sample frame, counted from the stream's first, where either side is loud.
+int64_t Onset(const DecodedSound& d) {
+  for (size_t i = 0; i + 1 < d.samples.size(); i += 2)
+    if (std::abs(d.samples[i]) > 3000 || std::abs(d.samples[i + 1]) > 3000) return int64_t(i / 2);
+  return -1;
+}
+
+// The stream runs from the first picture to the end of the pictures or of the sound, whichever
+// comes first; a start inside the sound skips that much of it, a negative start is silence
+// first; the sound stays in step with the pictures in the file.
+TEST(Mp4Encoder, CarriesASoundFromTheFirstPictureToTheEndOfEitherAsAac) {
+  if (!engine::testing::HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed (Debian: ffmpeg)";
+  const std::vector<int16_t> sound = QuietThenTone();
+  const double kRate = Mp4Encoder::kSoundRate;
+  struct Case {
+    const char* name;
+    int pictures;         // at 10 a second
+    double startSeconds;  // the sound's position at the first picture
+    double wantSeconds;   // the sound stream's length
+    double wantOnset;     // where the tone begins in it
+  };
+  const Case cases[] = {
+      {"sound shorter than the pictures", 30, 0.0, 2.0, 1.0},
+      {"silence first", 30, -0.5, 2.5, 1.5},
+      {"the sound's start skipped", 30, 0.5, 1.5, 0.5},
+      {"pictures shorter than the sound", 15, 0.0, 1.5, 1.0},
+      {"both cut", 12, 0.3, 1.2, 0.7},
+      // Long enough that a muxer holding one stream back for the other would give up waiting.
+      {"a long silence first", 150, -13.0, 15.0, 14.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::testing::TempDir dir;
+    const fs::path path = dir.path() / "a.mp4";
+    {
+      Mp4Encoder enc;
+      enc.SetSound(sound, std::llround(c.startSeconds * kRate));
+      enc.Start(path.string(), 64, 48, 10, 1);
+      for (int i = 0; i < c.pictures; ++i) {
+        const std::vector<Color32> p = Page(64, 48, i);
+        enc.AddFrame(p.data());
+      }
+      enc.Finish();
+      EXPECT_TRUE(enc.hasSound());
+      EXPECT_EQ(enc.soundFrames(), std::llround(c.wantSeconds * kRate));
+    }
+    const engine::testing::Probe probe = engine::testing::RunFfprobe(path);
+    EXPECT_TRUE(probe.accepted) << probe.errors;
+    const engine::testing::ProbedStream* audio = probe.first("audio");
+    const engine::testing::ProbedStream* video = probe.first("video");
+    ASSERT_TRUE(audio && video);
+    EXPECT_EQ((*audio)["codec_name"], "aac");
+    EXPECT_EQ((*audio)["sample_rate"], "48000");
+    EXPECT_EQ((*audio)["channels"], "2");
+    EXPECT_NEAR(audio->number("duration"), c.wantSeconds, 0.03);
+    EXPECT_EQ((*video)["nb_read_packets"], std::to_string(c.pictures));
+
+    const DecodedSound d = ReadSoundStream(path.string());
+    ASSERT_TRUE(d.present);
+    EXPECT_NEAR(d.startSeconds, 0.0, 0.001);
+    EXPECT_NEAR(double(d.samples.size() / 2) / kRate, c.wantSeconds, 1024 / kRate);
+    EXPECT_NEAR(double(Onset(d)) / kRate, c.wantOnset, 0.005);
+    // The left side stays the louder one.
+    int peakL = 0, peakR = 0;
+    for (size_t i = 0; i + 1 < d.samples.size(); i += 2) {
+      peakL = std::max(peakL, std::abs(int(d.samples[i])));
+      peakR = std::max(peakR, std::abs(int(d.samples[i + 1])));
+    }
+    EXPECT_NEAR(peakL, 16384, 2500);
+    EXPECT_NEAR(peakR, 8192, 1500);
+
+    // In step: reading the file front to back, the sound is never far ahead of or behind the
+    // pictures (a player that streams it needs no large buffer to keep them together).
+    double lastTime[2] = {0, 0};
+    bool seen[2] = {false, false};
+    for (const engine::testing::ProbedPacket& k : engine::testing::FfprobePackets(path)) {
+      if (k.stream < 0 || k.stream > 1) continue;
+      lastTime[k.stream] = k.time;
+      seen[k.stream] = true;
+      if (seen[0] && seen[1] && k.time < std::min(c.wantSeconds, c.pictures / 10.0) - 0.6) {
+        EXPECT_LT(std::abs(lastTime[0] - lastTime[1]), 1.05) << "at byte " << k.pos;
+      }
+    }
+  }
+}
+
+// No sound, or a start past the sound's end: the file has the pictures alone.
+TEST(Mp4Encoder, WithNothingToHearThereIsNoSoundStream) {
+  if (!engine::testing::HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed (Debian: ffmpeg)";
+  const std::vector<int16_t> sound = QuietThenTone();
+  for (const int64_t start : {int64_t(-1), int64_t(2 * Mp4Encoder::kSoundRate)}) {
+    SCOPED_TRACE(start);
+    engine::testing::TempDir dir;
+    const fs::path path = dir.path() / "a.mp4";
+    Mp4Encoder enc;
+    if (start >= 0) enc.SetSound(sound, start);
+    enc.Start(path.string(), 32, 32, 10, 1);
+    const std::vector<Color32> p = Page(32, 32, 0);
+    enc.AddFrame(p.data());
+    enc.Finish();
+    EXPECT_FALSE(enc.hasSound());
+    const engine::testing::Probe probe = engine::testing::RunFfprobe(path);
+    EXPECT_TRUE(probe.accepted) << probe.errors;
+    EXPECT_EQ(probe.streams.size(), 1u);
+    EXPECT_FALSE(ReadSoundStream(path.string()).present);
+  }
 }
 
 }  // namespace

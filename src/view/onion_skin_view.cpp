@@ -1,77 +1,22 @@
-// The onion skin on the canvas. Main thread only.
+// The onion skin on the canvas; see onion_skin_view.h. Main thread; the builds on the job's thread.
 #include "view/onion_skin_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
-#include "engine/platform/threads.h"
 #include "engine/render/texture.h"
-#include "format/picture_bytes.h"
+#include "engine/ui/widgets.h"
 #include "format/project_files.h"
 
 namespace pomelu::view {
 
-OnionPicture ShrinkCoverage(const std::vector<engine::Color32>& pixels, int width, int height,
-                            int factor) {
-  OnionPicture out;
-  factor = std::max(factor, 1);
-  out.width = std::max(width / factor, 0);
-  out.height = std::max(height / factor, 0);
-  out.coverage.assign(size_t(out.width) * out.height, 0);
-  if (pixels.size() < size_t(width) * height) return out;
-  const unsigned block = unsigned(factor * factor);
-  for (int y = 0; y < out.height; ++y) {
-    uint8_t* row = &out.coverage[size_t(y) * out.width];
-    for (int x = 0; x < out.width; ++x) {
-      unsigned sum = 0;
-      for (int dy = 0; dy < factor; ++dy) {
-        const engine::Color32* src = &pixels[size_t(y * factor + dy) * width + size_t(x) * factor];
-        for (int dx = 0; dx < factor; ++dx) sum += src[dx].a;
-      }
-      row[x] = uint8_t((sum + block / 2) / block);
-    }
-  }
-  return out;
-}
-
-std::vector<engine::Color32> ComposeOnion(const std::vector<OnionLayer>& layers, int width,
-                                          int height) {
-  const size_t n = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
-  struct Laid {
-    const uint8_t* cov;
-    float r, g, b, a;
-  };
-  std::vector<Laid> laid;
-  for (const OnionLayer& l : layers)
-    if (l.picture && l.picture->coverage.size() == n)
-      laid.push_back(
-          {l.picture->coverage.data(), l.color.r, l.color.g, l.color.b, l.color.a / 255.0f});
-  std::vector<engine::Color32> out(n);
-  if (laid.empty() || n == 0) return out;
-  // Each pixel laid through all the pages at once, in registers: one pass over the pictures
-  // instead of one over four float planes per page. A pixel a page does not cover keeps its
-  // value exactly (times 1, plus 0), so the sums are those of laying page by page.
-  auto rows = [&](int from, int to) {
-    for (size_t i = size_t(from) * width, end = size_t(to) * width; i < end; ++i) {
-      float r = 0, g = 0, b = 0, a = 0;
-      for (const Laid& l : laid) {
-        const uint8_t c = l.cov[i];
-        if (!c) continue;
-        const float s = c * l.a, keep = 1 - s;
-        r = l.r * s + r * keep;
-        g = l.g * s + g * keep;
-        b = l.b * s + b * keep;
-        a = s + a * keep;
-      }
-      if (a > 0) out[i] = engine::Color{r / a, g / a, b / a, a}.ToColor32();
-    }
-  };
-  // Bands on a few threads, joined before the picture is used.
-  constexpr int kBands = 4;
-  engine::RunThreads(kBands, [&](int k) {
-    rows(int(int64_t(height) * k / kBands), int(int64_t(height) * (k + 1) / kBands));
-  });
-  return out;
+OnionSkinView::~OnionSkinView() {
+  job_.Join();
+  build_.reset();
+  for (cairo_surface_t* s : to_let_go_) cairo_surface_destroy(s);
+  for (cairo_surface_t* s : {small_, screen_, spare_small_, spare_screen_})
+    if (s) cairo_surface_destroy(s);
 }
 
 void OnionSkinView::ShowPreviousPage(const OnionSkin& s) {
@@ -87,9 +32,10 @@ void OnionSkinView::ShowPreviousPage(const OnionSkin& s) {
 bool OnionSkinView::StillThere(Kept& k) const {
   // Where it stood, as a rule; the whole list is searched only after pages moved.
   const auto& list = ctx->PageList;
-  if (k.index < list.size() && list[k.index].get() == k.page) return true;
+  if (k.index < list.size() && list[k.index].get() == k.page && list[k.index]->id() == k.pageId)
+    return true;
   for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == k.page) return k.index = i, true;
+    if (list[i].get() == k.page && list[i]->id() == k.pageId) return k.index = i, true;
   return false;
 }
 
@@ -101,27 +47,40 @@ void OnionSkinView::ForgetChangedPages() {
   });
 }
 
-const OnionPicture* OnionSkinView::PictureOf(const PageObj& page, size_t index) {
-  for (Kept& k : kept_)
-    if (k.page == &page && k.changes == page.changes() && k.picName == page.picName &&
-        k.project == ctx->projectFileName) {
-      k.index = index;
-      return &k.picture;
-    }
-  Kept k{&page, index, page.changes(), ctx->projectFileName, page.picName, {}};
-  std::vector<engine::Color32> pixels;
-  // A name read from a project file never leads out of the project folder.
-  if (ctx->gameInfo && IsPlainFileName(page.picName) && IsPlainFileName(ctx->projectFileName)) {
-    if (ctx->finishPageWrites) ctx->finishPageWrites();
-    const std::filesystem::path folder =
-        std::filesystem::path(ctx->gameInfo->storeRootFile) / ctx->projectFileName;
-    // A page never written, or damaged, shows what could be read (missing parts are empty).
-    pixels = ReadPicture(folder, page.picName, size_t(ctx->width) * ctx->height).pixels;
-    ++pictures_read_;
+std::vector<OnionSkinView::Entry> OnionSkinView::WantedPages(const OnionSkin& s) const {
+  int cur = ctx->cur_p;
+  if (cur < 0 || cur >= int(ctx->PageList.size()) ||
+      ctx->PageList[size_t(cur)].get() != ctx->currentPage) {
+    cur = -1;
+    for (size_t i = 0; i < ctx->PageList.size(); ++i)
+      if (ctx->PageList[i].get() == ctx->currentPage) cur = int(i);
   }
-  k.picture = ShrinkCoverage(pixels, ctx->width, ctx->height, kShrink);
-  kept_.push_back(std::move(k));
-  return &kept_.back().picture;
+  // The stored pages to show, furthest first; at the same distance the page before first.
+  std::vector<Entry> pages;
+  if (cur < 0 || !s.Tinted()) return pages;
+  const int n = int(ctx->PageList.size());
+  for (int d = OnionSkin::kMaxPages; d >= 1; --d) {
+    for (int signedD : {-d, d}) {
+      if (signedD < 0 && (d < 2 || d > s.PagesBefore())) continue;  // 1 before: the live views
+      if (signedD > 0 && d > s.PagesAfter()) continue;
+      const int i = cur + signedD;
+      if (i < 0 || i >= n) continue;
+      const PageObj* page = ctx->PageList[size_t(i)].get();
+      if (page->container()) continue;  // live for now: shown once it is stored again
+      pages.push_back({page, page->id(), page->changes(), signedD, size_t(i)});
+    }
+  }
+  return pages;
+}
+
+OnionSkinView::Kept* OnionSkinView::KeptFor(const Entry& e) {
+  for (Kept& k : kept_)
+    if (k.page == e.page && k.pageId == e.pageId && k.changes == e.changes &&
+        k.picName == e.page->picName && k.project == ctx->projectFileName) {
+      k.index = e.index;
+      return &k;
+    }
+  return nullptr;
 }
 
 void OnionSkinView::PlaceOverPage() {
@@ -133,9 +92,179 @@ void OnionSkinView::PlaceOverPage() {
       ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_left_botom_point);
   const engine::Vec3 rt3 =
       ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_right_top_point);
-  const engine::Vec2 lo{lb.x / float(ctx->width), lb.y / float(ctx->height)};
-  const engine::Vec2 hi{rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
+  engine::Vec2 lo{lb.x / float(ctx->width), lb.y / float(ctx->height)};
+  engine::Vec2 hi{rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
+  // The start-up view maps the canvas onto the whole screen; the camera's projection leaves a
+  // rounding error of some hundred-thousandths of a pixel, which is taken out, so that the
+  // picture is placed as the layer views are (and can be shown pixel for pixel).
+  constexpr float kSnap = 1e-6f;
+  if (std::abs(lo.x) < kSnap && std::abs(lo.y) < kSnap && std::abs(hi.x - 1) < kSnap &&
+      std::abs(hi.y - 1) < kSnap)
+    lo = {0, 0}, hi = {1, 1};
   if (rt->anchorMin() != lo || rt->anchorMax() != hi) rt->Stretch(lo, hi);
+}
+
+bool OnionSkinView::AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const {
+  auto* rt = image->rectTransform();
+  if (!rt) return false;
+  const int w = ctx->width, h = ctx->height;
+  // The screen's own mapping of screen pixels (bottom-left origin) to device pixels.
+  *toDevice = engine::Affine2{1, 0, 0, -1, 0, double(h)} * rt->localToScreen();
+  *rect = rt->rect();
+  // Pixel for pixel only where the small picture is scaled by exactly two over the whole screen:
+  // any other scale could sample a few pixels differently from the screen's own drawing.
+  const engine::Box box = rt->ScreenBox();
+  return w > 0 && h > 0 && w % kShrink == 0 && h % kShrink == 0 && box.x0 == 0 && box.y0 == 0 &&
+         box.x1 == w && box.y1 == h;
+}
+
+void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted,
+                               bool screenPicture) {
+  auto b = std::make_shared<OnionBuild>();
+  b->width = ctx->width;
+  b->height = ctx->height;
+  b->shrink = kShrink;
+  const bool readable =
+      ctx->gameInfo && IsPlainFileName(ctx->projectFileName) && !ctx->projectFileName.empty();
+  const std::filesystem::path folder =
+      readable ? std::filesystem::path(ctx->gameInfo->storeRootFile) / ctx->projectFileName
+               : std::filesystem::path();
+  for (const Entry& e : wanted) {
+    OnionBuild::Page p;
+    p.color = s.ColorOf(e.distance);
+    if (const Kept* k = KeptFor(e)) {
+      p.picture = k->picture;
+    } else if (readable && IsPlainFileName(e.page->picName)) {
+      // A name read from a project file never leads out of the project folder.
+      p.folder = folder;
+      p.picName = e.page->picName;
+    }
+    b->pages.push_back(std::move(p));
+  }
+  if (screenPicture) {
+    b->makeScreenPicture = true;
+    b->paper = paper->color();
+    AtStartUpView(&b->toDevice, &b->rect);
+    b->screenWidth = ctx->width;
+    b->screenHeight = ctx->height;
+  }
+  b->spareSmall = std::exchange(spare_small_, nullptr);
+  b->spareScreen = std::exchange(spare_screen_, nullptr);
+  std::vector<cairo_surface_t*> letGo = std::move(to_let_go_);
+  to_let_go_.clear();
+  build_ = b;
+  building_ = wanted;
+  building_project_ = ctx->projectFileName;
+  job_.Start([b, letGo = std::move(letGo)] {
+    for (cairo_surface_t* s : letGo) cairo_surface_destroy(s);
+    b->Run();
+  });
+}
+
+void OnionSkinView::Release(cairo_surface_t*& s) {
+  if (s) to_let_go_.push_back(std::exchange(s, nullptr));
+}
+
+void OnionSkinView::TakeBuild() {
+  job_.Join();
+  std::shared_ptr<OnionBuild> b = std::move(build_);
+  for (size_t i = 0; i < b->read.size() && i < building_.size(); ++i) {
+    if (!b->read[i]) continue;
+    const Entry& e = building_[i];
+    // Under the project it was read from: another one opened meanwhile never takes it.
+    kept_.push_back(
+        {e.page, e.pageId, e.index, e.changes, building_project_, b->pages[i].picName, b->read[i]});
+    if (!b->pages[i].folder.empty()) ++pictures_read_;
+  }
+  const int w = std::max(ctx->width / kShrink, 1), h = std::max(ctx->height / kShrink, 1);
+  if (!small_texture_ || small_texture_->width() != w || small_texture_->height() != h) {
+    small_texture_ = std::make_shared<engine::Texture>(w, h);
+    small_texture_->filterMode = engine::FilterMode::Bilinear;
+  }
+  // The texture lets go of the picture it showed; it stays referenced here as the next spare.
+  small_texture_->AdoptDrawingSurface(b->small);
+  Release(spare_small_);
+  spare_small_ = std::exchange(small_, nullptr);
+  small_ = std::exchange(b->small, nullptr);
+
+  Release(spare_screen_);
+  spare_screen_ = std::exchange(screen_, nullptr);
+  has_screen_picture_ = b->screen != nullptr;
+  if (b->screen) {
+    if (!screen_texture_ || screen_texture_->width() != ctx->width ||
+        screen_texture_->height() != ctx->height)
+      screen_texture_ = std::make_shared<engine::Texture>(ctx->width, ctx->height);
+    screen_texture_->AdoptDrawingSurface(b->screen);
+    screen_ = std::exchange(b->screen, nullptr);
+    screen_to_device_ = b->toDevice;
+    screen_rect_ = b->rect;
+  } else if (screen_texture_) {
+    // Made while zoomed: the screen-sized picture of earlier pages shows no more. The texture
+    // lets go of it at once, since the next build may draw into it.
+    screen_texture_->ReleasePixels();
+  }
+  shown_ = std::move(building_);
+  building_.clear();
+  shown_distances_.clear();
+  for (const Entry& e : shown_) shown_distances_.push_back(e.distance);
+  has_picture_ = true;
+
+  // The pages shown are kept, and the last few others (a page that turns back into reach is not
+  // read again), oldest first out.
+  for (size_t i = 0; kept_.size() > kMaxKept && i < kept_.size();) {
+    const bool inShown = std::any_of(shown_.begin(), shown_.end(), [&](const Entry& e) {
+      return e.page == kept_[i].page && e.pageId == kept_[i].pageId;
+    });
+    if (!inShown)
+      kept_.erase(kept_.begin() + std::ptrdiff_t(i));
+    else
+      ++i;
+  }
+}
+
+void OnionSkinView::ShowPicture() {
+  engine::Affine2 toDevice;
+  engine::Box rect;
+  // The screen-sized picture where the screen would draw the small one exactly as it was drawn
+  // for; the small one, scaled, anywhere else (while zoomed or panned).
+  const bool screen = has_screen_picture_ && paper && AtStartUpView(&toDevice, &rect) &&
+                      toDevice.xx == screen_to_device_.xx && toDevice.yx == screen_to_device_.yx &&
+                      toDevice.xy == screen_to_device_.xy && toDevice.yy == screen_to_device_.yy &&
+                      toDevice.x0 == screen_to_device_.x0 && toDevice.y0 == screen_to_device_.y0 &&
+                      rect.x0 == screen_rect_.x0 && rect.y0 == screen_rect_.y0 &&
+                      rect.x1 == screen_rect_.x1 && rect.y1 == screen_rect_.y1;
+  const std::shared_ptr<engine::Texture>& tex = screen ? screen_texture_ : small_texture_;
+  if (image->texture() != tex) image->set_texture(tex);
+  image->set_opaquePicture(screen);
+  showing_screen_ = screen;
+}
+
+void OnionSkinView::LetGoOfPictures() {
+  if (!has_picture_ && !small_ && !screen_ && !spare_small_ && !spare_screen_ && to_let_go_.empty())
+    return;
+  image->set_texture(nullptr);
+  image->set_opaquePicture(false);
+  small_texture_.reset();
+  screen_texture_.reset();
+  Release(small_);
+  Release(screen_);
+  Release(spare_small_);
+  Release(spare_screen_);
+  shown_.clear();
+  shown_distances_.clear();
+  has_picture_ = showing_screen_ = has_screen_picture_ = false;
+  if (build_ || to_let_go_.empty()) return;  // the next build lets them go
+  job_.Start([letGo = std::move(to_let_go_)] {
+    for (cairo_surface_t* s : letGo) cairo_surface_destroy(s);
+  });
+  to_let_go_.clear();
+}
+
+void OnionSkinView::ForgetPictures() {
+  kept_.clear();
+  shown_.clear();
+  shown_distances_.clear();
+  has_picture_ = false;
 }
 
 void OnionSkinView::LateUpdate() {
@@ -143,70 +272,35 @@ void OnionSkinView::LateUpdate() {
   const OnionSkin& s = ctx->onionSkin;
   ShowPreviousPage(s);
   ForgetChangedPages();
+  // A build that is done is shown from this frame on, whatever was asked since.
+  if (build_ && job_.done()) TakeBuild();
 
-  int cur = ctx->cur_p;
-  if (cur < 0 || cur >= int(ctx->PageList.size()) ||
-      ctx->PageList[size_t(cur)].get() != ctx->currentPage) {
-    cur = -1;
-    for (size_t i = 0; i < ctx->PageList.size(); ++i)
-      if (ctx->PageList[i].get() == ctx->currentPage) cur = int(i);
-  }
-  // The stored pages to show, furthest first; at the same distance the page before first.
-  std::vector<const PageObj*> pages;
-  std::vector<int> distances;
-  std::vector<size_t> indices;
-  std::vector<uint64_t> changes;
-  if (cur >= 0 && s.Tinted()) {
-    const int n = int(ctx->PageList.size());
-    for (int d = OnionSkin::kMaxPages; d >= 1; --d) {
-      for (int signedD : {-d, d}) {
-        if (signedD < 0 && (d < 2 || d > s.PagesBefore())) continue;  // 1 before: the live views
-        if (signedD > 0 && d > s.PagesAfter()) continue;
-        const int i = cur + signedD;
-        if (i < 0 || i >= n) continue;
-        const PageObj* page = ctx->PageList[size_t(i)].get();
-        if (page->container()) continue;  // live for now: shown once it is stored again
-        pages.push_back(page);
-        indices.push_back(size_t(i));
-        distances.push_back(signedD);
-        changes.push_back(page->changes());
-      }
-    }
-  }
-  const bool show = !pages.empty() && !ctx->play_flag;
-  if (image->gameObject().activeSelf() != show) image->gameObject().SetActive(show);
-  if (!show) return;
-  PlaceOverPage();
-  if (built_ && pages == shown_pages_ && distances == shown_distances_ && changes == shown_changes_)
+  const std::vector<Entry> wanted = WantedPages(s);
+  const bool show = !wanted.empty() && !ctx->play_flag;
+  if (!show) {
+    if (image->gameObject().activeSelf()) image->gameObject().SetActive(false);
+    // Off, or no page to show: the pictures go. During a play they stay for its end.
+    if (!ctx->play_flag && !build_) LetGoOfPictures();
     return;
-  // Composites are not read while a page is put away; the picture shown stays until then.
-  if (ctx->isSaveingPage) return;
-
-  std::vector<OnionLayer> layers;
-  for (size_t i = 0; i < pages.size(); ++i)
-    layers.push_back({PictureOf(*pages[i], indices[i]), s.ColorOf(distances[i])});
-  // Reading may have moved the kept pictures: take their places again.
-  for (size_t i = 0; i < pages.size(); ++i) layers[i].picture = PictureOf(*pages[i], indices[i]);
-  const int w = std::max(ctx->width / kShrink, 1), h = std::max(ctx->height / kShrink, 1);
-  if (!texture_ || texture_->width() != w || texture_->height() != h) {
-    texture_ = std::make_shared<engine::Texture>(w, h);
-    texture_->filterMode = engine::FilterMode::Bilinear;
   }
-  texture_->SetPixels(ComposeOnion(layers, w, h));
-  texture_->Apply();
-  image->set_texture(texture_);
-  // The pages shown are kept, and the last few others (a page that turns back into reach is not
-  // read again), oldest first out.
-  for (size_t i = 0; kept_.size() > kMaxKept && i < kept_.size();) {
-    if (std::find(pages.begin(), pages.end(), kept_[i].page) == pages.end())
-      kept_.erase(kept_.begin() + std::ptrdiff_t(i));
-    else
-      ++i;
+  PlaceOverPage();
+  engine::Affine2 toDevice;
+  engine::Box rect;
+  const bool screenPicture =
+      makeScreenPicture && paper && paper->Opaque() && AtStartUpView(&toDevice, &rect);
+  if (has_picture_) ShowPicture();
+  // Back at the start-up view after a zoom, the screen-sized picture is made anew as well.
+  const bool needsScreen = screenPicture && !showing_screen_;
+  if (!build_ && (!has_picture_ || wanted != shown_ || needsScreen) && !ctx->isSaveingPage) {
+    // A page whose files are still on their way is read once they are in place; the picture
+    // shown stays meanwhile.
+    bool reads = false;
+    for (const Entry& e : wanted) reads = reads || !KeptFor(e);
+    const bool waitForFiles = reads && ctx->pageWritesPending && ctx->pageWritesPending();
+    if (!waitForFiles) StartBuild(s, wanted, screenPicture);
   }
-  shown_pages_ = std::move(pages);
-  shown_changes_ = std::move(changes);
-  shown_distances_ = std::move(distances);
-  built_ = true;
+  const bool visible = has_picture_;
+  if (image->gameObject().activeSelf() != visible) image->gameObject().SetActive(visible);
 }
 
 }  // namespace pomelu::view

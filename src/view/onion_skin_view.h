@@ -5,7 +5,16 @@
 // made small and kept, and the kept pictures are tinted and laid over each other into one small
 // picture shown by one raw image behind the layer views. A page whose change counter moved (made
 // live again, drawn on, stored) loses its kept picture, so that it is read anew once it is stored
-// again. Main thread only.
+// again.
+//
+// The reading, shrinking and laying run on a worker (an OnionBuild on a background job), never in
+// a frame: a turn shows the picture it had until the new one is ready, in the first frame after.
+// A page whose files are still being written is read once they are in place. At the start-up view
+// the worker also draws the screen-sized picture (the paper with the onion over it, as the screen
+// would draw them), shown pixel for pixel and opaque, so that no frame draws the small picture
+// scaled up over the whole screen.
+//
+// Threads: the main thread; each build on its job's thread, which touches only the build.
 #pragma once
 
 #include <cstdint>
@@ -13,32 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/background_job.h"
 #include "engine/scene/behaviour.h"
 #include "model/editor_context.h"
 #include "model/onion_skin.h"
+#include "view/onion_picture.h"
+
+namespace engine {
+class Image;
+}
 
 namespace pomelu::view {
-
-// A stored page's composite, made small: its coverage (alpha), row 0 at the bottom.
-struct OnionPicture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> coverage;
-};
-
-// The composite `pixels` (width × height, straight RGBA, row 0 at the bottom) made `factor`
-// times smaller each way: each small pixel keeps the mean coverage of its block.
-OnionPicture ShrinkCoverage(const std::vector<engine::Color32>& pixels, int width, int height,
-                            int factor);
-
-// One page to lay into the onion picture: its coverage and the colour it shows in (alpha: its
-// faintness). Pages are laid in the order given, each over the ones before.
-struct OnionLayer {
-  const OnionPicture* picture = nullptr;
-  engine::Color color;
-};
-// Lays `layers` (all of one size) over each other into straight RGBA pixels, row 0 at the bottom.
-std::vector<engine::Color32> ComposeOnion(const std::vector<OnionLayer>& layers, int width,
-                                          int height);
 
 class OnionSkinView : public engine::Behaviour {
  public:
@@ -47,8 +41,13 @@ class OnionSkinView : public engine::Behaviour {
   // At most this many small pictures are kept (those shown, then the most recent others).
   static constexpr size_t kMaxKept = 9;
 
+  OnionSkinView() = default;
+  ~OnionSkinView() override;
+
   EditorContext* ctx = nullptr;
   engine::RawImage* image = nullptr;  // "RawImage_Onion", behind the layer views
+  // The paper right under it (may be null): the screen-sized picture has it painted in.
+  const engine::Image* paper = nullptr;
 
   void LateUpdate() override;
 
@@ -56,29 +55,72 @@ class OnionSkinView : public engine::Behaviour {
   // from the current page, before < 0) the onion picture holds now, nearest last.
   int picturesRead() const { return pictures_read_; }
   const std::vector<int>& shownDistances() const { return shown_distances_; }
+  // For tests: forgets every kept picture and the one shown, so that the next frames read and
+  // lay everything anew.
+  void ForgetPictures();
+  // For tests: the screen-sized opaque picture is shown now (else the small one, scaled).
+  bool showsScreenPicture() const { return showing_screen_; }
+  // For tests: a build is under way.
+  bool building() const { return build_ != nullptr; }
+  // For tests: whether the screen-sized picture is made at the start-up view (on by default).
+  bool makeScreenPicture = true;
 
  private:
   struct Kept {
     const PageObj* page = nullptr;
+    uint64_t pageId = 0;   // PageObj::id(), against a new page at a freed page's address
     size_t index = 0;      // where the page stood in the page list when last seen
     uint64_t changes = 0;  // the page's change counter when its picture was read
     std::string project, picName;
-    OnionPicture picture;
+    std::shared_ptr<const OnionPicture> picture;
+  };
+  // One page of an onion picture, as it was when the picture was asked for.
+  struct Entry {
+    const PageObj* page = nullptr;
+    uint64_t pageId = 0, changes = 0;
+    int distance = 0;
+    size_t index = 0;
+    bool operator==(const Entry& o) const {
+      return page == o.page && pageId == o.pageId && changes == o.changes && distance == o.distance;
+    }
   };
   void ShowPreviousPage(const OnionSkin& s);
   void ForgetChangedPages();
-  const OnionPicture* PictureOf(const PageObj& page, size_t index);
+  std::vector<Entry> WantedPages(const OnionSkin& s) const;
+  Kept* KeptFor(const Entry& e);
   bool StillThere(Kept& k) const;
   void PlaceOverPage();
+  // Where the screen draws the small picture now (device transform and local rectangle), and
+  // whether that is the whole screen pixel for pixel at twice the small picture's size.
+  bool AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const;
+  void StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted, bool screenPicture);
+  void TakeBuild();
+  void ShowPicture();
+  // Lets the pictures go (on the worker, so that the frame never gives back their memory).
+  void LetGoOfPictures();
+  void Release(cairo_surface_t*& s);
 
   std::vector<Kept> kept_;
-  std::vector<const PageObj*> shown_pages_;  // the onion picture's pages, as laid
-  std::vector<uint64_t> shown_changes_;      // and their change counters then
+  std::vector<Entry> shown_;      // the pages of the picture shown, as laid
+  std::vector<Entry> building_;   // those of the build under way
+  std::string building_project_;  // and the project it reads from
   std::vector<int> shown_distances_;
-  OnionSkin shown_settings_;
-  std::shared_ptr<engine::Texture> texture_;
+  std::shared_ptr<engine::Texture> small_texture_, screen_texture_;
+  // The pictures the textures show (referenced here too, so that a picture replaced becomes the
+  // spare of the next build), and the spares.
+  cairo_surface_t* small_ = nullptr;
+  cairo_surface_t* screen_ = nullptr;
+  cairo_surface_t* spare_small_ = nullptr;
+  cairo_surface_t* spare_screen_ = nullptr;
+  std::vector<cairo_surface_t*> to_let_go_;
+  // Where the screen-sized picture shown was drawn for.
+  engine::Affine2 screen_to_device_;
+  engine::Box screen_rect_;
+  bool has_picture_ = false, has_screen_picture_ = false, showing_screen_ = false;
   int pictures_read_ = 0;
-  bool built_ = false;
+
+  std::shared_ptr<OnionBuild> build_;        // under way, or done and not taken yet
+  engine::BackgroundJob job_{"onion skin"};  // last: joined before what it touches goes
 };
 
 }  // namespace pomelu::view

@@ -1,13 +1,20 @@
 // The onion skin through a whole headless editor: off it shows the one page before as it always
 // did; on, the pages before and after in their tints, fainter with distance, the stored ones read
-// once and read anew after they were stored again.
+// once and read anew after they were stored again; the kept pictures against a fresh compose
+// wherever they could go stale, the worker's screen-sized picture against the small one scaled,
+// and a turn without file work on the main thread.
 #include "view/onion_skin_view.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/test_support.h"
+#include "engine/platform/file_access.h"
 
 namespace pomelu {
 namespace {
@@ -145,6 +152,133 @@ TEST_F(OnionFixture, StoredPagesFollowTheViewsZoomAndPan) {
   ASSERT_GT(std::abs(now.y - y), 8) << "the band moved on screen";
   EXPECT_EQ(LookOf(At(int(now.x), int(std::lround(now.y)))), Look::Green);
   EXPECT_EQ(LookOf(At(int(now.x), y)), Look::Paper);
+}
+
+// The pages' own writes run in the background, as in the program, and the onion picture is made
+// on its worker: settled once neither is under way.
+struct OnionBuildFixture : OnionFixture {
+  void SetUp() override {
+    OnionFixture::SetUp();
+    p.SetWritePagesInBackground(true);
+  }
+  void SettleAll() {
+    for (int i = 0; i < 200; ++i) {
+      ed.driver->Frame();
+      const EditorContext& c = Inside(p).ctx;
+      if (i >= 3 && !c.isSaveingPage && !c.pageWritesPending() && !View().building()) break;
+    }
+  }
+  std::vector<engine::Color32> Screen() { return ed.driver->ScreenPixels(); }
+  // The screen as it is now against the screen once every kept picture is forgotten and read and
+  // laid anew.
+  void ExpectSameAsFreshCompose(const char* what) {
+    SettleAll();
+    ASSERT_TRUE(ed.engine->scene().FindAny("RawImage_Onion")->activeSelf()) << what;
+    const auto kept = Screen();
+    View().ForgetPictures();
+    SettleAll();
+    const auto fresh = Screen();
+    ASSERT_EQ(kept.size(), fresh.size());
+    size_t differing = 0, first = 0;
+    for (size_t i = kept.size(); i-- > 0;)
+      if (!(kept[i] == fresh[i])) ++differing, first = i;
+    EXPECT_EQ(differing, 0u) << what << ": first at pixel " << first;
+  }
+};
+
+// Frames enough for the layer views to be drawn anew for a new view.
+constexpr int kViewsRedrawn = 60;
+
+// Wherever a kept picture could go stale, the screen is what laying every page anew gives.
+TEST_F(OnionBuildFixture, KeptPicturesNeverGoStale) {
+  Inside(p).ctx.onionSkin = {true, 3, 3};
+  ExpectSameAsFreshCompose("first shown");
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"turned forward", [&] { p.OnBtnNextClick(); }},
+      {"turned back", [&] { p.OnBtnPreviousClick(); }},
+      {"a stroke on the page after",
+       [&] {
+         p.OnBtnNextClick();
+         SettleAll();
+         ed.driver->Drag(0, {30, 205}, {110, 215}, 6);
+         ed.driver->Frame(2);
+         p.OnBtnPreviousClick();
+       }},
+      {"a page inserted in the set", [&] { p.OnBtnInsertClick(); }},
+      {"the insert undone", [&] { p.OnBtnUndoClick(); }},
+      {"the current page deleted", [&] { p.OnBtnDeleteClick(); }},
+      {"the delete undone", [&] { p.OnBtnUndoClick(); }},
+      {"a page moved inside the set", [&] { EXPECT_TRUE(p.MovePage(kMiddle + 2, kMiddle - 2)); }},
+      {"fewer pages",
+       [&] {
+         Inside(p).ctx.onionSkin = {true, 2, 1};
+       }},
+      {"more pages again",
+       [&] {
+         Inside(p).ctx.onionSkin = {true, 3, 3};
+       }},
+      {"zoomed",
+       [&] {
+         Inside(p).view.distance = 45;
+         Inside(p).view.cameraPosition = {0.05f, -0.04f};
+         ed.driver->Frame(kViewsRedrawn);
+       }},
+      {"back at the start-up view",
+       [&] {
+         Inside(p).ctx.resetView();
+         ed.driver->Frame(kViewsRedrawn);
+       }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    ExpectSameAsFreshCompose(what);
+  }
+}
+
+// At the start-up view the screen shows the screen-sized picture the worker drew; it gives the
+// screen the small picture drawn scaled would.
+TEST_F(OnionBuildFixture, TheScreenSizedPictureShowsWhatTheSmallOneScaledWould) {
+  Inside(p).ctx.onionSkin = {true, 3, 3};
+  SettleAll();
+  ASSERT_TRUE(View().showsScreenPicture());
+  const auto screenPicture = Screen();
+  View().makeScreenPicture = false;
+  View().ForgetPictures();
+  SettleAll();
+  ASSERT_FALSE(View().showsScreenPicture());
+  EXPECT_TRUE(Screen() == screenPicture);
+  // Zoomed, the small picture follows the view; back, the screen-sized one is made again.
+  View().makeScreenPicture = true;
+  Inside(p).view.distance = 45;
+  SettleAll();
+  EXPECT_FALSE(View().showsScreenPicture());
+  Inside(p).ctx.resetView();
+  SettleAll();
+  EXPECT_TRUE(View().showsScreenPicture());
+  EXPECT_TRUE(Screen() == screenPicture);
+}
+
+// A turn reads the page that comes into reach on the worker: the main thread touches no file in
+// its frames, and the frame of the turn shows the picture it had until the new one is ready.
+TEST_F(OnionBuildFixture, ATurnReadsNoFileOnTheMainThread) {
+  Inside(p).ctx.onionSkin = {true, 3, 3};
+  SettleAll();
+  const int read = View().picturesRead();
+  {
+    engine::MainThreadFileWatch watch;
+    p.OnBtnNextClick();
+    SettleAll();
+    p.OnBtnPreviousClick();
+    SettleAll();
+    std::string seen;
+    for (const auto& a : watch.accesses())
+      seen += std::string("\n  ") + engine::FileOpName(a.op) + " " + a.path;
+    EXPECT_TRUE(seen.empty()) << "file work on the main thread in a frame:" << seen;
+  }
+  // Each turn read the page just put away, and only that one.
+  EXPECT_EQ(View().picturesRead(), read + 2);
+  EXPECT_EQ(LookOf(Band(kMiddle + 2)), Look::Green);
+  EXPECT_EQ(LookOf(Band(kMiddle - 2)), Look::Red);
 }
 
 }  // namespace

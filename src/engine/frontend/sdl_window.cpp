@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/frontend/sdl_audio.h"
 #include "engine/frontend/sdl_input.h"
 #include "engine/platform/log.h"
 
@@ -108,6 +109,13 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   SdlSession sdl;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return NoDisplay(SdlError());
   sdl.initialised = true;
+  // The sound plays through SDL's device while the window runs (opened at the first play that
+  // has a sound); the device closes before SDL does.
+  engine.SetAudioOutput(std::make_unique<SdlAudioOutput>());
+  struct AudioBack {
+    Engine& engine;
+    ~AudioBack() { engine.SetAudioOutput(std::make_unique<NullAudioOutput>()); }
+  } audioBack{engine};
   // SDL falls back to a video driver that shows nothing when there is no display ("offscreen"
   // when DISPLAY is unset, "dummy" when asked for): a window there would run unseen forever.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";

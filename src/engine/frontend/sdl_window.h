@@ -16,6 +16,7 @@
 //   - screen saver inhibited while Engine::neverSleep is set
 //   - text input off unless a text field has the focus (Input::textInputActive); typed and
 //     input-method text arrives as Input::FeedText
+//   - sound through SDL's audio device (sdl_audio.h), opened at the first play with a sound
 //   - frame times: each frame's events, step, upload and present, without the waits that pace
 //     the loop (the sleep to the frame-rate target, or the vsync present)
 // Not supported (yet): showing an input method's text while it is composed, pen pressure, gamepads, several windows.

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -35,6 +36,68 @@ ProcessMemory ReadProcessMemory() {
     KilobytesField(line, "VmRSS:", m.residentBytes) ||
         KilobytesField(line, "VmHWM:", m.peakResidentBytes);
   return m;
+}
+
+MemoryBreakdown ReadMemoryBreakdown() {
+  MemoryBreakdown b;
+  std::ifstream in("/proc/self/smaps");
+  // A mapping's header line ("start-end perms offset dev inode [path]"), then its fields.
+  enum class Kind { kHeap, kBigAnon, kSmallAnon, kFile, kStack } kind = Kind::kSmallAnon;
+  uint64_t size = 0, arenaReserve = 64ull << 20;
+  bool anon = true;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < line.find(' ')) {
+      const uint64_t start = std::strtoull(line.c_str(), nullptr, 16);
+      const uint64_t end = std::strtoull(line.c_str() + line.find('-') + 1, nullptr, 16);
+      size = end - start;
+      // The sixth field, the path, when there is one.
+      size_t at = 0;
+      for (int field = 0; field < 5 && at != std::string::npos; ++field)
+        at = line.find_first_not_of(' ', line.find(' ', at));
+      const std::string path = at == std::string::npos ? std::string() : line.substr(at);
+      anon = path.empty();
+      if (path == "[heap]")
+        kind = Kind::kHeap;
+      else if (path == "[stack]")
+        kind = Kind::kStack;
+      else if (!anon && path[0] != '[')
+        kind = Kind::kFile;
+      // The heap arenas of other threads are reserved 64 MB at a time, aligned to it.
+      else if (anon && size <= arenaReserve && start % arenaReserve == 0)
+        kind = Kind::kHeap;
+      else if (anon && size >= (4u << 20))
+        kind = Kind::kBigAnon;
+      else
+        kind = Kind::kSmallAnon;
+      continue;
+    }
+    uint64_t rss = 0;
+    if (!KilobytesField(line, "Rss:", rss)) continue;
+    switch (kind) {
+      case Kind::kHeap:
+        b.heapBytes += rss;
+        break;
+      case Kind::kBigAnon:
+        b.bigAnonBytes += rss;
+        b.bigAnonMappings += rss > 0;
+        break;
+      case Kind::kSmallAnon:
+        b.smallAnonBytes += rss;
+        break;
+      case Kind::kFile:
+        b.fileBytes += rss;
+        break;
+      case Kind::kStack:
+        b.stackBytes += rss;
+        break;
+    }
+  }
+  const struct mallinfo2 mi = mallinfo2();
+  b.heapInUse = mi.uordblks;
+  b.heapFree = mi.fordblks;
+  b.heapMapped = mi.hblkhd;
+  return b;
 }
 
 bool ResetPeakResident() {

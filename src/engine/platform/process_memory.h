@@ -22,6 +22,20 @@ struct ProcessMemory {
 // Both figures from /proc/self/status; zeros where the system does not tell them.
 ProcessMemory ReadProcessMemory();
 
+// Where the resident memory is, by kind of mapping (from /proc/self/smaps), with what the heap
+// itself says it holds (mallinfo2). For benchmarks: the parts tell what a figure is made of.
+struct MemoryBreakdown {
+  uint64_t heapBytes = 0;        // the main heap ([heap]) and the other heap arenas, resident
+  uint64_t bigAnonBytes = 0;     // anonymous mappings of 4 MB and more (pictures, pool blocks)
+  uint64_t smallAnonBytes = 0;   // other anonymous mappings (thread stacks, small maps)
+  uint64_t fileBytes = 0;        // mapped files: the program, its libraries, fonts
+  uint64_t stackBytes = 0;       // the main thread's stack
+  uint64_t bigAnonMappings = 0;  // how many of the big mappings have resident pages
+  // mallinfo2: bytes in use in the heap, free but held by it, and in its own big mappings.
+  uint64_t heapInUse = 0, heapFree = 0, heapMapped = 0;
+};
+MemoryBreakdown ReadMemoryBreakdown();
+
 // Starts the peak anew from what is resident now, so that a later ReadProcessMemory() gives the
 // peak of what came after. False where the system cannot (the peak then still counts from the
 // start of the process).

@@ -2,6 +2,7 @@
 // thread is started with the first block given back and joined when the program exits.
 #include "engine/render/surface_pool.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
@@ -27,8 +28,9 @@ struct Block {
 
 struct Pending {
   Block block;
-  bool unmap;  // the pool is full: back to the system
+  bool unmap;  // the pool is full, or no frame needs it: back to the system
   BackgroundTask task;
+  bool trimHeap = false;  // not a block: the heap gives its free pages back to the system
 };
 
 struct Pool {
@@ -38,9 +40,17 @@ struct Pool {
   std::deque<Pending> pending;
   bool busy = false;      // the thread holds a block it took off `pending`
   bool clearing = false;  // and that block is being cleared for the pool
+  size_t inHand = 0;      // the size of that block, or 0
   bool stop = false;
   std::thread thread;
   Counts counts;
+  // Frames since a block was last taken or given back, and since the user last touched; whether
+  // the heap was trimmed since a block was last taken or given back.
+  size_t quietFrames = 0, untouchedFrames = 0;
+  bool heapTrimmed = true;
+  // The size of the largest block given back to the system after quiet frames, until the next
+  // touch asks for one of it again or a block is taken (0: none).
+  size_t releasedBytes = 0;
 
   size_t keptLocked() const {
     size_t n = clean.size() + (clearing ? 1 : 0);
@@ -57,9 +67,12 @@ struct Pool {
       pending.pop_front();
       busy = true;
       clearing = !p.unmap;
+      inHand = clearing ? p.block.bytes : 0;
       lock.unlock();
       // At exit the memory goes with the process: nothing to clear.
-      if (p.unmap) {
+      if (p.trimHeap) {
+        if (!stop) malloc_trim(0);
+      } else if (p.unmap) {
         munmap(p.block.data, p.block.bytes);
       } else if (!p.block.data) {
         // A spare block for the next picture of a size just asked for, resident already.
@@ -71,8 +84,10 @@ struct Pool {
         std::memset(p.block.data, 0, p.block.bytes);
       }
       lock.lock();
-      if (!p.unmap && !stop && p.block.data) clean.push_back(p.block);
+      if (p.trimHeap) ++counts.trims;
+      if (!p.trimHeap && !p.unmap && !stop && p.block.data) clean.push_back(p.block);
       busy = clearing = false;
+      inHand = 0;
       p.task.Finish();
       idle.notify_all();
     }
@@ -98,6 +113,17 @@ Pool& pool() {
   return *g_pool;
 }
 
+void StopAtExit();
+
+// Starts the clearing thread with the first work handed to it.
+void StartThreadLocked(Pool& p) {
+  if (p.thread.joinable()) return;
+  // The registry of background work must outlive the thread: it exists now (a task was
+  // registered before this is called), so the join registered after it runs before it goes.
+  p.thread = std::thread([&p] { p.Run(); });
+  std::atexit(StopAtExit);
+}
+
 void StopAtExit() {
   Pool& p = pool();
   {
@@ -115,6 +141,7 @@ void* Take(size_t bytes, bool populate) {
   void* data = nullptr;
   {
     std::lock_guard lock(p.m);
+    p.releasedBytes = 0;  // picture memory is in use again: the next touch needs no spare
     for (size_t i = 0; i < p.clean.size() && !data; ++i) {
       if (p.clean[i].bytes != bytes) continue;
       data = p.clean[i].data;
@@ -122,10 +149,19 @@ void* Take(size_t bytes, bool populate) {
       ++p.counts.reused;
     }
     if (!data) ++p.counts.fresh;
+    p.quietFrames = 0;
+    p.heapTrimmed = false;
     // Pictures of this size are wanted now (a new view, a turn): the next one finds a block
-    // made ready beside the frames.
-    const bool spareLeft = std::any_of(p.clean.begin(), p.clean.end(),
-                                       [&](const Block& b) { return b.bytes == bytes; });
+    // made ready beside the frames. One such block at a time, counting those on their way to the
+    // pool: pictures asked for together (the layers of a page being read) would otherwise each
+    // make a screen's worth resident that nothing may ask for.
+    const bool spareLeft =
+        p.inHand == bytes ||
+        std::any_of(p.clean.begin(), p.clean.end(),
+                    [&](const Block& b) { return b.bytes == bytes; }) ||
+        std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
+          return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
+        });
     if (!spareLeft && p.thread.joinable() && !p.stop && p.keptLocked() < kMostKept)
       p.pending.push_back({{nullptr, bytes}, false, BackgroundTask("preparing picture memory")});
   }
@@ -136,17 +172,6 @@ void* Take(size_t bytes, bool populate) {
   return data == MAP_FAILED ? nullptr : data;
 }
 
-namespace {
-// Under the pool's lock, with a background task registered already: the registry of background
-// work must outlive the thread, and it exists now, so the join registered after it runs before
-// it goes.
-void StartThreadLocked(Pool& p) {
-  if (p.thread.joinable()) return;
-  p.thread = std::thread([&p] { p.Run(); });
-  std::atexit(StopAtExit);
-}
-}  // namespace
-
 void Give(void* data, size_t bytes) {
   if (!data) return;
   // Registered before anything can wait for it, on the thread that gives the block back.
@@ -155,6 +180,8 @@ void Give(void* data, size_t bytes) {
   {
     std::lock_guard lock(p.m);
     StartThreadLocked(p);
+    p.quietFrames = 0;
+    p.heapTrimmed = false;
     bool unmap = p.stop;
     if (!unmap && p.keptLocked() >= kMostKept) {
       // Full: the block given back now is the likelier one to be asked for again (the sizes in
@@ -171,17 +198,71 @@ void Give(void* data, size_t bytes) {
   p.work.notify_one();
 }
 
+namespace {
+// No frame has needed picture memory for a while and the user has let go: what is kept goes back
+// to the system, on the pool's thread (a block still being cleared is given back once it is
+// clean), and so do the heap's free pages (the heap keeps up to its trim threshold otherwise).
+void ReleaseKeptLocked(Pool& p) {
+  for (const Block& b : p.clean) {
+    p.releasedBytes = std::max(p.releasedBytes, b.bytes);
+    p.pending.push_back({b, true, BackgroundTask("freeing picture memory")});
+  }
+  p.counts.released += p.clean.size();
+  p.clean.clear();
+  if (!p.heapTrimmed) {
+    BackgroundTask task("trimming the heap");
+    StartThreadLocked(p);
+    p.pending.push_back({{nullptr, 0}, true, std::move(task), true});
+    p.heapTrimmed = true;
+  }
+}
+}  // namespace
+
+void FrameEnded(bool touched) {
+  Pool& p = pool();
+  size_t spare = 0;
+  bool released = false;
+  {
+    std::lock_guard lock(p.m);
+    // The user is back after the kept blocks went: a press comes at least a frame before the turn
+    // or the stroke it starts, so one block is made resident again in that gap, on the pool's
+    // thread, instead of a fresh mapping inside the frame that needs it.
+    if (touched && p.releasedBytes) {
+      spare = p.releasedBytes;
+      p.releasedBytes = 0;
+    }
+    p.untouchedFrames = touched ? 0 : p.untouchedFrames + 1;
+    ++p.quietFrames;
+    // While the user touches, the kept blocks wait for the turn or the new page that may follow
+    // (a fresh mapping costs such a frame milliseconds of page clearing), and the heap is left
+    // alone (a trim holds its lock for several milliseconds, which a frame that draws would
+    // wait for).
+    if (!p.stop && p.quietFrames >= kQuietFramesBeforeRelease &&
+        p.untouchedFrames >= kQuietFramesBeforeRelease) {
+      const size_t before = p.pending.size();
+      ReleaseKeptLocked(p);
+      released = p.pending.size() != before;
+    }
+  }
+  if (released) p.work.notify_one();
+  if (spare) PrepareSpare(spare);
+}
+
 void PrepareSpare(size_t bytes) {
   if (bytes == 0) return;
   BackgroundTask task("preparing picture memory");
   Pool& p = pool();
   {
     std::lock_guard lock(p.m);
+    // A picture is about to be asked for: no time to give memory back.
+    p.quietFrames = 0;
+    p.heapTrimmed = false;
     const bool ready = std::any_of(p.clean.begin(), p.clean.end(),
                                    [&](const Block& b) { return b.bytes == bytes; });
-    const bool coming = std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
-      return !q.unmap && q.block.bytes == bytes;
-    });
+    const bool coming = p.inHand == bytes ||
+                        std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
+                          return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
+                        });
     if (ready || coming || p.stop || p.keptLocked() >= kMostKept) return;
     StartThreadLocked(p);
     p.pending.push_back({{nullptr, bytes}, false, std::move(task)});

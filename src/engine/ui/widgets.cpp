@@ -212,28 +212,43 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   }
   const float alpha = color_.a * std::clamp(material_.GetFloat("_A"), 0.0f, 1.0f);
   if (!surf || tw <= 0 || th <= 0 || alpha <= 0) return;
-  cairo_save(cr);
-  Affine2 m = toDevice * Affine2::Translate(rect.x0, rect.y1) *
-              Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th);
-  SetMatrix(cr, m);
-  cairo_rectangle(cr, 0, 0, tw, th);
-  cairo_clip(cr);
-  if (target_ && target_->displayTransformed) {
-    const Affine2& t = target_->displayTransform;
-    cairo_matrix_t cm{t.xx, t.yx, t.xy, t.yy, t.x0, t.y0};
-    cairo_transform(cr, &cm);
-  }
-  if (tint_through_coverage_) {
-    cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, alpha);
-    cairo_pattern_t* mask = cairo_pattern_create_for_surface(surf);
-    cairo_pattern_set_filter(mask,
-                             filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-    cairo_mask(cr, mask);
-    cairo_pattern_destroy(mask);
-    cairo_restore(cr);
+  const Affine2* display =
+      target_ && target_->displayTransformed ? &target_->displayTransform : nullptr;
+  if (!tint_through_coverage_) {
+    PaintRawPicture(cr, toDevice, rect, surf, tw, th, filter, alpha, display);
     return;
   }
-  cairo_set_source_surface(cr, surf, 0, 0);
+  cairo_save(cr);
+  SetMatrix(cr, toDevice * Affine2::Translate(rect.x0, rect.y1) *
+                    Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th));
+  cairo_rectangle(cr, 0, 0, tw, th);
+  cairo_clip(cr);
+  if (display) {
+    cairo_matrix_t cm{display->xx, display->yx, display->xy, display->yy, display->x0, display->y0};
+    cairo_transform(cr, &cm);
+  }
+  cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, alpha);
+  cairo_pattern_t* mask = cairo_pattern_create_for_surface(surf);
+  cairo_pattern_set_filter(mask,
+                           filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  cairo_mask(cr, mask);
+  cairo_pattern_destroy(mask);
+  cairo_restore(cr);
+}
+
+void PaintRawPicture(cairo_t* cr, const Affine2& toDevice, const Box& rect,
+                     cairo_surface_t* picture, int tw, int th, FilterMode filter, float alpha,
+                     const Affine2* display) {
+  cairo_save(cr);
+  SetMatrix(cr, toDevice * Affine2::Translate(rect.x0, rect.y1) *
+                    Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th));
+  cairo_rectangle(cr, 0, 0, tw, th);
+  cairo_clip(cr);
+  if (display) {
+    cairo_matrix_t cm{display->xx, display->yx, display->xy, display->yy, display->x0, display->y0};
+    cairo_transform(cr, &cm);
+  }
+  cairo_set_source_surface(cr, picture, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
                            filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   if (alpha >= 1)

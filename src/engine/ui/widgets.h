@@ -1,6 +1,7 @@
 // Interface widgets: anchored rectangles (RectTransform), the canvas root, and the graphics the
 // editor uses (image, raw image that shows a render target, text) plus buttons. Everything is in
-// logical screen pixels with the origin at the bottom left. Main thread only.
+// logical screen pixels with the origin at the bottom left. Main thread only, except
+// PaintRawPicture (any thread, on its own context).
 #pragma once
 
 #include <cairo.h>
@@ -178,6 +179,14 @@ class Material {
   std::function<void()> changed_;
 };
 
+// Paints `picture` (tw × th pixels, premultiplied, top row first) stretched over the local
+// rectangle `rect`, as a raw image shows its picture: `toDevice` maps local units to device
+// pixels, `display` (may be null) moves the picture inside its rectangle. Any thread, on a
+// context of its own: a worker that paints a picture this way gets the pixels the screen would.
+void PaintRawPicture(cairo_t* cr, const Affine2& toDevice, const Box& rect,
+                     cairo_surface_t* picture, int tw, int th, FilterMode filter, float alpha,
+                     const Affine2* display = nullptr);
+
 // Shows a render target or a texture stretched over its rectangle; its colour's alpha and its
 // material's "_A" make it faint.
 class RawImage : public Graphic {
@@ -201,12 +210,23 @@ class RawImage : public Graphic {
   void set_tintThroughCoverage(bool t) {
     if (t != tint_through_coverage_) tint_through_coverage_ = t, SetDirty();
   }
+  // The owner's word that its texture paints every pixel of its rectangle opaquely (a picture
+  // with the paper in it, shown pixel for pixel): the screen then starts from it and leaves out
+  // what lies under it.
+  void set_opaquePicture(bool o) {
+    if (o != opaque_picture_) opaque_picture_ = o, SetDirty();
+  }
+  bool Opaque() const override {
+    return opaque_picture_ && texture_ && !target_ && !tint_through_coverage_ && color_.a >= 1 &&
+           material_.GetFloat("_A") >= 1;
+  }
 
  private:
   std::shared_ptr<RenderTarget> target_;
   std::shared_ptr<Texture> texture_;
   Material material_;
   bool tint_through_coverage_ = false;
+  bool opaque_picture_ = false;
 };
 
 enum class TextAnchor {
