@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "engine/render/pixels.h"
 #include "engine/render/texture.h"
@@ -144,6 +145,9 @@ bool FloodFill::Launch() {
     claims_ = std::make_unique_for_overwrite<uint64_t[]>(words);
     bitmapWords_ = words;
   }
+  if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  overChanged_ = {};
+  if (makeOverLayer && fromArgb_ && drawing_) overLayer_ = engine::NewMappedSurface(w, h);
   busy_ = true;
   claimsDone_.store(0, std::memory_order_relaxed);
   markedDone_.store(0, std::memory_order_relaxed);
@@ -220,6 +224,7 @@ std::vector<engine::Color32> FloodFill::TakePicture() {
   busy_ = false;
   for (auto& f : tEnd_) f.Clear();
   if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
+  if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
   return std::move(color32s);
 }
 
@@ -227,6 +232,7 @@ cairo_surface_t* FloodFill::TakeDrawingForm() {
   Join();
   busy_ = false;
   for (auto& f : tEnd_) f.Clear();
+  if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
   // The straight picture stays, as memory for the next fill.
   return std::exchange(drawing_, nullptr);
 }
@@ -291,10 +297,85 @@ void FloodFill::MakeDrawingRows(int k) {
   const int y0 = height * k / kWorkers, y1 = height * (k + 1) / kWorkers;
   if (y1 <= y0) return;
   const int stride = cairo_image_surface_get_stride(drawing_);
-  // Bottom-up rows y0 … y1 - 1 are the surface's rows height - y1 … height - 1 - y0.
-  engine::StraightBottomUpToArgb(
-      color32s.data() + size_t(y0) * width, width, y1 - y0,
-      cairo_image_surface_get_data(drawing_) + size_t(height - y1) * size_t(stride), stride);
+  uint8_t* drawing = cairo_image_surface_get_data(drawing_);
+  if (!overLayer_) {
+    // Bottom-up rows y0 … y1 - 1 are the surface's rows height - y1 … height - 1 - y0.
+    engine::StraightBottomUpToArgb(color32s.data() + size_t(y0) * width, width, y1 - y0,
+                                   drawing + size_t(height - y1) * size_t(stride), stride);
+    return;
+  }
+  if (drawing != argb_) {
+    engine::StraightBottomUpToArgb(color32s.data() + size_t(y0) * width, width, y1 - y0,
+                                   drawing + size_t(height - y1) * size_t(stride), stride);
+    MakeOverRows(k, drawing + size_t(height - y1) * size_t(stride), stride, height - y1, y1 - y0);
+    return;
+  }
+  // The drawing form takes the place of the picture read back, which the layer over it still
+  // needs: a few rows at a time go through a buffer of their own.
+  std::vector<uint8_t> rows(size_t(kBlockRows) * size_t(width) * 4);
+  const int rowBytes = width * 4;
+  for (int y = y0; y < y1; y += kBlockRows) {
+    const int n = std::min(kBlockRows, y1 - y), top = height - (y + n);
+    engine::StraightBottomUpToArgb(color32s.data() + size_t(y) * width, width, n, rows.data(),
+                                   rowBytes);
+    MakeOverRows(k, rows.data(), rowBytes, top, n);
+    for (int i = 0; i < n; ++i)
+      std::memcpy(drawing + size_t(top + i) * size_t(stride), rows.data() + size_t(i) * rowBytes,
+                  size_t(rowBytes));
+  }
+}
+
+namespace {
+
+// Premultiplied ARGB32 `s` over `d`, rounded as the renderer rounds a paint with cairo's "over":
+// each channel of d scaled by 255 - alpha(s) (x·a + 128, plus its high byte, over 256), then
+// s added, saturated.
+inline uint32_t OverPremultiplied(uint32_t s, uint32_t d) {
+  const uint32_t sa = s >> 24;
+  if (sa == 255) return s;
+  if (s == 0) return d;
+  const uint32_t ia = 255 - sa;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t t = ((d >> shift) & 0xff) * ia + 0x80;
+    t = ((t + (t >> 8)) >> 8) + ((s >> shift) & 0xff);
+    out |= std::min<uint32_t>(t, 255) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+void FloodFill::MakeOverRows(int k, const uint8_t* form, int formStride, int surfaceRow0,
+                             int rows) {
+  const int overStride = cairo_image_surface_get_stride(overLayer_);
+  uint8_t* over = cairo_image_surface_get_data(overLayer_);
+  engine::IRect& changed = overChanged_[size_t(k)];
+  for (int i = 0; i < rows; ++i) {
+    const int row = surfaceRow0 + i;
+    const auto* s = reinterpret_cast<const uint32_t*>(form + size_t(i) * size_t(formStride));
+    const auto* d = reinterpret_cast<const uint32_t*>(argb_ + size_t(row) * size_t(argbStride_));
+    auto* o = reinterpret_cast<uint32_t*>(over + size_t(row) * size_t(overStride));
+    int first = -1, last = -1;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t v = OverPremultiplied(s[x], d[x]);
+      o[x] = v;
+      if (v != d[x]) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first >= 0) changed = changed.Union({first, row, last + 1 - first, 1});
+  }
+}
+
+cairo_surface_t* FloodFill::TakeOverLayer(engine::IRect* changed) {
+  Join();
+  engine::IRect all;
+  for (const engine::IRect& r : overChanged_) all = all.Union(r);
+  if (changed) *changed = overLayer_ ? all : engine::IRect{};
+  if (overLayer_) cairo_surface_mark_dirty(overLayer_);
+  return std::exchange(overLayer_, nullptr);
 }
 
 int FloodFill::NearBlock(int m) const {

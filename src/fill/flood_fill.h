@@ -26,6 +26,9 @@
 // shows the fill converts nothing. The bucket hands over the layer's drawn picture itself
 // (StartFromSurface): the workers read it back and then write the finished picture into it, so
 // the tap's frame copies nothing and a fill takes no picture memory beyond its element's.
+// With makeOverLayer the workers also give the layer as it looks with the finished picture drawn
+// over it, and where that differs from the layer: the frame that shows the fill can take it as
+// the layer's kept picture instead of painting a screen-sized picture over the whole layer.
 //
 // Threads: Start() and the accessors run on the owner's thread; the four workers run between
 // Start() and the moment Done() first reads true (each sets its flag last, with release order;
@@ -43,6 +46,7 @@
 #include <vector>
 
 #include "engine/base/color.h"
+#include "engine/base/math.h"
 #include "engine/platform/background_work.h"
 
 namespace pomelu::fill {
@@ -58,6 +62,7 @@ class FloodFill {
   ~FloodFill() {
     Join();
     if (drawing_) cairo_surface_destroy(drawing_);
+    if (overLayer_) cairo_surface_destroy(overLayer_);
   }
   FloodFill(const FloodFill&) = delete;
   FloodFill& operator=(const FloodFill&) = delete;
@@ -93,6 +98,18 @@ class FloodFill {
   cairo_surface_t* TakeDrawingForm();
   // Set before Start: the workers make the drawing form too.
   bool makeDrawingForm = false;
+  // Set before StartFromSurface or StartFromArgb (with the drawing form): the workers also make
+  // the layer as it looks with the finished picture drawn over it, the same bytes as painting
+  // the drawing form over the picture read back (cairo's "over" on premultiplied pixels), and
+  // the rectangle where that differs from the picture read back. The renderer can show it as
+  // the layer's kept picture instead of drawing a screen-sized picture over the layer in the
+  // frame, and redraw only that rectangle.
+  bool makeOverLayer = false;
+  // The layer with the finished picture over it (one reference, the caller's; null when
+  // makeOverLayer was not set or the fill did not start from a drawn layer), and in `*changed`
+  // (device pixels, top row first; empty when nothing changed) where it differs from the
+  // picture read back. Only after Done(), before TakeDrawingForm().
+  cairo_surface_t* TakeOverLayer(engine::IRect* changed);
 
   // The colour of the tapped pixel (valid after Start).
   engine::Color32 oldValue{};
@@ -143,6 +160,13 @@ class FloodFill {
   cairo_surface_t* drawing_ = nullptr;
   std::atomic<int> recoloured_{0};
   void MakeDrawingRows(int k);
+  // The layer with the drawing form over it (makeOverLayer), and per worker the part of it that
+  // differs from the picture read back, in its quarter of the rows.
+  cairo_surface_t* overLayer_ = nullptr;
+  std::array<engine::IRect, kWorkers> overChanged_{};
+  // Worker k's quarter of rows of overLayer_ from its drawing-form rows `form` (premultiplied)
+  // and the rows read back.
+  void MakeOverRows(int k, const uint8_t* form, int formStride, int surfaceRow0, int rows);
 
   std::vector<engine::Color32> color32s;
   uint32_t old_ = 0, new_ = 0;

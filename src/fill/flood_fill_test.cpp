@@ -16,6 +16,7 @@
 namespace pomelu::fill {
 namespace {
 
+using engine::ArgbRectToStraightBottomUp;
 using engine::Color32;
 using engine::testing::PixelLegend;
 using engine::testing::PixelsMatchGrid;
@@ -312,6 +313,109 @@ TEST(FloodFill, StartedFromTheDrawnLayerGivesTheSamePictureAndItsDrawingForm) {
       cairo_surface_destroy(s);
       EXPECT_FALSE(f.Busy());
     }
+  }
+}
+
+// The layer with the fill over it, as the workers make it, against cairo painting the fill's
+// drawing form over the picture read back; and the rectangle where the two pictures differ.
+TEST(FloodFill, MakesTheLayerWithTheFillOverItAsPaintingItOverTheLayerDoes) {
+  const int w = 130, h = 90;
+  struct Case {
+    const char* name;
+    bool opaquePaper;  // no pixel partly transparent: only the area itself changes
+    bool sameColour;   // the fill colour is the tapped one: nothing changes
+    bool adopted;      // the layer's own picture is handed over, else copied
+  } cases[] = {{"antialiased strokes on a clear layer", false, false, true},
+               {"the same, copied", false, false, false},
+               {"opaque paper: only the area changes", true, false, true},
+               {"a tap on the fill colour", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(layer);
+    if (c.opaquePaper) {
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    }
+    // A closed ring around the tap, and wavy lines of varied width and colour elsewhere.
+    cairo_set_source_rgba(cr, 0.1, 0.1, 0.12, 1);
+    cairo_set_line_width(cr, 3.5);
+    cairo_rectangle(cr, 20.5, 15.3, 40.2, 30.6);
+    cairo_stroke(cr);
+    for (int i = 0; i < 5; ++i) {
+      cairo_set_source_rgba(cr, 0.2 * i, 0.5, 1 - 0.2 * i, 0.6 + 0.08 * i);
+      cairo_set_line_width(cr, 1.3 + i);
+      cairo_move_to(cr, 70, 5 + 17 * i);
+      cairo_curve_to(cr, 90, 20 * i, 100, 80 - 10 * i, 125, 12 + 15 * i);
+      cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(layer);
+    const int stride = cairo_image_surface_get_stride(layer);
+    const std::vector<uint8_t> before(cairo_image_surface_get_data(layer),
+                                      cairo_image_surface_get_data(layer) + size_t(stride) * h);
+    const int gx = 40, gy = h - 1 - 30;  // inside the ring, from the bottom
+    Color32 colour = kNew;
+    if (c.sameColour) {
+      ArgbRectToStraightBottomUp(before.data(), stride, h, gx, gy, 1, 1, &colour);
+    }
+
+    FloodFill f;
+    f.makeDrawingForm = true;
+    f.makeOverLayer = true;
+    if (c.adopted) {
+      ASSERT_TRUE(f.StartFromSurface(cairo_surface_reference(layer), w, h, gx, gy, colour));
+    } else {
+      ASSERT_TRUE(f.StartFromArgb(before.data(), stride, w, h, gx, gy, colour));
+    }
+    f.Join();
+    ASSERT_TRUE(f.Done());
+    engine::IRect changed{1, 2, 3, 4};
+    cairo_surface_t* over = f.TakeOverLayer(&changed);
+    cairo_surface_t* form = f.TakeDrawingForm();
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(form, nullptr);
+
+    // What the renderer makes: the fill's picture painted over the layer as it was.
+    cairo_surface_t* want = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(want);
+    const int ws = cairo_image_surface_get_stride(want);
+    for (int row = 0; row < h; ++row)
+      std::memcpy(cairo_image_surface_get_data(want) + size_t(row) * ws,
+                  &before[size_t(row) * stride], size_t(w) * 4);
+    cairo_surface_mark_dirty(want);
+    cr = cairo_create(want);
+    cairo_set_source_surface(cr, form, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(want);
+    cairo_surface_flush(over);
+
+    engine::IRect differs;
+    const int os = cairo_image_surface_get_stride(over);
+    for (int row = 0; row < h; ++row) {
+      const uint8_t* got = cairo_image_surface_get_data(over) + size_t(row) * os;
+      const uint8_t* exp = cairo_image_surface_get_data(want) + size_t(row) * ws;
+      ASSERT_EQ(std::memcmp(got, exp, size_t(w) * 4), 0) << "row " << row;
+      for (int x = 0; x < w; ++x)
+        if (std::memcmp(exp + 4 * x, &before[size_t(row) * stride + 4 * size_t(x)], 4) != 0)
+          differs = differs.Union({x, row, 1, 1});
+    }
+    EXPECT_EQ(changed, differs);
+    if (c.sameColour) {
+      EXPECT_TRUE(changed.empty());
+    }
+    if (c.opaquePaper && !c.sameColour) {
+      // The inside of the ring and nothing of the lines beside it.
+      EXPECT_LT(changed.right(), 62);
+      EXPECT_GT(changed.x, 18);
+    }
+    if (!c.opaquePaper) {
+      // Every partly transparent pixel of the page is drawn over again.
+      EXPECT_GT(changed.right(), 100);
+    }
+    for (cairo_surface_t* s : {want, over, form, layer}) cairo_surface_destroy(s);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/engine.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "fill/read_back.h"
 #include "model/page_history.h"
@@ -54,6 +56,11 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
   // is drawn anew before every read, so it can go; the workers read it back and turn it into the
   // finished picture in the form it is drawn in.
   kernel.makeDrawingForm = true;
+  // The workers also make the layer with the fill over it, which the renderer keeps as the
+  // layer's picture when nothing else on the page changed meanwhile (tapChanges_).
+  kernel.makeOverLayer = true;
+  camera_ = cam;
+  tapChanges_ = page_->changes();
   if (cairo_surface_t* drawn = cam->targetTexture()->TakeOwnPicture())
     return kernel.StartFromSurface(drawn, ctx_.width, ctx_.height, gx, gy, value);
   return kernel.StartFromArgb(rt.FlushedArgb(), rt.stride(), ctx_.width, ctx_.height, gx, gy,
@@ -68,19 +75,27 @@ void PaintBucket::Poll() {
 void PaintBucket::MakeElement() {
   std::vector<engine::Color32> picture;
   cairo_surface_t* drawn = nullptr;
-  if (gapKernel.Busy())
+  cairo_surface_t* over = nullptr;
+  engine::IRect changed;
+  if (gapKernel.Busy()) {
     picture = gapKernel.TakePicture();
-  else if (kernel.makeDrawingForm)
+  } else if (kernel.makeDrawingForm) {
+    over = kernel.TakeOverLayer(&changed);
     drawn = kernel.TakeDrawingForm();
-  else
+  } else {
     picture = kernel.TakePicture();
+  }
+  kernel.makeOverLayer = false;
   // The texture takes its own reference to the drawn picture.
-  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> drawnRef(drawn,
-                                                                        cairo_surface_destroy);
+  using SurfaceRef = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
+  SurfaceRef drawnRef(drawn, cairo_surface_destroy), overRef(over, cairo_surface_destroy);
   PageObj* page = page_;
   page_ = nullptr;
   // The page it was read from was put away meanwhile: its layer is gone, and so is the fill.
   if (!ctx_.HasPage(page) || page->isEmpty || layer_ >= int(page->layers.size())) return;
+  // Anything else that changed on the page since the tap (an undo, a stroke, a move) makes the
+  // layer with the fill over it stale: the renderer draws the fill instead.
+  if (page->changes() != tapChanges_) overRef.reset();
   engine::Scene& scene = ctx_.scene();
   engine::SceneObject* layer = page->layers[layer_].object();
   engine::SceneObject* go = scene.CreateObject("paintBucketPaint", layer);
@@ -100,6 +115,8 @@ void PaintBucket::MakeElement() {
     tex->Apply();
   }
   sr->set_sprite(engine::Sprite::Create(tex, {0, 0, ctx_.width, ctx_.height}, {0.5f, 0.5f}, 100));
+  if (overRef && camera_)
+    ctx_.engine().render().AdoptPicture(*camera_, *sr, overRef.release(), changed);
 }
 
 }  // namespace pomelu::fill

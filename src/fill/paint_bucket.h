@@ -2,9 +2,11 @@
 // layer, with the bucket colour. The layer is read back as its fixed camera sees it (the
 // start-up view, whatever the zoom), the four workers of the kernel recolour the area, and the
 // picture becomes one element of the page ("paintBucketPaint") and one history step, like a
-// stroke. PaintBucket is the canvas tool of the `paintBucket` state: the canvas controller hands
-// it the press of a finger on the canvas. Main thread only; the kernel's workers touch only the
-// kernel's picture.
+// stroke. When nothing else on the page changed while the workers ran, the layer with the fill
+// over it, which they make too, becomes the layer's kept picture, so that the frame that shows
+// the fill redraws only where the layer changed. PaintBucket is the canvas tool of the
+// `paintBucket` state: the canvas controller hands it the press of a finger on the canvas. Main
+// thread only; the kernel's workers touch only the kernel's picture.
 #pragma once
 
 #include <memory>
@@ -51,6 +53,9 @@ class PaintBucket : public CanvasTool {
   // Where the running fill was read: it lands there, also when another page became current.
   PageObj* page_ = nullptr;
   int layer_ = 0;
+  // The fixed camera the layer was read from, and the page's change count at the tap.
+  engine::Camera* camera_ = nullptr;
+  uint64_t tapChanges_ = 0;
 };
 
 }  // namespace pomelu::fill

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "app/test_support.h"
+#include "engine/engine.h"
+#include "engine/render/render_system.h"
 
 namespace pomelu {
 namespace {
@@ -293,6 +295,92 @@ TEST(PaintBucket, AFillLandsOnThePageItWasReadFromAlsoAfterLeavingTheTool) {
   EXPECT_TRUE(ed.page().elements.empty());
   ASSERT_EQ(first->elements.size(), 1u);
   EXPECT_EQ(first->elements[0]->name(), "paintBucketPaint");
+}
+
+// The layer targets and the screen as the frames left them, against the same drawn anew with
+// no kept pictures at all.
+void ExpectSameAsDrawnAnew(Editor& ed, const char* step) {
+  SCOPED_TRACE(step);
+  ed.driver->Frame(3);
+  const std::vector<Color32> screen = ed.driver->ScreenPixels();
+  for (int layer = 0; layer < 2; ++layer) {
+    engine::Camera& cam = *Inside(ed).ctx.cameraList.at(2 * layer);
+    const std::vector<Color32> shown = cam.targetTexture()->ReadPixels();
+    cam.cacheFinishedElements = false;
+    cam.RenderWhole();
+    const std::vector<Color32> anew = cam.targetTexture()->ReadPixels();
+    cam.cacheFinishedElements = true;
+    cam.RenderWhole();
+    ASSERT_EQ(shown.size(), anew.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differ += !(shown[i] == anew[i]);
+    EXPECT_EQ(differ, 0u) << "pixels of layer " << layer << " differ";
+  }
+  ed.driver->Frame();
+  EXPECT_TRUE(ed.driver->ScreenPixels() == screen) << "the screen differs";
+}
+
+// A tap whose fill is shown in the frame after it, which the finger lifts in; the statistics of
+// that frame.
+engine::RenderSystem::Stats TapShown(Editor& ed, engine::Vec2 at) {
+  ed.driver->Down(0, at);
+  ed.driver->Frame();
+  Inside(ed).bucket.kernel.Join();
+  ed.driver->Up(0);
+  ed.driver->Frame();
+  EXPECT_FALSE(Inside(ed).bucket.Busy());
+  return ed.engine->render().stats();
+}
+
+TEST(PaintBucket, TheLayerWithTheFillOverItShowsWhatDrawingEverythingAnewShows) {
+  Editor ed;
+  Painter& p = ed.painter();
+  // A closed ring with antialiased edges and strokes beside it on both layers.
+  DrawEllipse(ed, {20, 70}, {100, 150});
+  p.OnBtnEraseClick();
+  AddStroke(ed, {10, 200}, {110, 225}, {0.2f, 0.4f, 0.9f, 0.7f}, 0.03f, 0);
+  AddStroke(ed, {5, 20}, {115, 60}, {0.9f, 0.1f, 0.3f, 1}, 0.05f, 1);
+  ExpectSameAsDrawnAnew(ed, "the strokes");
+
+  p.OnBtnPaintBucketClick();
+  // The frame that shows the fill takes the workers' picture and redraws the ring's rows only.
+  engine::RenderSystem::Stats shown = TapShown(ed, {60, 110});
+  EXPECT_EQ(shown.picturesAdopted, 1);
+  EXPECT_LT(shown.pixelsRedrawn, 120 * 240);
+  // Nor does the next frame draw the layer anew.
+  ed.driver->Frame();
+  EXPECT_EQ(ed.engine->render().stats().renderersDrawn, 0);
+  EXPECT_EQ(ed.engine->render().stats().pixelsRedrawn, 0);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 110), kYellow);
+  ExpectSameAsDrawnAnew(ed, "a fill");
+
+  p.OnBtnUndoClick();
+  ExpectSameAsDrawnAnew(ed, "its undo");
+  p.OnBtnRedoClick();
+  ExpectSameAsDrawnAnew(ed, "its redo");
+
+  p.OnBtnEraseClick();  // the pen
+  ed.driver->Drag(0, {30, 100}, {90, 120}, 6);
+  ExpectSameAsDrawnAnew(ed, "a stroke after it");
+
+  // A second fill on the same layer over the first, then one on the other layer.
+  p.OnBtnPaintBucketClick();
+  Inside(ed).pen.paintBucket_color = {0.1f, 0.8f, 0.2f, 1};
+  EXPECT_EQ(TapShown(ed, {40, 90}).picturesAdopted, 1);
+  ExpectSameAsDrawnAnew(ed, "a fill over a fill");
+  ed.page().currLayerId = 1;
+  EXPECT_EQ(TapShown(ed, {60, 120}).picturesAdopted, 1);
+  ExpectSameAsDrawnAnew(ed, "a fill on the other layer");
+
+  p.OnBtnInsertClick();  // a new page after this one
+  ed.driver->Frame(3);
+  p.TurnPage(-1);
+  ExpectSameAsDrawnAnew(ed, "a turn and back");
+  ed.page().currLayerId = 0;
+  EXPECT_EQ(TapShown(ed, {60, 180}).picturesAdopted, 1);
+  ExpectSameAsDrawnAnew(ed, "a fill after the turn");
+  p.OnBtnUndoClick();
+  ExpectSameAsDrawnAnew(ed, "its undo after the turn");
 }
 
 }  // namespace

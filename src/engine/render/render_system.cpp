@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/render/render_group.h"
 #include "engine/scene/behaviour.h"
@@ -262,7 +263,13 @@ void RenderSystem::ProcessChanges() {
     }
     if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible || !(r->drawn.key == key)) {
       if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
-      if (vis) AddBoxToCameras(now, z);
+      // A member that arrives with a picture of its view drawn elsewhere marks its areas once
+      // that picture is taken (TakeAdoptions).
+      Adoption* adoption = vis && !r->drawn.visible ? AdoptionFor(*r) : nullptr;
+      if (adoption)
+        adoption->taken = true;
+      else if (vis)
+        AddBoxToCameras(now, z);
       // Only a group moved as a whole (or hidden and shown again as one) leaves its pictures as
       // they are.
       if (!keepPictures && (r->lookChange || vis != r->drawn.visible || !(r->drawn.key == key) ||
@@ -298,11 +305,93 @@ void RenderSystem::ProcessChanges() {
     r->localDamage.clear();
   }
   scene_.changedRenderers().clear();
+  TakeAdoptions();
   for (Camera* cam : preparing)
     if (PrepareViews(*cam)) StartNewView(*cam);
   RefineStandIns();
   for (Camera* cam : scene_.cameras())
     if (cam->keepsGroupViews && cam->targetTexture() && !cam->dirty.empty()) KeepViews(*cam);
+}
+
+RenderSystem::Adoption::~Adoption() {
+  if (picture) cairo_surface_destroy(picture);
+}
+
+void RenderSystem::AdoptPicture(Camera& cam, Renderer& member, cairo_surface_t* picture,
+                                const IRect& changed) {
+  auto a = std::make_unique<Adoption>();
+  a->cam = &cam;
+  a->member = &member;
+  a->object = member.gameObject().ref();
+  a->picture = picture;
+  a->changed = changed;
+  adoptions_.push_back(std::move(a));
+}
+
+RenderSystem::Adoption* RenderSystem::AdoptionFor(const Renderer& r) {
+  for (auto& a : adoptions_)
+    if (a->member == &r && a->object.get() == &r.gameObject() && !a->taken) return a.get();
+  return nullptr;
+}
+
+void RenderSystem::TakeAdoptions() {
+  if (adoptions_.empty()) return;
+  // Handed over in this frame and not met (the member is hidden, or gone): nothing to take.
+  auto waiting = std::move(adoptions_);
+  adoptions_.clear();
+  SortIfNeeded();
+  for (auto& a : waiting) {
+    if (!a->taken) continue;
+    Renderer& r = *a->member;
+    const auto& cams = scene_.cameras();
+    GroupView* v = nullptr;
+    if (std::find(cams.begin(), cams.end(), a->cam) != cams.end() && r.drawn.group &&
+        cairo_image_surface_get_width(a->picture) == a->cam->pixelWidth() &&
+        cairo_image_surface_get_height(a->picture) == a->cam->pixelHeight()) {
+      Renderer* only = OnlyGroupSeen(*a->cam);
+      v = only && only->drawn.group == r.drawn.group ? ExistingView(*a->cam, r) : nullptr;
+      // The picture stands for every member up to the new one: the view's own must have been
+      // complete with the others, and the new one the last.
+      if (v && (!v->complete() || !v->dirty.empty())) v = nullptr;
+      if (v && !sorted_.empty()) {
+        const auto last = std::find_if(sorted_.rbegin(), sorted_.rend(), [&](const Renderer* o) {
+          return o->drawn.group == r.drawn.group;
+        });
+        if (*last != &r) v = nullptr;
+      }
+    }
+    if (!v) {
+      AddBoxToCameras(r.drawn.box, r.drawn.z);
+      continue;
+    }
+    cairo_surface_destroy(v->picture);
+    v->picture = std::exchange(a->picture, nullptr);
+    v->boundary = PastLast(r.drawn.group);
+    v->drawnAll = true;
+    v->blank = false;
+    v->changed = false;
+    v->changedFrom = SortKey::Highest();
+    v->usedAt = frame_;
+    ++stats_.picturesAdopted;
+    // The picture shows the sprite's pixels as they are: their version is taken in, so that the
+    // next frame does not count them as new and draw the view anew.
+    if (auto* sprite = dynamic_cast<SpriteRenderer*>(&r); sprite && sprite->sprite().texture)
+      sprite->drawnTextureVersion = sprite->sprite().texture->version();
+    // Cameras that show this very view redraw the area that changed; any other view of the
+    // group draws the new member as usual.
+    for (Camera* cam : cams) {
+      if (!cam->targetTexture()) continue;
+      if (ExistingView(*cam, r) == v) {
+        IRect rect = a->changed.Intersect({0, 0, cam->pixelWidth(), cam->pixelHeight()});
+        if (cam->cacheFinishedElements) rect = WholeRows(rect, cam->pixelWidth());
+        if (!rect.empty()) cam->dirty.Add(rect);
+      } else {
+        IRect rect = DeviceRect(*cam, r.drawn.box, r.drawn.z);
+        if (cam->cacheFinishedElements) rect = WholeRows(rect, cam->pixelWidth());
+        if (!rect.empty()) cam->dirty.Add(rect);
+      }
+    }
+  }
 }
 
 std::vector<Renderer*> RenderSystem::GroupsSeenBy(const Camera& cam) {

@@ -7,7 +7,9 @@
 // A frame copies that picture and draws only the members from the boundary on; members that stop
 // changing join the picture, and a change before the boundary redraws the picture there only. The
 // picture lives in the group's own coordinates, so the group may move, or another camera may see
-// it from the same relative view, without drawing its members again. Main thread only.
+// it from the same relative view, without drawing its members again. A picture of a view made
+// elsewhere with a new member drawn in (a fill's workers make the layer with the fill over it)
+// may take the kept picture's place (AdoptPicture). Main thread only.
 #pragma once
 
 #include <cairo.h>
@@ -38,6 +40,7 @@ class RenderSystem {
     int camerasRendered = 0;
     long long pixelsRedrawn = 0;
     int renderersDrawn = 0;
+    int picturesAdopted = 0;  // AdoptPicture's pictures taken as kept pictures
   };
   const Stats& stats() const { return stats_; }
   // A new frame: the statistics and the frame's budget for drawing views anew start afresh.
@@ -57,6 +60,17 @@ class RenderSystem {
   // long as the reader holds a reference to the surface.
   // `*blank` (may be null) tells whether the picture is known to be all clear.
   cairo_surface_t* WholePicture(Camera& cam, bool* blank = nullptr);
+  // A picture made elsewhere (a fill's workers) of what `cam` sees once `member`, just added as
+  // the last member of its group in drawing order, is drawn in: a premultiplied ARGB32 surface
+  // of the camera's pixel size, the same bytes as drawing the group whole for the view, that
+  // differs from the view's kept picture only within `changed` (device pixels). At the next
+  // ProcessChanges it becomes the kept picture of that view, and the cameras that show the view
+  // redraw only `changed` for the member's arrival, instead of drawing a picture of the whole
+  // view over the group. Taken only when `cam` sees nothing but that group and its picture for
+  // the view is complete; else dropped, and the member is drawn as any other. The caller
+  // answers for nothing of the group but `member` having changed since the picture it started
+  // from was drawn. Takes the caller's reference.
+  void AdoptPicture(Camera& cam, Renderer& member, cairo_surface_t* picture, const IRect& changed);
 
   // At most this many views of one group keep a picture (the camera drawn on, and one more, such
   // as the start-up view a page is stored from while the canvas is zoomed).
@@ -177,6 +191,23 @@ class RenderSystem {
     float z;
   };
   std::vector<StandIn> standIns_;
+  // Pictures handed over by AdoptPicture, waiting for their member's first ProcessChanges.
+  struct Adoption {
+    ~Adoption();
+    Camera* cam;
+    Renderer* member;
+    ObjectRef object;  // the member's object: the pointer above is valid while it lives
+    cairo_surface_t* picture;
+    IRect changed;
+    bool taken = false;  // the member was met, its cameras' areas wait for the view
+  };
+  std::vector<std::unique_ptr<Adoption>> adoptions_;
+  // The adoption waiting for `r`, if any.
+  Adoption* AdoptionFor(const Renderer& r);
+  // Makes the pictures waiting for members met in this ProcessChanges kept pictures, and marks
+  // the cameras' areas for their members; false for those that could not be taken, whose
+  // members' areas are then marked as usual.
+  void TakeAdoptions();
   uint64_t frame_ = 0;
   uint64_t stepped_ = 0;  // frames begun (ResetStats)
   // What is left this frame of kWorkPerFrame for views drawn anew.
