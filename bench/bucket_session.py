@@ -61,13 +61,7 @@ def build():
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    s = build()
-    with open(sys.argv[1], "w") as f:
-        f.write("\n".join(s.lines) + "\n")
-    with open(sys.argv[2], "w") as f:
-        f.write(f"total\t1\t{s.frames}\n")
-        for name, first, last in s.sections:
-            f.write(f"{name}\t{first}\t{last}\n")
+    us.write_session(build(), sys.argv[1], sys.argv[2])
 
 
 if __name__ == "__main__":

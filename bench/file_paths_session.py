@@ -19,32 +19,17 @@ import os
 import random
 import sys
 
+import user_session as us
+
 X0, X1, Y0, Y1 = 60, 1020, 420, 1740
 
 
-class Script:
+class Script(us.Script):
+    """The user session's script writer, with strokes and saves of these paths' own."""
+
     def __init__(self):
-        self.lines = []
-        self.frames = 1  # the front end steps one frame before the script's first command
-        self.sections = []
+        super().__init__()
         self.rng = random.Random(24)
-
-    def add(self, line, frames=0):
-        self.lines.append(line)
-        self.frames += frames
-
-    def frame(self, n=1):
-        self.add(f"frame {n}", n)
-
-    def tap(self, name):
-        self.add(f"tap {name}", 2)
-
-    def begin(self, name):
-        return (name, self.frames + 1)
-
-    def end(self, started):
-        name, first = started
-        self.sections.append((name, first, self.frames))
 
     def stroke(self):
         """A long wavy stroke through touch input, about 800 pixels."""
@@ -129,11 +114,7 @@ def measure(path, sections, root):
         s.tap("msg_box_ex(Clone)/Btn_Discard")
         s.frame(3)
         s.end(t)
-    s.write(path)
-    with open(sections, "w") as f:
-        for name, first, last in s.sections:
-            f.write(f"{name}\t{first}\t{last}\n")
-        f.write(f"total\t0\t{s.frames}\n")
+    us.write_session(s, path, sections)
 
 
 if __name__ == "__main__":

@@ -237,16 +237,20 @@ def build():
     return s
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    s = build()
-    with open(sys.argv[1], "w") as f:
+def write_session(s, script_path, sections_path):
+    """The script, and its sections with the frame count the runner checks the times against."""
+    with open(script_path, "w") as f:
         f.write("\n".join(s.lines) + "\n")
-    with open(sys.argv[2], "w") as f:
+    with open(sections_path, "w") as f:
         f.write(f"total\t1\t{s.frames}\n")
         for name, first, last in s.sections:
             f.write(f"{name}\t{first}\t{last}\n")
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    write_session(build(), sys.argv[1], sys.argv[2])
 
 
 if __name__ == "__main__":
