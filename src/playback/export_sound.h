@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "sound/sound.h"
@@ -17,7 +17,7 @@ namespace pomelu::playback {
 
 struct ExportSound {
   bool present = false;                  // a sound was asked for (the folder has one, or a file)
-  std::optional<sound::SoundClip> clip;  // decoded; empty when present but refused
+  std::shared_ptr<const sound::SoundClip> clip;  // decoded; null when present but refused
   std::string errorKey;                  // the refusal's language-table key
   int offsetPages = 0;                   // the sound begins at this page index
 };
