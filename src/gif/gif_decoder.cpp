@@ -88,6 +88,9 @@ void GifDecoder::DecodeImage(ByteReader& stream, GifImage& image) {
     blockW_ = std::min(f, W);
     blockH_ = std::min(f, H);
   }
+  // A screen with no pixels holds no picture (every image must fit inside it): nothing to decode,
+  // rather than frames of no pixels.
+  if (canvasW_ == 0 || canvasH_ == 0) return;
   if (uint64_t(canvasW_) * uint64_t(canvasH_) > kMaxCanvasPixels) return;
 
   if (lsd.GlobalColorTableFlag) {

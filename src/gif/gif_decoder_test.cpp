@@ -218,6 +218,13 @@ TEST(GifDecoder, AHugeScreenIsRefusedAndFramesCanBeShrunk) {
   GifImage none;
   GifDecoder().DecodeImage(huge, none);
   EXPECT_TRUE(none.frames().empty());
+  // One of no pixels, with an image of no width in it (found by the fuzzer), gives no frame of
+  // no pixels either.
+  const std::vector<uint8_t> empty = {'G', 'I', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0x2c, 0, 0,
+                                      0,   5,   0,   0, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 1, 0,    1, 0,
+                                      0,   0x3b};
+  GifDecoder().DecodeImage(empty, none);
+  EXPECT_TRUE(none.frames().empty());
 
   GifDecoder small;
   small.fitWidth = 2;
