@@ -116,6 +116,8 @@ cairo_surface_t* SurfaceFor(cairo_surface_t*& spare, cairo_format_t format, int 
 OnionBuild::~OnionBuild() {
   for (cairo_surface_t* s : {spareSmall, spareScreen, small, screen})
     if (s) cairo_surface_destroy(s);
+  for (Behind& b : behind)
+    if (b.picture) cairo_surface_destroy(b.picture);
 }
 
 void OnionBuild::Run() {
@@ -146,6 +148,7 @@ void OnionBuild::Run() {
     const int stride = cairo_image_surface_get_stride(screen);
     uint8_t* smallData = cairo_image_surface_get_data(small);
     const int smallStride = cairo_image_surface_get_stride(small);
+    for (Behind& b : behind) cairo_surface_flush(b.picture);
     // In bands of rows on a few threads, each through surfaces of its own over the same memory
     // (a cairo surface is no object to share between threads). Each pixel is drawn as in one
     // piece: a band only moves the device by whole rows.
@@ -164,6 +167,16 @@ void OnionBuild::Run() {
       cairo_paint(cr);
       engine::PaintRawPicture(cr, engine::Affine2::Translate(0, -y0) * toDevice, rect, source, w, h,
                               engine::FilterMode::Bilinear, 1);
+      // The page behind, tinted over it as its views paint it.
+      for (const Behind& b : behind) {
+        cairo_surface_t* picture = cairo_image_surface_create_for_data(
+            cairo_image_surface_get_data(b.picture), CAIRO_FORMAT_ARGB32, b.width, b.height,
+            cairo_image_surface_get_stride(b.picture));
+        engine::PaintTintThroughCoverage(cr, engine::Affine2::Translate(0, -y0) * b.toDevice,
+                                         b.rect, picture, b.width, b.height, b.filter, b.color,
+                                         b.alpha);
+        cairo_surface_destroy(picture);
+      }
       cairo_destroy(cr);
       cairo_surface_flush(band);
       cairo_surface_destroy(source);

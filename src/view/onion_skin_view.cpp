@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/render/texture.h"
@@ -15,6 +16,7 @@ OnionSkinView::~OnionSkinView() {
   job_.Join();
   build_.reset();
   for (cairo_surface_t* s : to_let_go_) cairo_surface_destroy(s);
+  for (cairo_surface_t* s : spare_behind_) cairo_surface_destroy(s);
   for (cairo_surface_t* s : {small_, screen_, spare_small_, spare_screen_})
     if (s) cairo_surface_destroy(s);
 }
@@ -27,6 +29,64 @@ void OnionSkinView::ShowPreviousPage(const OnionSkin& s) {
     view->set_color(c);
     view->set_tintThroughCoverage(s.Tinted());
   }
+}
+
+bool OnionSkinView::BehindView::operator==(const BehindView& o) const {
+  const auto same = [](const engine::Affine2& a, const engine::Affine2& b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 &&
+           a.y0 == b.y0;
+  };
+  return view == o.view && target == o.target && version == o.version && color == o.color &&
+         alpha == o.alpha && filter == o.filter && same(toDevice, o.toDevice) &&
+         rect.x0 == o.rect.x0 && rect.y0 == o.rect.y0 && rect.x1 == o.rect.x1 &&
+         rect.y1 == o.rect.y1;
+}
+
+bool OnionSkinView::Behind::operator==(const Behind& o) const {
+  return page == o.page && pageId == o.pageId && changes == o.changes && views == o.views;
+}
+
+bool OnionSkinView::Behind::SameButVersions(const Behind& o) const {
+  if (page != o.page || pageId != o.pageId || changes != o.changes ||
+      views.size() != o.views.size())
+    return false;
+  for (size_t i = 0; i < views.size(); ++i) {
+    BehindView v = views[i];
+    v.version = o.views[i].version;
+    if (!(v == o.views[i])) return false;
+  }
+  return true;
+}
+
+bool OnionSkinView::BehindNow(Behind* out) const {
+  *out = {};
+  const int prev = ctx->cur_p - 1;
+  if (prev >= 0 && prev < int(ctx->PageList.size())) {
+    const PageObj* page = ctx->PageList[size_t(prev)].get();
+    *out = {page, page->id(), page->changes(), {}};
+  }
+  const engine::Affine2 screenToDevice{1, 0, 0, -1, 0, double(ctx->height)};
+  for (size_t i = 1; i < ctx->rawImageList.size(); i += 2) {
+    const engine::RawImage* view = ctx->rawImageList[i];
+    // Shown by the object's own state (the component is ours to switch off while the picture
+    // holds it).
+    if (!view || !view->gameObject().activeInHierarchy()) continue;
+    const auto target = view->renderTarget();
+    const float alpha = view->color().a * std::clamp(view->material().GetFloat("_A"), 0.0f, 1.0f);
+    if (!target || target->showsNothing() || alpha <= 0) continue;
+    auto* rt = view->rectTransform();
+    if (!rt || !view->tintThroughCoverage() || target->displayTransformed) return false;
+    out->views.push_back({view, target.get(), target->version(), view->color(), alpha,
+                          target->filterMode, screenToDevice * rt->localToScreen(), rt->rect()});
+  }
+  return true;
+}
+
+void OnionSkinView::HideBehindViews(bool hide) {
+  behind_views_hidden_ = hide;
+  for (size_t i = 1; i < ctx->rawImageList.size(); i += 2)
+    if (engine::RawImage* view = ctx->rawImageList[i]; view && view->enabled() == hide)
+      view->set_enabled(!hide);
 }
 
 bool OnionSkinView::StillThere(Kept& k) const {
@@ -119,7 +179,7 @@ bool OnionSkinView::AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) 
 }
 
 void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted,
-                               bool screenPicture) {
+                               bool screenPicture, const Behind* behind) {
   auto b = std::make_shared<OnionBuild>();
   b->width = ctx->width;
   b->height = ctx->height;
@@ -147,6 +207,35 @@ void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wan
     AtStartUpView(&b->toDevice, &b->rect);
     b->screenWidth = ctx->width;
     b->screenHeight = ctx->height;
+  }
+  building_behind_ = screenPicture && behind;
+  behind_building_ = building_behind_ ? *behind : Behind{};
+  for (const BehindView& v : behind_building_.views) {
+    // A copy, taken now that the views were drawn for the page: the pictures themselves are
+    // drawn into again on this thread while the worker runs.
+    const int w = v.target->width(), h = v.target->height();
+    cairo_surface_t* copy = nullptr;
+    for (auto it = spare_behind_.begin(); it != spare_behind_.end(); ++it)
+      if (cairo_image_surface_get_width(*it) == w && cairo_image_surface_get_height(*it) == h) {
+        copy = *it;
+        spare_behind_.erase(it);
+        break;
+      }
+    if (!copy) copy = engine::NewMappedSurface(w, h, true);
+    cairo_surface_t* from = v.target->surface();
+    cairo_surface_flush(from);
+    cairo_surface_flush(copy);
+    const int fromStride = cairo_image_surface_get_stride(from);
+    const int toStride = cairo_image_surface_get_stride(copy);
+    const uint8_t* src = cairo_image_surface_get_data(from);
+    uint8_t* dst = cairo_image_surface_get_data(copy);
+    if (fromStride == toStride)
+      std::memcpy(dst, src, size_t(toStride) * size_t(h));
+    else
+      for (int y = 0; y < h; ++y)
+        std::memcpy(dst + size_t(y) * toStride, src + size_t(y) * fromStride, size_t(w) * 4);
+    cairo_surface_mark_dirty(copy);
+    b->behind.push_back({copy, w, h, v.toDevice, v.rect, v.filter, v.color, v.alpha});
   }
   b->spareSmall = std::exchange(spare_small_, nullptr);
   b->spareScreen = std::exchange(spare_screen_, nullptr);
@@ -203,6 +292,13 @@ void OnionSkinView::TakeBuild() {
     // lets go of it at once, since the next build may draw into it.
     screen_texture_->ReleasePixels();
   }
+  screen_has_behind_ = has_screen_picture_ && building_behind_;
+  behind_shown_ = screen_has_behind_ ? behind_building_ : Behind{};
+  behind_building_ = {};
+  building_behind_ = false;
+  // The copies come back for the next build (taken and let go of on this thread only).
+  for (OnionBuild::Behind& c : b->behind)
+    spare_behind_.push_back(std::exchange(c.picture, nullptr));
   shown_ = std::move(building_);
   building_.clear();
   shown_distances_.clear();
@@ -222,17 +318,25 @@ void OnionSkinView::TakeBuild() {
   }
 }
 
-void OnionSkinView::ShowPicture() {
+bool OnionSkinView::ScreenPictureFits() const {
   engine::Affine2 toDevice;
   engine::Box rect;
   // The screen-sized picture where the screen would draw the small one exactly as it was drawn
   // for; the small one, scaled, anywhere else (while zoomed or panned).
-  const bool screen = has_screen_picture_ && paper && AtStartUpView(&toDevice, &rect) &&
-                      toDevice.xx == screen_to_device_.xx && toDevice.yx == screen_to_device_.yx &&
-                      toDevice.xy == screen_to_device_.xy && toDevice.yy == screen_to_device_.yy &&
-                      toDevice.x0 == screen_to_device_.x0 && toDevice.y0 == screen_to_device_.y0 &&
-                      rect.x0 == screen_rect_.x0 && rect.y0 == screen_rect_.y0 &&
-                      rect.x1 == screen_rect_.x1 && rect.y1 == screen_rect_.y1;
+  return has_screen_picture_ && paper && AtStartUpView(&toDevice, &rect) &&
+         toDevice.xx == screen_to_device_.xx && toDevice.yx == screen_to_device_.yx &&
+         toDevice.xy == screen_to_device_.xy && toDevice.yy == screen_to_device_.yy &&
+         toDevice.x0 == screen_to_device_.x0 && toDevice.y0 == screen_to_device_.y0 &&
+         rect.x0 == screen_rect_.x0 && rect.y0 == screen_rect_.y0 && rect.x1 == screen_rect_.x1 &&
+         rect.y1 == screen_rect_.y1;
+}
+
+void OnionSkinView::ShowPicture(const Behind* behindNow, bool behindDue) {
+  // With the page behind in it: as it is now, or until the new one is ready.
+  const bool screen =
+      ScreenPictureFits() &&
+      (!screen_has_behind_ || (behindNow && *behindNow == behind_shown_) || behindDue);
+  HideBehindViews(screen && screen_has_behind_);
   const std::shared_ptr<engine::Texture>& tex = screen ? screen_texture_ : small_texture_;
   if (image->texture() != tex) image->set_texture(tex);
   image->set_opaquePicture(screen);
@@ -240,7 +344,8 @@ void OnionSkinView::ShowPicture() {
 }
 
 void OnionSkinView::LetGoOfPictures() {
-  if (!has_picture_ && !small_ && !screen_ && !spare_small_ && !spare_screen_ && to_let_go_.empty())
+  if (!has_picture_ && !small_ && !screen_ && !spare_small_ && !spare_screen_ &&
+      to_let_go_.empty() && spare_behind_.empty() && !behind_views_hidden_)
     return;
   image->set_texture(nullptr);
   image->set_opaquePicture(false);
@@ -250,9 +355,12 @@ void OnionSkinView::LetGoOfPictures() {
   Release(screen_);
   Release(spare_small_);
   Release(spare_screen_);
+  for (cairo_surface_t*& c : spare_behind_) Release(c);
+  spare_behind_.clear();
+  HideBehindViews(false);
   shown_.clear();
   shown_distances_.clear();
-  has_picture_ = showing_screen_ = has_screen_picture_ = false;
+  has_picture_ = showing_screen_ = has_screen_picture_ = screen_has_behind_ = false;
   if (build_ || to_let_go_.empty()) return;  // the next build lets them go
   job_.Start([letGo = std::move(to_let_go_)] {
     for (cairo_surface_t* s : letGo) cairo_surface_destroy(s);
@@ -265,6 +373,7 @@ void OnionSkinView::ForgetPictures() {
   shown_.clear();
   shown_distances_.clear();
   has_picture_ = false;
+  behind_shown_ = {};
 }
 
 void OnionSkinView::LateUpdate() {
@@ -278,6 +387,7 @@ void OnionSkinView::LateUpdate() {
   const std::vector<Entry> wanted = WantedPages(s);
   const bool show = !wanted.empty() && !ctx->play_flag;
   if (!show) {
+    HideBehindViews(false);
     if (image->gameObject().activeSelf()) image->gameObject().SetActive(false);
     // Off, or no page to show: the pictures go. During a play they stay for its end.
     if (!ctx->play_flag && !build_) LetGoOfPictures();
@@ -288,17 +398,30 @@ void OnionSkinView::LateUpdate() {
   engine::Box rect;
   const bool screenPicture =
       makeScreenPicture && paper && paper->Opaque() && AtStartUpView(&toDevice, &rect);
-  if (has_picture_) ShowPicture();
+  // The page behind goes into the screen-sized picture once its views were drawn for it as it
+  // is: in the frame after it changed (a turn draws them in its own frame, after this).
+  Behind behind;
+  const bool behindLaid = screenPicture && BehindNow(&behind);
+  const bool behindSteady = behindLaid && behind.SameButVersions(behind_seen_);
+  behind_seen_ = behind;
+  const bool behindStale = behindLaid && !(screen_has_behind_ && behind == behind_shown_);
+
   // Back at the start-up view after a zoom, the screen-sized picture is made anew as well.
-  const bool needsScreen = screenPicture && !showing_screen_;
-  if (!build_ && (!has_picture_ || wanted != shown_ || needsScreen) && !ctx->isSaveingPage) {
+  const bool needsScreen = screenPicture && !ScreenPictureFits();
+  bool due = false;
+  if (!ctx->isSaveingPage && (!has_picture_ || wanted != shown_ || needsScreen || behindStale)) {
     // A page whose files are still on their way is read once they are in place; the picture
     // shown stays meanwhile.
     bool reads = false;
     for (const Entry& e : wanted) reads = reads || !KeptFor(e);
-    const bool waitForFiles = reads && ctx->pageWritesPending && ctx->pageWritesPending();
-    if (!waitForFiles) StartBuild(s, wanted, screenPicture);
+    due = !(reads && ctx->pageWritesPending && ctx->pageWritesPending());
+    if (due && !build_ && (!behindLaid || behindSteady))
+      StartBuild(s, wanted, screenPicture, behindLaid ? &behind : nullptr);
   }
+  if (has_picture_)
+    ShowPicture(behindLaid ? &behind : nullptr, build_ != nullptr || due);
+  else
+    HideBehindViews(false);
   const bool visible = has_picture_;
   if (image->gameObject().activeSelf() != visible) image->gameObject().SetActive(visible);
 }

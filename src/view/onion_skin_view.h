@@ -12,7 +12,12 @@
 // A page whose files are still being written is read once they are in place. At the start-up view
 // the worker also draws the screen-sized picture (the paper with the onion over it, as the screen
 // would draw them), shown pixel for pixel and opaque, so that no frame draws the small picture
-// scaled up over the whole screen.
+// scaled up over the whole screen. Into that picture it also tints the page just before, from
+// copies of its layer views' pictures taken in the frame after they were drawn for it: while the
+// picture shows, those views draw nothing, so that a turn's frame tints no screen-sized picture
+// and shows the picture it had (the page behind included) until the new one is ready. Where no
+// new picture is on its way (the files it must read still being written), the views tint the
+// page behind themselves again over the small picture, as they do while zoomed.
 //
 // Threads: the main thread; each build on its job's thread, which touches only the build.
 #pragma once
@@ -62,6 +67,8 @@ class OnionSkinView : public engine::Behaviour {
   bool showsScreenPicture() const { return showing_screen_; }
   // For tests: a build is under way.
   bool building() const { return build_ != nullptr; }
+  // For tests: the picture shown holds the page behind (its layer views draw nothing meanwhile).
+  bool showsPageBehind() const { return showing_screen_ && screen_has_behind_; }
   // For tests: whether the screen-sized picture is made at the start-up view (on by default).
   bool makeScreenPicture = true;
 
@@ -84,6 +91,31 @@ class OnionSkinView : public engine::Behaviour {
       return page == o.page && pageId == o.pageId && changes == o.changes && distance == o.distance;
     }
   };
+  // What the layer views of the page behind show, as far as the screen's tint of it goes.
+  struct BehindView {
+    const engine::RawImage* view = nullptr;
+    const engine::RenderTarget* target = nullptr;
+    uint64_t version = 0;  // the target's, when its picture was copied
+    engine::Color color;
+    float alpha = 0;
+    engine::FilterMode filter = engine::FilterMode::Point;
+    engine::Affine2 toDevice;
+    engine::Box rect;
+    bool operator==(const BehindView& o) const;
+  };
+  struct Behind {
+    const PageObj* page = nullptr;
+    uint64_t pageId = 0, changes = 0;
+    std::vector<BehindView> views;  // those that paint something, in the screen's order
+    bool operator==(const Behind& o) const;
+    // The same but for the targets' versions: nothing changed that a frame of drawing would not
+    // show, so the pictures were drawn for it in the frame before.
+    bool SameButVersions(const Behind& o) const;
+  };
+  // The page behind as its views show it now; false where the worker cannot lay it as they
+  // would (a view moved while a pinch runs, or not tinted).
+  bool BehindNow(Behind* out) const;
+  void HideBehindViews(bool hide);
   void ShowPreviousPage(const OnionSkin& s);
   void ForgetChangedPages();
   std::vector<Entry> WantedPages(const OnionSkin& s) const;
@@ -93,9 +125,13 @@ class OnionSkinView : public engine::Behaviour {
   // Where the screen draws the small picture now (device transform and local rectangle), and
   // whether that is the whole screen pixel for pixel at twice the small picture's size.
   bool AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const;
-  void StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted, bool screenPicture);
+  void StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted, bool screenPicture,
+                  const Behind* behind);
   void TakeBuild();
-  void ShowPicture();
+  // The screen-sized picture was made for the view as it is now.
+  bool ScreenPictureFits() const;
+  // `behindDue`: a picture for the page behind as it is now is under way or about to be.
+  void ShowPicture(const Behind* behindNow, bool behindDue);
   // Lets the pictures go (on the worker, so that the frame never gives back their memory).
   void LetGoOfPictures();
   void Release(cairo_surface_t*& s);
@@ -113,6 +149,12 @@ class OnionSkinView : public engine::Behaviour {
   cairo_surface_t* spare_small_ = nullptr;
   cairo_surface_t* spare_screen_ = nullptr;
   std::vector<cairo_surface_t*> to_let_go_;
+  // Copies of the page behind's pictures given back by the builds, for the next copies.
+  std::vector<cairo_surface_t*> spare_behind_;
+  // The page behind as the screen-sized picture shown holds it, as the build under way will, and
+  // as it was seen at the last frame.
+  Behind behind_shown_, behind_building_, behind_seen_;
+  bool screen_has_behind_ = false, building_behind_ = false, behind_views_hidden_ = false;
   // Where the screen-sized picture shown was drawn for.
   engine::Affine2 screen_to_device_;
   engine::Box screen_rect_;

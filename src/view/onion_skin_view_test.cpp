@@ -61,10 +61,11 @@ struct OnionFixture : ::testing::Test {
   engine::Color32 Band(int page) { return At(60, BandY(page)); }
 };
 
-enum class Look { Paper, Grey, Red, Green };
+enum class Look { Paper, Grey, Red, Green, Black };
 Look LookOf(engine::Color32 c) {
   const int r = c.r, g = c.g, b = c.b;
   if (r > 245 && g > 245 && b > 245) return Look::Paper;
+  if (r < 40 && g < 40 && b < 40) return Look::Black;
   if (r > g + 15 && r > b + 15) return Look::Red;
   if (g > r + 15 && g > b + 10) return Look::Green;
   if (std::abs(r - g) < 8 && std::abs(g - b) < 8) return Look::Grey;
@@ -204,6 +205,37 @@ TEST_F(OnionBuildFixture, KeptPicturesNeverGoStale) {
          ed.driver->Frame(2);
          p.OnBtnPreviousClick();
        }},
+      // The page behind is laid into the worker's picture from copies of its views' pictures.
+      {"a stroke on the page behind",
+       [&] {
+         p.OnBtnPreviousClick();
+         SettleAll();
+         ed.driver->Drag(0, {30, 195}, {110, 200}, 6);
+         ed.driver->Frame(2);
+         p.OnBtnNextClick();
+       }},
+      {"the page behind's other layer drawn on",
+       [&] {
+         p.OnBtnPreviousClick();
+         SettleAll();
+         p.ChangeCurrentLayer(1);
+         ed.driver->Drag(0, {120, 30}, {160, 230}, 6);
+         ed.driver->Frame(2);
+         p.ChangeCurrentLayer(0);
+         p.OnBtnNextClick();
+       }},
+      {"two turns in one frame",
+       [&] {
+         p.OnBtnNextClick();
+         p.OnBtnNextClick();
+         ed.driver->Frame();
+         p.OnBtnPreviousClick();
+         p.OnBtnPreviousClick();
+       }},
+      {"only the page behind before",
+       [&] {
+         Inside(p).ctx.onionSkin = {true, 1, 3};
+       }},
       {"a page inserted in the set", [&] { p.OnBtnInsertClick(); }},
       {"the insert undone", [&] { p.OnBtnUndoClick(); }},
       {"the current page deleted", [&] { p.OnBtnDeleteClick(); }},
@@ -233,6 +265,45 @@ TEST_F(OnionBuildFixture, KeptPicturesNeverGoStale) {
     step();
     ExpectSameAsFreshCompose(what);
   }
+}
+
+// The worker's picture holds the page behind the current one: its views draw nothing while it
+// shows, the turn's own frame keeps the picture it had, and where no new picture can be made yet
+// (a page to read whose files are still being written) the views tint the page behind again.
+TEST_F(OnionBuildFixture, ThePageBehindIsInTheWorkersPictureOrDrawnByItsViews) {
+  Inside(p).ctx.onionSkin = {true, 3, 3};
+  SettleAll();
+  ASSERT_TRUE(View().showsPageBehind());
+  EXPECT_FALSE(Inside(p).ctx.rawImageList[1]->enabled());
+  EXPECT_EQ(LookOf(Band(kMiddle - 1)), Look::Red);
+
+  // The frame of the turn shows the picture it had, the new one follows.
+  p.OnBtnNextClick();
+  ed.driver->Frame();
+  EXPECT_TRUE(View().showsPageBehind());
+  EXPECT_EQ(LookOf(Band(kMiddle)), Look::Paper) << "the page just left is not in it yet";
+  SettleAll();
+  EXPECT_EQ(LookOf(Band(kMiddle)), Look::Red);
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Black);
+
+  // No new picture on its way: the views tint the page behind over the small picture. The page
+  // put away at a turn is read once its files are in; the writes never end here, so the second
+  // turn finds its picture waiting on a read.
+  EditorContext& c = Inside(p).ctx;
+  const std::function<bool()> writes = c.pageWritesPending;
+  c.pageWritesPending = [] { return true; };
+  p.OnBtnNextClick();
+  ed.driver->Frame(3);
+  p.OnBtnNextClick();
+  ed.driver->Frame(2);
+  ASSERT_EQ(c.cur_p, kMiddle + 3);
+  EXPECT_FALSE(View().showsPageBehind());
+  EXPECT_TRUE(c.rawImageList[1]->enabled());
+  EXPECT_NE(LookOf(Band(kMiddle + 2)), Look::Paper) << "the page behind, drawn by its views";
+  EXPECT_EQ(LookOf(Band(kMiddle + 3)), Look::Black);
+  c.pageWritesPending = writes;
+  ExpectSameAsFreshCompose("its picture made at last");
+  EXPECT_TRUE(View().showsPageBehind());
 }
 
 // At the start-up view the screen shows the screen-sized picture the worker drew; it gives the
