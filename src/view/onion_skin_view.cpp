@@ -179,7 +179,7 @@ bool OnionSkinView::AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) 
 }
 
 void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted,
-                               bool screenPicture, const Behind* behind) {
+                               bool screenPicture, const Behind* behind, bool readFiles) {
   auto b = std::make_shared<OnionBuild>();
   b->width = ctx->width;
   b->height = ctx->height;
@@ -189,17 +189,21 @@ void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wan
   const std::filesystem::path folder =
       readable ? std::filesystem::path(ctx->gameInfo->storeRootFile) / ctx->projectFileName
                : std::filesystem::path();
+  std::vector<Entry> laid;
   for (const Entry& e : wanted) {
     OnionBuild::Page p;
     p.color = s.ColorOf(e.distance);
     if (const Kept* k = KeptFor(e)) {
       p.picture = k->picture;
+    } else if (!readFiles) {
+      continue;  // laid once its files can be read
     } else if (readable && IsPlainFileName(e.page->picName)) {
       // A name read from a project file never leads out of the project folder.
       p.folder = folder;
       p.picName = e.page->picName;
     }
     b->pages.push_back(std::move(p));
+    laid.push_back(e);
   }
   if (screenPicture) {
     b->makeScreenPicture = true;
@@ -242,7 +246,7 @@ void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wan
   std::vector<cairo_surface_t*> letGo = std::move(to_let_go_);
   to_let_go_.clear();
   build_ = b;
-  building_ = wanted;
+  building_ = std::move(laid);
   building_project_ = ctx->projectFileName;
   job_.Start([b, letGo = std::move(letGo)] {
     for (cairo_surface_t* s : letGo) cairo_surface_destroy(s);
@@ -409,14 +413,18 @@ void OnionSkinView::LateUpdate() {
   // Back at the start-up view after a zoom, the screen-sized picture is made anew as well.
   const bool needsScreen = screenPicture && !ScreenPictureFits();
   bool due = false;
-  if (!ctx->isSaveingPage && (!has_picture_ || wanted != shown_ || needsScreen || behindStale)) {
-    // A page whose files are still on their way is read once they are in place; the picture
-    // shown stays meanwhile.
+  if (!has_picture_ || wanted != shown_ || needsScreen || behindStale) {
+    // A page whose files are still on their way (or while a save rewrites them) is read once
+    // they are in place; the picture shown stays meanwhile. Only when the page behind changed is
+    // a picture made at once, with the pages at hand: the page behind is never shown stale for
+    // longer than a build, and the others follow once their files are in.
     bool reads = false;
     for (const Entry& e : wanted) reads = reads || !KeptFor(e);
-    due = !(reads && ctx->pageWritesPending && ctx->pageWritesPending());
+    const bool blocked =
+        ctx->isSaveingPage || (reads && ctx->pageWritesPending && ctx->pageWritesPending());
+    due = !blocked || behindStale;
     if (due && !build_ && (!behindLaid || behindSteady))
-      StartBuild(s, wanted, screenPicture, behindLaid ? &behind : nullptr);
+      StartBuild(s, wanted, screenPicture, behindLaid ? &behind : nullptr, !blocked);
   }
   if (has_picture_)
     ShowPicture(behindLaid ? &behind : nullptr, build_ != nullptr || due);

@@ -15,9 +15,9 @@
 // scaled up over the whole screen. Into that picture it also tints the page just before, from
 // copies of its layer views' pictures taken in the frame after they were drawn for it: while the
 // picture shows, those views draw nothing, so that a turn's frame tints no screen-sized picture
-// and shows the picture it had (the page behind included) until the new one is ready. Where no
-// new picture is on its way (the files it must read still being written), the views tint the
-// page behind themselves again over the small picture, as they do while zoomed.
+// and shows the picture it had (the page behind included) until the new one is ready. While the
+// files of a page to read are still being written, a new page behind is laid at once with the
+// pages at hand; the page read later follows in the next picture.
 //
 // Threads: the main thread; each build on its job's thread, which touches only the build.
 #pragma once
@@ -125,8 +125,9 @@ class OnionSkinView : public engine::Behaviour {
   // Where the screen draws the small picture now (device transform and local rectangle), and
   // whether that is the whole screen pixel for pixel at twice the small picture's size.
   bool AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const;
+  // `readFiles` false: the pages not kept are left out (their files are not ready).
   void StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted, bool screenPicture,
-                  const Behind* behind);
+                  const Behind* behind, bool readFiles);
   void TakeBuild();
   // The screen-sized picture was made for the view as it is now.
   bool ScreenPictureFits() const;

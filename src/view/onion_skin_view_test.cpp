@@ -268,9 +268,9 @@ TEST_F(OnionBuildFixture, KeptPicturesNeverGoStale) {
 }
 
 // The worker's picture holds the page behind the current one: its views draw nothing while it
-// shows, the turn's own frame keeps the picture it had, and where no new picture can be made yet
-// (a page to read whose files are still being written) the views tint the page behind again.
-TEST_F(OnionBuildFixture, ThePageBehindIsInTheWorkersPictureOrDrawnByItsViews) {
+// shows, and the turn's own frame keeps the picture it had. While a page to read is still being
+// written, a new page behind is laid at once without that page, which follows once it is in.
+TEST_F(OnionBuildFixture, ThePageBehindIsInTheWorkersPicture) {
   Inside(p).ctx.onionSkin = {true, 3, 3};
   SettleAll();
   ASSERT_TRUE(View().showsPageBehind());
@@ -286,24 +286,24 @@ TEST_F(OnionBuildFixture, ThePageBehindIsInTheWorkersPictureOrDrawnByItsViews) {
   EXPECT_EQ(LookOf(Band(kMiddle)), Look::Red);
   EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Black);
 
-  // No new picture on its way: the views tint the page behind over the small picture. The page
-  // put away at a turn is read once its files are in; the writes never end here, so the second
-  // turn finds its picture waiting on a read.
+  // The writes never end here: the pages put away at the turns wait to be read.
   EditorContext& c = Inside(p).ctx;
   const std::function<bool()> writes = c.pageWritesPending;
   c.pageWritesPending = [] { return true; };
   p.OnBtnNextClick();
   ed.driver->Frame(3);
   p.OnBtnNextClick();
-  ed.driver->Frame(2);
+  ed.driver->Frame(3);
   ASSERT_EQ(c.cur_p, kMiddle + 3);
-  EXPECT_FALSE(View().showsPageBehind());
-  EXPECT_TRUE(c.rawImageList[1]->enabled());
-  EXPECT_NE(LookOf(Band(kMiddle + 2)), Look::Paper) << "the page behind, drawn by its views";
-  EXPECT_EQ(LookOf(Band(kMiddle + 3)), Look::Black);
-  c.pageWritesPending = writes;
-  ExpectSameAsFreshCompose("its picture made at last");
   EXPECT_TRUE(View().showsPageBehind());
+  EXPECT_FALSE(c.rawImageList[1]->enabled());
+  EXPECT_EQ(LookOf(Band(kMiddle + 2)), Look::Red) << "the new page behind";
+  EXPECT_EQ(LookOf(Band(kMiddle + 3)), Look::Black);
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Paper) << "the page put away, not read yet";
+  c.pageWritesPending = writes;
+  SettleAll();
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Red);
+  ExpectSameAsFreshCompose("its files in");
 }
 
 // At the start-up view the screen shows the screen-sized picture the worker drew; it gives the
