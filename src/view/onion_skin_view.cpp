@@ -46,16 +46,8 @@ bool OnionSkinView::Behind::operator==(const Behind& o) const {
   return page == o.page && pageId == o.pageId && changes == o.changes && views == o.views;
 }
 
-bool OnionSkinView::Behind::SameButVersions(const Behind& o) const {
-  if (page != o.page || pageId != o.pageId || changes != o.changes ||
-      views.size() != o.views.size())
-    return false;
-  for (size_t i = 0; i < views.size(); ++i) {
-    BehindView v = views[i];
-    v.version = o.views[i].version;
-    if (!(v == o.views[i])) return false;
-  }
-  return true;
+bool OnionSkinView::Behind::SamePage(const Behind& o) const {
+  return page == o.page && pageId == o.pageId && changes == o.changes;
 }
 
 bool OnionSkinView::BehindNow(Behind* out) const {
@@ -143,39 +135,51 @@ OnionSkinView::Kept* OnionSkinView::KeptFor(const Entry& e) {
   return nullptr;
 }
 
-void OnionSkinView::PlaceOverPage() {
+bool OnionSkinView::PageAnchors(engine::Vec2* lo, engine::Vec2* hi) const {
   // The stored composite covers the canvas at the start-up view; it follows the view's zoom and
   // pan as the layer views do.
-  auto* rt = image->rectTransform();
-  if (!rt || !ctx->canvasCamera || ctx->width <= 0 || ctx->height <= 0) return;
+  if (!ctx->canvasCamera || ctx->width <= 0 || ctx->height <= 0) return false;
   const engine::Vec3 lb =
       ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_left_botom_point);
   const engine::Vec3 rt3 =
       ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_right_top_point);
-  engine::Vec2 lo{lb.x / float(ctx->width), lb.y / float(ctx->height)};
-  engine::Vec2 hi{rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
+  *lo = {lb.x / float(ctx->width), lb.y / float(ctx->height)};
+  *hi = {rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
   // The start-up view maps the canvas onto the whole screen; the camera's projection leaves a
   // rounding error of some hundred-thousandths of a pixel, which is taken out, so that the
   // picture is placed as the layer views are (and can be shown pixel for pixel).
   constexpr float kSnap = 1e-6f;
-  if (std::abs(lo.x) < kSnap && std::abs(lo.y) < kSnap && std::abs(hi.x - 1) < kSnap &&
-      std::abs(hi.y - 1) < kSnap)
-    lo = {0, 0}, hi = {1, 1};
+  if (std::abs(lo->x) < kSnap && std::abs(lo->y) < kSnap && std::abs(hi->x - 1) < kSnap &&
+      std::abs(hi->y - 1) < kSnap)
+    *lo = {0, 0}, *hi = {1, 1};
+  return hi->x > lo->x && hi->y > lo->y;
+}
+
+void OnionSkinView::PlaceOverPage(bool wholeScreen) {
+  // The small picture over the page; the screen-sized one over the screen, pixel for pixel.
+  auto* rt = image->rectTransform();
+  engine::Vec2 lo{0, 0}, hi{1, 1};
+  if (!rt || (!wholeScreen && !PageAnchors(&lo, &hi))) return;
   if (rt->anchorMin() != lo || rt->anchorMax() != hi) rt->Stretch(lo, hi);
 }
 
-bool OnionSkinView::AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const {
-  auto* rt = image->rectTransform();
-  if (!rt) return false;
-  const int w = ctx->width, h = ctx->height;
+bool OnionSkinView::PageMapping(engine::Affine2* toDevice, engine::Box* rect) const {
+  engine::Vec2 lo, hi;
+  if (!PageAnchors(&lo, &hi)) return false;
+  // What the image's own placement over the page gives (RectTransform, stretched between the
+  // anchors inside the screen-sized canvas, centred), worked out the same way, so that the
+  // worker draws the small picture exactly where and as the screen would while the image itself
+  // is placed over the whole screen.
+  const double pw = ctx->width, ph = ctx->height;
+  const double ax0 = lo.x * pw, ax1 = hi.x * pw, ay0 = lo.y * ph, ay1 = hi.y * ph;
+  const double w = ax1 - ax0, h = ay1 - ay0;
+  const double px = ax0 + (ax1 - ax0) * 0.5, py = ay0 + (ay1 - ay0) * 0.5;
+  *rect = {};
+  rect->Add(-0.5 * w, -0.5 * h);
+  rect->Add(0.5 * w, 0.5 * h);
   // The screen's own mapping of screen pixels (bottom-left origin) to device pixels.
-  *toDevice = engine::Affine2{1, 0, 0, -1, 0, double(h)} * rt->localToScreen();
-  *rect = rt->rect();
-  // Pixel for pixel only where the small picture is scaled by exactly two over the whole screen:
-  // any other scale could sample a few pixels differently from the screen's own drawing.
-  const engine::Box box = rt->ScreenBox();
-  return w > 0 && h > 0 && w % kShrink == 0 && h % kShrink == 0 && box.x0 == 0 && box.y0 == 0 &&
-         box.x1 == w && box.y1 == h;
+  *toDevice = engine::Affine2{1, 0, 0, -1, 0, ph} * engine::Affine2::Translate(px, py);
+  return true;
 }
 
 void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted,
@@ -208,7 +212,7 @@ void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wan
   if (screenPicture) {
     b->makeScreenPicture = true;
     b->paper = paper->color();
-    AtStartUpView(&b->toDevice, &b->rect);
+    PageMapping(&b->toDevice, &b->rect);
     b->screenWidth = ctx->width;
     b->screenHeight = ctx->height;
   }
@@ -291,6 +295,7 @@ void OnionSkinView::TakeBuild() {
     screen_ = std::exchange(b->screen, nullptr);
     screen_to_device_ = b->toDevice;
     screen_rect_ = b->rect;
+    screen_paper_ = b->paper;
   } else if (screen_texture_) {
     // Made while zoomed: the screen-sized picture of earlier pages shows no more. The texture
     // lets go of it at once, since the next build may draw into it.
@@ -327,12 +332,13 @@ bool OnionSkinView::ScreenPictureFits() const {
   engine::Box rect;
   // The screen-sized picture where the screen would draw the small one exactly as it was drawn
   // for; the small one, scaled, anywhere else (while zoomed or panned).
-  return has_screen_picture_ && paper && AtStartUpView(&toDevice, &rect) &&
-         toDevice.xx == screen_to_device_.xx && toDevice.yx == screen_to_device_.yx &&
-         toDevice.xy == screen_to_device_.xy && toDevice.yy == screen_to_device_.yy &&
-         toDevice.x0 == screen_to_device_.x0 && toDevice.y0 == screen_to_device_.y0 &&
-         rect.x0 == screen_rect_.x0 && rect.y0 == screen_rect_.y0 && rect.x1 == screen_rect_.x1 &&
-         rect.y1 == screen_rect_.y1;
+  // The paper under it as it was laid: zoomed out, the paper frames the page in grey instead.
+  return has_screen_picture_ && paper && paper->Opaque() && paper->color() == screen_paper_ &&
+         PageMapping(&toDevice, &rect) && toDevice.xx == screen_to_device_.xx &&
+         toDevice.yx == screen_to_device_.yx && toDevice.xy == screen_to_device_.xy &&
+         toDevice.yy == screen_to_device_.yy && toDevice.x0 == screen_to_device_.x0 &&
+         toDevice.y0 == screen_to_device_.y0 && rect.x0 == screen_rect_.x0 &&
+         rect.y0 == screen_rect_.y0 && rect.x1 == screen_rect_.x1 && rect.y1 == screen_rect_.y1;
 }
 
 void OnionSkinView::ShowPicture(const Behind* behindNow, bool behindDue) {
@@ -341,6 +347,7 @@ void OnionSkinView::ShowPicture(const Behind* behindNow, bool behindDue) {
       ScreenPictureFits() &&
       (!screen_has_behind_ || (behindNow && *behindNow == behind_shown_) || behindDue);
   HideBehindViews(screen && screen_has_behind_);
+  PlaceOverPage(screen);
   const std::shared_ptr<engine::Texture>& tex = screen ? screen_texture_ : small_texture_;
   if (image->texture() != tex) image->set_texture(tex);
   image->set_opaquePicture(screen);
@@ -397,16 +404,15 @@ void OnionSkinView::LateUpdate() {
     if (!ctx->play_flag && !build_) LetGoOfPictures();
     return;
   }
-  PlaceOverPage();
   engine::Affine2 toDevice;
   engine::Box rect;
   const bool screenPicture =
-      makeScreenPicture && paper && paper->Opaque() && AtStartUpView(&toDevice, &rect);
+      makeScreenPicture && paper && paper->Opaque() && PageMapping(&toDevice, &rect);
   // The page behind goes into the screen-sized picture once its views were drawn for it as it
   // is: in the frame after it changed (a turn draws them in its own frame, after this).
   Behind behind;
-  const bool behindLaid = screenPicture && BehindNow(&behind);
-  const bool behindSteady = behindLaid && behind.SameButVersions(behind_seen_);
+  const bool behindLaid = BehindNow(&behind) && screenPicture;
+  const bool behindSteady = behindLaid && behind.SamePage(behind_seen_);
   behind_seen_ = behind;
   const bool behindStale = behindLaid && !(screen_has_behind_ && behind == behind_shown_);
 
@@ -426,10 +432,12 @@ void OnionSkinView::LateUpdate() {
     if (due && !build_ && (!behindLaid || behindSteady))
       StartBuild(s, wanted, screenPicture, behindLaid ? &behind : nullptr, !blocked);
   }
-  if (has_picture_)
+  if (has_picture_) {
     ShowPicture(behindLaid ? &behind : nullptr, build_ != nullptr || due);
-  else
+  } else {
     HideBehindViews(false);
+    PlaceOverPage(false);
+  }
   const bool visible = has_picture_;
   if (image->gameObject().activeSelf() != visible) image->gameObject().SetActive(visible);
 }

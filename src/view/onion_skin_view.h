@@ -9,15 +9,16 @@
 //
 // The reading, shrinking and laying run on a worker (an OnionBuild on a background job), never in
 // a frame: a turn shows the picture it had until the new one is ready, in the first frame after.
-// A page whose files are still being written is read once they are in place. At the start-up view
-// the worker also draws the screen-sized picture (the paper with the onion over it, as the screen
-// would draw them), shown pixel for pixel and opaque, so that no frame draws the small picture
-// scaled up over the whole screen. Into that picture it also tints the page just before, from
-// copies of its layer views' pictures taken in the frame after they were drawn for it: while the
-// picture shows, those views draw nothing, so that a turn's frame tints no screen-sized picture
-// and shows the picture it had (the page behind included) until the new one is ready. While the
-// files of a page to read are still being written, a new page behind is laid at once with the
-// pages at hand; the page read later follows in the next picture.
+// A page whose files are still being written is read once they are in place. Wherever the view
+// rests with the paper under the whole screen (the start-up view, zoomed in) the worker also draws
+// the screen-sized picture (the paper with the onion over it, as the screen would draw them),
+// shown pixel for pixel and opaque over the whole screen, so that no frame draws the small
+// picture scaled up over the whole screen. Into that picture it also tints the page just before,
+// from copies of its layer views' pictures taken in the frame after they were drawn for it: while
+// the picture shows, those views draw nothing, so that a turn's frame tints no screen-sized
+// picture and shows the picture it had (the page behind included) until the new one is ready.
+// While the files of a page to read are still being written, a new page behind is laid at once
+// with the pages at hand; the page read later follows in the next picture.
 //
 // Threads: the main thread; each build on its job's thread, which touches only the build.
 #pragma once
@@ -69,7 +70,7 @@ class OnionSkinView : public engine::Behaviour {
   bool building() const { return build_ != nullptr; }
   // For tests: the picture shown holds the page behind (its layer views draw nothing meanwhile).
   bool showsPageBehind() const { return showing_screen_ && screen_has_behind_; }
-  // For tests: whether the screen-sized picture is made at the start-up view (on by default).
+  // For tests: whether the screen-sized picture is made once the view rests (on by default).
   bool makeScreenPicture = true;
 
  private:
@@ -108,12 +109,11 @@ class OnionSkinView : public engine::Behaviour {
     uint64_t pageId = 0, changes = 0;
     std::vector<BehindView> views;  // those that paint something, in the screen's order
     bool operator==(const Behind& o) const;
-    // The same but for the targets' versions: nothing changed that a frame of drawing would not
-    // show, so the pictures were drawn for it in the frame before.
-    bool SameButVersions(const Behind& o) const;
+    // The same page, unchanged: its views were drawn for it by the frame before.
+    bool SamePage(const Behind& o) const;
   };
   // The page behind as its views show it now; false where the worker cannot lay it as they
-  // would (a view moved while a pinch runs, or not tinted).
+  // would (a view moved while a pinch runs, or not tinted), with the page filled in still.
   bool BehindNow(Behind* out) const;
   void HideBehindViews(bool hide);
   void ShowPreviousPage(const OnionSkin& s);
@@ -121,11 +121,12 @@ class OnionSkinView : public engine::Behaviour {
   std::vector<Entry> WantedPages(const OnionSkin& s) const;
   Kept* KeptFor(const Entry& e);
   bool StillThere(Kept& k) const;
-  void PlaceOverPage();
-  // Where the screen draws the small picture now (device transform and local rectangle), and
-  // whether that is the whole screen pixel for pixel at twice the small picture's size.
-  bool AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const;
-  // `readFiles` false: the pages not kept are left out (their files are not ready).
+  // Where the page lies on the screen (anchors inside the screen); false without a view.
+  bool PageAnchors(engine::Vec2* lo, engine::Vec2* hi) const;
+  void PlaceOverPage(bool wholeScreen);
+  // Where the screen draws the small picture over the page now (device transform and local
+  // rectangle of the image placed over the page), at any view.
+  bool PageMapping(engine::Affine2* toDevice, engine::Box* rect) const;
   void StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted, bool screenPicture,
                   const Behind* behind, bool readFiles);
   void TakeBuild();
@@ -159,6 +160,7 @@ class OnionSkinView : public engine::Behaviour {
   // Where the screen-sized picture shown was drawn for.
   engine::Affine2 screen_to_device_;
   engine::Box screen_rect_;
+  engine::Color screen_paper_;
   bool has_picture_ = false, has_screen_picture_ = false, showing_screen_ = false;
   int pictures_read_ = 0;
 

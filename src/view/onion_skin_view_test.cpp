@@ -306,27 +306,38 @@ TEST_F(OnionBuildFixture, ThePageBehindIsInTheWorkersPicture) {
   ExpectSameAsFreshCompose("its files in");
 }
 
-// At the start-up view the screen shows the screen-sized picture the worker drew; it gives the
-// screen the small picture drawn scaled would.
+// Wherever the view rests with the page over the whole screen, the screen shows the screen-sized
+// picture the worker drew; it gives the screen the small picture drawn scaled would, at the
+// start-up view and zoomed in.
 TEST_F(OnionBuildFixture, TheScreenSizedPictureShowsWhatTheSmallOneScaledWould) {
   Inside(p).ctx.onionSkin = {true, 3, 3};
-  SettleAll();
-  ASSERT_TRUE(View().showsScreenPicture());
-  const auto screenPicture = Screen();
-  View().makeScreenPicture = false;
-  View().ForgetPictures();
-  SettleAll();
-  ASSERT_FALSE(View().showsScreenPicture());
-  EXPECT_TRUE(Screen() == screenPicture);
-  // Zoomed, the small picture follows the view; back, the screen-sized one is made again.
-  View().makeScreenPicture = true;
+  const auto both = [&](const char* what) {
+    SettleAll();
+    EXPECT_TRUE(View().showsScreenPicture()) << what;
+    const auto screenPicture = Screen();
+    View().makeScreenPicture = false;
+    View().ForgetPictures();
+    SettleAll();
+    EXPECT_FALSE(View().showsScreenPicture()) << what;
+    EXPECT_TRUE(Screen() == screenPicture) << what;
+    View().makeScreenPicture = true;
+    return screenPicture;
+  };
+  const auto startUp = both("at the start-up view");
   Inside(p).view.distance = 45;
+  Inside(p).view.cameraPosition = {0.05f, -0.04f};
+  ed.driver->Frame(kViewsRedrawn);
+  both("zoomed in and moved");
+  // Zoomed out the paper frames the page in grey: the screen draws it, and the small picture.
+  Inside(p).view.distance = 90;
+  ed.driver->Frame(kViewsRedrawn);
   SettleAll();
   EXPECT_FALSE(View().showsScreenPicture());
   Inside(p).ctx.resetView();
+  ed.driver->Frame(kViewsRedrawn);
   SettleAll();
   EXPECT_TRUE(View().showsScreenPicture());
-  EXPECT_TRUE(Screen() == screenPicture);
+  EXPECT_TRUE(Screen() == startUp);
 }
 
 // A turn reads the page that comes into reach on the worker: the main thread touches no file in
