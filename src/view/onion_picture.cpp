@@ -173,33 +173,33 @@ void OnionBuild::Run() {
     const int smallStride = cairo_image_surface_get_stride(small);
     for (Behind& b : behind) cairo_surface_flush(b.picture);
     // In bands of rows on a few threads, each through surfaces of its own over the same memory
-    // (a cairo surface is no object to share between threads), clipped to its rows, with the
-    // screen's own mapping. A scaled picture is sampled from where a drawing starts, row by row,
-    // and gives the screen's pixels in bands only where the scale and the offset are exact in
-    // the drawing library's fixed point (twice the small picture over the whole screen, the
-    // start-up view); at any other view it is drawn whole, as the screen draws it, on one thread.
+    // (a cairo surface is no object to share between threads), each band's device moved by whole
+    // rows. A scaled picture is sampled from where its drawing starts, row by row: moved bands
+    // give the screen's pixels only where the scale and the offset are exact in the drawing
+    // library's fixed point (twice the small picture over the whole screen, the start-up view);
+    // at any other view the picture is drawn whole on one thread, as the screen draws it.
     const int kBands = ExactInFixedPoint(PictureToDevice(toDevice, rect, w, h)) ? 4 : 1;
     engine::RunThreads(kBands, [&](int k) {
       const int y0 = int(int64_t(screenHeight) * k / kBands);
       const int y1 = int(int64_t(screenHeight) * (k + 1) / kBands);
       if (y1 <= y0) return;
       cairo_surface_t* band = cairo_image_surface_create_for_data(
-          data, CAIRO_FORMAT_RGB24, screenWidth, screenHeight, stride);
+          data + size_t(y0) * stride, CAIRO_FORMAT_RGB24, screenWidth, y1 - y0, stride);
       cairo_surface_t* source =
           cairo_image_surface_create_for_data(smallData, CAIRO_FORMAT_ARGB32, w, h, smallStride);
       cairo_t* cr = cairo_create(band);
-      cairo_rectangle(cr, 0, y0, screenWidth, y1 - y0);
-      cairo_clip(cr);
+      const engine::Affine2 down = engine::Affine2::Translate(0, -y0);
       // The paper as it fills the screen, then the small picture as the screen shows it over it.
       cairo_set_source_rgba(cr, paper.r, paper.g, paper.b, 1);
       cairo_paint(cr);
-      engine::PaintRawPicture(cr, toDevice, rect, source, w, h, engine::FilterMode::Bilinear, 1);
-      // The page behind, tinted over it as its views paint it.
+      engine::PaintRawPicture(cr, down * toDevice, rect, source, w, h, engine::FilterMode::Bilinear,
+                              1);
+      // The page behind, tinted over it as its views paint it (pixel for pixel: exact anywhere).
       for (const Behind& b : behind) {
         cairo_surface_t* picture = cairo_image_surface_create_for_data(
             cairo_image_surface_get_data(b.picture), CAIRO_FORMAT_ARGB32, b.width, b.height,
             cairo_image_surface_get_stride(b.picture));
-        engine::PaintTintThroughCoverage(cr, b.toDevice, b.rect, picture, b.width, b.height,
+        engine::PaintTintThroughCoverage(cr, down * b.toDevice, b.rect, picture, b.width, b.height,
                                          b.filter, b.color, b.alpha);
         cairo_surface_destroy(picture);
       }
