@@ -18,15 +18,15 @@ constexpr int kClear = 1 << LzwEncoder::kMinCodeSize;
 constexpr int kEnd = kClear + 1;
 constexpr int kFirstFree = kClear + 2;
 constexpr int kMaxCodes = 4096;
-constexpr int kStampShift = 20;
-constexpr uint32_t kStampLimit = 1u << (32 - kStampShift);
+constexpr int kSlotBits = 13;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 
 inline int WidthOf(int code) {
   return std::min(12, 32 - std::countl_zero(unsigned(code)));
 }
 
 inline uint32_t SlotOf(uint32_t key) {
-  return (key * 2654435761u) >> (32 - 14);
+  return (key * 2654435761u) >> (32 - kSlotBits);
 }
 
 // How many of p[0 .. limit) equal b, counted eight at a time.
@@ -45,14 +45,12 @@ inline size_t RunAhead(const uint8_t* p, size_t limit, uint8_t b) {
 }  // namespace
 
 LzwEncoder::LzwEncoder() : slots_(kSlots, 0) {
-  static_assert(kSlots == 1 << 14, "SlotOf takes 14 bits");
+  static_assert(kSlots == 1 << kSlotBits, "SlotOf takes the slots' bits");
+  static_assert(kSlots >= 2 * kMaxCodes, "the table stays at most half full");
 }
 
 void LzwEncoder::Reset() {
-  if (++stamp_ == kStampLimit) {
-    std::fill(slots_.begin(), slots_.end(), uint64_t{0});
-    stamp_ = 1;
-  }
+  std::fill(slots_.begin(), slots_.end(), 0u);
   for (uint8_t b : runsUsed_) runCodes_[b].clear();
   runsUsed_.clear();
   next_ = kFirstFree;
@@ -62,31 +60,27 @@ void LzwEncoder::Put(int code, int width) {
   bits_ |= uint64_t(code) << bitCount_;
   bitCount_ += width;
   if (bitCount_ >= 32) {
-    const uint8_t b[4] = {uint8_t(bits_), uint8_t(bits_ >> 8), uint8_t(bits_ >> 16),
-                          uint8_t(bits_ >> 24)};
-    out_->insert(out_->end(), b, b + 4);
+    const uint32_t word = uint32_t(bits_);
+    const uint8_t b[4] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16),
+                          uint8_t(word >> 24)};
+    std::memcpy(at_, b, 4);
+    at_ += 4;
     bits_ >>= 32;
     bitCount_ -= 32;
   }
 }
 
-void LzwEncoder::AddEntry(int prefix, uint8_t byte) {
-  const uint32_t key = uint32_t(prefix) << 8 | byte;
-  uint32_t slot = SlotOf(key);
-  const uint32_t tagged = stamp_ << kStampShift | key;
-  while ((slots_[slot] >> (32 + kStampShift)) == stamp_) slot = (slot + 1) & (kSlots - 1);
-  slots_[slot] = uint64_t(tagged) << 32 | uint32_t(next_);
-}
-
 void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& out) {
-  out.clear();
-  out.reserve(indices.size() / 8 + 64);
-  out_ = &out;
+  const size_t n = indices.size();
+  // At most one code a pixel, of 12 bits, and a clear code every few thousand: the words are
+  // written into room for all of them and copied out once.
+  const size_t room = n + n / 2 + n / 1024 + 64;
+  if (buffer_.size() < room) buffer_.resize(room);
+  at_ = buffer_.data();
   bits_ = 0;
   bitCount_ = 0;
   Reset();
   Put(kClear, WidthOf(next_ - 1));
-  const size_t n = indices.size();
   const uint8_t* in = indices.data();
   if (n > 0) {
     // The string read so far is code `cur`; while it is one index `rb` repeated `run` times,
@@ -94,15 +88,18 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
     int cur = in[0];
     uint8_t rb = in[0];
     int run = 1;
+    // The width of the codes written now: that of (the next free code - 1).
+    int width = WidthOf(next_ - 1);
     // Ends the string: writes its code, enters it followed by `byte` (via `add`), and starts the
     // next string at `byte`.
     auto emit = [&](uint8_t byte, auto add) {
-      Put(cur, WidthOf(next_ - 1));
+      Put(cur, width);
       add();
       if (++next_ == kMaxCodes) {
-        Put(kClear, WidthOf(next_ - 1));
+        Put(kClear, width);
         Reset();
       }
+      width = WidthOf(next_ - 1);
       cur = byte;
       rb = byte;
       run = 1;
@@ -132,40 +129,35 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
         continue;
       }
       const uint32_t key = uint32_t(cur) << 8 | b;
-      const uint32_t tagged = stamp_ << kStampShift | key;
       uint32_t slot = SlotOf(key);
-      int found = -1;
       for (;;) {
-        const uint64_t e = slots_[slot];
-        const uint32_t k = uint32_t(e >> 32);
-        if (k == tagged) {
-          found = int(e & 0xffff);
-          break;
-        }
-        if ((k >> kStampShift) != stamp_) break;
-        slot = (slot + 1) & (kSlots - 1);
+        const uint32_t e = slots_[slot];
+        if (e == 0) break;
+        if (e >> 12 == key) break;
+        slot = (slot + 1) & kSlotMask;
       }
-      if (found >= 0) {
-        cur = found;
+      if (const uint32_t e = slots_[slot]; e != 0) {
+        cur = int(e & 0xfff);
         run = 0;
       } else {
-        const int prefix = cur;
-        emit(b, [&] { AddEntry(prefix, b); });
+        // Not in the table: the string and b enter it at the free slot the search ended on.
+        emit(b, [&] { slots_[slot] = key << 12 | uint32_t(next_); });
       }
       ++i;
     }
-    Put(cur, WidthOf(next_ - 1));
+    Put(cur, width);
   }
   // The reader has entered the last code's string by now: the end code takes the next width.
   Put(kEnd, WidthOf(next_));
-  while (bitCount_ > 0) {
+  const size_t whole = size_t(at_ - buffer_.data());
+  out.assign(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(whole));
+  for (; bitCount_ > 0; bitCount_ -= 8) {
     out.push_back(uint8_t(bits_));
     bits_ >>= 8;
-    bitCount_ -= 8;
   }
   bitCount_ = 0;
   bits_ = 0;
-  out_ = nullptr;
+  at_ = nullptr;
 }
 
 }  // namespace gif

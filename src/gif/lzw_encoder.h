@@ -24,20 +24,21 @@ class LzwEncoder {
  private:
   void Reset();
   void Put(int code, int width);
-  void AddEntry(int prefix, uint8_t byte);
 
-  // (prefix << 8 | byte) → code for strings that are not a run of one index; a slot is in use
-  // when its stamp is the table's current one, so a clear costs nothing.
-  static constexpr int kSlots = 1 << 14;
-  std::vector<uint64_t> slots_;  // (stamp << 20 | prefix << 8 | byte) << 32 | code
-  uint32_t stamp_ = 0;
+  // (prefix << 8 | byte) → code for strings that are not a run of one index, by open addressing:
+  // a slot holds key << 12 | code (0 when empty; a code is never 0). At most half full, and in
+  // 32 KB, so that the lookup every pixel makes stays in the nearest cache.
+  static constexpr int kSlots = 1 << 13;
+  std::vector<uint32_t> slots_;
   // The strings of one index b repeated n times (n >= 2) that the table holds: runCodes_[b][n-2].
   // A run of n can only be added after the run of n - 1, so they are always 2 … runLength + 1.
   std::array<std::vector<uint16_t>, 256> runCodes_;
   std::vector<uint8_t> runsUsed_;  // the indices whose list is not empty
   int next_ = 0;                   // the next free code
 
-  std::vector<uint8_t>* out_ = nullptr;
+  // The coded words are written at at_ in buffer_, which keeps its room from image to image.
+  std::vector<uint8_t> buffer_;
+  uint8_t* at_ = nullptr;
   uint64_t bits_ = 0;
   int bitCount_ = 0;
 };
