@@ -18,7 +18,7 @@ constexpr int kClear = 1 << LzwEncoder::kMinCodeSize;
 constexpr int kEnd = kClear + 1;
 constexpr int kFirstFree = kClear + 2;
 constexpr int kMaxCodes = 4096;
-constexpr int kSlotBits = 13;
+constexpr int kSlotBits = 14;
 constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 
 inline int WidthOf(int code) {
@@ -28,6 +28,27 @@ inline int WidthOf(int code) {
 inline uint32_t SlotOf(uint32_t key) {
   return (key * 2654435761u) >> (32 - kSlotBits);
 }
+
+// Codes of `width` bits, first bit first, written a 32-bit word at a time. A local of Encode's,
+// so that its state stays in registers.
+struct BitWriter {
+  uint64_t bits = 0;
+  int count = 0;
+  uint8_t* at;
+  void Put(int code, int width) {
+    bits |= uint64_t(code) << count;
+    count += width;
+    if (count >= 32) {
+      const uint32_t word = uint32_t(bits);
+      const uint8_t b[4] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16),
+                            uint8_t(word >> 24)};
+      std::memcpy(at, b, 4);
+      at += 4;
+      bits >>= 32;
+      count -= 32;
+    }
+  }
+};
 
 // How many of p[0 .. limit) equal b, counted eight at a time.
 inline size_t RunAhead(const uint8_t* p, size_t limit, uint8_t b) {
@@ -53,21 +74,6 @@ void LzwEncoder::Reset() {
   std::fill(slots_.begin(), slots_.end(), 0u);
   for (uint8_t b : runsUsed_) runCodes_[b].clear();
   runsUsed_.clear();
-  next_ = kFirstFree;
-}
-
-void LzwEncoder::Put(int code, int width) {
-  bits_ |= uint64_t(code) << bitCount_;
-  bitCount_ += width;
-  if (bitCount_ >= 32) {
-    const uint32_t word = uint32_t(bits_);
-    const uint8_t b[4] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16),
-                          uint8_t(word >> 24)};
-    std::memcpy(at_, b, 4);
-    at_ += 4;
-    bits_ >>= 32;
-    bitCount_ -= 32;
-  }
 }
 
 void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& out) {
@@ -76,11 +82,10 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
   // written into room for all of them and copied out once.
   const size_t room = n + n / 2 + n / 1024 + 64;
   if (buffer_.size() < room) buffer_.resize(room);
-  at_ = buffer_.data();
-  bits_ = 0;
-  bitCount_ = 0;
+  BitWriter w{0, 0, buffer_.data()};
   Reset();
-  Put(kClear, WidthOf(next_ - 1));
+  int next = kFirstFree;  // the next free code
+  w.Put(kClear, WidthOf(next - 1));
   const uint8_t* in = indices.data();
   if (n > 0) {
     // The string read so far is code `cur`; while it is one index `rb` repeated `run` times,
@@ -89,17 +94,18 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
     uint8_t rb = in[0];
     int run = 1;
     // The width of the codes written now: that of (the next free code - 1).
-    int width = WidthOf(next_ - 1);
+    int width = WidthOf(next - 1);
     // Ends the string: writes its code, enters it followed by `byte` (via `add`), and starts the
     // next string at `byte`.
     auto emit = [&](uint8_t byte, auto add) {
-      Put(cur, width);
+      w.Put(cur, width);
       add();
-      if (++next_ == kMaxCodes) {
-        Put(kClear, width);
+      if (++next == kMaxCodes) {
+        w.Put(kClear, width);
         Reset();
+        next = kFirstFree;
       }
-      width = WidthOf(next_ - 1);
+      width = WidthOf(next - 1);
       cur = byte;
       rb = byte;
       run = 1;
@@ -123,7 +129,7 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
         // One more b than the table's longest run: a new entry.
         emit(b, [&] {
           if (runs.empty()) runsUsed_.push_back(b);
-          runs.push_back(uint16_t(next_));
+          runs.push_back(uint16_t(next));
         });
         ++i;
         continue;
@@ -141,23 +147,20 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
         run = 0;
       } else {
         // Not in the table: the string and b enter it at the free slot the search ended on.
-        emit(b, [&] { slots_[slot] = key << 12 | uint32_t(next_); });
+        emit(b, [&] { slots_[slot] = key << 12 | uint32_t(next); });
       }
       ++i;
     }
-    Put(cur, width);
+    w.Put(cur, width);
   }
   // The reader has entered the last code's string by now: the end code takes the next width.
-  Put(kEnd, WidthOf(next_));
-  const size_t whole = size_t(at_ - buffer_.data());
+  w.Put(kEnd, WidthOf(next));
+  const size_t whole = size_t(w.at - buffer_.data());
   out.assign(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(whole));
-  for (; bitCount_ > 0; bitCount_ -= 8) {
-    out.push_back(uint8_t(bits_));
-    bits_ >>= 8;
+  for (; w.count > 0; w.count -= 8) {
+    out.push_back(uint8_t(w.bits));
+    w.bits >>= 8;
   }
-  bitCount_ = 0;
-  bits_ = 0;
-  at_ = nullptr;
 }
 
 }  // namespace gif

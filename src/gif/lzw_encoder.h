@@ -23,24 +23,19 @@ class LzwEncoder {
 
  private:
   void Reset();
-  void Put(int code, int width);
 
   // (prefix << 8 | byte) → code for strings that are not a run of one index, by open addressing:
-  // a slot holds key << 12 | code (0 when empty; a code is never 0). At most half full, and in
-  // 32 KB, so that the lookup every pixel makes stays in the nearest cache.
-  static constexpr int kSlots = 1 << 13;
+  // a slot holds key << 12 | code (0 when empty; a code is never 0). In 64 KB and a quarter full
+  // at most, so that the lookup every pixel makes mostly takes one probe, close to the core.
+  static constexpr int kSlots = 1 << 14;
   std::vector<uint32_t> slots_;
   // The strings of one index b repeated n times (n >= 2) that the table holds: runCodes_[b][n-2].
   // A run of n can only be added after the run of n - 1, so they are always 2 … runLength + 1.
   std::array<std::vector<uint16_t>, 256> runCodes_;
   std::vector<uint8_t> runsUsed_;  // the indices whose list is not empty
-  int next_ = 0;                   // the next free code
 
-  // The coded words are written at at_ in buffer_, which keeps its room from image to image.
+  // The coded words are written into buffer_, which keeps its room from image to image.
   std::vector<uint8_t> buffer_;
-  uint8_t* at_ = nullptr;
-  uint64_t bits_ = 0;
-  int bitCount_ = 0;
 };
 
 }  // namespace gif

@@ -24,7 +24,7 @@ constexpr size_t kExactLimit = 4096;
 constexpr uint16_t kLoneRun = uint16_t(kExactLimit);
 // Stretches longer than a row of the largest GIF are cut.
 constexpr size_t kLongestRun = 65535;
-// The histogram of lone pixels: 6 bits a channel, cells 4 values wide.
+// The histogram of lone pixels: 5 bits a channel, cells 8 values wide.
 constexpr int kCellBits = 5;
 constexpr int kCellShift = 8 - kCellBits;
 constexpr size_t kCells = size_t{1} << (3 * kCellBits);
