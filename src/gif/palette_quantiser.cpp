@@ -67,11 +67,11 @@ inline uint32_t CellCorner(uint32_t cell) {
 // The weighted sums of a group of colours, and its squared error about its mean.
 struct Sums {
   double w = 0, s[3] = {0, 0, 0}, ss = 0;
-  void Add(uint32_t c, double weight) {
-    const double v[3] = {double(R(c)), double(G(c)), double(B(c))};
-    w += weight;
-    for (int k = 0; k < 3; ++k) s[k] += weight * v[k];
-    ss += weight * (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  template <typename P>
+  void Add(const P& p) {
+    w += p.weight;
+    for (int k = 0; k < 3; ++k) s[k] += p.sum[k];
+    ss += p.squares;
   }
   double Error() const { return w > 0 ? ss - (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) / w : 0; }
 };
@@ -366,22 +366,29 @@ void PaletteQuantiser::Count(std::span<const engine::Color32> pixels, int width)
           continue;
         }
       }
-      uint32_t& number = cellNumber_[CellOf(rgb)];
-      if (number == 0) {
-        cells_.push_back({CellOf(rgb), 0, {0, 0, 0}});
-        number = uint32_t(cells_.size());
-      }
-      Cell& cell = cells_[number - 1];
-      cell.pixels += len;
-      cell.sum[0] += uint64_t(R(rgb)) * len;
-      cell.sum[1] += uint64_t(G(rgb)) * len;
-      cell.sum[2] += uint64_t(B(rgb)) * len;
-      lone_.push_back({uint32_t(runIds_.size()), rgb, number - 1});
+      lone_.push_back({uint32_t(runIds_.size()), rgb, 0});
       runIds_.push_back(kLoneRun);
       runLengths_.push_back(uint16_t(len));
     }
   }
   rowRuns_.push_back(runIds_.size());
+  // The lone pixels into their cells, in a loop of their own: its lookups overlap, where between
+  // the stretches' branches they would wait one for the other.
+  for (Lone& l : lone_) {
+    const uint32_t rgb = l.rgb, len = runLengths_[l.run];
+    uint32_t& number = cellNumber_[CellOf(rgb)];
+    if (number == 0) {
+      cells_.push_back({CellOf(rgb), 0, {0, 0, 0}, 0});
+      number = uint32_t(cells_.size());
+    }
+    Cell& cell = cells_[number - 1];
+    cell.pixels += len;
+    cell.sum[0] += uint64_t(R(rgb)) * len;
+    cell.sum[1] += uint64_t(G(rgb)) * len;
+    cell.sum[2] += uint64_t(B(rgb)) * len;
+    cell.squares += uint64_t(R(rgb) * R(rgb) + G(rgb) * G(rgb) + B(rgb) * B(rgb)) * len;
+    l.cell = number - 1;
+  }
 }
 
 void PaletteQuantiser::GatherPoints() {
@@ -389,14 +396,20 @@ void PaletteQuantiser::GatherPoints() {
   for (size_t i = 0; i < exact_.size(); ++i) {
     const double w = double(exactPixels_[i]);
     const uint32_t c = exact_[i];
-    points_.push_back({c, w, {w * R(c), w * G(c), w * B(c)}});
+    points_.push_back({c,
+                       w,
+                       {w * R(c), w * G(c), w * B(c)},
+                       w * double(R(c) * R(c) + G(c) * G(c) + B(c) * B(c))});
   }
   for (const Cell& cell : cells_) {
     const double w = double(cell.pixels);
     uint32_t rgb = 0;
     for (int k = 0; k < 3; ++k)
       rgb = rgb << 8 | uint32_t(std::clamp(std::lround(double(cell.sum[k]) / w), 0l, 255l));
-    points_.push_back({rgb, w, {double(cell.sum[0]), double(cell.sum[1]), double(cell.sum[2])}});
+    points_.push_back({rgb,
+                       w,
+                       {double(cell.sum[0]), double(cell.sum[1]), double(cell.sum[2])},
+                       double(cell.squares)});
   }
   learn_.resize(points_.size());
   for (size_t i = 0; i < learn_.size(); ++i) learn_[i] = uint32_t(i);
@@ -428,7 +441,7 @@ void PaletteQuantiser::Split() {
   auto rgbOf = [&](uint32_t i) { return points_[i].rgb; };
   std::vector<Group> groups;
   Sums all;
-  for (uint32_t i : learn_) all.Add(rgbOf(i), points_[i].weight);
+  for (uint32_t i : learn_) all.Add(points_[i]);
   groups.push_back({0, learn_.size(), all});
   std::array<Sums, 256> byValue;
   while (int(groups.size()) < kColours) {
@@ -457,7 +470,7 @@ void PaletteQuantiser::Split() {
     for (uint32_t v = lo[axis]; v <= hi[axis]; ++v) byValue[v] = Sums{};
     for (size_t j = grp.lo; j < grp.hi; ++j) {
       const uint32_t c = rgbOf(learn_[j]);
-      byValue[c >> shift & 255].Add(c, points_[learn_[j]].weight);
+      byValue[c >> shift & 255].Add(points_[learn_[j]]);
     }
     // The lower half is the values lo … cut - 1.
     Sums left, bestLeft;

@@ -45,11 +45,11 @@ class PaletteQuantiser {
   uint8_t IndexOf(engine::Color32 c) const;
 
  private:
-  // A point the palette learns from: its colour (a cell's mean, rounded), its pixels and the sums
-  // of their channels.
+  // A point the palette learns from: its colour (a cell's mean, rounded), its pixels, the sums
+  // of their channels and of their squared channels.
   struct Point {
     uint32_t rgb;
-    double weight, sum[3];
+    double weight, sum[3], squares;
   };
 
   // Open addressing over the exact colours: a slot holds the key 0x1000000 | rgb (0 when empty)
@@ -89,7 +89,7 @@ class PaletteQuantiser {
   // it has none), and the cells met, with their place and sums.
   struct Cell {
     uint32_t place;
-    uint64_t pixels, sum[3];
+    uint64_t pixels, sum[3], squares;
   };
   std::vector<uint32_t> cellNumber_;
   std::vector<Cell> cells_;
