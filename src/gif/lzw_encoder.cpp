@@ -50,19 +50,6 @@ struct BitWriter {
   }
 };
 
-// How many of p[0 .. limit) equal b, counted eight at a time.
-inline size_t RunAhead(const uint8_t* p, size_t limit, uint8_t b) {
-  const uint64_t pattern = uint64_t(b) * 0x0101010101010101ull;
-  size_t k = 0;
-  for (; k + 8 <= limit; k += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + k, 8);
-    if (const uint64_t x = w ^ pattern) return k + size_t(std::countr_zero(x) / 8);
-  }
-  while (k < limit && p[k] == b) ++k;
-  return k;
-}
-
 }  // namespace
 
 LzwEncoder::LzwEncoder() : slots_(kSlots, 0) {
@@ -77,22 +64,42 @@ void LzwEncoder::Reset() {
 }
 
 void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& out) {
-  const size_t n = indices.size();
+  runs_.clear();
+  for (uint8_t b : indices) AppendRun(runs_, b, 1);
+  EncodeRuns(runs_, indices.size(), out);
+}
+
+void LzwEncoder::EncodeRuns(std::span<const uint32_t> runs, size_t pixels,
+                            std::vector<uint8_t>& out) {
   // At most one code a pixel, of 12 bits, and a clear code every few thousand: the words are
   // written into room for all of them and copied out once.
-  const size_t room = n + n / 2 + n / 1024 + 64;
+  const size_t room = pixels + pixels / 2 + pixels / 1024 + 64;
   if (buffer_.size() < room) buffer_.resize(room);
   BitWriter w{0, 0, buffer_.data()};
   Reset();
   int next = kFirstFree;  // the next free code
   w.Put(kClear, WidthOf(next - 1));
-  const uint8_t* in = indices.data();
-  if (n > 0) {
+  // The pixel read next: index v, of which rem are left in run k.
+  size_t k = 0;
+  uint32_t rem = 0;
+  uint8_t v = 0;
+  // Moves to the next run that has pixels; false at the end.
+  auto advance = [&] {
+    while (rem == 0) {
+      if (k >= runs.size()) return false;
+      v = uint8_t(runs[k] >> kRunBits);
+      rem = runs[k] & kRunMask;
+      ++k;
+    }
+    return true;
+  };
+  if (advance()) {
     // The string read so far is code `cur`; while it is one index `rb` repeated `run` times,
     // `run` > 0 and its longer runs are found in runCodes_.
-    int cur = in[0];
-    uint8_t rb = in[0];
+    int cur = v;
+    uint8_t rb = v;
     int run = 1;
+    --rem;
     // The width of the codes written now: that of (the next free code - 1).
     int width = WidthOf(next - 1);
     // Ends the string: writes its code, enters it followed by `byte` (via `add`), and starts the
@@ -110,28 +117,30 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
       rb = byte;
       run = 1;
     };
-    size_t i = 1;
-    while (i < n) {
-      uint8_t b = in[i];
+    while (advance()) {
+      uint8_t b = v;
       if (run > 0 && b == rb) {
-        std::vector<uint16_t>& runs = runCodes_[b];
-        const int longest = int(runs.size()) + 1;
+        std::vector<uint16_t>& codes = runCodes_[b];
+        const int longest = int(codes.size()) + 1;
         if (run < longest) {
-          const size_t k = RunAhead(in + i, std::min(size_t(longest - run), n - i), b);
-          run += int(k);
-          i += k;
-          cur = runs[size_t(run - 2)];
-          if (i == n) break;
+          // As many more b as the table's longest run of b takes, from the runs ahead.
+          uint32_t want = uint32_t(longest - run);
+          for (;;) {
+            const uint32_t t = std::min(rem, want);
+            rem -= t, want -= t, run += int(t);
+            if (want == 0 || !advance() || v != b) break;
+          }
+          cur = codes[size_t(run - 2)];
+          if (!advance()) break;
           if (run < longest) continue;  // the run of b ended before the table's longest
-          b = in[i];
-          if (b != rb) continue;
+          if (v != rb) continue;
         }
         // One more b than the table's longest run: a new entry.
         emit(b, [&] {
-          if (runs.empty()) runsUsed_.push_back(b);
-          runs.push_back(uint16_t(next));
+          if (codes.empty()) runsUsed_.push_back(b);
+          codes.push_back(uint16_t(next));
         });
-        ++i;
+        --rem;
         continue;
       }
       const uint32_t key = uint32_t(cur) << 8 | b;
@@ -149,7 +158,7 @@ void LzwEncoder::Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& 
         // Not in the table: the string and b enter it at the free slot the search ended on.
         emit(b, [&] { slots_[slot] = key << 12 | uint32_t(next); });
       }
-      ++i;
+      --rem;
     }
     w.Put(cur, width);
   }

@@ -3,7 +3,9 @@
 // the sub-block framing. Runs of one index, the paper between the strokes of a drawing, are
 // coded a whole stretch at a time: the strings of one repeated index that the table holds are
 // kept in a list of their own, so the longest that fits the run ahead is found without a lookup
-// per pixel. Plain code; one encoder per thread.
+// per pixel. The image comes as runs of one index (the palette's stretches, as they are), so a
+// long run is taken without a pass over its pixels; Encode takes plain indices. Plain code; one
+// encoder per thread.
 #pragma once
 
 #include <array>
@@ -17,9 +19,27 @@ class LzwEncoder {
  public:
   static constexpr int kMinCodeSize = 8;
 
+  // A run of one index: index << kRunBits | length (0 … kRunMask; neighbours may share an index).
+  static constexpr int kRunBits = 24;
+  static constexpr uint32_t kRunMask = (1u << kRunBits) - 1;
+  // Appends `length` pixels of `index` to `runs`, lengthening the last run where it can.
+  static void AppendRun(std::vector<uint32_t>& runs, uint8_t index, uint32_t length) {
+    if (!runs.empty() && runs.back() >> kRunBits == index &&
+        (runs.back() & kRunMask) <= kRunMask - length) {
+      runs.back() += length;
+      return;
+    }
+    for (; length > kRunMask; length -= kRunMask)
+      runs.push_back(uint32_t(index) << kRunBits | kRunMask);
+    runs.push_back(uint32_t(index) << kRunBits | length);
+  }
+
   LzwEncoder();
   // Codes `indices` as one image and replaces `out` with the coded bytes.
   void Encode(std::span<const uint8_t> indices, std::vector<uint8_t>& out);
+  // The same for the image of `pixels` pixels given as runs: the same bytes, without a pass over
+  // the pixels of a long run.
+  void EncodeRuns(std::span<const uint32_t> runs, size_t pixels, std::vector<uint8_t>& out);
 
  private:
   void Reset();
@@ -36,6 +56,7 @@ class LzwEncoder {
 
   // The coded words are written into buffer_, which keeps its room from image to image.
   std::vector<uint8_t> buffer_;
+  std::vector<uint32_t> runs_;  // Encode's
 };
 
 }  // namespace gif

@@ -41,6 +41,12 @@ class PaletteQuantiser {
   int size() const { return size_; }
   // Writes the palette index of each pixel of row `row` of the last Build's picture.
   void MapRow(int row, uint8_t* out) const;
+  // The same as stretches of one index, left to right: f(index, length).
+  template <typename F>
+  void ForEachRun(int row, F f) const {
+    for (size_t k = rowRuns_[size_t(row)]; k < rowRuns_[size_t(row) + 1]; ++k)
+      f(runIndex_[k], uint32_t(runLengths_[k]));
+  }
   // The nearest entry to any colour (the lowest of equally near ones), as MapRow gives it.
   uint8_t IndexOf(engine::Color32 c) const;
 
