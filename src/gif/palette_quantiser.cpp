@@ -322,6 +322,47 @@ size_t PaletteQuantiser::RunStarts(const engine::Color32* p, size_t w,
   return n;
 }
 
+void PaletteQuantiser::CountRow(const engine::Color32* p, size_t runs) {
+  // The stretches are parted without a branch, lone pixels to lone_ and the others to exactAt_,
+  // and only then are the others looked up: lone and exact stretches alternate at random, and a
+  // branch between them would be mispredicted at every third stretch or so.
+  const size_t first = runIds_.size(), lone = lone_.size();
+  runIds_.resize(first + runs, kLoneRun);
+  runLengths_.resize(first + runs);
+  lone_.resize(lone + runs);
+  exactAt_.resize(runs);
+  size_t nLone = lone, nExact = 0;
+  for (size_t r = 0; r < runs; ++r) {
+    const uint32_t len = starts_[r + 1] - starts_[r];
+    runLengths_[first + r] = uint16_t(len);
+    lone_[nLone] = {uint32_t(first + r), RgbOf(p[starts_[r]]), 0};
+    exactAt_[nExact] = uint32_t(r);
+    nLone += len == 1;
+    nExact += len != 1;
+  }
+  lone_.resize(nLone);
+  for (size_t k = 0; k < nExact; ++k) {
+    const size_t r = exactAt_[k];
+    const uint32_t rgb = RgbOf(p[starts_[r]]), len = runLengths_[first + r];
+    const int64_t id = RecentId(kPresent | rgb);
+    if (id >= 0) {
+      exactPixels_[size_t(id)] += len;
+      runIds_[first + r] = uint16_t(id);
+    } else {
+      lone_.push_back({uint32_t(first + r), rgb, 0});  // the exact table is full
+    }
+  }
+}
+
+int64_t PaletteQuantiser::RecentId(uint32_t key) {
+  // The colours met lately answer from a small table that stays in the cache.
+  uint64_t& recent = recent_[(key * 2654435761u) >> (32 - kRecentBits)];
+  if (uint32_t(recent) == key) return int64_t(recent >> 32);
+  const int64_t id = ExactId(key);
+  if (id >= 0) recent = uint64_t(id) << 32 | key;
+  return id;
+}
+
 void PaletteQuantiser::Count(std::span<const engine::Color32> pixels, int width) {
   ClearTable(kFirstSlots);
   exact_.clear();
@@ -343,21 +384,16 @@ void PaletteQuantiser::Count(std::span<const engine::Color32> pixels, int width)
     rowRuns_.push_back(runIds_.size());
     const engine::Color32* p = pixels.data() + y * w;
     const size_t runs = RunStarts(p, w, starts_);
+    if (lone) {
+      CountRow(p, runs);
+      continue;
+    }
     for (size_t r = 0; r < runs; ++r) {
       const size_t i = starts_[r];
       const uint32_t len = uint32_t(starts_[r + 1] - i);
       const uint32_t rgb = RgbOf(p[i]);
       if (len > 1 || !lone) {
-        // The colours met lately answer from a small table that stays in the cache.
-        const uint32_t key = kPresent | rgb;
-        uint64_t& recent = recent_[(key * 2654435761u) >> (32 - kRecentBits)];
-        int64_t id;
-        if (uint32_t(recent) == key) {
-          id = int64_t(recent >> 32);
-        } else {
-          id = ExactId(key);
-          if (id >= 0) recent = uint64_t(id) << 32 | key;
-        }
+        const int64_t id = RecentId(kPresent | rgb);
         if (id >= 0) {
           exactPixels_[size_t(id)] += len;
           runIds_.push_back(uint16_t(id));

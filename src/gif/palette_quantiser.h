@@ -68,6 +68,10 @@ class PaletteQuantiser {
   // their number.
   static size_t RunStarts(const engine::Color32* p, size_t w, std::vector<uint32_t>& starts);
   void Count(std::span<const engine::Color32> pixels, int width);
+  // Counts a row of `runs` stretches (starts_) once lone pixels go to the cells.
+  void CountRow(const engine::Color32* p, size_t runs);
+  // ExactId through recent_.
+  int64_t RecentId(uint32_t key);
   // The points to learn from, into points_ and learn_.
   void GatherPoints();
   // The first palette: the groups' means.
@@ -108,7 +112,8 @@ class PaletteQuantiser {
   std::vector<uint16_t> runIds_, runLengths_;
   std::vector<size_t> rowRuns_;
   std::vector<uint8_t> runIndex_;
-  std::vector<uint32_t> starts_;  // one row's, RunStarts'
+  std::vector<uint32_t> starts_;   // one row's, RunStarts'
+  std::vector<uint32_t> exactAt_;  // CountRow's
 
   // The stretches of lone pixels: the stretch, its colour and its cell.
   struct Lone {
