@@ -11,7 +11,20 @@
 #include <emmintrin.h>
 #endif
 
+#include "gif/palette_cells.h"
+
 namespace gif {
+
+using palette::B;
+using palette::CellCorner;
+using palette::CellOf;
+using palette::Entries;
+using palette::ForEachCell;
+using palette::G;
+using palette::kCells;
+using palette::NearestAmong;
+using palette::R;
+using palette::SortByCube;
 
 namespace {
 
@@ -24,10 +37,6 @@ constexpr size_t kExactLimit = 4096;
 constexpr uint16_t kLoneRun = uint16_t(kExactLimit);
 // Stretches longer than a row of the largest GIF are cut.
 constexpr size_t kLongestRun = 65535;
-// The histogram of lone pixels: 5 bits a channel, cells 8 values wide.
-constexpr int kCellBits = 5;
-constexpr int kCellShift = 8 - kCellBits;
-constexpr size_t kCells = size_t{1} << (3 * kCellBits);
 // Above this many points (a photograph's cells) the palette is learnt from this many of the
 // heaviest; every pixel still gets its nearest entry.
 constexpr size_t kLearnPoints = size_t{1} << 14;
@@ -44,25 +53,6 @@ inline uint32_t PackedRgb(const engine::Color32* p) {
   std::memcpy(&v, p, 4);
   return v & RgbMask();
 }
-inline int R(uint32_t rgb) {
-  return int(rgb >> 16 & 255);
-}
-inline int G(uint32_t rgb) {
-  return int(rgb >> 8 & 255);
-}
-inline int B(uint32_t rgb) {
-  return int(rgb & 255);
-}
-inline uint32_t CellOf(uint32_t rgb) {
-  return uint32_t(R(rgb) >> kCellShift) << (2 * kCellBits) |
-         uint32_t(G(rgb) >> kCellShift) << kCellBits | uint32_t(B(rgb) >> kCellShift);
-}
-// The cell's lowest colour.
-inline uint32_t CellCorner(uint32_t cell) {
-  constexpr uint32_t m = (1u << kCellBits) - 1;
-  return (cell >> (2 * kCellBits) & m) << (16 + kCellShift) |
-         (cell >> kCellBits & m) << (8 + kCellShift) | (cell & m) << kCellShift;
-}
 
 // The weighted sums of a group of colours, and its squared error about its mean.
 struct Sums {
@@ -75,172 +65,6 @@ struct Sums {
   }
   double Error() const { return w > 0 ? ss - (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) / w : 0; }
 };
-
-// Palette entries, channel by channel (in entry order), for the searches below. The channels
-// are floats (the distances, below 2^18, are exact) so that the searches run four entries a
-// step; past n, up to the next four, they hold a far-off sentinel that no search takes.
-struct Entries {
-  int n = 0;
-  alignas(16) float r[256], g[256], b[256];
-  int e[256];
-  void Pad() {
-    for (int i = n; i < ((n + 3) & ~3); ++i) r[i] = g[i] = b[i] = 1e4f;
-  }
-};
-
-// The entries of `from` that may be nearest to a colour of the cube at lo, `side` wide: an
-// entry can be only if it is no further from the cube than some entry is from the cube's
-// furthest corner.
-void Narrow(const int lo[3], int side, const Entries& from, Entries& to) {
-  alignas(16) float near[256];
-  const float lr = float(lo[0]), lg = float(lo[1]), lb = float(lo[2]);
-  const float hr = lr + float(side - 1), hg = lg + float(side - 1), hb = lb + float(side - 1);
-  float nearestFar;
-#if defined(__SSE2__)
-  {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 l[3] = {_mm_set1_ps(lr), _mm_set1_ps(lg), _mm_set1_ps(lb)};
-    const __m128 h[3] = {_mm_set1_ps(hr), _mm_set1_ps(hg), _mm_set1_ps(hb)};
-    const float* ch[3] = {from.r, from.g, from.b};
-    __m128 far = _mm_set1_ps(1e9f);
-    for (int i = 0; i < from.n; i += 4) {
-      __m128 dn = zero, df = zero;
-      for (int k = 0; k < 3; ++k) {
-        const __m128 v = _mm_load_ps(ch[k] + i);
-        const __m128 below = _mm_sub_ps(l[k], v), above = _mm_sub_ps(v, h[k]);
-        const __m128 d = _mm_max_ps(zero, _mm_max_ps(below, above));
-        // The further face: max(v - lo, hi - v).
-        const __m128 f = _mm_max_ps(_mm_sub_ps(v, l[k]), _mm_sub_ps(h[k], v));
-        dn = _mm_add_ps(dn, _mm_mul_ps(d, d));
-        df = _mm_add_ps(df, _mm_mul_ps(f, f));
-      }
-      _mm_store_ps(near + i, dn);
-      far = _mm_min_ps(far, df);
-    }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, far);
-    nearestFar = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-  }
-#else
-  nearestFar = 1e9f;
-  for (int i = 0; i < from.n; ++i) {
-    const float v[3] = {from.r[i], from.g[i], from.b[i]}, l[3] = {lr, lg, lb}, h[3] = {hr, hg, hb};
-    float dn = 0, df = 0;
-    for (int k = 0; k < 3; ++k) {
-      const float d = std::max(0.f, std::max(l[k] - v[k], v[k] - h[k]));
-      const float f = std::max(v[k] - l[k], h[k] - v[k]);
-      dn += d * d, df += f * f;
-    }
-    near[i] = dn;
-    nearestFar = std::min(nearestFar, df);
-  }
-#endif
-  int m = 0;
-  for (int i = 0; i < from.n; ++i) {
-    to.r[m] = from.r[i], to.g[m] = from.g[i], to.b[m] = from.b[i], to.e[m] = from.e[i];
-    m += near[i] <= nearestFar;
-  }
-  to.n = m;
-  to.Pad();
-}
-
-// The nearest of `among` to (r, g, b), the first of equally near ones.
-int NearestAmong(const Entries& among, int r, int g, int b) {
-  alignas(16) float d[256];
-  float best;
-#if defined(__SSE2__)
-  {
-    const __m128 c[3] = {_mm_set1_ps(float(r)), _mm_set1_ps(float(g)), _mm_set1_ps(float(b))};
-    const float* ch[3] = {among.r, among.g, among.b};
-    __m128 least = _mm_set1_ps(1e9f);
-    for (int i = 0; i < among.n; i += 4) {
-      __m128 sum = _mm_setzero_ps();
-      for (int k = 0; k < 3; ++k) {
-        const __m128 x = _mm_sub_ps(_mm_load_ps(ch[k] + i), c[k]);
-        sum = _mm_add_ps(sum, _mm_mul_ps(x, x));
-      }
-      _mm_store_ps(d + i, sum);
-      least = _mm_min_ps(least, sum);
-    }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, least);
-    best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-  }
-#else
-  best = 1e9f;
-  for (int i = 0; i < among.n; ++i) {
-    const float dr = among.r[i] - float(r), dg = among.g[i] - float(g), db = among.b[i] - float(b);
-    d[i] = dr * dr + dg * dg + db * db;
-    best = std::min(best, d[i]);
-  }
-#endif
-  int i = 0;
-  while (d[i] != best) ++i;
-  return among.e[i];
-}
-
-// Calls visit(j, entries) for every colour j of `rgb`, with the entries of the palette `map`
-// (size entries) that may be nearest to a colour of j's cell, in entry order. The colours are
-// taken cube of 32 values a side by cube, then cell by cell: a cube's few entries are found among
-// all, a cell's among its cube's, so that a colour is compared with a handful.
-static_assert(kCellShift <= 5, "a cube of 32 holds whole cells");
-constexpr int kSub = 5 - kCellShift;  // bits of a cell's place in its cube, a channel
-constexpr uint32_t kSubMask = (1u << kSub) - 1;
-
-// A key that sorts colours by their cube, then by their cell in it.
-inline uint32_t CubeKey(uint32_t c) {
-  const uint32_t cell = CellOf(c);
-  const uint32_t r = cell >> (2 * kCellBits), g = cell >> kCellBits & ((1u << kCellBits) - 1),
-                 b = cell & ((1u << kCellBits) - 1);
-  return (r >> kSub) << (3 * kSub + 6) | (g >> kSub) << (3 * kSub + 3) | (b >> kSub) << (3 * kSub) |
-         (r & kSubMask) << (2 * kSub) | (g & kSubMask) << kSub | (b & kSubMask);
-}
-
-// The colours of `rgb` in the order ForEachCell takes them: a counting sort by CubeKey.
-void SortByCube(std::span<const uint32_t> rgb, std::vector<uint32_t>& order,
-                std::vector<uint32_t>& count) {
-  const size_t n = rgb.size();
-  count.assign(kCells + 1, 0);
-  for (size_t j = 0; j < n; ++j) ++count[CubeKey(rgb[j]) + 1];
-  for (size_t k = 0; k < kCells; ++k) count[k + 1] += count[k];
-  order.resize(n);
-  for (size_t j = 0; j < n; ++j) order[count[CubeKey(rgb[j])]++] = uint32_t(j);
-}
-
-// `order` is SortByCube's of `rgb`.
-template <bool kToCells, typename Visit>
-void ForEachCell(std::span<const uint32_t> rgb, std::span<const uint32_t> order,
-                 const std::array<uint8_t, 768>& map, int size, Visit visit) {
-  const size_t n = rgb.size();
-  Entries all, inCube, inCell;
-  all.n = size;
-  for (int e = 0; e < size; ++e)
-    all.r[e] = map[3 * size_t(e)], all.g[e] = map[3 * size_t(e) + 1],
-    all.b[e] = map[3 * size_t(e) + 2], all.e[e] = e;
-  all.Pad();
-  uint32_t atCube = UINT32_MAX, atCell = UINT32_MAX;
-  for (size_t k = 0; k < n; ++k) {
-    const uint32_t j = order[k];
-    const uint32_t key = CubeKey(rgb[j]);
-    const uint32_t corner = CellCorner(CellOf(rgb[j]));
-    if (key >> (3 * kSub) != atCube) {
-      atCube = key >> (3 * kSub);
-      const int lo[3] = {R(corner) & ~31, G(corner) & ~31, B(corner) & ~31};
-      Narrow(lo, 32, all, inCube);
-      atCell = UINT32_MAX;
-    }
-    if constexpr (kToCells) {
-      if (key != atCell) {
-        atCell = key;
-        const int lo[3] = {R(corner), G(corner), B(corner)};
-        Narrow(lo, 1 << kCellShift, inCube, inCell);
-      }
-      visit(j, inCell);
-    } else {
-      visit(j, inCube);  // a colour a cell, mostly: narrowing would cost what searching does
-    }
-  }
-}
 
 }  // namespace
 
