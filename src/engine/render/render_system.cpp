@@ -76,14 +76,18 @@ bool IsClear(const Color& c) {
 
 // Fills `rect` of the surface under `cr` with `bg` and clips to it. A surface that holds only
 // zeros is left as it is for a transparent background: the fill would change nothing.
-void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg, bool blank = false) {
-  cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
-  cairo_clip(cr);
-  if (blank && IsClear(bg)) return;
+void FillWith(cairo_t* cr, const Color& bg) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg, bool blank = false) {
+  cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+  cairo_clip(cr);
+  if (blank && IsClear(bg)) return;
+  FillWith(cr, bg);
 }
 
 }  // namespace
@@ -311,10 +315,12 @@ void RenderSystem::ProcessChanges() {
   scene_.changedRenderers().clear();
   TakeAdoptions();
   for (Camera* cam : preparing) {
-    if (!PrepareViews(*cam)) continue;
+    bool blank = true;
+    if (!PrepareViews(*cam, &blank)) continue;
     // Showing the new view draws the camera's whole picture anew, and the screen over it: that
     // frame draws no more strokes than what is left after it, or it waits for the next frame.
-    const int showWork = ShowWork(*cam);
+    // A view of nothing but blank pictures shows nothing, which costs nothing.
+    const int showWork = blank ? 0 : ShowWork(*cam);
     if (work_left_ < showWork && drewNewView_ == stepped_) continue;
     work_left_ = std::max(work_left_ - showWork, 0);
     drewNewView_ = stepped_;
@@ -605,15 +611,17 @@ RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
   return view;
 }
 
-bool RenderSystem::PrepareViews(Camera& cam) {
+bool RenderSystem::PrepareViews(Camera& cam, bool* blank) {
   std::vector<std::pair<uint64_t, GroupView*>> seen;
   bool complete = true;
+  *blank = true;
   for (Renderer* r : GroupsSeenBy(cam)) {
     GroupView* v = FindView(cam, *r);
     seen.push_back({r->drawn.group, v});
     if (!v) continue;
     UpdateView(*v, r->drawn.group, cam, &work_left_);
     if (!v->complete()) complete = false;
+    if (!v->blank) *blank = false;
   }
   if (!complete) return false;
   // The pictures of the views left behind go: the camera is drawn from the new ones now.
@@ -800,9 +808,16 @@ RenderSystem::GroupView* RenderSystem::CompleteView(Camera& cam, const Renderer&
   return v;
 }
 
-void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {
+void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool cleared,
+                                  bool* painted) {
   const Box deviceRect = BoxOf(rect);
   bool drewAny = false;
+  // The rectangle is filled with the background before anything is drawn over it, unless what
+  // comes first is a group's picture, put down in place of everything there.
+  auto clear = [&] {
+    if (!cleared) FillWith(cr, cam.backgroundColor);
+    cleared = true;
+  };
   struct Placed {
     uint64_t group;
     GroupView* view;
@@ -859,6 +874,7 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
         // A blank picture adds nothing to the cleared rectangle.
         if (view && view->z == r->drawn.z && !view->blank) {
           *painted = true;
+          cleared = true;
           cairo_set_operator(cr, drewAny ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
           cairo_set_source_surface(cr, view->picture, dx, dy);
           if (scaled) {
@@ -874,11 +890,13 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
       }
       if (view && r->drawn.z == view->z && r->sortKey() < view->boundary) continue;
     }
+    clear();
     r->Draw(cr, w2d * r->gameObject().worldMatrix());
     ++stats_.renderersDrawn;
     drewAny = true;
     if (!r->PaintsNothing()) *painted = true;
   }
+  clear();
 }
 
 void RenderSystem::RenderCamera(Camera& cam) {
@@ -950,8 +968,10 @@ void RenderSystem::RenderCamera(Camera& cam) {
     cairo_save(cr);
     if (cam.cacheFinishedElements) {
       bool painted = false;
-      ClearTo(cr, rect, cam.backgroundColor, target->blank);
-      DrawWithGroups(cr, cam, rect, &painted);
+      cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+      cairo_clip(cr);
+      // A target that holds only zeros needs no clearing to a transparent background.
+      DrawWithGroups(cr, cam, rect, target->blank && IsClear(cam.backgroundColor), &painted);
       if (painted) target->blank = false;
     } else {
       ClearTo(cr, rect, cam.backgroundColor);

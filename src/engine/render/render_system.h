@@ -84,7 +84,7 @@ class RenderSystem {
   // After a zoom, a group's picture for the new view is drawn member by member, each once and
   // whole, at most this much drawing work (DrawWork) a frame, while the camera
   // shows its old picture moved and scaled: a frame's cost does not grow with the strokes.
-  static constexpr int kWorkPerFrame = 320;
+  static constexpr int kWorkPerFrame = 400;
   // The frame that shows a camera's new view draws its whole picture from the new pictures and
   // the screen over it: a unit of work for this many of the camera's pixels.
   static constexpr int kShowPixelsPerWork = 6000;
@@ -151,9 +151,10 @@ class RenderSystem {
   void UpdateView(GroupView& view, uint64_t group, Camera& cam, int* budget = nullptr);
   // The view's picture, made (all clear) if it has none yet.
   static cairo_surface_t* PictureOf(GroupView& view);
-  // A camera whose view rested: draws a band more of the pictures of the groups it sees for the
-  // new view; true once they are all complete (the camera may then be drawn from them at once).
-  bool PrepareViews(Camera& cam);
+  // A camera whose view rested: draws more of the pictures of the groups it sees for the new
+  // view, by the frame's budget; true once they are all complete (the camera may then be drawn
+  // from them at once), with `*blank` telling whether they all are blank.
+  bool PrepareViews(Camera& cam, bool* blank);
   // The camera draws everything anew for the view it stands at.
   void StartNewView(Camera& cam);
   // The work of showing a camera's new view (kShowPixelsPerWork), at most a frame's.
@@ -177,8 +178,9 @@ class RenderSystem {
   // The kept picture of the group of `first` for the view of `cam` with every member drawn in
   // (those past its boundary join it); null when the view's picture is not complete.
   GroupView* CompleteView(Camera& cam, const Renderer& first);
-  // The camera's rectangle with groups drawn from their pictures.
-  void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
+  // The camera's rectangle (clipped to already) with groups drawn from their pictures, over the
+  // background unless `cleared` (the rectangle holds it already).
+  void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool cleared, bool* painted);
   // The boundary of a picture of `group` that holds every member there is now: right after the
   // group's last one in drawing order (not after every renderer: the members of other groups,
   // another page's strokes, may stand later in the order than the next stroke of this one), so
