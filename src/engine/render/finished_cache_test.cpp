@@ -395,6 +395,32 @@ std::vector<Vec3> BackAndForth(std::mt19937& rng, int points) {
   return out;
 }
 
+// What a stroke costs a new view's budget: its points, more for a wider line, and its length
+// inside the picture; the same stroke zoomed in costs more where it stays in the picture, and
+// what lies outside it costs little more than its points.
+TEST(FinishedElementCache, TheWorkOfAStrokeFollowsItsPointsWidthAndLengthInsideThePicture) {
+  Engine e(World::Config());
+  auto* lr = e.scene().CreateObject("stroke")->AddComponent<PolylineRenderer>();
+  std::vector<Vec3> points;
+  for (int k = 0; k < 10; ++k) points.push_back({float(k % 2 ? 40 : 8), float(4 * k + 4), 0});
+  lr->SetPositions(points);
+  lr->set_startWidth(2);
+  lr->set_endWidth(2);
+  Box picture;
+  picture.Add(0, 0);
+  picture.Add(kSize, kSize);
+  auto work = [&](double scale, double dx) {
+    return lr->DrawWork(Affine2{scale, 0, 0, scale, dx, 0}, picture);
+  };
+  const int plain = work(1, 0), outside = work(1, 10 * kSize);
+  EXPECT_GE(outside, 10) << "a unit a point at least";
+  EXPECT_LT(outside, plain) << "no length inside the picture";
+  EXPECT_GT(work(1.5, 0), plain) << "zoomed in, more of its length inside the picture";
+  lr->set_startWidth(400);
+  lr->set_endWidth(400);
+  EXPECT_GT(work(1, 10 * kSize), outside) << "a wide line's joins";
+}
+
 // After a zoom has rested, the pictures of the new view are drawn member by member over frames,
 // a budget of drawing work a frame (a member whose work is more than a frame's alone in its
 // frame), while the old picture is shown moved and scaled; the view then shows exactly a full
