@@ -1083,14 +1083,8 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::TakeReadAhead(const PageObj& pa
   if (it == ahead_.end()) return nullptr;
   std::unique_ptr<ReadAhead> a = std::move(*it);
   ahead_.erase(it);
-  // Anything that could have made the files differ from what was read: the page changed (it is
-  // loaded before it can be written again), another project, a write of it or bytes kept.
   const PageRead& r = *a->read;
-  bool same = a->changes == page.changes() && r.folder == ProjectFolder() && !r.kept &&
-              !KeptFor(page.id()) && !(background_ && background_->page == &page) &&
-              r.names.size() == page.layers.size();
-  for (size_t k = 0; same && k < page.layers.size(); ++k)
-    same = r.names[k] == page.layers[k].picName;
+  bool same = StillHolds(*a, page);
   if (same) {
     a->job.Join();
     // A file that went missing or changed while it was read (a page operation meanwhile) is
@@ -1103,7 +1097,30 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::TakeReadAhead(const PageObj& pa
   return nullptr;
 }
 
-void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
+bool PageStore::StillHolds(const ReadAhead& a, const PageObj& page) const {
+  // Anything that could have made the files differ from what was read: the page changed (it is
+  // loaded before it can be written again), another project, a write of it or bytes kept.
+  const PageRead& r = *a.read;
+  bool same = a.pageId == page.id() && a.changes == page.changes() && r.folder == ProjectFolder() &&
+              !r.kept && !KeptFor(page.id()) && !(background_ && background_->page == &page) &&
+              r.names.size() == page.layers.size();
+  for (size_t k = 0; same && k < page.layers.size(); ++k)
+    same = r.names[k] == page.layers[k].picName;
+  return same;
+}
+
+bool PageStore::ReadyToPlace(int pageNum) const {
+  if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return true;
+  const PageObj& page = *ctx_.PageList[size_t(pageNum)];
+  if (!page.isEmpty || (background_ && background_->page == &page)) return true;
+  // Where ReadAheadPages would start no read, LoadPage reads as it always did.
+  if (!readAhead || KeptFor(page.id()) || !IsPlainFileName(ctx_.projectFileName)) return true;
+  for (const auto& a : ahead_)
+    if (StillHolds(*a, page)) return a->job.done();
+  return false;
+}
+
+void PageStore::ReadAheadPages(const std::vector<int>& pageNums, bool urgent) {
   std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
   heldBack_.clear();
   std::vector<std::unique_ptr<ReadAhead>> keep;
@@ -1122,7 +1139,7 @@ void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
     if (it != ahead_.end()) {
       keep.push_back(std::move(*it));
       ahead_.erase(it);
-    } else if (auto a = StartReadAhead(page, i)) {
+    } else if (auto a = StartReadAhead(page, i, urgent)) {
       keep.push_back(std::move(a));
     }
   }
@@ -1130,7 +1147,8 @@ void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
   ahead_ = std::move(keep);
 }
 
-std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, int pageNum) {
+std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, int pageNum,
+                                                                bool urgent) {
   // Live pages need no read; one kept as bytes is read from those at once.
   if (!page.isEmpty || (background_ && background_->page == &page) || KeptFor(page.id()) ||
       !IsPlainFileName(ctx_.projectFileName))
@@ -1146,7 +1164,7 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, i
   }
   a->read = BeginLoad(page, pageNum, ctx_.projectFileName, &into);
   a->read->page = nullptr;  // the page may go meanwhile: it is named again when taken
-  a->read->oneThread = true;
+  a->read->oneThread = !urgent;
   PageRead* read = a->read.get();
   a->job.Start([read] { ReadQuarters(*read); });
   return a;
