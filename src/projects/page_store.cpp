@@ -11,8 +11,11 @@
 // that a headless run sees the commit in the frame after the one that started it. When a page
 // is loaded the quarter threads read and inflate their quarter straight into the layer's picture
 // memory, joined before LoadPage returns, or, for the pages an opening shows, by a loading thread
-// of their own (LoadPagesOffFrame) while the frames go on. Each thread writes only its own quarter,
-// file and result slot.
+// of their own (LoadPagesOffFrame) while the frames go on. A page read ahead (ReadAheadPages) is
+// read on a job of its own into pictures of its own, which that job maps, fills and turns into
+// the drawing form (on its one thread, or on a thread per quarter for a turn that waits for it);
+// the main thread touches them only once the job is joined. Each thread writes only its own
+// quarter, file and result slot.
 #include "projects/page_store.h"
 
 #include <sys/mman.h>
@@ -933,8 +936,11 @@ std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(
     engine::Texture& tex = into ? *(*into)[k] : *layer.texture;
     read->names.push_back(layer.picName);
     read->textures.push_back(&tex);
+    // A read ahead maps its pictures' memory on its own thread (ReadQuarters): a mapping on the
+    // main thread can wait there for the process's memory lock while other threads map or give
+    // back picture memory.
     read->deCompressTextureBytes.push_back(
-        {tex.BeginRawFill(/*fresh=*/into != nullptr), size_t(tex.width()) * tex.height() * 4});
+        {into ? nullptr : tex.BeginRawFill(), size_t(tex.width()) * tex.height() * 4});
   }
   const size_t n = page.layers.size() * kQuarterCount;
   read->errors.assign(n, std::make_error_code(std::errc::invalid_argument));
@@ -946,6 +952,10 @@ std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(
 }
 
 void PageStore::ReadQuarters(PageRead& read) {
+  for (size_t k = 0; k < read.textures.size(); ++k)
+    if (!read.deCompressTextureBytes[k].data())
+      read.deCompressTextureBytes[k] = {read.textures[k]->BeginRawFill(/*fresh=*/true),
+                                        read.deCompressTextureBytes[k].size()};
   auto deCompressColor = [&read](size_t t) {
     const size_t layer = t / kQuarterCount;
     const int k = int(t % kQuarterCount);
