@@ -79,11 +79,16 @@ void PageNavigator::Turning() {
   if (ctx_.hooks.pageTurned) ctx_.hooks.pageTurned();
 }
 
-int PageNavigator::TurnBase() const {
+int PageNavigator::HeldPlace() const {
   if (heldPage_)
     for (int i = 0; i < int(ctx_.PageList.size()); ++i)
-      if (ctx_.PageList[size_t(i)].get() == heldPage_) return i;
-  return ctx_.cur_p;
+      if (ctx_.PageList[size_t(i)]->id() == heldPage_) return i;
+  return -1;
+}
+
+int PageNavigator::TurnBase() const {
+  const int held = HeldPlace();
+  return held >= 0 ? held : ctx_.cur_p;
 }
 
 void PageNavigator::OnBtnPreviousClick() {
@@ -100,7 +105,7 @@ void PageNavigator::OnBtnNextClick() {
 
 void PageNavigator::JumpToPage(int i) {
   if (ctx_.play_flag || ctx_.isSaveingPage || duplicating_) return;
-  if (i < 0 || i >= int(ctx_.PageList.size()) || (i == ctx_.cur_p && !heldPage_)) return;
+  if (i < 0 || i >= int(ctx_.PageList.size()) || (i == ctx_.cur_p && !TurnHeld())) return;
   TurnTo(i);
 }
 
@@ -108,7 +113,7 @@ void PageNavigator::TurnTo(int target) {
   if (heldPage_) {
     // Held already: it goes on to the new place (back to the current page: it ends there), whose
     // reads start now rather than at the held turn's next look.
-    heldPage_ = ctx_.PageList[size_t(target)].get();
+    heldPage_ = ctx_.PageList[size_t(target)]->id();
     if (target != ctx_.cur_p) store_.ReadAheadPages({target, target - 1}, /*urgent=*/true);
     return;
   }
@@ -116,34 +121,37 @@ void PageNavigator::TurnTo(int target) {
     ShowPage();  // a turn at either end still runs the window, as it always did
     return;
   }
-  heldPage_ = ctx_.PageList[size_t(target)].get();
-  ctx_.host->StartCoroutine(HoldTurn());
+  heldPage_ = ctx_.PageList[size_t(target)]->id();
+  ctx_.host->StartCoroutine(HoldTurn(++holds_));
 }
 
-engine::Routine PageNavigator::HoldTurn() {
+engine::Routine PageNavigator::HoldTurn(uint64_t hold) {
   // Runs at once in the call that turns; every look after a wait asks afresh where the turn
   // goes, since more turns may have moved it.
   for (;;) {
-    const int target = heldPage_ ? TurnBase() : -1;
+    // Given up meanwhile (all pages cleared), and perhaps another turn held since.
+    if (hold != holds_ || !heldPage_) co_return;
+    const int target = HeldPlace();
     // The page went (a project opened meanwhile), or the turns came back to the current page:
     // the window stays, and its reads ahead are asked for again in place of the turn's.
-    if (target < 0 || heldPage_ != ctx_.PageList[size_t(target)].get() || target == ctx_.cur_p) {
-      heldPage_ = nullptr;
+    if (target < 0 || target == ctx_.cur_p) {
+      heldPage_ = 0;
       ShowPage();
       co_return;
     }
     // A play or a write that began meanwhile: the turn waits for it, as a turn would be refused.
-    if (!ctx_.play_flag && !ctx_.isSaveingPage && store_.ReadyToPlace(target) &&
-        store_.ReadyToPlace(target - 1)) {
-      heldPage_ = nullptr;
-      Turning();
-      ctx_.cur_p = target;
-      ShowPage();
-      co_return;
+    if (!ctx_.play_flag && !ctx_.isSaveingPage) {
+      if (store_.ReadyToPlace(target) && store_.ReadyToPlace(target - 1)) {
+        heldPage_ = 0;
+        Turning();
+        ctx_.cur_p = target;
+        ShowPage();
+        co_return;
+      }
+      // Read on threads of their own; a read already made or under way for them is kept, any
+      // other dropped, so that no more than these two pages' pictures are held.
+      store_.ReadAheadPages({target, target - 1}, /*urgent=*/true);
     }
-    // Read on threads of their own; a read already made or under way for them is kept, any
-    // other dropped, so that no more than these two pages' pictures are held.
-    store_.ReadAheadPages({target, target - 1}, /*urgent=*/true);
     co_await engine::NextFrame{};
   }
 }
@@ -369,7 +377,8 @@ void PageNavigator::Relocate(int from, int to) {
 
 void PageNavigator::ClearAllPages() {
   Turning();
-  heldPage_ = nullptr;  // its page goes with the others
+  heldPage_ = 0;  // its page goes with the others
+  ++holds_;
   ForgetPageOperations();
   if (ctx_.resetView) ctx_.resetView();
   // ctx_.PageList owns every page, the current one included, so destroying the list's containers

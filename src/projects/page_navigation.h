@@ -8,6 +8,7 @@
 // (engine::BackgroundJob), joined by its routine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,7 +38,7 @@ class PageNavigator {
   // the frames, and it lands, the new page current and shown, in the first frame that finds
   // them in (a frame or two later; a headless frame waits for them). Turns meanwhile move where
   // it lands; other page operations wait for it.
-  bool TurnHeld() const { return heldPage_ != nullptr; }
+  bool TurnHeld() const { return heldPage_ != 0; }
   void OnBtnPreviousClick();
   void OnBtnNextClick();
   void OnBtnInsertClick();
@@ -143,14 +144,18 @@ class PageNavigator {
   void DropHeld(std::vector<PageOperation>& ops);
   // Raises the context's "page turned" hook: another page is about to become current.
   void Turning();
+  // The held turn's page's place (-1: none held, or its page went).
+  int HeldPlace() const;
   // The place a turn starts from: the held turn's page while one is held, else the current one.
   int TurnBase() const;
   // Makes page `target` current through the page window, at once when its pages are ready to be
   // placed, otherwise once they are (HoldTurn). `target` is a valid place.
   void TurnTo(int target);
-  engine::Routine HoldTurn();
-  // The page a held turn goes to (null: none held); named by its object, as the list may shift.
-  const PageObj* heldPage_ = nullptr;
+  // The routine of hold number `hold`; it ends once holds_ has moved on.
+  engine::Routine HoldTurn(uint64_t hold);
+  // The page a held turn goes to (its id; 0: none held): named by the page, not its place.
+  uint64_t heldPage_ = 0;
+  uint64_t holds_ = 0;
   // The tip that says page `index` (from 0) was deleted.
   void ShowDeletedTip(int index);
   engine::Routine DuplicatePage(int cur);
