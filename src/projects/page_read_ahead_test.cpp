@@ -155,6 +155,48 @@ TEST(PageReadAhead, TheTurnShowsWhatAFreshReadShows) {
   }
 }
 
+// Left alone, the editor lets the pages read ahead go; a press reads them again before its
+// release turns, and a turn by the keys, which comes with no press, is held until they are in.
+TEST(PageReadAhead, IsLetGoWhileNobodyTouchesAndReadAgainAtTheNextPress) {
+  Editor ed;
+  Painter& p = ed.painter();
+  auto& d = *ed.driver;
+  projects::PageStore& store = Inside(p).store;
+  store.writeInBackground = true;
+  for (int i = 0; i < 5; ++i) {
+    if (i) p.OnBtnInsertClick(), Settle(ed);
+    DrawOn(ed, i);
+  }
+  for (int i = 0; i < 2; ++i) p.OnBtnPreviousClick(), Settle(ed);
+  ASSERT_EQ(Inside(p).ctx.cur_p, 2);
+  const size_t both = store.readAheadBytes();  // the pages after it and two before it
+  EXPECT_GT(both, 0u);
+  const int idleFrames = int(projects::PageStore::kReadAheadIdleSeconds / 0.01) + 5;
+  d.Frame(idleFrames);
+  EXPECT_EQ(store.readAheadBytes(), 0u);
+
+  // A press on the top bar, which draws nothing: the reads are back before the release.
+  d.Down(0, {60, 235});
+  d.Frame();
+  EXPECT_EQ(store.readAheadBytes(), both);
+  d.Up(0);
+  d.Frame();
+  store.readAheadsTaken = 0;
+  p.OnBtnNextClick();
+  EXPECT_EQ(Inside(p).ctx.cur_p, 3) << "the turn found its page read and was not held";
+  EXPECT_EQ(store.readAheadsTaken, 1);
+  Settle(ed);
+
+  d.Frame(idleFrames);
+  EXPECT_EQ(store.readAheadBytes(), 0u);
+  ASSERT_TRUE(d.Key("left"));
+  Settle(ed);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 2);
+  EXPECT_FALSE(Inside(p).pages.TurnHeld());
+  EXPECT_GE(store.readAheadsTaken, 2);
+  store.FinishWrites();
+}
+
 // Two stored pages, a layer of each filled with a colour of its own; page 0 is read ahead.
 TEST(PageReadAhead, IsTakenOnlyByItsPageWhileItsFilesReadTheSame) {
   namespace fs = std::filesystem;

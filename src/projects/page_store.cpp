@@ -484,6 +484,31 @@ bool PageStore::writing() const {
 }
 
 void PageStore::PollWrites() {
+  TakeDoneWrites();
+  // The pages read ahead are let go while nobody touches the editor, and read again at the next
+  // touch: a turn comes from a touch (its release lands it), so it still finds them read.
+  const engine::Input& in = ctx_.input();
+  const bool touched =
+      in.touchCount() > 0 || in.GetMouseButton(0) || in.GetMouseButton(1) || in.GetMouseButton(2);
+  if (touched) {
+    idleSeconds_ = 0;
+    if (!aheadLetGo_.empty()) {
+      std::vector<int> places;
+      for (uint64_t id : aheadLetGo_)
+        for (int i = 0; i < int(ctx_.PageList.size()); ++i)
+          if (ctx_.PageList[size_t(i)]->id() == id) places.push_back(i);
+      aheadLetGo_.clear();
+      ReadAheadPages(places);
+    }
+    return;
+  }
+  idleSeconds_ += ctx_.deltaTime();
+  if (idleSeconds_ < kReadAheadIdleSeconds || ahead_.empty()) return;
+  for (const auto& a : ahead_) aheadLetGo_.push_back(a->pageId);
+  DropReadAheads();
+}
+
+void PageStore::TakeDoneWrites() {
   if (background_ && background_->done()) FinishWrites();
   if (!heldBack_.empty() && !background_) ReadAheadHeldBack();
   std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
@@ -1038,7 +1063,7 @@ bool PageStore::FinishLoad(PageRead& read) {
 }
 
 bool PageStore::LoadPage(int pageNum) {
-  PollWrites();
+  TakeDoneWrites();
   if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return false;
   PageObj& page = *ctx_.PageList[pageNum];
   // A page whose write failed in the background is live again already.
@@ -1133,6 +1158,10 @@ bool PageStore::ReadyToPlace(int pageNum) const {
 void PageStore::ReadAheadPages(const std::vector<int>& pageNums, bool urgent) {
   std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
   heldBack_.clear();
+  // What is asked for now replaces what was let go, and is kept for a while from now: a turn
+  // by the keys, with no touch, must find its reads still there.
+  aheadLetGo_.clear();
+  idleSeconds_ = 0;
   std::vector<std::unique_ptr<ReadAhead>> keep;
   for (int i : pageNums) {
     if (!readAhead || i < 0 || i >= int(ctx_.PageList.size())) continue;

@@ -77,8 +77,12 @@ class PageStore {
   // The pages kept in memory and the bytes they hold.
   size_t keptPages() const { return kept_.size(); }
   uint64_t keptBytes() const;
-  // Once a frame: finishes a background write that is done.
+  // Once a frame: finishes a background write that is done. After kReadAheadIdleSeconds without
+  // a finger, pen or mouse button down and without a read asked for, the pages read ahead are
+  // let go (their pictures go back to the system) and read again at the next press, before the
+  // release that turns: the editor left alone holds no more than before the reads ahead.
   void PollWrites();
+  static constexpr double kReadAheadIdleSeconds = 2.0;
   // A background write is under way (routines wait for it frame by frame instead of blocking).
   bool writing() const;
 
@@ -221,6 +225,11 @@ class PageStore {
   bool StillHolds(const ReadAhead& a, const PageObj& page) const;
   // Pages asked for while their write ran (place, id), read ahead once it is in.
   std::vector<std::pair<int, uint64_t>> heldBack_;
+  // PollWrites without the idle reads: the write that is done taken in, held-back reads started.
+  void TakeDoneWrites();
+  // Seconds since the last touch, and the pages (ids) read ahead that were let go meanwhile.
+  double idleSeconds_ = 0;
+  std::vector<uint64_t> aheadLetGo_;
   void ReadAheadHeldBack();
   // The read ahead of `page` (at `pageNum`), taken out, when it still holds the page's files;
   // drops a stale one.
