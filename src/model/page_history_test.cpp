@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/test_support.h"
+#include "engine/ui/ui_system.h"
 
 namespace pomelu {
 namespace {
@@ -174,6 +175,53 @@ TEST(History, APageBackFromStorageKeepsItsStepsButTheyFindNothingAndAreDropped) 
   EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 1);
   EXPECT_EQ(ed.LayerPixel(0, 60, 180).a, 0);
   EXPECT_EQ(ed.LayerPixel(0, 60, 100).a, 255);
+}
+
+// The screen as the frames left it against the same composed anew from every graphic: a frame
+// that recomposed too little shows what was there before. (One frame more first: the undo and
+// redo buttons follow the history a frame later.)
+void ExpectScreenAsComposedAnew(Editor& ed) {
+  ed.driver->Frame();
+  const std::vector<engine::Color32> shown = ed.driver->ScreenPixels();
+  engine::UISystem& ui = ed.engine->ui();
+  ed.engine->scene().lostScreenAreas().push_back(
+      engine::Box{0, 0, float(ui.width()), float(ui.height())});
+  ed.driver->Frame();
+  EXPECT_TRUE(ed.driver->ScreenPixels() == shown) << "the screen differs from one composed anew";
+}
+
+TEST(History, UndoAndRedoOverAPageReadBackRecomposeOnlyTheStrokesRows) {
+  Editor ed;
+  Painter& p = ed.painter();
+  PageObj* a = Inside(p).ctx.currentPage;
+  Stroke(ed, 60);
+  // Two pages on and back: the first page is stored and read back as its pictures.
+  Turn(ed, &Painter::OnBtnInsertClick);
+  Turn(ed, &Painter::OnBtnInsertClick);
+  Turn(ed, &Painter::OnBtnPreviousClick);
+  Turn(ed, &Painter::OnBtnPreviousClick);
+  ASSERT_EQ(Inside(p).ctx.currentPage, a);
+  ASSERT_TRUE(a->elements.empty());
+  Stroke(ed, 140);
+  ed.driver->Frame(2);
+  engine::RenderTarget& layer = *Inside(p).ctx.cameraList[0]->targetTexture();
+  ASSERT_FALSE(layer.showsOther()) << "drawn on, the view has a picture of its own";
+
+  engine::UISystem& ui = ed.engine->ui();
+  const long long screen = (long long)ui.width() * ui.height();
+  for (bool undo : {true, false}) {
+    SCOPED_TRACE(undo ? "undo" : "redo");
+    const long long before = ui.pixelsComposed();
+    undo ? p.OnBtnUndoClick() : p.OnBtnRedoClick();
+    ed.driver->Frame();
+    // The undo leaves the read-back picture on show as it is, the redo gives the view a
+    // picture of its own again; either way the screen changes only in the stroke's rows.
+    EXPECT_EQ(layer.showsOther(), undo);
+    EXPECT_LT(ui.pixelsComposed() - before, screen / 4);
+    EXPECT_EQ(ed.LayerPixel(0, 60, 140).a, undo ? 0 : 255);
+    EXPECT_EQ(ed.LayerPixel(0, 60, 60).a, 255);
+    ExpectScreenAsComposedAnew(ed);
+  }
 }
 
 }  // namespace

@@ -82,6 +82,18 @@ void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg, bool blank = false
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
+// Whether `target`, once it shows `next` instead (null: nothing), differs from what it showed
+// only within the camera's dirty areas, so that its viewers recompose those areas alone (an undo
+// that leaves a page's kept picture or its read-back picture on show). That holds when it showed
+// its own picture as drawn for this view, up to date but there, or `next` itself; not when it
+// showed a picture moved and scaled for a view on its way, or another picture.
+bool ChangesOnlyDirty(RenderTarget& target, cairo_surface_t* next) {
+  if (target.displayTransformed) return false;
+  if (target.showsOther()) return next && target.surface() == next;
+  if (target.blank) return !next;  // nothing on show, and nothing after
+  return true;
+}
+
 }  // namespace
 
 RenderSystem::~RenderSystem() = default;
@@ -856,12 +868,17 @@ void RenderSystem::RenderCamera(Camera& cam) {
     const Sight sight = WhatIsSeen(cam, &plain);
     if (sight != Sight::Other) {
       const bool wasClear = target->showsNothing();
+      const bool onlyDirty = ChangesOnlyDirty(*target, sight == Sight::Plain ? plain : nullptr);
+      const std::vector<IRect> changed = onlyDirty ? cam.dirty.rects() : std::vector<IRect>{};
       if (sight == Sight::Plain)
         target->ShowInstead(plain);
       else
         target->ShowNothing();
       if (sight == Sight::Plain || !wasClear) {
-        target->damage().AddAll();
+        if (onlyDirty)
+          for (const IRect& rect : changed) target->damage().Add(rect);
+        else
+          target->damage().AddAll();
         target->Touch();
       }
       cam.dirty.Clear();
@@ -880,11 +897,15 @@ void RenderSystem::RenderCamera(Camera& cam) {
       const bool steady =
           it != groups_.end() && it->second.lookChangedAt + 1 < stepped_ && own && own->complete();
       if (GroupView* v = steady ? CompleteView(cam, *first) : nullptr) {
-        if (v->blank)
+        cairo_surface_t* next = v->blank ? nullptr : v->picture;
+        if (ChangesOnlyDirty(*target, next))
+          for (const IRect& rect : cam.dirty.rects()) target->damage().Add(rect);
+        else
+          target->damage().AddAll();
+        if (!next)
           target->ShowNothing();
         else
-          target->ShowInstead(v->picture);
-        target->damage().AddAll();
+          target->ShowInstead(next);
         target->Touch();
         cam.dirty.Clear();
         ++stats_.camerasRendered;
