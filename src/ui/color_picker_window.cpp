@@ -99,8 +99,13 @@ void ColorPanel::CalcArrayColor(Color32 endColor) {
 
 void ColorPanel::SetColorPanel(Color32 endColor) {
   Build();
-  CalcArrayColor(endColor);
-  displayed_ = drawing::OpaqueBytes(arrayColor);
+  // The same hue shows the same square: an opening at the colour it closed at makes nothing.
+  if (shownHue_ && *shownHue_ == endColor) return;
+  // The bytes straight from the hue; the floating-point square stays for whoever asks for it
+  // (CalcArrayColor).
+  arrayColor.clear();
+  displayed_ = drawing::SaturationValueBytes(Color::FromColor32(endColor), TexPixelLength);
+  shownHue_ = endColor;
   tex2d->SetPixels(displayed_);
   tex2d->Apply();
 }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/render/texture.h"
@@ -83,7 +84,8 @@ class ColorPanel : public engine::Behaviour,
 
  private:
   void Build();
-  std::vector<engine::Color32> displayed_;  // what tex2d shows
+  std::vector<engine::Color32> displayed_;   // what tex2d shows
+  std::optional<engine::Color32> shownHue_;  // the hue it shows the square of
 };
 
 // Moves `marker` to the screen point `screen` on the square `square`, as the marker's anchored
