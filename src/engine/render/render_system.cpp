@@ -160,6 +160,7 @@ void RenderSystem::ProcessChanges() {
   for (Camera* cam : scene_.cameras()) {
     auto target = cam->targetTexture();
     if (!target) continue;
+    target->AgeSpare();
     Vec3 p = cam->gameObject().position();
     float fov = cam->fieldOfView();
     bool moved = !(p == cam->seenPosition) || fov != cam->seenFov;
@@ -859,6 +860,8 @@ void RenderSystem::RenderCamera(Camera& cam) {
   // While the view moves the old picture is shown transformed; changes wait for the redraw.
   if (!target || cam.dirty.empty() || cam.viewPending) return;
   SortIfNeeded();
+  // Its own picture kept aside while it shows another misses what changed since.
+  target->SpareStale(cam.dirty.rects());
   std::vector<IRect> seenChanges;
   bool seenChangesOnly = false;
   if (cam.cacheFinishedElements) {
@@ -870,7 +873,13 @@ void RenderSystem::RenderCamera(Camera& cam) {
       const bool wasClear = target->showsNothing();
       const bool onlyDirty = ChangesOnlyDirty(*target, sight == Sight::Plain ? plain : nullptr);
       const std::vector<IRect> changed = onlyDirty ? cam.dirty.rects() : std::vector<IRect>{};
-      if (sight == Sight::Plain)
+      // Its own picture is kept aside for a while: a redo draws the changed areas into it. One
+      // that shows this already (or nothing, and nothing after) stays as it is.
+      if (onlyDirty && !target->showsOther() && !target->blank)
+        target->ShowInsteadKeepingOwn(sight == Sight::Plain ? plain : nullptr, changed);
+      else if (onlyDirty)
+        ;
+      else if (sight == Sight::Plain)
         target->ShowInstead(plain);
       else
         target->ShowNothing();
@@ -898,14 +907,18 @@ void RenderSystem::RenderCamera(Camera& cam) {
           it != groups_.end() && it->second.lookChangedAt + 1 < stepped_ && own && own->complete();
       if (GroupView* v = steady ? CompleteView(cam, *first) : nullptr) {
         cairo_surface_t* next = v->blank ? nullptr : v->picture;
-        if (ChangesOnlyDirty(*target, next))
+        if (ChangesOnlyDirty(*target, next)) {
+          // What it shows changes only there; its own picture is kept aside for a while.
           for (const IRect& rect : cam.dirty.rects()) target->damage().Add(rect);
-        else
+          if (!target->showsOther() && !target->blank)
+            target->ShowInsteadKeepingOwn(next, cam.dirty.rects());
+        } else {
           target->damage().AddAll();
-        if (!next)
-          target->ShowNothing();
-        else
-          target->ShowInstead(next);
+          if (!next)
+            target->ShowNothing();
+          else
+            target->ShowInstead(next);
+        }
         target->Touch();
         cam.dirty.Clear();
         ++stats_.camerasRendered;
@@ -917,7 +930,8 @@ void RenderSystem::RenderCamera(Camera& cam) {
     // showed until now (another picture, or nothing) is what it draws outside the areas that
     // changed, so its viewers redraw those areas only: the first stroke on a page read back
     // does not recompose the whole screen.
-    if (target->showsOther() || target->showsNothing()) {
+    // Its own picture kept aside (an undo showed another): drawn again where it is stale.
+    if ((target->showsOther() || target->showsNothing()) && !target->TakeSpare(cam.dirty)) {
       seenChanges = cam.dirty.rects();
       seenChangesOnly = true;
       cam.dirty.AddAll();
