@@ -75,13 +75,19 @@ ColorManager* ColorPanelBtn::Picker() {
 }
 
 void ColorPanelBtn::OnEnable() {
-  shownFor_ = 0;
+  StartCoroutine(PrepareAtFrameEnds());
 }
 
-void ColorPanelBtn::Update() {
-  // Not in the frame that opens its window, which has the window to compose.
-  if (shownFor_++ == 0) return;
-  if (ColorManager* m = Picker()) m->PrepareOpening();
+engine::Routine ColorPanelBtn::PrepareAtFrameEnds() {
+  // From the frame after the one that opens its window (which has the window to compose), at
+  // the end of each frame, once the frame is drawn: the making does not take from the frame's
+  // own work. The routine ends with the window.
+  co_await engine::NextFrame{};
+  for (;;) {
+    co_await engine::EndOfFrame{};
+    if (ColorManager* m = Picker()) m->PrepareOpening();
+    co_await engine::NextFrame{};
+  }
 }
 
 void ColorPanelBtn::OnDisable() {

@@ -61,15 +61,14 @@ class ColorPanelBtn : public engine::Behaviour {
  public:
   UIManager* uIManager = nullptr;
   void OnEnable() override;
-  void Update() override;
   void OnDisable() override;
   void OpenColorPanel();
 
  private:
   ColorManager* Picker();
+  engine::Routine PrepareAtFrameEnds();
   engine::ObjectRef picker_;
   bool opening_ = false;  // its window hides for the picker it opens
-  int shownFor_ = 0;      // frames since its window showed
 };
 
 }  // namespace pomelu
