@@ -278,8 +278,11 @@ bool ColorManager::FindParts(Painter*& painter) {
   if (!CRGB) CRGB = gameObject().GetComponentInChildren<ColorRGB>();
   if (!CP) CP = gameObject().GetComponentInChildren<ColorPanel>();
   if (!CC) CC = gameObject().GetComponentInChildren<ColorCircle>();
-  SceneObject* cam = gameObject().scene().FindAny("Main Camera");
-  painter = cam ? cam->GetComponent<Painter>() : nullptr;
+  // Found once: the main object lives as long as the scene, and the search walks it all.
+  if (!painter_)
+    if (SceneObject* cam = gameObject().scene().FindAny("Main Camera"))
+      painter_ = cam->GetComponent<Painter>();
+  painter = painter_;
   if (!painter || !CRGB || !CP || !CC) return false;
   if (CRGB->arrayColor.empty()) CRGB->CalcArrayColor();
   return true;

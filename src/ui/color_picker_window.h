@@ -170,6 +170,7 @@ class ColorManager : public engine::Behaviour {
   // the tool), and the preview showing it.
   void ShowCurrentColor();
   int token_ = 0;
+  Painter* painter_ = nullptr;
 };
 
 // Builds "Win_ColorPanel" (hidden) into the container; its close button is "Btn_Close".
