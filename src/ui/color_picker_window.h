@@ -9,7 +9,10 @@
 //
 // The square's rectangle is TexPixelLength units a side (scaled on screen by its object's
 // scale), and the marker, a child anchored at its bottom-left corner, takes its anchored position
-// as the square's pixel coordinates. Main thread only.
+// as the square's pixel coordinates. While the pen window shows, the square for the colour the
+// picker would open at is made ahead on a job of its own (ColorPanel::Prepare), so that the
+// opening frame only places it. Main thread only, but for that job, which touches only what it
+// makes until the main thread takes it.
 #pragma once
 
 #include <functional>

@@ -873,13 +873,12 @@ void RenderSystem::RenderCamera(Camera& cam) {
       const bool wasClear = target->showsNothing();
       const bool onlyDirty = ChangesOnlyDirty(*target, sight == Sight::Plain ? plain : nullptr);
       const std::vector<IRect> changed = onlyDirty ? cam.dirty.rects() : std::vector<IRect>{};
-      // Its own picture is kept aside for a while: a redo draws the changed areas into it. One
-      // that shows this already (or nothing, and nothing after) stays as it is.
-      if (onlyDirty && !target->showsOther() && !target->blank)
-        target->ShowInsteadKeepingOwn(sight == Sight::Plain ? plain : nullptr, changed);
-      else if (onlyDirty)
-        ;
-      else if (sight == Sight::Plain)
+      if (onlyDirty) {
+        // Its own picture is kept aside for a while: a redo draws the changed areas into it.
+        // One that shows this already (or nothing, and nothing after) stays as it is.
+        if (!target->showsOther() && !target->blank)
+          target->ShowInsteadKeepingOwn(sight == Sight::Plain ? plain : nullptr, changed);
+      } else if (sight == Sight::Plain)
         target->ShowInstead(plain);
       else
         target->ShowNothing();
