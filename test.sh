@@ -23,9 +23,9 @@ echo "ThreadSanitizer: GIF decode and encode workers"
 build-tsan/src/gif/gif_test --gtest_brief=1
 echo "ThreadSanitizer: the fill kernel's workers"
 build-tsan/src/fill/fill_test --gtest_brief=1
-echo "ThreadSanitizer: page storage, page window, the read-ahead, saving and opening, the paint bucket, the colour file, thumbnails, the project list, duplicating, the file watch, the session, the import"
+echo "ThreadSanitizer: page storage, page window, the read-ahead, saving and opening, the paint bucket, the colour file and the picker's square made ahead, thumbnails, the project list, duplicating, the file watch, the session, the import"
 build-tsan/src/app/editor_test --gtest_brief=1 \
-  --gtest_filter='PageStorage.*:PageWindow.*:PageReadAhead.*:Project.*:ProjectIo.*:ProjectList.*:PageOrder.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:Picker.*:PageStrip.*:MainThreadFiles.*:Import.*:UnsavedWork.*:ProjectNames.*:Journal.*'
+  --gtest_filter='PageStorage.*:PageWindow.*:PageReadAhead.*:Project.*:ProjectIo.*:ProjectList.*:PageOrder.*:RoundTrip.*:OldProjects*:PaintBucket.*:Pen.*:PenPanels.*:Picker.*:PageStrip.*:MainThreadFiles.*:Import.*:UnsavedWork.*:ProjectNames.*:Journal.*'
 echo "ThreadSanitizer: the onion skin's worker"
 build-tsan/src/app/editor_test --gtest_brief=1 --gtest_filter='Onion*'
 echo "ThreadSanitizer: play, export and GIF display on their workers"

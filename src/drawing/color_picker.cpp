@@ -71,6 +71,34 @@ std::vector<Color32> OpaqueBytes(const std::vector<Color>& pixels) {
   return out;
 }
 
+std::vector<Color32> SaturationValueBytes(Color endColor, int length) {
+  if (length < 2) return OpaqueBytes(SaturationValuePixels(endColor, length));
+  // The same floating-point steps as SaturationValuePixels, column by column, so that every
+  // value and so every byte is the same; black is 0 in every colour channel.
+  const Color white{1, 1, 1, 1};
+  const float n = float(length - 1);
+  const Color d{(endColor.r - white.r) / n, (endColor.g - white.g) / n, (endColor.b - white.b) / n,
+                (endColor.a - white.a) / n};
+  std::vector<float> er(length), eg(length), eb(length);
+  for (int x = 0; x < length; ++x) {
+    er[x] = (white.r + d.r * x - 0) / n;
+    eg[x] = (white.g + d.g * x - 0) / n;
+    eb[x] = (white.b + d.b * x - 0) / n;
+  }
+  // lround of a value in 0 … 255 is floor(v + 0.5), exact in double: no call per channel.
+  auto byte = [](float v) {
+    return uint8_t(int(double(std::clamp(v, 0.0f, 1.0f) * 255.0f) + 0.5));
+  };
+  std::vector<Color32> out(size_t(length) * length);
+  for (int y = 0; y < length; ++y) {
+    Color32* row = out.data() + size_t(y) * length;
+    const float fy = float(y);
+    for (int x = 0; x < length; ++x)
+      row[x] = {byte(0 + er[x] * fy), byte(0 + eg[x] * fy), byte(0 + eb[x] * fy), 255};
+  }
+  return out;
+}
+
 Color32 PixelAtPosition(const std::vector<Color32>& pixels, int width, int height,
                         engine::Vec2 pos) {
   if (pixels.empty() || width <= 0 || height <= 0) return {0, 0, 0, 0};

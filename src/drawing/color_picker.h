@@ -39,6 +39,10 @@ std::vector<engine::Color> SaturationValuePixels(engine::Color endColor,
 // What an 8-bit picture without alpha shows of floating-point colours: each channel rounded to
 // the nearest of 0 … 255, alpha 255.
 std::vector<engine::Color32> OpaqueBytes(const std::vector<engine::Color>& pixels);
+// OpaqueBytes(SaturationValuePixels(endColor, length)) in one pass, without the floating-point
+// picture: the same bytes at a fraction of the time (the square is made anew for every hue).
+std::vector<engine::Color32> SaturationValueBytes(engine::Color endColor,
+                                                  int length = kColorPanelLength);
 // The pixel at column (int)pos.x, row (int)pos.y (truncation) of a `width` × `height` picture;
 // positions outside read the nearest edge pixel.
 engine::Color32 PixelAtPosition(const std::vector<engine::Color32>& pixels, int width, int height,

@@ -77,6 +77,27 @@ TEST(ColorPanel, CornersAndEdgesOfTheSquare) {
   EXPECT_EQ(PixelAtPosition(px, L, L, {0.99f, 128.5f}), at(0, 128));
 }
 
+TEST(ColorPanel, TheSquaresBytesInOnePassAreThoseOfTheFloatingPointSquare) {
+  // Every hue of the strip (a byte off anywhere would show in the square and in the colour it
+  // picks), colours off the strip, and the smallest squares.
+  const auto strip = HueStripPixels();
+  std::vector<std::pair<Color, int>> cases;
+  for (int row = 0; row < kHueStripHeight; ++row)
+    cases.push_back({Color::FromColor32(strip[size_t(row) * kHueStripWidth]), kColorPanelLength});
+  for (Color c : {Color{0.3f, 0.7f, 0.1f, 1}, Color{1, 1, 1, 1}, Color{0, 0, 0, 0.5f}})
+    for (int length : {2, 3, 17, kColorPanelLength}) cases.push_back({c, length});
+  for (const auto& [hue, length] : cases) {
+    const auto expected = OpaqueBytes(SaturationValuePixels(hue, length));
+    const auto got = SaturationValueBytes(hue, length);
+    ASSERT_EQ(got.size(), expected.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < got.size(); ++i) differ += !(got[i] == expected[i]);
+    EXPECT_EQ(differ, 0u) << "hue " << hue.r << " " << hue.g << " " << hue.b << ", side " << length;
+  }
+  EXPECT_TRUE(SaturationValueBytes(Color{1, 0, 0, 1}, 0).empty());
+  EXPECT_EQ(SaturationValueBytes(Color{1, 0, 0, 1}, 1).size(), 1u);
+}
+
 TEST(ColorPanel, AMarkerIsClampedAtEachEdge) {
   struct Case {
     engine::Vec2 in, out;

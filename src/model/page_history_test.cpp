@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/test_support.h"
+#include "engine/ui/ui_system.h"
 
 namespace pomelu {
 namespace {
@@ -174,6 +175,95 @@ TEST(History, APageBackFromStorageKeepsItsStepsButTheyFindNothingAndAreDropped) 
   EXPECT_EQ(a->commandPool->ToRedoCommandCount(), 1);
   EXPECT_EQ(ed.LayerPixel(0, 60, 180).a, 0);
   EXPECT_EQ(ed.LayerPixel(0, 60, 100).a, 255);
+}
+
+// The screen as the frames left it against the same composed anew from every graphic: a frame
+// that recomposed too little shows what was there before. (One frame more first: the undo and
+// redo buttons follow the history a frame later.)
+void ExpectScreenAsComposedAnew(Editor& ed) {
+  ed.driver->Frame();
+  const std::vector<engine::Color32> shown = ed.driver->ScreenPixels();
+  engine::UISystem& ui = ed.engine->ui();
+  ed.engine->scene().lostScreenAreas().push_back(
+      engine::Box{0, 0, float(ui.width()), float(ui.height())});
+  ed.driver->Frame();
+  EXPECT_TRUE(ed.driver->ScreenPixels() == shown) << "the screen differs from one composed anew";
+}
+
+// The layer's picture as the frames left it against the same drawn anew without kept pictures.
+void ExpectLayerAsDrawnAnew(Editor& ed) {
+  engine::Camera& cam = *Inside(ed).ctx.cameraList.at(0);
+  const std::vector<engine::Color32> shown = cam.targetTexture()->ReadPixels();
+  cam.cacheFinishedElements = false;
+  cam.RenderWhole();
+  const std::vector<engine::Color32> anew = cam.targetTexture()->ReadPixels();
+  cam.cacheFinishedElements = true;
+  cam.RenderWhole();
+  EXPECT_TRUE(shown == anew) << "the layer differs from one drawn anew";
+}
+
+// An undo over a page read back from storage shows its picture itself again, and the redo right
+// after draws into the view's own picture kept aside meanwhile: both frames redraw and recompose
+// only the stroke's rows. Later, or after a zoom, the redo draws the view anew; every time the
+// layer and the screen show what drawing and composing everything anew shows.
+TEST(History, UndoAndRedoOverAPageReadBackRedrawOnlyTheStrokesRows) {
+  enum Between { kNothing, kSpareTimeOut, kZoom };
+  struct Case {
+    const char* name;
+    Between between;
+    bool redoRedrawsRowsOnly;
+  } const cases[] = {
+      {"redo right after the undo", kNothing, true},
+      {"redo after the kept picture went", kSpareTimeOut, false},
+      {"redo after a zoom", kZoom, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor ed;
+    Painter& p = ed.painter();
+    PageObj* a = Inside(p).ctx.currentPage;
+    Stroke(ed, 60);
+    // Two pages on and back: the first page is stored and read back as its pictures.
+    Turn(ed, &Painter::OnBtnInsertClick);
+    Turn(ed, &Painter::OnBtnInsertClick);
+    Turn(ed, &Painter::OnBtnPreviousClick);
+    Turn(ed, &Painter::OnBtnPreviousClick);
+    ASSERT_EQ(Inside(p).ctx.currentPage, a);
+    ASSERT_TRUE(a->elements.empty());
+    Stroke(ed, 140);
+    ed.driver->Frame(2);
+    engine::RenderTarget& layer = *Inside(p).ctx.cameraList[0]->targetTexture();
+    ASSERT_FALSE(layer.showsOther()) << "drawn on, the view has a picture of its own";
+
+    engine::UISystem& ui = ed.engine->ui();
+    const long long screen = (long long)ui.width() * ui.height();
+    for (bool undo : {true, false}) {
+      SCOPED_TRACE(undo ? "undo" : "redo");
+      if (!undo && c.between == kSpareTimeOut) {
+        ed.driver->Frame(engine::RenderTarget::kSpareFrames);
+        EXPECT_FALSE(layer.hasSpare());
+      }
+      if (!undo && c.between == kZoom) {
+        Inside(p).view.distance *= 0.8f;
+        ed.driver->Frame(40);  // the view rests and is drawn anew
+      }
+      const long long before = ui.pixelsComposed();
+      undo ? p.OnBtnUndoClick() : p.OnBtnRedoClick();
+      ed.driver->Frame();
+      EXPECT_EQ(layer.showsOther(), undo);
+      if (undo || c.redoRedrawsRowsOnly) {
+        EXPECT_LT(ui.pixelsComposed() - before, screen / 4) << "recomposed";
+        EXPECT_LT(ed.engine->render().stats().pixelsRedrawn, screen / 4) << "redrawn";
+      }
+      if (c.between != kZoom) {  // zoomed, the strokes stand elsewhere in the view
+        EXPECT_EQ(ed.LayerPixel(0, 60, 60).a, 255);
+        EXPECT_EQ(ed.LayerPixel(0, 60, 140).a, undo ? 0 : 255);
+      }
+      // (Drawing the layer anew would let the picture kept aside go: only after the redo.)
+      if (!undo) ExpectLayerAsDrawnAnew(ed);
+      ExpectScreenAsComposedAnew(ed);
+    }
+  }
 }
 
 }  // namespace

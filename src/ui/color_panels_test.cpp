@@ -6,6 +6,7 @@
 #include "app/test_support.h"
 #include "drawing/color_picker.h"
 #include "engine/platform/atomic_file.h"
+#include "engine/ui/ui_system.h"
 #include "ui/color_picker_window.h"
 #include "ui/pen_color.h"
 #include "ui/widget_factory.h"
@@ -158,6 +159,52 @@ TEST(PenPanels, ThePickerOpensAtTheCurrentColour) {
   ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
   EXPECT_EQ(Inside(p).pen.line_color.ToColor32(), blue);
   EXPECT_TRUE(Inside(p).pen.custom_color_queue.empty());
+}
+
+// The square is made beside the frames while the pen window shows, and the opening frame draws
+// the picture made then: the same pixels as drawing the square there anew, at screens where the
+// square stands at whole and at fractional pixels. A square made for a colour that changed
+// before the opening is not taken.
+TEST(PenPanels, ThePickerOpensWithTheSquareMadeAheadAndShowsWhatDrawingItAnewShows) {
+  for (auto [w, h] : {std::pair{120, 240}, std::pair{360, 720}, std::pair{1080, 2160}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    Editor ed{w, h};
+    Painter& p = ed.painter();
+    Inside(p).pen.line_color = engine::Color::FromColor32({44, 110, 214, 255});
+    ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+    ed.driver->Frame(2);
+    ASSERT_TRUE(Tap(ed, "Win_PenColor/Btn_ColorPanel"));
+    auto* manager = ed.engine->scene().Find("Win_ColorPanel")->GetComponent<ColorManager>();
+    auto* square = dynamic_cast<SquareImage*>(manager->CP->ri);
+    ASSERT_NE(square, nullptr);
+    EXPECT_TRUE(square->keeps()) << "the square made ahead is shown";
+    ed.driver->Frame();
+    const std::vector<Color32> shown = ed.driver->ScreenPixels();
+    square->Drop();
+    engine::UISystem& ui = ed.engine->ui();
+    ed.engine->scene().lostScreenAreas().push_back(
+        engine::Box{0, 0, float(ui.width()), float(ui.height())});
+    ed.driver->Frame();
+    EXPECT_TRUE(ed.driver->ScreenPixels() == shown) << "the screen differs from one drawn anew";
+    ASSERT_TRUE(Tap(ed, "Win_ColorPanel/Btn_Close"));
+  }
+
+  Editor ed{360, 720};
+  Painter& p = ed.painter();
+  ASSERT_TRUE(Tap(ed, "Btn_PenColor"));
+  ed.driver->Frame(2);
+  auto* manager = Obj(ed, "Win_ColorPanel")->GetComponent<ColorManager>();
+  // The colour changes and the picker opens at once, before a square for it could be made.
+  const Color32 green{30, 200, 60, 255};
+  Inside(p).pen.line_color = engine::Color::FromColor32(green);
+  ASSERT_NE(manager->CP, nullptr);
+  manager->gameObject().SetActive(true);
+  EXPECT_FALSE(dynamic_cast<SquareImage*>(manager->CP->ri)->keeps());
+  const Color32 hue = manager->CRGB->GetColorBySliderValue(
+      drawing::PickerPlaceOf(engine::Color::FromColor32(green)).hueSlider);
+  const int L = drawing::kColorPanelLength;
+  EXPECT_EQ(manager->CP->GetColorByPosition({float(L - 1), float(L - 1)}), hue)
+      << "the top right corner is the new colour's hue";
 }
 
 TEST_F(Picker, ADraggedMarkerIsClampedAtEachEdge) {

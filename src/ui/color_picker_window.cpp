@@ -2,9 +2,13 @@
 #include "ui/color_picker_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "drawing/color_picker.h"
 #include "editor/painter.h"
+#include "engine/engine.h"
+#include "engine/render/pixels.h"
 #include "model/localization.h"
 
 namespace pomelu {
@@ -78,7 +82,70 @@ void ColorCircle::RaiseGetPos(Vec2 pos) {
   for (auto& [token, f] : subscribers) f(pos);
 }
 
+// ----- the square's picture -----------------------------------------------------------------
+
+namespace {
+
+bool SameAffine(const engine::Affine2& a, const engine::Affine2& b) {
+  return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 &&
+         a.y0 == b.y0;
+}
+
+bool SameBox(const engine::Box& a, const engine::Box& b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+}  // namespace
+
+void SquareImage::Keep(cairo_surface_t* picture, const engine::Affine2& toDevice,
+                       const engine::Box& rect, uint64_t version) {
+  Drop();
+  kept_ = picture;
+  keptToDevice_ = toDevice;
+  keptRect_ = rect;
+  keptVersion_ = version;
+}
+
+void SquareImage::Drop() {
+  if (kept_) cairo_surface_destroy(kept_);
+  kept_ = nullptr;
+}
+
+bool SquareImage::KeepsFor(const engine::Affine2& toDevice, const engine::Box& rect) const {
+  auto tex = texture();
+  return kept_ && tex && tex->version() == keptVersion_ && SameAffine(toDevice, keptToDevice_) &&
+         SameBox(rect, keptRect_);
+}
+
+void SquareImage::Draw(cairo_t* cr, const engine::Affine2& toDevice, const engine::Box& rect) {
+  // The picture was painted as the raw image paints its texture at full strength, untinted.
+  if (!KeepsFor(toDevice, rect) || renderTarget() || tintThroughCoverage() || color().a < 1 ||
+      material().GetFloat("_A") < 1) {
+    RawImage::Draw(cr, toDevice, rect);
+    return;
+  }
+  drawnTextureVersion = texture()->version();
+  // Where the picture was painted onto clear pixels, it holds exactly what that painting puts
+  // over what lies under it, so painting it in place gives the same pixels. Outside the
+  // square's box it is clear: only that much is painted.
+  const engine::Box d = rect.Transformed(toDevice);
+  const double x0 = std::floor(std::min(d.x0, d.x1)) - 1, y0 = std::floor(std::min(d.y0, d.y1)) - 1;
+  const double x1 = std::ceil(std::max(d.x0, d.x1)) + 1, y1 = std::ceil(std::max(d.y0, d.y1)) + 1;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, kept_, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 // ----- the square ---------------------------------------------------------------------------
+
+ColorPanel::Made::~Made() {
+  if (picture) cairo_surface_destroy(picture);
+}
 
 void ColorPanel::Start() {
   Build();
@@ -99,10 +166,87 @@ void ColorPanel::CalcArrayColor(Color32 endColor) {
 
 void ColorPanel::SetColorPanel(Color32 endColor) {
   Build();
-  CalcArrayColor(endColor);
-  displayed_ = drawing::OpaqueBytes(arrayColor);
-  tex2d->SetPixels(displayed_);
-  tex2d->Apply();
+  // The same hue shows the same square: an opening at the colour it closed at makes nothing.
+  const bool same = shownHue_ && *shownHue_ == endColor;
+  const bool ready = made_ && job_.done() && made_->hue == endColor && made_->picture;
+  if (same && !ready) return;
+  if (!same) {
+    // The bytes straight from the hue (made beside the frames when they are ready); the
+    // floating-point square stays for whoever asks for it (CalcArrayColor).
+    arrayColor.clear();
+    displayed_ = ready
+                     ? std::move(made_->bytes)
+                     : drawing::SaturationValueBytes(Color::FromColor32(endColor), TexPixelLength);
+    shownHue_ = endColor;
+    tex2d->SetPixels(displayed_);
+    tex2d->Apply();
+  }
+  if (auto* square = dynamic_cast<SquareImage*>(ri)) {
+    if (ready)
+      square->Keep(std::exchange(made_->picture, nullptr), made_->toDevice, made_->rect,
+                   tex2d->version());
+    else
+      square->Drop();
+  }
+  if (ready) made_.reset();
+}
+
+bool ColorPanel::Placement(engine::Affine2& toDevice, int& screenWidth, int& screenHeight) {
+  engine::Engine* e = gameObject().scene().engine();
+  if (!e || !rt) return false;
+  screenWidth = e->ui().width();
+  screenHeight = e->ui().height();
+  // As the screen's composition draws its graphics.
+  toDevice = engine::Affine2{1, 0, 0, -1, 0, double(screenHeight)} * rt->localToScreen();
+  return screenWidth > 0 && screenHeight > 0;
+}
+
+void ColorPanel::Prepare(Color32 hue) {
+  Build();
+  if (!job_.done()) return;
+  engine::Affine2 toDevice;
+  int w = 0, h = 0;
+  if (!Placement(toDevice, w, h)) return;
+  const engine::Box rect = rt->rect();
+  auto* square = dynamic_cast<SquareImage*>(ri);
+  if (!square) return;
+  if (shownHue_ && *shownHue_ == hue && square->KeepsFor(toDevice, rect)) return;
+  if (made_ && made_->hue == hue && SameAffine(made_->toDevice, toDevice) &&
+      SameBox(made_->rect, rect))
+    return;
+  auto made = std::make_unique<Made>();
+  made->hue = hue;
+  made->toDevice = toDevice;
+  made->rect = rect;
+  made->screenWidth = w;
+  made->screenHeight = h;
+  Made* m = made.get();
+  made_ = std::move(made);
+  const int L = TexPixelLength;
+  job_.Start([m, L] {
+    m->bytes = drawing::SaturationValueBytes(Color::FromColor32(m->hue), L);
+    // The texture's picture as the texture makes it, painted as the raw image paints it, onto
+    // a clear picture of the screen's size: only the square's rows take memory.
+    cairo_surface_t* tex = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, L, L);
+    cairo_surface_flush(tex);
+    engine::StraightBottomUpToArgb(m->bytes.data(), L, L, cairo_image_surface_get_data(tex),
+                                   cairo_image_surface_get_stride(tex));
+    cairo_surface_mark_dirty(tex);
+    cairo_surface_t* picture =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m->screenWidth, m->screenHeight);
+    cairo_t* cr = cairo_create(picture);
+    engine::PaintRawPicture(cr, m->toDevice, m->rect, tex, L, L, engine::FilterMode::Bilinear,
+                            1.0f);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    cairo_surface_destroy(tex);
+    m->picture = picture;
+  });
+}
+
+void ColorPanel::DropPrepared() {
+  if (job_.done()) made_.reset();
+  if (auto* square = dynamic_cast<SquareImage*>(ri)) square->Drop();
 }
 
 Color32 ColorPanel::GetColorByPosition(Vec2 pos) const {
@@ -129,21 +273,43 @@ void ColorManager::OnEnable() {
   is_updata = false;
 }
 
-void ColorManager::ShowCurrentColor() {
+bool ColorManager::FindParts(Painter*& painter) {
   // The first showing comes before Start: the parts are found here then.
   if (!CRGB) CRGB = gameObject().GetComponentInChildren<ColorRGB>();
   if (!CP) CP = gameObject().GetComponentInChildren<ColorPanel>();
   if (!CC) CC = gameObject().GetComponentInChildren<ColorCircle>();
-  SceneObject* cam = gameObject().scene().FindAny("Main Camera");
-  auto* painter = cam ? cam->GetComponent<Painter>() : nullptr;
-  if (!painter || !CRGB || !CP || !CC) return;
+  // Found once: the main object lives as long as the scene, and the search walks it all.
+  if (!painter_)
+    if (SceneObject* cam = gameObject().scene().FindAny("Main Camera"))
+      painter_ = cam->GetComponent<Painter>();
+  painter = painter_;
+  if (!painter || !CRGB || !CP || !CC) return false;
   if (CRGB->arrayColor.empty()) CRGB->CalcArrayColor();
+  return true;
+}
+
+float ColorManager::OpeningHueValue(const drawing::PickerPlace& at) const {
+  // A grey has no hue: the slider stays where it is.
+  if (at.hasHue || !sliderCRGB) return at.hueSlider;
+  return sliderCRGB->value();
+}
+
+void ColorManager::PrepareOpening() {
+  Painter* painter = nullptr;
+  if (gameObject().activeInHierarchy() || !FindParts(painter)) return;
+  const drawing::PickerPlace at =
+      drawing::PickerPlaceOf(painter->penView().color(), CRGB->TexPixelHeight, CP->TexPixelLength);
+  CP->Prepare(CRGB->GetColorBySliderValue(OpeningHueValue(at)));
+}
+
+void ColorManager::ShowCurrentColor() {
+  Painter* painter = nullptr;
+  if (!FindParts(painter)) return;
   const drawing::PickerPlace at =
       drawing::PickerPlaceOf(painter->penView().color(), CRGB->TexPixelHeight, CP->TexPixelLength);
   // Placed without telling the listeners: opening the picker picks nothing.
   if (at.hasHue && sliderCRGB) sliderCRGB->set_value(at.hueSlider, false);
-  const float hueValue = sliderCRGB ? sliderCRGB->value() : at.hueSlider;
-  CP->SetColorPanel(CRGB->GetColorBySliderValue(hueValue));
+  CP->SetColorPanel(CRGB->GetColorBySliderValue(sliderCRGB ? sliderCRGB->value() : at.hueSlider));
   if (auto* marker = CC->gameObject().GetComponent<engine::RectTransform>())
     marker->set_anchoredPosition(at.marker);
   if (colorShow) colorShow->set_color(Color::FromColor32(CP->GetColorByPosition(at.marker)));
@@ -160,6 +326,8 @@ void ColorManager::Start() {
 void ColorManager::OnDisable() {
   if (CC && token_) CC->Unsubscribe(token_);
   token_ = 0;
+  // The square's pictures are made again beside the frames before the next opening.
+  if (CP) CP->DropPrepared();
   if (!is_updata || !colorShow) return;
   is_updata = false;
   SceneObject* cam = gameObject().scene().FindAny("Main Camera");
@@ -225,7 +393,7 @@ SceneObject* BuildColorPickerWindow(const InterfaceBuild& b) {
   srt->Place({0.5f, 1}, {0, 1}, {s(left), -s(kGap / 2)}, {float(L), float(L)});
   const float k = s(kSquareSide) / float(L);
   square->set_localScale({k, k, 1});
-  auto* squareImg = square->AddComponent<engine::RawImage>();
+  auto* squareImg = square->AddComponent<SquareImage>();
   squareImg->raycastTarget = true;
   auto* panel = square->AddComponent<ColorPanel>();
   panel->TexPixelLength = L;

@@ -9,13 +9,19 @@
 //
 // The square's rectangle is TexPixelLength units a side (scaled on screen by its object's
 // scale), and the marker, a child anchored at its bottom-left corner, takes its anchored position
-// as the square's pixel coordinates. Main thread only.
+// as the square's pixel coordinates. While the pen window shows, the square for the colour the
+// picker would open at is made ahead on a job of its own (ColorPanel::Prepare), so that the
+// opening frame only places it. Main thread only, but for that job, which touches only what it
+// makes until the main thread takes it.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "drawing/color_picker.h"
+#include "engine/platform/background_job.h"
 #include "engine/render/texture.h"
 #include "engine/scene/behaviour.h"
 #include "engine/ui/slider.h"
@@ -23,6 +29,8 @@
 #include "ui/interface_build.h"
 
 namespace pomelu {
+
+class Painter;
 
 // The hue strip, built before its first frame.
 class ColorRGB : public engine::Behaviour {
@@ -59,6 +67,31 @@ class ColorCircle : public engine::Behaviour, public engine::IDragHandler {
   int nextToken_ = 1;
 };
 
+// The square's raw image. The square shows scaled up, which is most of what the frame that
+// opens the picker would draw; so it may keep a picture of the square as the screen shows it
+// (the screen's size, painted as the raw image paints its texture), made beside the frames, and
+// draws that picture in place while it is the one for the texture and the place it shows at.
+// Otherwise it draws as any raw image.
+class SquareImage : public engine::RawImage {
+ public:
+  ~SquareImage() override { Drop(); }
+  void Draw(cairo_t* cr, const engine::Affine2& toDevice, const engine::Box& rect) override;
+  // Takes `picture` (one reference) as the square's texture at `version` shows drawn with
+  // `toDevice` over `rect`.
+  void Keep(cairo_surface_t* picture, const engine::Affine2& toDevice, const engine::Box& rect,
+            uint64_t version);
+  void Drop();
+  // It keeps a picture for its texture as it is now, drawn with `toDevice` over `rect`.
+  bool KeepsFor(const engine::Affine2& toDevice, const engine::Box& rect) const;
+  bool keeps() const { return kept_ != nullptr; }
+
+ private:
+  cairo_surface_t* kept_ = nullptr;
+  engine::Affine2 keptToDevice_;
+  engine::Box keptRect_;
+  uint64_t keptVersion_ = 0;
+};
+
 // The saturation-value square.
 class ColorPanel : public engine::Behaviour,
                    public engine::IPointerClickHandler,
@@ -80,10 +113,31 @@ class ColorPanel : public engine::Behaviour,
   void OnPointerDown(engine::PointerEventData& e) override {}
   void OnPointerClick(engine::PointerEventData& e) override;
   void OnDrag(engine::PointerEventData& e) override;
+  // Makes the square for `hue` and its picture as the screen shows it (where the square stands
+  // now) beside the frames, for a SetColorPanel with that hue to take: nothing when they are
+  // made for it already or while earlier ones are being made (a later frame asks again).
+  void Prepare(engine::Color32 hue);
+  // Lets the prepared square and the kept picture go (the window closed).
+  void DropPrepared();
 
  private:
+  // What Prepare makes: written on the job's thread, read on the main thread once it is done.
+  struct Made {
+    ~Made();
+    engine::Color32 hue;
+    engine::Affine2 toDevice;
+    engine::Box rect;
+    int screenWidth = 0, screenHeight = 0;
+    std::vector<engine::Color32> bytes;
+    cairo_surface_t* picture = nullptr;
+  };
   void Build();
-  std::vector<engine::Color32> displayed_;  // what tex2d shows
+  // The square's local units to device pixels as the screen draws it, and the screen's size.
+  bool Placement(engine::Affine2& toDevice, int& screenWidth, int& screenHeight);
+  std::vector<engine::Color32> displayed_;   // what tex2d shows
+  std::optional<engine::Color32> shownHue_;  // the hue it shows the square of
+  std::unique_ptr<Made> made_;
+  engine::BackgroundJob job_{"colour picker square"};  // after made_: joined before it goes
 };
 
 // Moves `marker` to the screen point `screen` on the square `square`, as the marker's anchored
@@ -106,12 +160,20 @@ class ColorManager : public engine::Behaviour {
   void OnDisable() override;
   void CC_getPos(engine::Vec2 pos);
   void OnCRGBValueChanged(float value);
+  // While the window that opens the picker shows (every frame): the square for the hue the
+  // picker would open at now is made beside the frames, so that the opening frame only places it.
+  void PrepareOpening();
 
  private:
+  // The parts, found on first need, and the painter; false while any is missing.
+  bool FindParts(Painter*& painter);
+  // The hue slider's value the picker opens at for the current colour.
+  float OpeningHueValue(const drawing::PickerPlace& at) const;
   // Hue slider, square and marker at the current colour (the pen's, or the bucket's while it is
   // the tool), and the preview showing it.
   void ShowCurrentColor();
   int token_ = 0;
+  Painter* painter_ = nullptr;
 };
 
 // Builds "Win_ColorPanel" (hidden) into the container; its close button is "Btn_Close".

@@ -4,6 +4,7 @@
 #include <stack>
 
 #include "model/tool_facts.h"
+#include "ui/color_picker_window.h"
 
 namespace pomelu {
 
@@ -65,8 +66,41 @@ void SelectedColor::changeColor() {
   if (penColor && img) penColor->ChangeColor(img->color());
 }
 
+ColorManager* ColorPanelBtn::Picker() {
+  if (engine::SceneObject* w = picker_.get()) return w->GetComponent<ColorManager>();
+  engine::SceneObject* w = gameObject().scene().FindAny("Win_ColorPanel");
+  if (!w) return nullptr;
+  picker_ = w->ref();
+  return w->GetComponent<ColorManager>();
+}
+
+void ColorPanelBtn::OnEnable() {
+  StartCoroutine(PrepareAtFrameEnds());
+}
+
+engine::Routine ColorPanelBtn::PrepareAtFrameEnds() {
+  // From the frame after the one that opens its window (which has the window to compose), at
+  // the end of each frame, once the frame is drawn: the making does not take from the frame's
+  // own work. The routine ends with the window.
+  co_await engine::NextFrame{};
+  for (;;) {
+    co_await engine::EndOfFrame{};
+    if (ColorManager* m = Picker()) m->PrepareOpening();
+    co_await engine::NextFrame{};
+  }
+}
+
+void ColorPanelBtn::OnDisable() {
+  // The window closed without opening the picker: what was made for its opening goes.
+  if (!opening_)
+    if (ColorManager* m = Picker(); m && m->CP) m->CP->DropPrepared();
+  opening_ = false;
+}
+
 void ColorPanelBtn::OpenColorPanel() {
+  opening_ = true;
   if (uIManager) uIManager->ShowWindow("Win_ColorPanel");
+  opening_ = false;
 }
 
 }  // namespace pomelu

@@ -1,8 +1,8 @@
 // The behaviours of the pen-colour and eraser-size windows: PenColor (on each window's content)
 // keeps the preview of colour and size and the custom colour swatches in step with the pen and
 // takes the size scroll bar; SelectedColor (on a swatch) sets the swatch's colour; ColorPanelBtn
-// opens the colour picker. Colours go to the bucket while it is the tool, to the pen otherwise.
-// Main thread only.
+// opens the colour picker (and has its square made ahead while its window shows). Colours go to the
+// bucket while it is the tool, to the pen otherwise. Main thread only.
 #pragma once
 
 #include <string>
@@ -53,10 +53,22 @@ class SelectedColor : public engine::Behaviour {
   bool added_ = false;
 };
 
+class ColorManager;
+
+// While its window shows, the picker's square for the current colour is made beside the frames,
+// so that the frame that opens the picker only places it.
 class ColorPanelBtn : public engine::Behaviour {
  public:
   UIManager* uIManager = nullptr;
+  void OnEnable() override;
+  void OnDisable() override;
   void OpenColorPanel();
+
+ private:
+  ColorManager* Picker();
+  engine::Routine PrepareAtFrameEnds();
+  engine::ObjectRef picker_;
+  bool opening_ = false;  // its window hides for the picker it opens
 };
 
 }  // namespace pomelu

@@ -90,6 +90,18 @@ void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg, bool blank = false
   FillWith(cr, bg);
 }
 
+// Whether `target`, once it shows `next` instead (null: nothing), differs from what it showed
+// only within the camera's dirty areas, so that its viewers recompose those areas alone (an undo
+// that leaves a page's kept picture or its read-back picture on show). That holds when it showed
+// its own picture as drawn for this view, up to date but there, or `next` itself; not when it
+// showed a picture moved and scaled for a view on its way, or another picture.
+bool ChangesOnlyDirty(RenderTarget& target, cairo_surface_t* next) {
+  if (target.displayTransformed) return false;
+  if (target.showsOther()) return next && target.surface() == next;
+  if (target.blank) return !next;  // nothing on show, and nothing after
+  return true;
+}
+
 }  // namespace
 
 RenderSystem::~RenderSystem() = default;
@@ -156,6 +168,7 @@ void RenderSystem::ProcessChanges() {
   for (Camera* cam : scene_.cameras()) {
     auto target = cam->targetTexture();
     if (!target) continue;
+    target->AgeSpare();
     Vec3 p = cam->gameObject().position();
     float fov = cam->fieldOfView();
     bool moved = !(p == cam->seenPosition) || fov != cam->seenFov;
@@ -904,6 +917,8 @@ void RenderSystem::RenderCamera(Camera& cam) {
   // While the view moves the old picture is shown transformed; changes wait for the redraw.
   if (!target || cam.dirty.empty() || cam.viewPending) return;
   SortIfNeeded();
+  // Its own picture kept aside while it shows another misses what changed since.
+  target->SpareStale(cam.dirty.rects());
   std::vector<IRect> seenChanges;
   bool seenChangesOnly = false;
   if (cam.cacheFinishedElements) {
@@ -913,12 +928,22 @@ void RenderSystem::RenderCamera(Camera& cam) {
     const Sight sight = WhatIsSeen(cam, &plain);
     if (sight != Sight::Other) {
       const bool wasClear = target->showsNothing();
-      if (sight == Sight::Plain)
+      const bool onlyDirty = ChangesOnlyDirty(*target, sight == Sight::Plain ? plain : nullptr);
+      const std::vector<IRect> changed = onlyDirty ? cam.dirty.rects() : std::vector<IRect>{};
+      if (onlyDirty) {
+        // Its own picture is kept aside for a while: a redo draws the changed areas into it.
+        // One that shows this already (or nothing, and nothing after) stays as it is.
+        if (!target->showsOther() && !target->blank)
+          target->ShowInsteadKeepingOwn(sight == Sight::Plain ? plain : nullptr, changed);
+      } else if (sight == Sight::Plain)
         target->ShowInstead(plain);
       else
         target->ShowNothing();
       if (sight == Sight::Plain || !wasClear) {
-        target->damage().AddAll();
+        if (onlyDirty)
+          for (const IRect& rect : changed) target->damage().Add(rect);
+        else
+          target->damage().AddAll();
         target->Touch();
       }
       cam.dirty.Clear();
@@ -937,11 +962,19 @@ void RenderSystem::RenderCamera(Camera& cam) {
       const bool steady =
           it != groups_.end() && it->second.lookChangedAt + 1 < stepped_ && own && own->complete();
       if (GroupView* v = steady ? CompleteView(cam, *first) : nullptr) {
-        if (v->blank)
-          target->ShowNothing();
-        else
-          target->ShowInstead(v->picture);
-        target->damage().AddAll();
+        cairo_surface_t* next = v->blank ? nullptr : v->picture;
+        if (ChangesOnlyDirty(*target, next)) {
+          // What it shows changes only there; its own picture is kept aside for a while.
+          for (const IRect& rect : cam.dirty.rects()) target->damage().Add(rect);
+          if (!target->showsOther() && !target->blank)
+            target->ShowInsteadKeepingOwn(next, cam.dirty.rects());
+        } else {
+          target->damage().AddAll();
+          if (!next)
+            target->ShowNothing();
+          else
+            target->ShowInstead(next);
+        }
         target->Touch();
         cam.dirty.Clear();
         ++stats_.camerasRendered;
@@ -953,7 +986,8 @@ void RenderSystem::RenderCamera(Camera& cam) {
     // showed until now (another picture, or nothing) is what it draws outside the areas that
     // changed, so its viewers redraw those areas only: the first stroke on a page read back
     // does not recompose the whole screen.
-    if (target->showsOther() || target->showsNothing()) {
+    // Its own picture kept aside (an undo showed another): drawn again where it is stale.
+    if ((target->showsOther() || target->showsNothing()) && !target->TakeSpare(cam.dirty)) {
       seenChanges = cam.dirty.rects();
       seenChangesOnly = true;
       cam.dirty.AddAll();

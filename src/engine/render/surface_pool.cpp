@@ -68,19 +68,21 @@ struct Pool {
       busy = true;
       clearing = !p.unmap;
       inHand = clearing ? p.block.bytes : 0;
+      // Read under the lock: the exit sets it on another thread.
+      const bool stopping = stop;
       lock.unlock();
       // At exit the memory goes with the process: nothing to clear.
       if (p.trimHeap) {
-        if (!stop) malloc_trim(0);
+        if (!stopping) malloc_trim(0);
       } else if (p.unmap) {
         munmap(p.block.data, p.block.bytes);
       } else if (!p.block.data) {
         // A spare block for the next picture of a size just asked for, resident already.
-        void* data = stop ? MAP_FAILED
-                          : mmap(nullptr, p.block.bytes, PROT_READ | PROT_WRITE,
-                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* data = stopping ? MAP_FAILED
+                              : mmap(nullptr, p.block.bytes, PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         p.block.data = data == MAP_FAILED ? nullptr : data;
-      } else if (!stop) {
+      } else if (!stopping) {
         std::memset(p.block.data, 0, p.block.bytes);
       }
       lock.lock();

@@ -2,6 +2,7 @@
 #include "engine/render/texture.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/render/pixels.h"
 #include "engine/render/surface_pool.h"
@@ -176,11 +177,54 @@ cairo_surface_t* NewFreshMappedSurface(int width, int height) {
 
 RenderTarget::RenderTarget(int w, int h) : width_(w), height_(h) {
   damage_.SetBounds({0, 0, w, h});
+  spareStale_.SetBounds({0, 0, w, h});
 }
 
 RenderTarget::~RenderTarget() {
   if (surface_) cairo_surface_destroy(surface_);
   if (shown_) cairo_surface_destroy(shown_);
+  DropSpare();
+}
+
+void RenderTarget::ShowInsteadKeepingOwn(cairo_surface_t* picture,
+                                         const std::vector<IRect>& stale) {
+  cairo_surface_t* own = blank || shown_ ? nullptr : std::exchange(surface_, nullptr);
+  if (picture)
+    ShowInstead(picture);
+  else
+    ShowNothing();
+  if (!own) return;
+  spare_ = own;
+  spareStale_.Clear();
+  for (const IRect& r : stale) spareStale_.Add(r);
+  spareAge_ = 0;
+}
+
+void RenderTarget::SpareStale(const std::vector<IRect>& rects) {
+  if (!spare_) return;
+  for (const IRect& r : rects) spareStale_.Add(r);
+}
+
+bool RenderTarget::TakeSpare(DirtyRegion& dirty) {
+  if (!spare_ || displayTransformed) return false;
+  if (shown_) cairo_surface_destroy(shown_);
+  shown_ = nullptr;
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = std::exchange(spare_, nullptr);
+  blank = false;
+  for (const IRect& r : spareStale_.rects()) dirty.Add(r);
+  spareStale_.Clear();
+  return true;
+}
+
+void RenderTarget::AgeSpare() {
+  if (spare_ && ++spareAge_ >= kSpareFrames) DropSpare();
+}
+
+void RenderTarget::DropSpare() {
+  if (spare_) cairo_surface_destroy(spare_);
+  spare_ = nullptr;
+  spareStale_.Clear();
 }
 
 cairo_surface_t* RenderTarget::surface() const {
@@ -200,6 +244,7 @@ void RenderTarget::PrepareToDraw() {
 }
 
 void RenderTarget::ShowNothing() {
+  DropSpare();
   DrawOwn();
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
@@ -207,6 +252,7 @@ void RenderTarget::ShowNothing() {
 }
 
 void RenderTarget::ShowInstead(cairo_surface_t* picture) {
+  DropSpare();
   cairo_surface_reference(picture);
   if (shown_) cairo_surface_destroy(shown_);
   shown_ = picture;
@@ -217,6 +263,7 @@ void RenderTarget::ShowInstead(cairo_surface_t* picture) {
 
 cairo_surface_t* RenderTarget::TakeOwnPicture() {
   if (shown_) return nullptr;
+  DropSpare();
   cairo_surface_t* s = surface();
   cairo_surface_flush(s);
   surface_ = nullptr;
@@ -230,6 +277,7 @@ cairo_surface_t* RenderTarget::TakeOwnPicture() {
 }
 
 void RenderTarget::DrawOwn() {
+  DropSpare();
   if (!shown_) return;
   cairo_surface_destroy(shown_);
   shown_ = nullptr;

@@ -114,6 +114,22 @@ class RenderTarget {
   void PrepareToDraw();
   // All clear: neither another picture nor memory of its own.
   void ShowNothing();
+  // ShowInstead(picture), or ShowNothing() for null, with its own picture kept aside for a
+  // while instead of letting its memory go: `stale` are the areas where that picture differs
+  // from what the camera sees now. A redo right after an undo then takes it back (TakeSpare) and
+  // draws those areas only, not the whole picture anew.
+  void ShowInsteadKeepingOwn(cairo_surface_t* picture, const std::vector<IRect>& stale);
+  bool hasSpare() const { return spare_ != nullptr; }
+  // Changes the camera saw while the picture is aside: it is stale there too.
+  void SpareStale(const std::vector<IRect>& rects);
+  // Back to the picture kept aside as its own, to be drawn into; the areas where it is stale
+  // join `dirty`. False (and nothing changes) when none is kept or the target shows a picture
+  // moved for a view on its way.
+  bool TakeSpare(DirtyRegion& dirty);
+  // Once a frame: a picture kept aside for kSpareFrames lets its memory go.
+  void AgeSpare();
+  void DropSpare();
+  static constexpr int kSpareFrames = 120;
   // Hands its own picture, as last drawn and flushed, to the caller (one reference, the
   // caller's) and starts blank without memory: a reader that needs the picture for a while (the
   // bucket's workers) takes it instead of a copy. Null while it shows another picture.
@@ -149,6 +165,9 @@ class RenderTarget {
   int width_, height_;
   mutable cairo_surface_t* surface_ = nullptr;  // made when first needed
   cairo_surface_t* shown_ = nullptr;
+  cairo_surface_t* spare_ = nullptr;  // its own picture, kept aside while it shows another
+  DirtyRegion spareStale_{16};
+  int spareAge_ = 0;
   DirtyRegion damage_;
   uint64_t version_ = 1;
 };
