@@ -9,7 +9,10 @@ namespace engine {
 
 namespace {
 constexpr float kDragThresholdPx = 10;
-}
+// Opaque graphics smaller than this share of the screen are not looked at as covers of changes
+// behind them: a bar is, a swatch is not worth the look.
+constexpr long long kMinCoverShare = 64;
+}  // namespace
 
 UISystem::UISystem(Scene& scene, int w, int h)
     : scene_(scene), w_(w), h_(h), screen_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h)) {
@@ -27,7 +30,8 @@ UISystem::~UISystem() {
 
 void UISystem::SortIfNeeded() {
   if (!scene_.uiOrderDirty) return;
-  ordered_.clear();
+  std::vector<Graphic*> before;
+  before.swap(ordered_);
   std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
     for (auto& c : o->components())
       if (auto* g = dynamic_cast<Graphic*>(c.get())) ordered_.push_back(g);
@@ -36,8 +40,10 @@ void UISystem::SortIfNeeded() {
   for (auto* root : scene_.roots())
     if (root->GetComponent<Canvas>()) walk(root);
   scene_.uiOrderDirty = false;
+  for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->order = i;
   // The backdrop is composed anew only when its graphics are others or in another order (a
-  // window opening above leaves it as it is).
+  // window opening above leaves it as it is). While the order of all graphics stays, the screen
+  // shows the same whichever of them the backdrop holds (a layer switch moves one in or out).
   size_t count = 0;
   while (count < ordered_.size() && ordered_[count]->backdrop()) ++count;
   if (count != backdrop_count_ ||
@@ -46,20 +52,56 @@ void UISystem::SortIfNeeded() {
     backdrop_count_ = count;
     backdrop_list_.assign(ordered_.begin(), ordered_.begin() + std::ptrdiff_t(count));
     backdrop_dirty_.AddAll();
-    dirty_.AddAll();
+    if (ordered_ != before) dirty_.AddAll();
   }
 }
 
-bool UISystem::InBackdrop(const Graphic* g) const {
-  if (!g->backdrop()) return false;
-  for (size_t i = 0; i < backdrop_count_; ++i)
-    if (ordered_[i] == g) return true;
-  return false;
+void UISystem::TakeChanges() {
+  covers_.clear();
+  for (size_t i = 0; i < ordered_.size(); ++i) {
+    const Graphic* g = ordered_[i];
+    if (!g->drawnVisible || !g->Opaque()) continue;
+    // The pixels its box covers whole; a turned graphic's box is larger than what it paints.
+    const Affine2& m = g->rectTransform()->localToScreen();
+    if (m.xy != 0 || m.yx != 0) continue;
+    const Box& b = g->drawnBox;
+    const int x0 = int(std::ceil(b.x0)), x1 = int(std::floor(b.x1));
+    const int y0 = int(std::ceil(h_ - b.y1)), y1 = int(std::floor(h_ - b.y0));
+    const IRect inner{x0, y0, x1 - x0, y1 - y0};
+    if (inner.area() * kMinCoverShare >= (long long)w_ * h_) covers_.push_back({i, inner});
+  }
+  for (const Change& c : changes_) {
+    // An area the screen lost (a graphic gone) leaves the backdrop as it is: a graphic of the
+    // backdrop that goes changes its list, which composes it anew.
+    if (c.graphic && InBackdrop(c.graphic)) backdrop_dirty_.Add(c.area);
+    dirty_.Add(c.graphic ? Unhidden(*c.graphic, c.area) : c.area);
+  }
+  changes_.clear();
 }
 
-void UISystem::AddDirty(const Graphic* g, const IRect& area) {
-  dirty_.Add(area);
-  if (!g || InBackdrop(g)) backdrop_dirty_.Add(area);
+IRect UISystem::Unhidden(const Graphic& g, IRect area) const {
+  if (!InOrder(&g)) return area;
+  // Each cut takes a band off one side; a cut can let another cover span what is left.
+  for (bool cut = true; cut && !area.empty();) {
+    cut = false;
+    for (const Cover& c : covers_) {
+      const IRect& k = c.rect;
+      if (c.order <= g.order || !k.Intersects(area)) continue;
+      const bool spansColumns = k.x <= area.x && k.right() >= area.right();
+      const bool spansRows = k.y <= area.y && k.bottom() >= area.bottom();
+      if (spansColumns && spansRows) return {};
+      if (spansColumns && k.y <= area.y) {
+        area.h = area.bottom() - k.bottom(), area.y = k.bottom(), cut = true;
+      } else if (spansColumns && k.bottom() >= area.bottom()) {
+        area.h = k.y - area.y, cut = true;
+      } else if (spansRows && k.x <= area.x) {
+        area.w = area.right() - k.right(), area.x = k.right(), cut = true;
+      } else if (spansRows && k.right() >= area.right()) {
+        area.w = k.x - area.x, cut = true;
+      }
+    }
+  }
+  return area;
 }
 
 Graphic* UISystem::Raycast(Vec2 p) {
@@ -219,26 +261,23 @@ void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t 
   }
 }
 
-void UISystem::UpdateBackdrop() {
-  if (backdrop_count_ == 0) {
-    if (backdrop_) cairo_surface_destroy(backdrop_);
-    backdrop_ = nullptr;
-    backdrop_dirty_.AddAll();
-    return;
-  }
-  if (backdrop_dirty_.empty()) return;
+void UISystem::UpdateBackdrop(const IRect& rect) {
+  std::vector<IRect> stale;
+  for (const IRect& d : backdrop_dirty_.rects())
+    if (IRect part = d.Intersect(rect); !part.empty()) stale.push_back(part);
+  if (stale.empty()) return;
+  backdrop_dirty_.Subtract(rect);
   if (!backdrop_) backdrop_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
   cairo_t* cr = cairo_create(backdrop_);
-  for (const IRect& rect : backdrop_dirty_.rects()) {
+  for (const IRect& part : stale) {
     cairo_save(cr);
-    cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+    cairo_rectangle(cr, part.x, part.y, part.w, part.h);
     cairo_clip(cr);
-    DrawGraphics(cr, rect, 0, backdrop_count_);
+    DrawGraphics(cr, part, 0, backdrop_count_);
     cairo_restore(cr);
   }
   cairo_destroy(cr);
   cairo_surface_flush(backdrop_);
-  backdrop_dirty_.Clear();
 }
 
 void UISystem::Compose() {
@@ -282,16 +321,21 @@ void UISystem::Compose() {
     }
   }
   for (RenderTarget* t : seen) t->damage().Clear();
+  TakeChanges();
 
+  if (backdrop_count_ == 0 && backdrop_) {
+    cairo_surface_destroy(backdrop_);
+    backdrop_ = nullptr;
+    backdrop_dirty_.AddAll();
+  }
   if (dirty_.empty()) return;
-  UpdateBackdrop();
   cairo_t* cr = cairo_create(screen_);
   for (const IRect& rect : dirty_.rects()) {
     cairo_save(cr);
     cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
     cairo_clip(cr);
     size_t from = 0;
-    if (backdrop_) {
+    if (backdrop_count_ > 0) {
       // The backdrop as it was composed, unless an opaque graphic above it covers the
       // rectangle whole (a bar): then nothing of it shows.
       bool covered = false;
@@ -302,6 +346,7 @@ void UISystem::Compose() {
                   b.x1 >= rect.right() && h_ - b.y1 <= rect.y && h_ - b.y0 >= rect.bottom();
       }
       if (!covered) {
+        UpdateBackdrop(rect);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, backdrop_, 0, 0);
         cairo_paint(cr);

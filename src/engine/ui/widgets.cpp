@@ -112,8 +112,8 @@ void Graphic::set_color(Color c) {
 void Graphic::set_backdrop(bool b) {
   if (b == backdrop_) return;
   backdrop_ = b;
-  scene().uiOrderDirty = true;  // the screen counts its backdrop anew
-  SetDirty();
+  // The screen counts its backdrop anew and composes it again; what the screen shows stays.
+  scene().uiOrderDirty = true;
 }
 
 void Graphic::SetDirty() {

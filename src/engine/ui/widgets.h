@@ -131,7 +131,8 @@ class Graphic : public Component {
   // ----- compositor bookkeeping -----
   bool pending = false;
   bool drawnVisible = false;
-  Box drawnBox;  // screen pixels
+  Box drawnBox;      // screen pixels
+  size_t order = 0;  // place in the screen's drawing order, back to front
 
  protected:
   void OnAttached() override;
