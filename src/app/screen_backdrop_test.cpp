@@ -1,8 +1,7 @@
 // The screen's kept backdrop (the paper, the pages behind and the layers under the one drawn on,
 // composed once and copied where the screen is redrawn) never shows a stale picture: an editor
 // that keeps it and one that composes every graphic each time, driven alike, show the same screen
-// pixel for pixel after every frame, and that screen is the one a whole redraw gives (so a change
-// left undrawn behind a bar, or a backdrop left stale where the screen shows it, fails).
+// pixel for pixel after every frame, and that screen is the one a whole redraw gives.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -9,9 +9,6 @@ namespace engine {
 
 namespace {
 constexpr float kDragThresholdPx = 10;
-// Opaque graphics smaller than this share of the screen are not looked at as covers of changes
-// behind them: a bar is, a swatch is not worth the look.
-constexpr long long kMinCoverShare = 64;
 }  // namespace
 
 UISystem::UISystem(Scene& scene, int w, int h)
@@ -56,52 +53,11 @@ void UISystem::SortIfNeeded() {
   }
 }
 
-void UISystem::TakeChanges() {
-  covers_.clear();
-  for (size_t i = 0; i < ordered_.size(); ++i) {
-    const Graphic* g = ordered_[i];
-    if (!g->drawnVisible || !g->Opaque()) continue;
-    // The pixels its box covers whole; a turned graphic's box is larger than what it paints.
-    const Affine2& m = g->rectTransform()->localToScreen();
-    if (m.xy != 0 || m.yx != 0) continue;
-    const Box& b = g->drawnBox;
-    const int x0 = int(std::ceil(b.x0)), x1 = int(std::floor(b.x1));
-    const int y0 = int(std::ceil(h_ - b.y1)), y1 = int(std::floor(h_ - b.y0));
-    const IRect inner{x0, y0, x1 - x0, y1 - y0};
-    if (inner.area() * kMinCoverShare >= (long long)w_ * h_) covers_.push_back({i, inner});
-  }
-  for (const Change& c : changes_) {
-    // An area the screen lost (a graphic gone) leaves the backdrop as it is: a graphic of the
-    // backdrop that goes changes its list, which composes it anew.
-    if (c.graphic && InBackdrop(c.graphic)) backdrop_dirty_.Add(c.area);
-    dirty_.Add(c.graphic ? Unhidden(*c.graphic, c.area) : c.area);
-  }
-  changes_.clear();
-}
-
-IRect UISystem::Unhidden(const Graphic& g, IRect area) const {
-  if (!InOrder(&g)) return area;
-  // Each cut takes a band off one side; a cut can let another cover span what is left.
-  for (bool cut = true; cut && !area.empty();) {
-    cut = false;
-    for (const Cover& c : covers_) {
-      const IRect& k = c.rect;
-      if (c.order <= g.order || !k.Intersects(area)) continue;
-      const bool spansColumns = k.x <= area.x && k.right() >= area.right();
-      const bool spansRows = k.y <= area.y && k.bottom() >= area.bottom();
-      if (spansColumns && spansRows) return {};
-      if (spansColumns && k.y <= area.y) {
-        area.h = area.bottom() - k.bottom(), area.y = k.bottom(), cut = true;
-      } else if (spansColumns && k.bottom() >= area.bottom()) {
-        area.h = k.y - area.y, cut = true;
-      } else if (spansRows && k.x <= area.x) {
-        area.w = area.right() - k.right(), area.x = k.right(), cut = true;
-      } else if (spansRows && k.right() >= area.right()) {
-        area.w = k.x - area.x, cut = true;
-      }
-    }
-  }
-  return area;
+void UISystem::AddDirty(const Graphic* g, const IRect& area) {
+  dirty_.Add(area);
+  // An area the screen lost (a graphic gone) leaves the backdrop as it is: a graphic of the
+  // backdrop that goes changes its list, which composes it anew.
+  if (g && InBackdrop(g)) backdrop_dirty_.Add(area);
 }
 
 Graphic* UISystem::Raycast(Vec2 p) {
@@ -321,7 +277,6 @@ void UISystem::Compose() {
     }
   }
   for (RenderTarget* t : seen) t->damage().Clear();
-  TakeChanges();
 
   if (backdrop_count_ == 0 && backdrop_) {
     cairo_surface_destroy(backdrop_);

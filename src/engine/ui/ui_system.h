@@ -1,8 +1,7 @@
 // The interface at run time: pointer events from the touches (down, up, click, enter, exit,
 // drag), the "is this point over the interface" test, and the composition of the logical screen
-// from the widgets, redrawn only where something changed. A change hidden behind an opaque
-// graphic above it (a bar over the canvas) redraws nothing there. The graphics at the back marked
-// as backdrop (Graphic::backdrop) are kept composed in a picture of their own, redone where one of
+// from the widgets, redrawn only where something changed. The graphics at the back marked as
+// backdrop (Graphic::backdrop) are kept composed in a picture of their own, redone where one of
 // them changed as the screen comes to need those pixels, and copied where the screen is redrawn.
 // Main thread only.
 #pragma once
@@ -64,12 +63,8 @@ class UISystem {
   bool InBackdrop(const Graphic* g) const {
     return g->backdrop() && g->order < backdrop_count_ && InOrder(g);
   }
-  // A change of graphic `g` (null: an area the screen lost) over `area` of the screen; taken in by
-  // TakeChanges once every graphic's place for this frame is known.
-  void AddDirty(const Graphic* g, const IRect& area) { changes_.push_back({g, area}); }
-  void TakeChanges();
-  // What is left of `area` where no opaque graphic drawn after `g` covers it.
-  IRect Unhidden(const Graphic& g, IRect area) const;
+  // A change of graphic `g` (null: an area the screen lost) over `area` of the screen.
+  void AddDirty(const Graphic* g, const IRect& area);
   // Draws graphics [0, end) of the order clipped to `rect` into `cr`, from the last opaque one
   // that covers the rectangle whole (or the clear colour); `from` is where drawing may start
   // at most (earlier graphics are in the picture already).
@@ -87,17 +82,6 @@ class UISystem {
   std::vector<const Graphic*> backdrop_list_;  // those graphics, as last composed
   cairo_surface_t* backdrop_ = nullptr;
   DirtyRegion backdrop_dirty_{32};
-  struct Change {
-    const Graphic* graphic;
-    IRect area;
-  };
-  std::vector<Change> changes_;
-  // The large opaque graphics on screen this frame, with the device pixels they paint whole.
-  struct Cover {
-    size_t order;
-    IRect rect;
-  };
-  std::vector<Cover> covers_;
   std::map<int, PointerState> pointers_;
   long long pixels_composed_ = 0;
 };
