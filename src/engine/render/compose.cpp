@@ -1,7 +1,12 @@
-// Layer compositing with cairo, on the premultiplied renders, and the same "over" by hand.
+// Layer compositing with cairo, on the premultiplied renders, and the same "over" by hand (four
+// pixels at a time where the processor has SSE2).
 #include "engine/render/compose.h"
 
 #include <cairo.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -33,7 +38,34 @@ void ComposeOverRow(const uint32_t* under, const uint32_t* over, int width, uint
     uint32_t t = v * a + 0x80;
     return ((t >> 8) + t) >> 8;
   };
-  for (int x = 0; x < width; ++x) {
+  int x = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, the same sums: (t >> 8) + t) >> 8 is the high half of t * 0x101 for
+  // every t up to 255 * 255 + 0x80. A clear group leaves `under` as it is, and a layer is mostly
+  // clear.
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi32(-1);
+  const __m128i half = _mm_set1_epi16(0x80), k101 = _mm_set1_epi16(0x101);
+  for (; x + 4 <= width; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + x));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), d);
+      continue;
+    }
+    __m128i a = _mm_srli_epi32(s, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    const __m128i k = _mm_xor_si128(a, ones);  // 255 - alpha in every byte
+    auto mulHalf = [&](__m128i dv, __m128i kv) {
+      return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(dv, kv), half), k101);
+    };
+    const __m128i lo = mulHalf(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(k, zero));
+    const __m128i hi = mulHalf(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(k, zero));
+    const __m128i r = _mm_adds_epu8(s, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
+  }
+#endif
+  for (; x < width; ++x) {
     const uint32_t s = over[x], d = under[x];
     const uint32_t sa = s >> 24;
     if (sa == 255 || d == 0) {

@@ -102,9 +102,10 @@ TEST(ComposeLayers, FirstLayerReplacesTheRestGoOver) {
 }
 
 // Every pair of alphas and a spread of colour values, including the ones where the rounding of
-// "over" matters: composing a row by hand gives the bytes cairo's compositor gives.
+// "over" matters: composing a row by hand gives the bytes cairo's compositor gives (in groups of
+// pixels and in the few at the row's end that make no group).
 TEST(Compose, ARowComposedByHandIsTheRowComposeLayersMakes) {
-  const int w = 256 * 9;
+  const int w = 256 * 9 + 3;
   std::vector<Color32> under(w), over(w);
   for (int i = 0; i < w; ++i) {
     const int a = i % 256, b = (i / 256) * 31 % 256;

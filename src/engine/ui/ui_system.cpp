@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/render/compose.h"
+
 namespace engine {
 
 namespace {
@@ -236,6 +238,36 @@ void UISystem::UpdateBackdrop(const IRect& rect) {
   cairo_surface_flush(backdrop_);
 }
 
+size_t UISystem::PictureOverBackdrop(const IRect& rect) {
+  for (size_t i = backdrop_count_; i < ordered_.size(); ++i) {
+    Graphic* g = ordered_[i];
+    if (!g->drawnVisible || !ToDevice(g->drawnBox).Intersects(rect)) continue;
+    auto* raw = dynamic_cast<RawImage*>(g);
+    if (!raw) return 0;
+    RectTransform* rt = g->rectTransform();
+    const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
+    cairo_surface_t* picture =
+        raw->PixelForPixelPicture(screenToDevice * rt->localToScreen(), rt->rect(), w_, h_);
+    if (!picture) return 0;
+    cairo_surface_flush(picture);
+    cairo_surface_flush(screen_);
+    const int ps = cairo_image_surface_get_stride(picture),
+              bs = cairo_image_surface_get_stride(backdrop_),
+              ss = cairo_image_surface_get_stride(screen_);
+    const uint8_t* over = cairo_image_surface_get_data(picture);
+    const uint8_t* under = cairo_image_surface_get_data(backdrop_);
+    uint8_t* out = cairo_image_surface_get_data(screen_);
+    const size_t x4 = size_t(rect.x) * 4;
+    for (int y = rect.y; y < rect.bottom(); ++y)
+      ComposeOverRow(reinterpret_cast<const uint32_t*>(under + size_t(y) * bs + x4),
+                     reinterpret_cast<const uint32_t*>(over + size_t(y) * ps + x4), rect.w,
+                     reinterpret_cast<uint32_t*>(out + size_t(y) * ss + x4));
+    cairo_surface_mark_dirty_rectangle(screen_, rect.x, rect.y, rect.w, rect.h);
+    return i + 1;
+  }
+  return 0;
+}
+
 void UISystem::Compose() {
   SortIfNeeded();
   for (const Box& b : scene_.lostScreenAreas()) AddDirty(nullptr, ToDevice(b));
@@ -302,11 +334,14 @@ void UISystem::Compose() {
       }
       if (!covered) {
         UpdateBackdrop(rect);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, backdrop_, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        from = backdrop_count_;
+        from = PictureOverBackdrop(rect);
+        if (from == 0) {
+          cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+          cairo_set_source_surface(cr, backdrop_, 0, 0);
+          cairo_paint(cr);
+          cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          from = backdrop_count_;
+        }
       }
     }
     DrawGraphics(cr, rect, from, ordered_.size());

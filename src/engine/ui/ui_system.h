@@ -69,6 +69,10 @@ class UISystem {
   // that covers the rectangle whole (or the clear colour); `from` is where drawing may start
   // at most (earlier graphics are in the picture already).
   void DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t end);
+  // Where the first graphic drawn over the backdrop in `rect` is a picture laid pixel for pixel
+  // (a layer view at rest), makes the screen that picture over the backdrop in one pass instead
+  // of a copy and a blend, and returns the graphic after it; 0 otherwise.
+  size_t PictureOverBackdrop(const IRect& rect);
   // Composes the backdrop anew where it is out of date inside `rect`.
   void UpdateBackdrop(const IRect& rect);
   Scene& scene_;

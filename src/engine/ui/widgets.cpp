@@ -236,6 +236,21 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   cairo_restore(cr);
 }
 
+cairo_surface_t* RawImage::PixelForPixelPicture(const Affine2& toDevice, const Box& rect, int w,
+                                                int h) const {
+  if (!target_ || tint_through_coverage_ || target_->displayTransformed || target_->showsNothing())
+    return nullptr;
+  if (target_->width() != w || target_->height() != h) return nullptr;
+  if (color_.a * std::clamp(material_.GetFloat("_A"), 0.0f, 1.0f) < 1) return nullptr;
+  // The matrix PaintRawPicture sets must be the identity, exactly.
+  const Affine2 m = toDevice * Affine2::Translate(rect.x0, rect.y1) *
+                    Affine2::Scale((rect.x1 - rect.x0) / w, -(rect.y1 - rect.y0) / h);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != 0 || m.y0 != 0) return nullptr;
+  cairo_surface_t* surf = target_->surface();
+  if (cairo_image_surface_get_format(surf) != CAIRO_FORMAT_ARGB32) return nullptr;
+  return surf;
+}
+
 void PaintRawPicture(cairo_t* cr, const Affine2& toDevice, const Box& rect,
                      cairo_surface_t* picture, int tw, int th, FilterMode filter, float alpha,
                      const Affine2* display) {
