@@ -1,6 +1,7 @@
 // The screen's kept backdrop (the paper, the pages behind and the layers under the one drawn on,
-// composed once and copied where the screen is redrawn) never shows a stale picture: an editor
-// that keeps it and one that composes every graphic each time, driven alike, show the same screen
+// composed once and copied where the screen is redrawn) never shows a stale picture, and the
+// layer pictures laid by hand are cairo's bytes: an editor that keeps it and one that composes
+// every graphic each time with cairo alone, driven alike, show the same screen
 // pixel for pixel after every frame, and that screen is the one a whole redraw gives.
 #include <gtest/gtest.h>
 
@@ -18,11 +19,13 @@ using testing::Editor;
 class TwoEditors {
  public:
   TwoEditors() {
-    // The plain editor's screen has no backdrop: every redraw composes every graphic.
+    // The plain editor's screen has no backdrop: every redraw composes every graphic, each
+    // painted by cairo (the kept one lays the layer pictures by hand).
     for (const char* name :
          {"Paper", "rawImagePlayPage", "RawImage_Onion", "RawImage_Last_0", "RawImage_Last_1"})
       for (auto& c : plain_.engine->scene().FindAny(name)->components())
         if (auto* g = dynamic_cast<engine::Graphic*>(c.get())) g->set_backdrop(false);
+    plain_.engine->ui().composeByHand = false;
     plain_.engine->scene()
         .FindAny("Main Camera")
         ->GetComponent<LowerLayersBackdrop>()

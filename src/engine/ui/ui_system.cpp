@@ -210,7 +210,7 @@ void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t 
     }
   }
   const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
-  for (size_t i = first; i < end; ++i) {
+  for (size_t i = FillUnderPicture(cr, rect, first, end); i < end; ++i) {
     Graphic* g = ordered_[i];
     if (!g->drawnVisible) continue;
     if (!ToDevice(g->drawnBox).Intersects(rect)) continue;
@@ -238,7 +238,56 @@ void UISystem::UpdateBackdrop(const IRect& rect) {
   cairo_surface_flush(backdrop_);
 }
 
+size_t UISystem::FillUnderPicture(cairo_t* cr, const IRect& rect, size_t first, size_t end) {
+  if (!composeByHand || first >= end || !dynamic_cast<const Image*>(ordered_[first])) return first;
+  cairo_surface_t* out = cairo_get_target(cr);
+  if (cairo_surface_get_type(out) != CAIRO_SURFACE_TYPE_IMAGE) return first;
+  for (size_t i = first + 1; i < end; ++i) {
+    Graphic* g = ordered_[i];
+    if (!g->drawnVisible || !ToDevice(g->drawnBox).Intersects(rect)) continue;
+    auto* raw = dynamic_cast<RawImage*>(g);
+    if (!raw) return first;
+    RectTransform* rt = g->rectTransform();
+    const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
+    float opacity = 1;
+    cairo_surface_t* picture = raw->PixelForPixelPicture(screenToDevice * rt->localToScreen(),
+                                                         rt->rect(), w_, h_, &opacity);
+    if (!picture) return first;
+    // The fill's colour as cairo makes it, from one pixel of it; the fill covers the rectangle
+    // whole (DrawGraphics started from it), so every pixel under the picture is that one.
+    Graphic* fill = ordered_[first];
+    RectTransform* frt = fill->rectTransform();
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x, rect.y, 1, 1);
+    cairo_clip(cr);
+    fill->Draw(cr, screenToDevice * frt->localToScreen(), frt->rect());
+    cairo_restore(cr);
+    cairo_surface_flush(out);
+    cairo_surface_flush(picture);
+    const int os = cairo_image_surface_get_stride(out),
+              ps = cairo_image_surface_get_stride(picture);
+    uint8_t* o = cairo_image_surface_get_data(out);
+    const uint8_t* p = cairo_image_surface_get_data(picture);
+    const size_t x4 = size_t(rect.x) * 4;
+    const uint32_t paper = *reinterpret_cast<const uint32_t*>(o + size_t(rect.y) * os + x4);
+    fill_row_.assign(size_t(rect.w), paper);
+    if (opacity != faint_opacity_) faint_opacity_ = opacity, faintness_ = FaintnessOf(opacity);
+    for (int y = rect.y; y < rect.bottom(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(o + size_t(y) * os + x4);
+      auto* over = reinterpret_cast<const uint32_t*>(p + size_t(y) * ps + x4);
+      if (opacity >= 1)
+        ComposeOverRow(fill_row_.data(), over, rect.w, row);
+      else
+        ComposeFaintOverRow(fill_row_.data(), over, faintness_, rect.w, row);
+    }
+    cairo_surface_mark_dirty_rectangle(out, rect.x, rect.y, rect.w, rect.h);
+    return i + 1;
+  }
+  return first;
+}
+
 size_t UISystem::PictureOverBackdrop(const IRect& rect) {
+  if (!composeByHand) return 0;
   for (size_t i = backdrop_count_; i < ordered_.size(); ++i) {
     Graphic* g = ordered_[i];
     if (!g->drawnVisible || !ToDevice(g->drawnBox).Intersects(rect)) continue;

@@ -42,6 +42,9 @@ class UISystem {
   // Areas of the screen changed since the last call (for the window's partial upload).
   std::vector<IRect> TakeScreenDamage();
   Color clearColor{0.2f, 0.2f, 0.2f, 1};
+  // Lays the layer pictures at rest by hand (one pass each, the same bytes as cairo's); off, every
+  // graphic is painted by cairo (a test compares the two).
+  bool composeByHand = true;
   long long pixelsComposed() const { return pixels_composed_; }
   // The graphics the kept backdrop holds now (tests).
   size_t backdropGraphics() const { return backdrop_count_; }
@@ -73,6 +76,10 @@ class UISystem {
   // (a layer view at rest), makes the screen that picture over the backdrop in one pass instead
   // of a copy and a blend, and returns the graphic after it; 0 otherwise.
   size_t PictureOverBackdrop(const IRect& rect);
+  // Where the graphic drawn first in `rect` is a plain fill (the paper) and the next one a
+  // picture laid pixel for pixel, faint or not (the page behind), paints both in one pass into
+  // the picture `cr` draws on and returns the graphic after them; `first` otherwise.
+  size_t FillUnderPicture(cairo_t* cr, const IRect& rect, size_t first, size_t end);
   // Composes the backdrop anew where it is out of date inside `rect`.
   void UpdateBackdrop(const IRect& rect);
   Scene& scene_;
@@ -86,6 +93,9 @@ class UISystem {
   std::vector<const Graphic*> backdrop_list_;  // those graphics, as last composed
   cairo_surface_t* backdrop_ = nullptr;
   DirtyRegion backdrop_dirty_{32};
+  std::vector<uint32_t> fill_row_;  // a row of the fill under a picture (FillUnderPicture)
+  float faint_opacity_ = -1;        // the opacity faintness_ was asked for
+  int faintness_ = 0;
   std::map<int, PointerState> pointers_;
   long long pixels_composed_ = 0;
 };

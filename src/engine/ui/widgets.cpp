@@ -237,11 +237,13 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
 }
 
 cairo_surface_t* RawImage::PixelForPixelPicture(const Affine2& toDevice, const Box& rect, int w,
-                                                int h) const {
+                                                int h, float* opacity) const {
   if (!target_ || tint_through_coverage_ || target_->displayTransformed || target_->showsNothing())
     return nullptr;
   if (target_->width() != w || target_->height() != h) return nullptr;
-  if (color_.a * std::clamp(material_.GetFloat("_A"), 0.0f, 1.0f) < 1) return nullptr;
+  const float alpha = color_.a * std::clamp(material_.GetFloat("_A"), 0.0f, 1.0f);
+  if (opacity ? alpha <= 0 : alpha < 1) return nullptr;
+  if (opacity) *opacity = std::min(alpha, 1.0f);
   // The matrix PaintRawPicture sets must be the identity, exactly.
   const Affine2 m = toDevice * Affine2::Translate(rect.x0, rect.y1) *
                     Affine2::Scale((rect.x1 - rect.x0) / w, -(rect.y1 - rect.y0) / h);
