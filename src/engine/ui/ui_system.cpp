@@ -202,7 +202,8 @@ void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t 
       break;
     }
   }
-  if (first == end) {
+  const bool fromCover = first != end;
+  if (!fromCover) {
     first = from;
     if (from == 0) {
       cairo_set_source_rgb(cr, clearColor.r, clearColor.g, clearColor.b);
@@ -210,7 +211,7 @@ void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t 
     }
   }
   const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
-  for (size_t i = FillUnderPicture(cr, rect, first, end); i < end; ++i) {
+  for (size_t i = fromCover ? FillUnderPicture(cr, rect, first, end) : first; i < end; ++i) {
     Graphic* g = ordered_[i];
     if (!g->drawnVisible) continue;
     if (!ToDevice(g->drawnBox).Intersects(rect)) continue;

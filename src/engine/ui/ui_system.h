@@ -76,9 +76,10 @@ class UISystem {
   // (a layer view at rest), makes the screen that picture over the backdrop in one pass instead
   // of a copy and a blend, and returns the graphic after it; 0 otherwise.
   size_t PictureOverBackdrop(const IRect& rect);
-  // Where the graphic drawn first in `rect` is a plain fill (the paper) and the next one a
-  // picture laid pixel for pixel, faint or not (the page behind), paints both in one pass into
-  // the picture `cr` draws on and returns the graphic after them; `first` otherwise.
+  // Where `first`, the opaque graphic that covers `rect` whole, is a plain fill (the paper) and
+  // the next one drawn there a picture laid pixel for pixel, faint or not (the page behind),
+  // paints both in one pass into the picture `cr` draws on and returns the graphic after them;
+  // `first` otherwise.
   size_t FillUnderPicture(cairo_t* cr, const IRect& rect, size_t first, size_t end);
   // Composes the backdrop anew where it is out of date inside `rect`.
   void UpdateBackdrop(const IRect& rect);
