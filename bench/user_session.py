@@ -184,10 +184,12 @@ def build():
         s.stroke()
     s.frame(10)
 
+    # The frames after each pinch run until its new view is drawn and shown, the page behind's
+    # too (each view is drawn anew by a budget of work a frame).
     for rep in range(3):
         s.pinch(spread=rep % 2 == 0)
         t = s.begin("frames after a pinch rests")
-        s.frame(90)
+        s.frame(200)
         s.end(t)
 
     # Zoomed in (the last pinch spread).
@@ -205,7 +207,7 @@ def build():
     for rep in range(3):
         s.pinch(spread=rep % 2 == 0)
         t = s.begin("frames after a pinch rests (1,800 strokes)")
-        s.frame(120)
+        s.frame(300)
         s.end(t)
     s.call("ResetScaleAndMove")
     s.frame(60)
