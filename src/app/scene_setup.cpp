@@ -83,6 +83,13 @@ SceneObject* MakeUI(engine::Scene& s, const std::string& name, SceneObject* pare
 
 }  // namespace
 
+void LowerLayersBackdrop::LateUpdate() {
+  const PageObj* page = painter ? painter->pageView().currentPage() : nullptr;
+  const int drawnOn = page ? page->currLayerId : 0;
+  for (size_t i = 0; i < views.size(); ++i)
+    if (views[i]) views[i]->set_backdrop(int(i) < drawnOn);
+}
+
 void AnswerFirstStart(engine::Engine& e) {
   if (!e.preferences().HasKey("FirstLogin")) e.preferences().SetInt("FirstLogin", 10);
 }
@@ -216,6 +223,9 @@ EditorScene BuildEditorScene(engine::Engine& e, const std::string& storeRoot) {
   onionView->paper = paperImg;
   settings.onionSkinView = onionView;
   p->ApplySceneSettings(settings);
+  auto* lower = mainCam->AddComponent<LowerLayersBackdrop>();
+  lower->painter = p;
+  lower->views = {raws[0], raws[2]};
   out.ui = BuildEditorInterface(e, {out.canvas, out.container, out.pageLabel}, *p);
   return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "editor/painter.h"
 #include "engine/engine.h"
@@ -17,6 +18,16 @@ struct EditorScene {
   engine::SceneObject* canvas = nullptr;       // the interface root "Canvas"
   engine::RectTransform* container = nullptr;  // "UIcontainer": the bars, with the side margin
   engine::Text* pageLabel = nullptr;           // "Text_PageNum"
+};
+
+// Keeps the current page's layer views under the layer drawn on in the screen's kept backdrop:
+// a frame of drawing then blends only the layer drawn on over one opaque picture, and the layers
+// under it are composed again only where they change. Main thread only.
+class LowerLayersBackdrop : public engine::Behaviour {
+ public:
+  const Painter* painter = nullptr;
+  std::vector<engine::RawImage*> views;  // the current page's layer views, bottom layer first
+  void LateUpdate() override;
 };
 
 // Faintness of the previous page behind the current one.

@@ -1,7 +1,8 @@
-// The screen's kept backdrop (the paper and the pages behind, composed once and copied where the
-// screen is redrawn) never shows a stale picture: an editor that keeps it and one that composes
-// every graphic each time, driven alike, show the same screen pixel for pixel after every frame,
-// and that screen is the one a whole redraw gives.
+// The screen's kept backdrop (the paper, the pages behind and the layers under the one drawn on,
+// composed once and copied where the screen is redrawn) never shows a stale picture, and the
+// layer pictures laid by hand are cairo's bytes: an editor that keeps it and one that composes
+// every graphic each time with cairo alone, driven alike, show the same screen
+// pixel for pixel after every frame, and that screen is the one a whole redraw gives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,11 +19,17 @@ using testing::Editor;
 class TwoEditors {
  public:
   TwoEditors() {
-    // The plain editor's screen has no backdrop: every redraw composes every graphic.
+    // The plain editor's screen has no backdrop: every redraw composes every graphic, each
+    // painted by cairo (the kept one lays the layer pictures by hand).
     for (const char* name :
          {"Paper", "rawImagePlayPage", "RawImage_Onion", "RawImage_Last_0", "RawImage_Last_1"})
       for (auto& c : plain_.engine->scene().FindAny(name)->components())
         if (auto* g = dynamic_cast<engine::Graphic*>(c.get())) g->set_backdrop(false);
+    plain_.engine->ui().composeByHand = false;
+    plain_.engine->scene()
+        .FindAny("Main Camera")
+        ->GetComponent<LowerLayersBackdrop>()
+        ->set_enabled(false);
     Frames(1, "the start");
   }
   // Runs `step` on both editors (a click, touches), then `frames` frames, comparing the screens
@@ -52,6 +59,33 @@ class TwoEditors {
       testing::AddStroke(ed, a, b, c, 0.06f);
       AddAddLineCommand(ed.engine->scene(), ed.page());  // a step of the page's history
     });
+  }
+  // A stroke drawn by touch on the current layer, as a user draws it.
+  void Drag(engine::Vec2 a, engine::Vec2 b) {
+    Both("a press", [&](Editor& ed) { ed.driver->Down(0, a); });
+    for (int i = 1; i <= 4; ++i)
+      Both("a move", [&](Editor& ed) { ed.driver->Move(0, a + (b - a) * (i / 4.0f)); });
+    Both(
+        "the lift", [](Editor& ed) { ed.driver->Up(0); }, 2);
+  }
+  void Pinch(engine::Vec2 centre, float spread, engine::Vec2 shift) {
+    Both("two fingers down", [&](Editor& ed) {
+      ed.driver->Down(0, centre - engine::Vec2{10, 0});
+      ed.driver->Down(1, centre + engine::Vec2{10, 0});
+    });
+    for (int i = 1; i <= 6; ++i)
+      Both("the pinch", [&](Editor& ed) {
+        const engine::Vec2 at = centre + shift * (i / 6.0f), d{10 + spread * i / 6.0f, 0};
+        ed.driver->Move(0, at - d);
+        ed.driver->Move(1, at + d);
+      });
+    Both(
+        "the lift and the rest",
+        [](Editor& ed) {
+          ed.driver->Up(0);
+          ed.driver->Up(1);
+        },
+        30);
   }
   Editor& kept() { return kept_; }
   engine::Color32 At(int x, int y) {
@@ -137,6 +171,65 @@ TEST(ScreenBackdrop, ShowsTheNewStateAfterEveryChangeBehindTheCurrentPage) {
       30);
   eds.Stroke({40, 100}, {80, 110}, {1, 0, 0, 1});
   eds.Turn("a turn zoomed", [&](Editor& ed) { painter(ed).OnBtnPreviousClick(); });
+}
+
+TEST(ScreenBackdrop, HoldsTheLayersUnderTheOneDrawnOnAndShowsTheirEveryChange) {
+  TwoEditors eds;
+  auto painter = [](Editor& ed) -> Painter& { return ed.painter(); };
+  auto backdrop = [&] { return eds.kept().engine->ui().backdropGraphics(); };
+  const size_t still = backdrop();
+  // Two pages; the current one has a stroke on each layer, the upper one drawn on last.
+  eds.Drag({20, 80}, {100, 90});
+  eds.Turn("a new page", [&](Editor& ed) { painter(ed).OnBtnInsertClick(); });
+  eds.Drag({20, 60}, {100, 70});
+  eds.Both("the switch to the upper layer", [&](Editor& ed) { painter(ed).ChangeCurrentLayer(1); });
+  EXPECT_EQ(backdrop(), still + 1) << "the lower layer joins the backdrop";
+  eds.Drag({20, 120}, {100, 60});
+  // The lower layer changes under the one drawn on: the stroke on it is undone (after the upper
+  // one's), and redone.
+  eds.Both(
+      "the undo of the upper stroke", [&](Editor& ed) { painter(ed).OnBtnUndoClick(); }, 2);
+  eds.Both(
+      "the undo of the lower stroke", [&](Editor& ed) { painter(ed).OnBtnUndoClick(); }, 2);
+  EXPECT_GT(eds.At(60, 65).r, 245) << "the undone stroke on the lower layer is gone";
+  eds.Both(
+      "the redo of the lower stroke", [&](Editor& ed) { painter(ed).OnBtnRedoClick(); }, 2);
+  // Hidden, faint and shown again.
+  eds.Both("the lower layer hidden",
+           [&](Editor& ed) { painter(ed).ShowLayer({.isShow = false, .layerId = 0}); });
+  eds.Drag({30, 100}, {90, 110});
+  eds.Both("the lower layer shown faint", [&](Editor& ed) {
+    painter(ed).ChangeTransparency({.layerId = 0, .transparency = 0.4f});
+  });
+  eds.Both("the lower layer shown",
+           [&](Editor& ed) { painter(ed).ShowLayer({.isShow = true, .layerId = 0}); });
+  // Turns with the upper layer chosen: each page's lower layer is the backdrop's.
+  eds.Turn("the turn back", [&](Editor& ed) { painter(ed).OnBtnPreviousClick(); });
+  eds.Drag({40, 150}, {80, 40});
+  eds.Turn("the turn forward", [&](Editor& ed) { painter(ed).OnBtnNextClick(); });
+  // Zoomed and moved, then drawn on; a turn zoomed.
+  eds.Pinch({60, 120}, 20, {8, -12});
+  eds.Drag({30, 90}, {90, 140});
+  eds.Turn("a turn zoomed", [&](Editor& ed) { painter(ed).OnBtnPreviousClick(); });
+  eds.Both(
+      "the view reset", [&](Editor& ed) { painter(ed).ResetScaleAndMove(); }, 3);
+  // The onion skin behind both layers.
+  eds.Both(
+      "the onion skin on",
+      [&](Editor& ed) {
+        OnionSkin s;
+        s.on = true;
+        s.after = 1;
+        painter(ed).SetOnionSkin(s);
+      },
+      3);
+  eds.Drag({20, 50}, {100, 150});
+  // Back on the lower layer: it leaves the backdrop and is drawn on.
+  eds.Both("the switch to the lower layer", [&](Editor& ed) { painter(ed).ChangeCurrentLayer(0); });
+  EXPECT_EQ(backdrop(), still);
+  eds.Drag({20, 140}, {100, 100});
+  eds.Both(
+      "the undo on the lower layer", [&](Editor& ed) { painter(ed).OnBtnUndoClick(); }, 2);
 }
 
 }  // namespace

@@ -20,4 +20,11 @@ void ComposeLayers(RenderTarget& dst, std::span<const RenderTarget* const> layer
 // byte the row ComposeLayers makes.
 void ComposeOverRow(const uint32_t* under, const uint32_t* over, int width, uint32_t* out);
 
+// The same with `over` made faint first: each of its bytes scaled by `faint` / 255 (alpha
+// included), as cairo's paint at an opacity scales a picture before drawing it over.
+void ComposeFaintOverRow(const uint32_t* under, const uint32_t* over, int faint, int width,
+                         uint32_t* out);
+// The scale byte cairo's paint at `opacity` (0..1) applies to each byte of the picture.
+int FaintnessOf(double opacity);
+
 }  // namespace engine

@@ -102,9 +102,10 @@ TEST(ComposeLayers, FirstLayerReplacesTheRestGoOver) {
 }
 
 // Every pair of alphas and a spread of colour values, including the ones where the rounding of
-// "over" matters: composing a row by hand gives the bytes cairo's compositor gives.
+// "over" matters: composing a row by hand gives the bytes cairo's compositor gives (in groups of
+// pixels and in the few at the row's end that make no group).
 TEST(Compose, ARowComposedByHandIsTheRowComposeLayersMakes) {
-  const int w = 256 * 9;
+  const int w = 256 * 9 + 3;
   std::vector<Color32> under(w), over(w);
   for (int i = 0; i < w; ++i) {
     const int a = i % 256, b = (i / 256) * 31 % 256;
@@ -121,6 +122,43 @@ TEST(Compose, ARowComposedByHandIsTheRowComposeLayersMakes) {
   std::vector<uint32_t> byHand(w);
   ComposeOverRow(row(*lower), row(*upper), w, byHand.data());
   for (int i = 0; i < w; ++i) ASSERT_EQ(byHand[i], row(dst)[i]) << i;
+}
+
+// A picture painted at an opacity over an opaque screen row, by hand and by cairo, for opacities
+// that round differently and every alpha of the picture.
+TEST(Compose, AFaintRowComposedByHandIsTheRowCairoPaintsAtThatOpacity) {
+  const int w = 256 * 9 + 3;
+  cairo_surface_t* over = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, 1);
+  cairo_surface_t* under = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, 1);
+  cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, 1);
+  auto* o = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(over));
+  auto* u = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(under));
+  for (int i = 0; i < w; ++i) {
+    const uint32_t a = uint32_t(i % 256), c = uint32_t(i / 256) * 29 % 256;
+    // Premultiplied: no colour byte above the alpha; a few clear groups of four among them.
+    const uint32_t r = c * a / 255, g = (255 - c) * a / 255, b = (i * 7 % 256) * a / 255;
+    o[i] = (i / 4) % 9 == 4 ? 0 : a << 24 | r << 16 | g << 8 | b;
+    u[i] = 0xff000000u | uint32_t(i * 13 % 256) << 16 | uint32_t(255 - i % 256) << 8 | uint32_t(c);
+  }
+  cairo_surface_mark_dirty(over);
+  cairo_surface_mark_dirty(under);
+  std::vector<uint32_t> byHand(w);
+  for (double opacity : {0.3, 0.5, 0.07, 0.999, 1.0}) {
+    cairo_t* cr = cairo_create(screen);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, under, 0, 0);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, over, 0, 0);
+    cairo_paint_with_alpha(cr, opacity);
+    cairo_destroy(cr);
+    cairo_surface_flush(screen);
+    const auto* got = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(screen));
+    ComposeFaintOverRow(u, o, FaintnessOf(opacity), w, byHand.data());
+    for (int i = 0; i < w; ++i)
+      ASSERT_EQ(byHand[i] & 0xffffff, got[i] & 0xffffff) << "opacity " << opacity << ", " << i;
+  }
+  for (cairo_surface_t* s : {over, under, screen}) cairo_surface_destroy(s);
 }
 
 }  // namespace

@@ -31,6 +31,30 @@ class DirtyRegion {
     }
   }
   void AddAll() { rects_ = {bounds_}; }
+  // Takes `r` out: what is left of each rectangle it cuts stays, in up to four pieces (bands
+  // above and below it, and its sides within its rows).
+  void Subtract(const IRect& r) {
+    std::vector<IRect> kept;
+    for (const IRect& e : rects_) {
+      const IRect cut = e.Intersect(r);
+      if (cut.empty()) {
+        kept.push_back(e);
+        continue;
+      }
+      const IRect pieces[] = {{e.x, e.y, e.w, cut.y - e.y},
+                              {e.x, cut.bottom(), e.w, e.bottom() - cut.bottom()},
+                              {e.x, cut.y, cut.x - e.x, cut.h},
+                              {cut.right(), cut.y, e.right() - cut.right(), cut.h}};
+      for (const IRect& piece : pieces)
+        if (!piece.empty()) kept.push_back(piece);
+    }
+    rects_ = std::move(kept);
+    if (int(rects_.size()) > max_rects_) {
+      IRect all;
+      for (auto& e : rects_) all = all.Union(e);
+      rects_ = {all};
+    }
+  }
   bool empty() const { return rects_.empty(); }
   const std::vector<IRect>& rects() const { return rects_; }
   void Clear() { rects_.clear(); }

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <functional>
 
+#include "engine/render/compose.h"
+
 namespace engine {
 
 namespace {
 constexpr float kDragThresholdPx = 10;
-}
+}  // namespace
 
 UISystem::UISystem(Scene& scene, int w, int h)
     : scene_(scene), w_(w), h_(h), screen_(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h)) {
@@ -27,7 +29,8 @@ UISystem::~UISystem() {
 
 void UISystem::SortIfNeeded() {
   if (!scene_.uiOrderDirty) return;
-  ordered_.clear();
+  std::vector<Graphic*> before;
+  before.swap(ordered_);
   std::function<void(SceneObject*)> walk = [&](SceneObject* o) {
     for (auto& c : o->components())
       if (auto* g = dynamic_cast<Graphic*>(c.get())) ordered_.push_back(g);
@@ -36,8 +39,10 @@ void UISystem::SortIfNeeded() {
   for (auto* root : scene_.roots())
     if (root->GetComponent<Canvas>()) walk(root);
   scene_.uiOrderDirty = false;
+  for (size_t i = 0; i < ordered_.size(); ++i) ordered_[i]->order = i;
   // The backdrop is composed anew only when its graphics are others or in another order (a
-  // window opening above leaves it as it is).
+  // window opening above leaves it as it is). While the order of all graphics stays, the screen
+  // shows the same whichever of them the backdrop holds (a layer switch moves one in or out).
   size_t count = 0;
   while (count < ordered_.size() && ordered_[count]->backdrop()) ++count;
   if (count != backdrop_count_ ||
@@ -46,20 +51,15 @@ void UISystem::SortIfNeeded() {
     backdrop_count_ = count;
     backdrop_list_.assign(ordered_.begin(), ordered_.begin() + std::ptrdiff_t(count));
     backdrop_dirty_.AddAll();
-    dirty_.AddAll();
+    if (ordered_ != before) dirty_.AddAll();
   }
-}
-
-bool UISystem::InBackdrop(const Graphic* g) const {
-  if (!g->backdrop()) return false;
-  for (size_t i = 0; i < backdrop_count_; ++i)
-    if (ordered_[i] == g) return true;
-  return false;
 }
 
 void UISystem::AddDirty(const Graphic* g, const IRect& area) {
   dirty_.Add(area);
-  if (!g || InBackdrop(g)) backdrop_dirty_.Add(area);
+  // An area the screen lost (a graphic gone) leaves the backdrop as it is: a graphic of the
+  // backdrop that goes changes its list, which composes it anew.
+  if (g && InBackdrop(g)) backdrop_dirty_.Add(area);
 }
 
 Graphic* UISystem::Raycast(Vec2 p) {
@@ -202,7 +202,8 @@ void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t 
       break;
     }
   }
-  if (first == end) {
+  const bool fromCover = first != end;
+  if (!fromCover) {
     first = from;
     if (from == 0) {
       cairo_set_source_rgb(cr, clearColor.r, clearColor.g, clearColor.b);
@@ -210,7 +211,7 @@ void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t 
     }
   }
   const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
-  for (size_t i = first; i < end; ++i) {
+  for (size_t i = fromCover ? FillUnderPicture(cr, rect, first, end) : first; i < end; ++i) {
     Graphic* g = ordered_[i];
     if (!g->drawnVisible) continue;
     if (!ToDevice(g->drawnBox).Intersects(rect)) continue;
@@ -219,26 +220,102 @@ void UISystem::DrawGraphics(cairo_t* cr, const IRect& rect, size_t from, size_t 
   }
 }
 
-void UISystem::UpdateBackdrop() {
-  if (backdrop_count_ == 0) {
-    if (backdrop_) cairo_surface_destroy(backdrop_);
-    backdrop_ = nullptr;
-    backdrop_dirty_.AddAll();
-    return;
-  }
-  if (backdrop_dirty_.empty()) return;
+void UISystem::UpdateBackdrop(const IRect& rect) {
+  std::vector<IRect> stale;
+  for (const IRect& d : backdrop_dirty_.rects())
+    if (IRect part = d.Intersect(rect); !part.empty()) stale.push_back(part);
+  if (stale.empty()) return;
+  backdrop_dirty_.Subtract(rect);
   if (!backdrop_) backdrop_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w_, h_);
   cairo_t* cr = cairo_create(backdrop_);
-  for (const IRect& rect : backdrop_dirty_.rects()) {
+  for (const IRect& part : stale) {
     cairo_save(cr);
-    cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+    cairo_rectangle(cr, part.x, part.y, part.w, part.h);
     cairo_clip(cr);
-    DrawGraphics(cr, rect, 0, backdrop_count_);
+    DrawGraphics(cr, part, 0, backdrop_count_);
     cairo_restore(cr);
   }
   cairo_destroy(cr);
   cairo_surface_flush(backdrop_);
-  backdrop_dirty_.Clear();
+}
+
+size_t UISystem::FillUnderPicture(cairo_t* cr, const IRect& rect, size_t first, size_t end) {
+  if (!composeByHand || first >= end || !dynamic_cast<const Image*>(ordered_[first])) return first;
+  cairo_surface_t* out = cairo_get_target(cr);
+  if (cairo_surface_get_type(out) != CAIRO_SURFACE_TYPE_IMAGE) return first;
+  for (size_t i = first + 1; i < end; ++i) {
+    Graphic* g = ordered_[i];
+    if (!g->drawnVisible || !ToDevice(g->drawnBox).Intersects(rect)) continue;
+    auto* raw = dynamic_cast<RawImage*>(g);
+    if (!raw) return first;
+    RectTransform* rt = g->rectTransform();
+    const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
+    float opacity = 1;
+    cairo_surface_t* picture = raw->PixelForPixelPicture(screenToDevice * rt->localToScreen(),
+                                                         rt->rect(), w_, h_, &opacity);
+    if (!picture) return first;
+    // The fill's colour as cairo makes it, from one pixel of it; the fill covers the rectangle
+    // whole (DrawGraphics started from it), so every pixel under the picture is that one.
+    Graphic* fill = ordered_[first];
+    RectTransform* frt = fill->rectTransform();
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.x, rect.y, 1, 1);
+    cairo_clip(cr);
+    fill->Draw(cr, screenToDevice * frt->localToScreen(), frt->rect());
+    cairo_restore(cr);
+    cairo_surface_flush(out);
+    cairo_surface_flush(picture);
+    const int os = cairo_image_surface_get_stride(out),
+              ps = cairo_image_surface_get_stride(picture);
+    uint8_t* o = cairo_image_surface_get_data(out);
+    const uint8_t* p = cairo_image_surface_get_data(picture);
+    const size_t x4 = size_t(rect.x) * 4;
+    const uint32_t paper = *reinterpret_cast<const uint32_t*>(o + size_t(rect.y) * os + x4);
+    fill_row_.assign(size_t(rect.w), paper);
+    if (opacity != faint_opacity_) faint_opacity_ = opacity, faintness_ = FaintnessOf(opacity);
+    for (int y = rect.y; y < rect.bottom(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(o + size_t(y) * os + x4);
+      auto* over = reinterpret_cast<const uint32_t*>(p + size_t(y) * ps + x4);
+      if (opacity >= 1)
+        ComposeOverRow(fill_row_.data(), over, rect.w, row);
+      else
+        ComposeFaintOverRow(fill_row_.data(), over, faintness_, rect.w, row);
+    }
+    cairo_surface_mark_dirty_rectangle(out, rect.x, rect.y, rect.w, rect.h);
+    return i + 1;
+  }
+  return first;
+}
+
+size_t UISystem::PictureOverBackdrop(const IRect& rect) {
+  if (!composeByHand) return 0;
+  for (size_t i = backdrop_count_; i < ordered_.size(); ++i) {
+    Graphic* g = ordered_[i];
+    if (!g->drawnVisible || !ToDevice(g->drawnBox).Intersects(rect)) continue;
+    auto* raw = dynamic_cast<RawImage*>(g);
+    if (!raw) return 0;
+    RectTransform* rt = g->rectTransform();
+    const Affine2 screenToDevice{1, 0, 0, -1, 0, double(h_)};
+    cairo_surface_t* picture =
+        raw->PixelForPixelPicture(screenToDevice * rt->localToScreen(), rt->rect(), w_, h_);
+    if (!picture) return 0;
+    cairo_surface_flush(picture);
+    cairo_surface_flush(screen_);
+    const int ps = cairo_image_surface_get_stride(picture),
+              bs = cairo_image_surface_get_stride(backdrop_),
+              ss = cairo_image_surface_get_stride(screen_);
+    const uint8_t* over = cairo_image_surface_get_data(picture);
+    const uint8_t* under = cairo_image_surface_get_data(backdrop_);
+    uint8_t* out = cairo_image_surface_get_data(screen_);
+    const size_t x4 = size_t(rect.x) * 4;
+    for (int y = rect.y; y < rect.bottom(); ++y)
+      ComposeOverRow(reinterpret_cast<const uint32_t*>(under + size_t(y) * bs + x4),
+                     reinterpret_cast<const uint32_t*>(over + size_t(y) * ps + x4), rect.w,
+                     reinterpret_cast<uint32_t*>(out + size_t(y) * ss + x4));
+    cairo_surface_mark_dirty_rectangle(screen_, rect.x, rect.y, rect.w, rect.h);
+    return i + 1;
+  }
+  return 0;
 }
 
 void UISystem::Compose() {
@@ -283,15 +360,19 @@ void UISystem::Compose() {
   }
   for (RenderTarget* t : seen) t->damage().Clear();
 
+  if (backdrop_count_ == 0 && backdrop_) {
+    cairo_surface_destroy(backdrop_);
+    backdrop_ = nullptr;
+    backdrop_dirty_.AddAll();
+  }
   if (dirty_.empty()) return;
-  UpdateBackdrop();
   cairo_t* cr = cairo_create(screen_);
   for (const IRect& rect : dirty_.rects()) {
     cairo_save(cr);
     cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
     cairo_clip(cr);
     size_t from = 0;
-    if (backdrop_) {
+    if (backdrop_count_ > 0) {
       // The backdrop as it was composed, unless an opaque graphic above it covers the
       // rectangle whole (a bar): then nothing of it shows.
       bool covered = false;
@@ -302,11 +383,15 @@ void UISystem::Compose() {
                   b.x1 >= rect.right() && h_ - b.y1 <= rect.y && h_ - b.y0 >= rect.bottom();
       }
       if (!covered) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, backdrop_, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        from = backdrop_count_;
+        UpdateBackdrop(rect);
+        from = PictureOverBackdrop(rect);
+        if (from == 0) {
+          cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+          cairo_set_source_surface(cr, backdrop_, 0, 0);
+          cairo_paint(cr);
+          cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          from = backdrop_count_;
+        }
       }
     }
     DrawGraphics(cr, rect, from, ordered_.size());

@@ -112,8 +112,8 @@ void Graphic::set_color(Color c) {
 void Graphic::set_backdrop(bool b) {
   if (b == backdrop_) return;
   backdrop_ = b;
-  scene().uiOrderDirty = true;  // the screen counts its backdrop anew
-  SetDirty();
+  // The screen counts its backdrop anew and composes it again; what the screen shows stays.
+  scene().uiOrderDirty = true;
 }
 
 void Graphic::SetDirty() {
@@ -240,6 +240,23 @@ void PaintTintThroughCoverage(cairo_t* cr, const Affine2& toDevice, const Box& r
   cairo_mask(cr, mask);
   cairo_pattern_destroy(mask);
   cairo_restore(cr);
+}
+
+cairo_surface_t* RawImage::PixelForPixelPicture(const Affine2& toDevice, const Box& rect, int w,
+                                                int h, float* opacity) const {
+  if (!target_ || tint_through_coverage_ || target_->displayTransformed || target_->showsNothing())
+    return nullptr;
+  if (target_->width() != w || target_->height() != h) return nullptr;
+  const float alpha = color_.a * std::clamp(material_.GetFloat("_A"), 0.0f, 1.0f);
+  if (opacity ? alpha <= 0 : alpha < 1) return nullptr;
+  if (opacity) *opacity = std::min(alpha, 1.0f);
+  // The matrix PaintRawPicture sets must be the identity, exactly.
+  const Affine2 m = toDevice * Affine2::Translate(rect.x0, rect.y1) *
+                    Affine2::Scale((rect.x1 - rect.x0) / w, -(rect.y1 - rect.y0) / h);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != 0 || m.y0 != 0) return nullptr;
+  cairo_surface_t* surf = target_->surface();
+  if (cairo_image_surface_get_format(surf) != CAIRO_FORMAT_ARGB32) return nullptr;
+  return surf;
 }
 
 void PaintRawPicture(cairo_t* cr, const Affine2& toDevice, const Box& rect,

@@ -131,7 +131,8 @@ class Graphic : public Component {
   // ----- compositor bookkeeping -----
   bool pending = false;
   bool drawnVisible = false;
-  Box drawnBox;  // screen pixels
+  Box drawnBox;      // screen pixels
+  size_t order = 0;  // place in the screen's drawing order, back to front
 
  protected:
   void OnAttached() override;
@@ -226,6 +227,13 @@ class RawImage : public Graphic {
     return opaque_picture_ && texture_ && !target_ && !tint_through_coverage_ && color_.a >= 1 &&
            material_.GetFloat("_A") >= 1;
   }
+  // The picture Draw would lay pixel for pixel over a device of w × h pixels with `toDevice`
+  // (its target's own ARGB32 picture, as drawn, in its own colours), so that a caller may compose
+  // it by hand; null when Draw would do anything else (nothing, a tinted, moved or scaled
+  // picture). Without `opacity` only a picture at its full strength counts; with it, a faint one
+  // does too and `opacity` gets its strength.
+  cairo_surface_t* PixelForPixelPicture(const Affine2& toDevice, const Box& rect, int w, int h,
+                                        float* opacity = nullptr) const;
 
  private:
   std::shared_ptr<RenderTarget> target_;
