@@ -147,7 +147,9 @@ bool FloodFill::Launch() {
   }
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
   overChanged_ = {};
-  if (makeOverLayer && fromArgb_ && drawing_) overLayer_ = engine::NewMappedSurface(w, h);
+  // The layer with the fill over it is made by worker 0, beside the frames: its memory is not
+  // taken (nor, with no block kept, mapped and zeroed) in the frame of the tap.
+  wantOverLayer_ = makeOverLayer && fromArgb_ && drawing_;
   busy_ = true;
   claimsDone_.store(0, std::memory_order_relaxed);
   markedDone_.store(0, std::memory_order_relaxed);
@@ -179,6 +181,7 @@ bool FloodFill::Launch() {
 }
 
 void FloodFill::RunRemainingHere(int started) {
+  if (started == 0) PrepareOverLayer();
   // Each step of all of them before the next, so that the started workers' waits at the end of
   // each step end.
   for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
@@ -261,7 +264,13 @@ void FloodFill::WaitFor(const std::atomic<int>& step) {
   }
 }
 
+void FloodFill::PrepareOverLayer() {
+  if (wantOverLayer_) overLayer_ = engine::NewMappedSurface(width, height);
+}
+
 void FloodFill::Worker(int k) {
+  // The others read overLayer_ only after the step that worker 0 arrives at after this.
+  if (k == 0) PrepareOverLayer();
   Claims(k);
   Arrive(claimsDone_);
   MarkAhead(k);
@@ -296,33 +305,9 @@ void FloodFill::ReadBackRest() {
 void FloodFill::MakeDrawingRows(int k) {
   const int y0 = height * k / kWorkers, y1 = height * (k + 1) / kWorkers;
   if (y1 <= y0) return;
-  const int stride = cairo_image_surface_get_stride(drawing_);
-  uint8_t* drawing = cairo_image_surface_get_data(drawing_);
-  if (!overLayer_) {
-    // Bottom-up rows y0 … y1 - 1 are the surface's rows height - y1 … height - 1 - y0.
-    engine::StraightBottomUpToArgb(color32s.data() + size_t(y0) * width, width, y1 - y0,
-                                   drawing + size_t(height - y1) * size_t(stride), stride);
-    return;
-  }
-  if (drawing != argb_) {
-    engine::StraightBottomUpToArgb(color32s.data() + size_t(y0) * width, width, y1 - y0,
-                                   drawing + size_t(height - y1) * size_t(stride), stride);
-    MakeOverRows(k, drawing + size_t(height - y1) * size_t(stride), stride, height - y1, y1 - y0);
-    return;
-  }
-  // The drawing form takes the place of the picture read back, which the layer over it still
-  // needs: a few rows at a time go through a buffer of their own.
-  std::vector<uint8_t> rows(size_t(kBlockRows) * size_t(width) * 4);
-  const int rowBytes = width * 4;
-  for (int y = y0; y < y1; y += kBlockRows) {
-    const int n = std::min(kBlockRows, y1 - y), top = height - (y + n);
-    engine::StraightBottomUpToArgb(color32s.data() + size_t(y) * width, width, n, rows.data(),
-                                   rowBytes);
-    MakeOverRows(k, rows.data(), rowBytes, top, n);
-    for (int i = 0; i < n; ++i)
-      std::memcpy(drawing + size_t(top + i) * size_t(stride), rows.data() + size_t(i) * rowBytes,
-                  size_t(rowBytes));
-  }
+  const engine::IRect changed = WriteDrawingRows(color32s.data(), width, height, y0, y1, drawing_,
+                                                 argb_, argbStride_, overLayer_);
+  overChanged_[size_t(k)] = overChanged_[size_t(k)].Union(changed);
 }
 
 namespace {
@@ -344,17 +329,17 @@ inline uint32_t OverPremultiplied(uint32_t s, uint32_t d) {
   return out;
 }
 
-}  // namespace
-
-void FloodFill::MakeOverRows(int k, const uint8_t* form, int formStride, int surfaceRow0,
-                             int rows) {
-  const int overStride = cairo_image_surface_get_stride(overLayer_);
-  uint8_t* over = cairo_image_surface_get_data(overLayer_);
-  engine::IRect& changed = overChanged_[size_t(k)];
+// `rows` rows of the layer with the drawing form `form` over it, from surface row `surfaceRow0`
+// of `under` into `over`; the rectangle where they differ from `under`.
+engine::IRect OverRows(const uint8_t* form, int formStride, const uint8_t* under, int underStride,
+                       cairo_surface_t* overLayer, int width, int surfaceRow0, int rows) {
+  const int overStride = cairo_image_surface_get_stride(overLayer);
+  uint8_t* over = cairo_image_surface_get_data(overLayer);
+  engine::IRect changed;
   for (int i = 0; i < rows; ++i) {
     const int row = surfaceRow0 + i;
     const auto* s = reinterpret_cast<const uint32_t*>(form + size_t(i) * size_t(formStride));
-    const auto* d = reinterpret_cast<const uint32_t*>(argb_ + size_t(row) * size_t(argbStride_));
+    const auto* d = reinterpret_cast<const uint32_t*>(under + size_t(row) * size_t(underStride));
     auto* o = reinterpret_cast<uint32_t*>(over + size_t(row) * size_t(overStride));
     int first = -1, last = -1;
     for (int x = 0; x < width; ++x) {
@@ -367,6 +352,41 @@ void FloodFill::MakeOverRows(int k, const uint8_t* form, int formStride, int sur
     }
     if (first >= 0) changed = changed.Union({first, row, last + 1 - first, 1});
   }
+  return changed;
+}
+
+}  // namespace
+
+engine::IRect WriteDrawingRows(const engine::Color32* pixels, int width, int height, int y0, int y1,
+                               cairo_surface_t* drawing, const uint8_t* under, int underStride,
+                               cairo_surface_t* over) {
+  if (y1 <= y0) return {};
+  const int stride = cairo_image_surface_get_stride(drawing);
+  uint8_t* form = cairo_image_surface_get_data(drawing);
+  // Bottom-up rows y0 … y1 - 1 are the surface's rows height - y1 … height - 1 - y0.
+  if (!over || form != under) {
+    engine::StraightBottomUpToArgb(pixels + size_t(y0) * width, width, y1 - y0,
+                                   form + size_t(height - y1) * size_t(stride), stride);
+    if (!over) return {};
+    return OverRows(form + size_t(height - y1) * size_t(stride), stride, under, underStride, over,
+                    width, height - y1, y1 - y0);
+  }
+  // The drawing form takes the place of the picture read back, which the layer over it still
+  // needs: a few rows at a time go through a buffer of their own.
+  constexpr int kRows = 16;
+  std::vector<uint8_t> rows(size_t(kRows) * size_t(width) * 4);
+  const int rowBytes = width * 4;
+  engine::IRect changed;
+  for (int y = y0; y < y1; y += kRows) {
+    const int n = std::min(kRows, y1 - y), top = height - (y + n);
+    engine::StraightBottomUpToArgb(pixels + size_t(y) * width, width, n, rows.data(), rowBytes);
+    changed =
+        changed.Union(OverRows(rows.data(), rowBytes, under, underStride, over, width, top, n));
+    for (int i = 0; i < n; ++i)
+      std::memcpy(form + size_t(top + i) * size_t(stride), rows.data() + size_t(i) * rowBytes,
+                  size_t(rowBytes));
+  }
+  return changed;
 }
 
 cairo_surface_t* FloodFill::TakeOverLayer(engine::IRect* changed) {

@@ -163,10 +163,9 @@ class FloodFill {
   // The layer with the drawing form over it (makeOverLayer), and per worker the part of it that
   // differs from the picture read back, in its quarter of the rows.
   cairo_surface_t* overLayer_ = nullptr;
+  bool wantOverLayer_ = false;
+  void PrepareOverLayer();
   std::array<engine::IRect, kWorkers> overChanged_{};
-  // Worker k's quarter of rows of overLayer_ from its drawing-form rows `form` (premultiplied)
-  // and the rows read back.
-  void MakeOverRows(int k, const uint8_t* form, int formStride, int surfaceRow0, int rows);
 
   std::vector<engine::Color32> color32s;
   uint32_t old_ = 0, new_ = 0;
@@ -196,6 +195,16 @@ class FloodFill {
   size_t bitmapWords_ = 0;
   std::unique_ptr<uint64_t[]> oldBits_, claims_;
 };
+
+// Rows y0 … y1 - 1 (bottom-up) of a finished picture `pixels` (straight, width × height) in the
+// drawing form, premultiplied into the surface `drawing` (top row first), and, with `over` (a
+// surface of the same size), the layer `under` (premultiplied, `underStride` bytes a row; may be
+// the drawing surface's own memory, then read before it is written) with the drawing form over
+// it, the same bytes as cairo's "over" paint. Returns where the layer with the form over it
+// differs from `under` in those rows (device pixels, top row first; empty without `over`).
+engine::IRect WriteDrawingRows(const engine::Color32* pixels, int width, int height, int y0, int y1,
+                               cairo_surface_t* drawing, const uint8_t* under, int underStride,
+                               cairo_surface_t* over);
 
 // Straight-alpha "over": `top` drawn over `bottom`.
 engine::Color32 Over(engine::Color32 top, engine::Color32 bottom);

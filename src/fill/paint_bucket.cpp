@@ -42,27 +42,32 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
   page_ = ctx_.currentPage;
   layer_ = ctx_.currentPage->currLayerId;
   const engine::Color32 value = FillColor32(paintBucket_color);
-  if (ClampGapClose(fillGapClose) > 0) {
-    // Closing gaps works on the read-back picture, on a worker of its own.
-    std::vector<engine::Color32> px = ReadPixelsWithShader(rt, 0, 0, ctx_.width, ctx_.height);
-    return gapKernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy, value, fillGapClose);
-  }
+  const bool closeGaps = ClampGapClose(fillGapClose) > 0;
   if (rt.width() != ctx_.width || rt.height() != ctx_.height) {
     std::vector<engine::Color32> px = ReadPixelsWithShader(rt, 0, 0, ctx_.width, ctx_.height);
+    if (closeGaps)
+      return gapKernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy, value, fillGapClose);
     kernel.makeDrawingForm = false;
     return kernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy, value);
   }
   // The frame of the tap hands the drawn layer itself to the workers: the fixed camera's picture
   // is drawn anew before every read, so it can go; the workers read it back and turn it into the
-  // finished picture in the form it is drawn in.
-  kernel.makeDrawingForm = true;
-  // The workers also make the layer with the fill over it, which the renderer keeps as the
-  // layer's picture when nothing else on the page changed meanwhile (tapChanges_).
-  kernel.makeOverLayer = true;
+  // finished picture in the form it is drawn in. They also make the layer with the fill over it,
+  // which the renderer keeps as the layer's picture when nothing else on the page changed
+  // meanwhile (tapChanges_).
   camera_ = cam;
   tapChanges_ = page_->changes();
-  if (cairo_surface_t* drawn = cam->targetTexture()->TakeOwnPicture())
-    return kernel.StartFromSurface(drawn, ctx_.width, ctx_.height, gx, gy, value);
+  cairo_surface_t* drawn = cam->targetTexture()->TakeOwnPicture();
+  if (closeGaps) {
+    if (drawn)
+      return gapKernel.StartFromSurface(drawn, ctx_.width, ctx_.height, gx, gy, value, fillGapClose,
+                                        true);
+    std::vector<engine::Color32> px = ReadPixelsWithShader(rt, 0, 0, ctx_.width, ctx_.height);
+    return gapKernel.Start(std::move(px), ctx_.width, ctx_.height, gx, gy, value, fillGapClose);
+  }
+  kernel.makeDrawingForm = true;
+  kernel.makeOverLayer = true;
+  if (drawn) return kernel.StartFromSurface(drawn, ctx_.width, ctx_.height, gx, gy, value);
   return kernel.StartFromArgb(rt.FlushedArgb(), rt.stride(), ctx_.width, ctx_.height, gx, gy,
                               value);
 }
@@ -77,7 +82,10 @@ void PaintBucket::MakeElement() {
   cairo_surface_t* drawn = nullptr;
   cairo_surface_t* over = nullptr;
   engine::IRect changed;
-  if (gapKernel.Busy()) {
+  if (gapKernel.Busy() && gapKernel.FromSurface()) {
+    over = gapKernel.TakeOverLayer(&changed);
+    drawn = gapKernel.TakeDrawingForm();
+  } else if (gapKernel.Busy()) {
     picture = gapKernel.TakePicture();
   } else if (kernel.makeDrawingForm) {
     over = kernel.TakeOverLayer(&changed);

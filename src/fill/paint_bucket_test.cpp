@@ -326,6 +326,7 @@ engine::RenderSystem::Stats TapShown(Editor& ed, engine::Vec2 at) {
   ed.driver->Down(0, at);
   ed.driver->Frame();
   Inside(ed).bucket.kernel.Join();
+  Inside(ed).bucket.gapKernel.Join();
   ed.driver->Up(0);
   ed.driver->Frame();
   EXPECT_FALSE(Inside(ed).bucket.Busy());
@@ -381,6 +382,17 @@ TEST(PaintBucket, TheLayerWithTheFillOverItShowsWhatDrawingEverythingAnewShows) 
   ExpectSameAsDrawnAnew(ed, "a fill after the turn");
   p.OnBtnUndoClick();
   ExpectSameAsDrawnAnew(ed, "its undo after the turn");
+
+  // A fill that closes gaps has a shape of its own; its layer with the fill over it is taken
+  // all the same.
+  p.SetFillGapClose(4);
+  Inside(ed).pen.paintBucket_color = {0.9f, 0.5f, 0.1f, 1};
+  EXPECT_EQ(TapShown(ed, {60, 110}).picturesAdopted, 1);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 110), (Color32{229, 127, 25, 255}));
+  ExpectSameAsDrawnAnew(ed, "a fill closing gaps");
+  p.OnBtnUndoClick();
+  ExpectSameAsDrawnAnew(ed, "its undo");
+  p.SetFillGapClose(0);
 }
 
 }  // namespace
