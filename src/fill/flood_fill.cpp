@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render/pixels.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "fill/bit_rows.h"
 #include "fill/read_back.h"
@@ -121,7 +122,8 @@ bool FloodFill::StartFromSurface(cairo_surface_t* picture, int w, int h, int x, 
 }
 
 bool FloodFill::LaunchFromArgb(int w, int h, int x, int y, engine::Color32 value) {
-  color32s.resize(size_t(w) * size_t(h));
+  // The picture read back is sized by worker 0 (PrepareOutputs): the first fill's 9 MB are not
+  // taken in the frame of the tap.
   fromArgb_ = true;
   width = w, height = h, gx = x, gy = y;
   newValue = value;
@@ -150,7 +152,11 @@ bool FloodFill::Launch() {
   // The layer with the fill over it is made by worker 0, beside the frames: its memory is not
   // taken (nor, with no block kept, mapped and zeroed) in the frame of the tap.
   wantOverLayer_ = makeOverLayer && fromArgb_ && drawing_;
+  if (view_ && !wantOverLayer_) cairo_surface_destroy(std::exchange(view_, nullptr));
+  viewChanged_ = {};
+  formWritten_.store(0, std::memory_order_relaxed);
   busy_ = true;
+  prepared_.store(0, std::memory_order_relaxed);
   claimsDone_.store(0, std::memory_order_relaxed);
   markedDone_.store(0, std::memory_order_relaxed);
   recoloured_.store(0, std::memory_order_relaxed);
@@ -181,7 +187,9 @@ bool FloodFill::Launch() {
 }
 
 void FloodFill::RunRemainingHere(int started) {
-  if (started == 0) PrepareOverLayer();
+  if (started == 0) PrepareOutputs();
+  for (int k = started; k < kWorkers; ++k) Arrive(prepared_);
+  WaitFor(prepared_);
   // Each step of all of them before the next, so that the started workers' waits at the end of
   // each step end.
   for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
@@ -193,6 +201,11 @@ void FloodFill::RunRemainingHere(int started) {
     for (int k = started; k < kWorkers; ++k) Arrive(recoloured_);
     WaitFor(recoloured_);
     for (int k = started; k < kWorkers; ++k) MakeDrawingRows(k);
+    if (view_) {
+      for (int k = started; k < kWorkers; ++k) Arrive(formWritten_);
+      WaitFor(formWritten_);
+      for (int k = started; k < kWorkers; ++k) PaintViewRows(k);
+    }
   }
   for (int k = started; k < kWorkers; ++k) tEnd_[k].Set();
 }
@@ -228,6 +241,7 @@ std::vector<engine::Color32> FloodFill::TakePicture() {
   for (auto& f : tEnd_) f.Clear();
   if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   return std::move(color32s);
 }
 
@@ -236,6 +250,7 @@ cairo_surface_t* FloodFill::TakeDrawingForm() {
   busy_ = false;
   for (auto& f : tEnd_) f.Clear();
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   // The straight picture stays, as memory for the next fill.
   return std::exchange(drawing_, nullptr);
 }
@@ -264,13 +279,16 @@ void FloodFill::WaitFor(const std::atomic<int>& step) {
   }
 }
 
-void FloodFill::PrepareOverLayer() {
+void FloodFill::PrepareOutputs() {
+  const size_t n = size_t(width) * size_t(height);
+  if (fromArgb_ && color32s.size() != n) color32s.resize(n);
   if (wantOverLayer_) overLayer_ = engine::NewMappedSurface(width, height);
 }
 
 void FloodFill::Worker(int k) {
-  // The others read overLayer_ only after the step that worker 0 arrives at after this.
-  if (k == 0) PrepareOverLayer();
+  if (k == 0) PrepareOutputs();
+  Arrive(prepared_);
+  WaitFor(prepared_);
   Claims(k);
   Arrive(claimsDone_);
   MarkAhead(k);
@@ -282,6 +300,11 @@ void FloodFill::Worker(int k) {
     Arrive(recoloured_);
     WaitFor(recoloured_);
     MakeDrawingRows(k);
+    if (view_) {
+      Arrive(formWritten_);
+      WaitFor(formWritten_);
+      PaintViewRows(k);
+    }
   }
   tEnd_[k].Set();
 }
@@ -396,6 +419,75 @@ cairo_surface_t* FloodFill::TakeOverLayer(engine::IRect* changed) {
   if (changed) *changed = overLayer_ ? all : engine::IRect{};
   if (overLayer_) cairo_surface_mark_dirty(overLayer_);
   return std::exchange(overLayer_, nullptr);
+}
+
+void FloodFill::SetView(cairo_surface_t* picture, const engine::Affine2& formToView) {
+  // The workers may be painting into the one they have.
+  if (busy_) {
+    if (picture) cairo_surface_destroy(picture);
+    return;
+  }
+  if (view_) cairo_surface_destroy(view_);
+  view_ = picture;
+  formToView_ = formToView;
+}
+
+void FloodFill::PaintViewRows(int k) {
+  const int vh = cairo_image_surface_get_height(view_);
+  viewChanged_[size_t(k)] = PaintOverView(view_, drawing_, width, height, formToView_,
+                                          vh * k / kWorkers, vh * (k + 1) / kWorkers);
+}
+
+cairo_surface_t* FloodFill::TakeViewOver(engine::IRect* changed) {
+  Join();
+  engine::IRect all;
+  for (const engine::IRect& r : viewChanged_) all = all.Union(r);
+  if (changed) *changed = view_ ? all : engine::IRect{};
+  if (view_) cairo_surface_mark_dirty(view_);
+  return std::exchange(view_, nullptr);
+}
+
+engine::IRect PaintOverView(cairo_surface_t* view, cairo_surface_t* form, int formWidth,
+                            int formHeight, const engine::Affine2& formToView, int y0, int y1) {
+  const int vw = cairo_image_surface_get_width(view), vh = cairo_image_surface_get_height(view);
+  y0 = std::max(y0, 0), y1 = std::min(y1, vh);
+  if (y1 <= y0) return {};
+  const int stride = cairo_image_surface_get_stride(view);
+  uint8_t* data = cairo_image_surface_get_data(view);
+  const size_t rowBytes = size_t(vw) * 4;
+  std::vector<uint8_t> before(size_t(y1 - y0) * rowBytes);
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(&before[size_t(y - y0) * rowBytes], data + size_t(y) * size_t(stride), rowBytes);
+  // Surfaces of this thread's own over the shared memory: cairo's objects are not shared between
+  // threads, the rows painted here are this thread's alone, and the form is only read.
+  cairo_surface_t* target =
+      cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, vw, vh, stride);
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(form), CAIRO_FORMAT_ARGB32, formWidth, formHeight,
+      cairo_image_surface_get_stride(form));
+  cairo_t* cr = cairo_create(target);
+  // Whole rows, as the renderer redraws a kept picture: the same pixels as painting it whole.
+  cairo_rectangle(cr, 0, y0, vw, y1 - y0);
+  cairo_clip(cr);
+  engine::SpriteRenderer::PaintPicture(cr, source, {0, 0, formWidth, formHeight}, formHeight,
+                                       engine::FilterMode::Point, formToView, false, 1.0);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(source);
+  engine::IRect changed;
+  for (int y = y0; y < y1; ++y) {
+    const auto* was = reinterpret_cast<const uint32_t*>(&before[size_t(y - y0) * rowBytes]);
+    const auto* now = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    int first = -1, last = -1;
+    for (int x = 0; x < vw; ++x)
+      if (was[x] != now[x]) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first >= 0) changed = changed.Union({first, y, last + 1 - first, 1});
+  }
+  return changed;
 }
 
 int FloodFill::NearBlock(int m) const {

@@ -238,6 +238,25 @@ GapCloseFill::~GapCloseFill() {
   Join();
   if (drawing_) cairo_surface_destroy(drawing_);
   if (overLayer_) cairo_surface_destroy(overLayer_);
+  if (view_) cairo_surface_destroy(view_);
+}
+
+void GapCloseFill::SetView(cairo_surface_t* picture, const engine::Affine2& formToView) {
+  // The worker may be painting into the one it has.
+  if (busy_) {
+    if (picture) cairo_surface_destroy(picture);
+    return;
+  }
+  if (view_) cairo_surface_destroy(view_);
+  view_ = picture;
+  formToView_ = formToView;
+}
+
+cairo_surface_t* GapCloseFill::TakeViewOver(engine::IRect* changed) {
+  Join();
+  if (changed) *changed = view_ ? viewChanged_ : engine::IRect{};
+  if (view_) cairo_surface_mark_dirty(view_);
+  return std::exchange(view_, nullptr);
 }
 
 bool GapCloseFill::Start(std::vector<Color32> pixels, int width, int height, int gx, int gy,
@@ -245,6 +264,7 @@ bool GapCloseFill::Start(std::vector<Color32> pixels, int width, int height, int
   if (busy_ || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height))
     return false;
   Join();
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   pixels_ = std::move(pixels);
   return Launch([this, width, height, gx, gy, newValue, gap] {
     FillClosingGaps(pixels_, width, height, gx, gy, newValue, gap);
@@ -265,6 +285,8 @@ bool GapCloseFill::StartFromSurface(cairo_surface_t* picture, int width, int hei
   if (drawing_) cairo_surface_destroy(drawing_);
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
   overChanged_ = {};
+  viewChanged_ = {};
+  if (view_ && !overLayer) cairo_surface_destroy(std::exchange(view_, nullptr));
   drawing_ = ref.release();
   uint8_t* argb = cairo_image_surface_get_data(drawing_);
   const int stride = cairo_image_surface_get_stride(drawing_);
@@ -283,6 +305,14 @@ bool GapCloseFill::StartFromSurface(cairo_surface_t* picture, int width, int hei
                            height * (k + 1) / kBands, drawing_, argb, stride, overLayer_);
     });
     for (const engine::IRect& r : changed) overChanged_ = overChanged_.Union(r);
+    if (!view_) return;
+    // Once the whole form is written.
+    const int vh = cairo_image_surface_get_height(view_);
+    engine::RunThreads(kBands, [&](int k) {
+      changed[size_t(k)] = PaintOverView(view_, drawing_, width, height, formToView_,
+                                         vh * k / kBands, vh * (k + 1) / kBands);
+    });
+    for (const engine::IRect& r : changed) viewChanged_ = viewChanged_.Union(r);
   });
 }
 
@@ -314,6 +344,7 @@ std::vector<Color32> GapCloseFill::TakePicture() {
   done_.Clear();
   if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   return std::move(pixels_);
 }
 
@@ -329,6 +360,7 @@ cairo_surface_t* GapCloseFill::TakeDrawingForm() {
   busy_ = false;
   done_.Clear();
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   if (drawing_) cairo_surface_mark_dirty(drawing_);
   // The straight picture stays, as memory for the next fill.
   return std::exchange(drawing_, nullptr);

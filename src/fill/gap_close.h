@@ -69,6 +69,10 @@ class GapCloseFill {
   // drawing form (one reference, the caller's), after which the fill is idle again.
   cairo_surface_t* TakeOverLayer(engine::IRect* changed);
   cairo_surface_t* TakeDrawingForm();
+  // Another view of the layer, as FloodFill::SetView and TakeViewOver: set before
+  // StartFromSurface (with `overLayer`), taken after Done() before TakeDrawingForm().
+  void SetView(cairo_surface_t* picture, const engine::Affine2& formToView);
+  cairo_surface_t* TakeViewOver(engine::IRect* changed);
 
  private:
   bool Launch(std::function<void()> work);
@@ -76,6 +80,9 @@ class GapCloseFill {
   cairo_surface_t* drawing_ = nullptr;
   cairo_surface_t* overLayer_ = nullptr;
   engine::IRect overChanged_;
+  cairo_surface_t* view_ = nullptr;
+  engine::Affine2 formToView_;
+  engine::IRect viewChanged_;
   bool busy_ = false;
   std::thread worker_;
   engine::DoneFlag done_;

@@ -393,6 +393,34 @@ TEST(PaintBucket, TheLayerWithTheFillOverItShowsWhatDrawingEverythingAnewShows) 
   p.OnBtnUndoClick();
   ExpectSameAsDrawnAnew(ed, "its undo");
   p.SetFillGapClose(0);
+
+  // Zoomed in and moved: the canvas's view of the layer takes the workers' picture of it with the
+  // fill painted over, beside the fixed view's.
+  Inside(p).view.distance = 30;
+  Inside(p).view.cameraPosition = {0.05f, 0.1f};
+  ed.driver->Frame(40);
+  ExpectSameAsDrawnAnew(ed, "zoomed in");
+  Inside(ed).pen.paintBucket_color = {0.2f, 0.3f, 0.9f, 1};
+  shown = TapShown(ed, {60, 110});
+  EXPECT_EQ(shown.picturesAdopted, 2);
+  EXPECT_EQ(shown.renderersDrawn, 0);
+  ExpectSameAsDrawnAnew(ed, "a fill zoomed");
+  p.OnBtnUndoClick();
+  ExpectSameAsDrawnAnew(ed, "its undo zoomed");
+  p.OnBtnRedoClick();
+  ExpectSameAsDrawnAnew(ed, "its redo zoomed");
+  EXPECT_EQ(TapShown(ed, {30, 60}).picturesAdopted, 2);
+  ExpectSameAsDrawnAnew(ed, "a fill over it zoomed");
+  p.SetFillGapClose(4);
+  EXPECT_EQ(TapShown(ed, {90, 200}).picturesAdopted, 2);
+  ExpectSameAsDrawnAnew(ed, "a fill closing gaps zoomed");
+  p.SetFillGapClose(0);
+  p.OnBtnEraseClick();  // the pen
+  ed.driver->Drag(0, {30, 100}, {90, 120}, 6);
+  ExpectSameAsDrawnAnew(ed, "a stroke after them zoomed");
+  p.ResetScaleAndMove();
+  ed.driver->Frame(40);
+  ExpectSameAsDrawnAnew(ed, "back at the start-up view");
 }
 
 }  // namespace
