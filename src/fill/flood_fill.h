@@ -233,8 +233,8 @@ engine::IRect WriteDrawingRows(const engine::Color32* pixels, int width, int hei
 // with `form` (the finished picture in the drawing form, `formWidth` × `formHeight`) painted over
 // them for the transform `formToView` from its pixels to the view's, as the renderer paints the
 // fill's element there (SpriteRenderer::PaintPicture, point filtering). Threads may paint
-// disjoint rows of one view at once: each works through cairo objects of its own. Returns where
-// those rows changed.
+// disjoint rows of one view at once: each works through cairo objects of its own over the view's
+// memory. Returns where those rows changed.
 engine::IRect PaintOverView(cairo_surface_t* view, cairo_surface_t* form, int formWidth,
                             int formHeight, const engine::Affine2& formToView, int y0, int y1);
 

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/surface_pool.h"
 #include "fill/read_back.h"
 #include "model/page_history.h"
 
@@ -143,6 +144,29 @@ bool PaintBucket::GetPixels32FromRenderTexture(engine::Vec2 pointer) {
 void PaintBucket::Poll() {
   if ((kernel.Busy() && kernel.DoneSeen()) || (gapKernel.Busy() && gapKernel.DoneSeen()))
     MakeElement();
+  PrepareForZoomedTap();
+}
+
+void PaintBucket::PrepareForZoomedTap() {
+  // A tap with the canvas zoomed in copies the view into a picture of its own: once the view
+  // stands somewhere new, the picture pool makes a block of that size ready beside the frames,
+  // so that the copy does not take fresh memory page by page in the frame of the first tap.
+  if (ctx_.gameState.state != State::paintBucket || !ctx_.currentPage) return;
+  engine::Camera* view = ctx_.currentCamera_();
+  engine::Camera* fixed = ctx_.current_fixed_camera();
+  const int layer = ctx_.currentPage->currLayerId;
+  if (!view || !fixed || view == fixed || layer < 0 ||
+      layer >= int(ctx_.currentPage->layers.size()))
+    return;
+  engine::SceneObject* object = ctx_.currentPage->layers[size_t(layer)].object();
+  if (!object) return;
+  const float s = ctx_.PictureScale();
+  const engine::Affine2 at = FormToDevice(*view, *object, s, ctx_.width, ctx_.height);
+  if (SameAffine(at, preparedFor_)) return;
+  preparedFor_ = at;
+  if (SameAffine(at, FormToDevice(*fixed, *object, s, ctx_.width, ctx_.height))) return;
+  engine::surface_pool::PrepareSpare(
+      size_t(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, ctx_.width)) * size_t(ctx_.height));
 }
 
 void PaintBucket::MakeElement() {

@@ -65,6 +65,8 @@ class PaintBucket : public CanvasTool {
   // A copy of what the canvas's view shows of the layer, for the workers to paint the fill over;
   // null when the view is the fixed camera's or cannot be taken now.
   cairo_surface_t* CopyOfView(engine::Camera& fixed);
+  void PrepareForZoomedTap();
+  engine::Affine2 preparedFor_;  // the view the pool last made a block ready for
 };
 
 }  // namespace pomelu::fill
