@@ -433,9 +433,11 @@ void FloodFill::SetView(cairo_surface_t* picture, const engine::Affine2& formToV
 }
 
 void FloodFill::PaintViewRows(int k) {
-  const int vh = cairo_image_surface_get_height(view_);
-  viewChanged_[size_t(k)] = PaintOverView(view_, drawing_, width, height, formToView_,
-                                          vh * k / kWorkers, vh * (k + 1) / kWorkers);
+  // In one piece, by one worker: cairo samples a scaled picture from where a paint starts, and
+  // the renderer paints the element over the whole view.
+  if (k != 0) return;
+  viewChanged_[0] = PaintOverView(view_, drawing_, width, height, formToView_, 0,
+                                  cairo_image_surface_get_height(view_));
 }
 
 cairo_surface_t* FloodFill::TakeViewOver(engine::IRect* changed) {

@@ -181,8 +181,7 @@ class FloodFill {
   // beside the frames, before any worker starts (prepared_): not in the frame of the tap.
   std::atomic<int> prepared_{0};
   void PrepareOutputs();
-  // The other view (SetView): each worker paints its quarter of the view's rows once every
-  // drawing-form row is written (formWritten_).
+  // The other view (SetView): painted once every drawing-form row is written (formWritten_).
   cairo_surface_t* view_ = nullptr;
   engine::Affine2 formToView_;
   std::array<engine::IRect, kWorkers> viewChanged_{};
@@ -232,9 +231,10 @@ engine::IRect WriteDrawingRows(const engine::Color32* pixels, int width, int hei
 // Rows y0 … y1 - 1 (top row first) of `view`, a premultiplied picture of a view of the layer,
 // with `form` (the finished picture in the drawing form, `formWidth` × `formHeight`) painted over
 // them for the transform `formToView` from its pixels to the view's, as the renderer paints the
-// fill's element there (SpriteRenderer::PaintPicture, point filtering). Threads may paint
-// disjoint rows of one view at once: each works through cairo objects of its own over the view's
-// memory. Returns where those rows changed.
+// fill's element there (SpriteRenderer::PaintPicture, point filtering), through cairo objects of
+// its own over the view's memory. Returns where those rows changed. The renderer paints the
+// element over the whole view, and cairo samples a scaled picture from where a paint starts: only
+// the whole view (0 … its height) gives the renderer's pixels at every scale.
 engine::IRect PaintOverView(cairo_surface_t* view, cairo_surface_t* form, int formWidth,
                             int formHeight, const engine::Affine2& formToView, int y0, int y1);
 

@@ -306,13 +306,9 @@ bool GapCloseFill::StartFromSurface(cairo_surface_t* picture, int width, int hei
     });
     for (const engine::IRect& r : changed) overChanged_ = overChanged_.Union(r);
     if (!view_) return;
-    // Once the whole form is written.
-    const int vh = cairo_image_surface_get_height(view_);
-    engine::RunThreads(kBands, [&](int k) {
-      changed[size_t(k)] = PaintOverView(view_, drawing_, width, height, formToView_,
-                                         vh * k / kBands, vh * (k + 1) / kBands);
-    });
-    for (const engine::IRect& r : changed) viewChanged_ = viewChanged_.Union(r);
+    // Once the whole form is written, in one piece (see PaintOverView).
+    viewChanged_ = PaintOverView(view_, drawing_, width, height, formToView_, 0,
+                                 cairo_image_surface_get_height(view_));
   });
 }
 

@@ -396,8 +396,10 @@ TEST(PaintBucket, TheLayerWithTheFillOverItShowsWhatDrawingEverythingAnewShows) 
 
   // Zoomed in and moved: the canvas's view of the layer takes the workers' picture of it with the
   // fill painted over, beside the fixed view's.
-  Inside(p).view.distance = 30;
-  Inside(p).view.cameraPosition = {0.05f, 0.1f};
+  // A scale that cairo's fixed point does not hold exactly: where a paint of the picture starts
+  // decides how it is sampled.
+  Inside(p).view.distance = 23.7f;
+  Inside(p).view.cameraPosition = {0.037f, 0.113f};
   ed.driver->Frame(40);
   ExpectSameAsDrawnAnew(ed, "zoomed in");
   Inside(ed).pen.paintBucket_color = {0.2f, 0.3f, 0.9f, 1};
