@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render/pixels.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "fill/bit_rows.h"
 #include "fill/read_back.h"
@@ -121,7 +122,8 @@ bool FloodFill::StartFromSurface(cairo_surface_t* picture, int w, int h, int x, 
 }
 
 bool FloodFill::LaunchFromArgb(int w, int h, int x, int y, engine::Color32 value) {
-  color32s.resize(size_t(w) * size_t(h));
+  // The picture read back is sized by worker 0 (PrepareOutputs): the first fill's 9 MB are not
+  // taken in the frame of the tap.
   fromArgb_ = true;
   width = w, height = h, gx = x, gy = y;
   newValue = value;
@@ -147,8 +149,14 @@ bool FloodFill::Launch() {
   }
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
   overChanged_ = {};
-  if (makeOverLayer && fromArgb_ && drawing_) overLayer_ = engine::NewMappedSurface(w, h);
+  // The layer with the fill over it is made by worker 0, beside the frames: its memory is not
+  // taken (nor, with no block kept, mapped and zeroed) in the frame of the tap.
+  wantOverLayer_ = makeOverLayer && fromArgb_ && drawing_;
+  if (view_ && !wantOverLayer_) cairo_surface_destroy(std::exchange(view_, nullptr));
+  viewChanged_ = {};
+  formWritten_.store(0, std::memory_order_relaxed);
   busy_ = true;
+  prepared_.store(0, std::memory_order_relaxed);
   claimsDone_.store(0, std::memory_order_relaxed);
   markedDone_.store(0, std::memory_order_relaxed);
   recoloured_.store(0, std::memory_order_relaxed);
@@ -179,6 +187,9 @@ bool FloodFill::Launch() {
 }
 
 void FloodFill::RunRemainingHere(int started) {
+  if (started == 0) PrepareOutputs();
+  for (int k = started; k < kWorkers; ++k) Arrive(prepared_);
+  WaitFor(prepared_);
   // Each step of all of them before the next, so that the started workers' waits at the end of
   // each step end.
   for (int k = started; k < kWorkers; ++k) Claims(k), Arrive(claimsDone_);
@@ -190,6 +201,11 @@ void FloodFill::RunRemainingHere(int started) {
     for (int k = started; k < kWorkers; ++k) Arrive(recoloured_);
     WaitFor(recoloured_);
     for (int k = started; k < kWorkers; ++k) MakeDrawingRows(k);
+    if (view_) {
+      for (int k = started; k < kWorkers; ++k) Arrive(formWritten_);
+      WaitFor(formWritten_);
+      for (int k = started; k < kWorkers; ++k) PaintViewRows(k);
+    }
   }
   for (int k = started; k < kWorkers; ++k) tEnd_[k].Set();
 }
@@ -225,6 +241,7 @@ std::vector<engine::Color32> FloodFill::TakePicture() {
   for (auto& f : tEnd_) f.Clear();
   if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   return std::move(color32s);
 }
 
@@ -233,6 +250,7 @@ cairo_surface_t* FloodFill::TakeDrawingForm() {
   busy_ = false;
   for (auto& f : tEnd_) f.Clear();
   if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   // The straight picture stays, as memory for the next fill.
   return std::exchange(drawing_, nullptr);
 }
@@ -261,7 +279,16 @@ void FloodFill::WaitFor(const std::atomic<int>& step) {
   }
 }
 
+void FloodFill::PrepareOutputs() {
+  const size_t n = size_t(width) * size_t(height);
+  if (fromArgb_ && color32s.size() != n) color32s.resize(n);
+  if (wantOverLayer_) overLayer_ = engine::NewMappedSurface(width, height);
+}
+
 void FloodFill::Worker(int k) {
+  if (k == 0) PrepareOutputs();
+  Arrive(prepared_);
+  WaitFor(prepared_);
   Claims(k);
   Arrive(claimsDone_);
   MarkAhead(k);
@@ -273,6 +300,11 @@ void FloodFill::Worker(int k) {
     Arrive(recoloured_);
     WaitFor(recoloured_);
     MakeDrawingRows(k);
+    if (view_) {
+      Arrive(formWritten_);
+      WaitFor(formWritten_);
+      PaintViewRows(k);
+    }
   }
   tEnd_[k].Set();
 }
@@ -296,33 +328,9 @@ void FloodFill::ReadBackRest() {
 void FloodFill::MakeDrawingRows(int k) {
   const int y0 = height * k / kWorkers, y1 = height * (k + 1) / kWorkers;
   if (y1 <= y0) return;
-  const int stride = cairo_image_surface_get_stride(drawing_);
-  uint8_t* drawing = cairo_image_surface_get_data(drawing_);
-  if (!overLayer_) {
-    // Bottom-up rows y0 … y1 - 1 are the surface's rows height - y1 … height - 1 - y0.
-    engine::StraightBottomUpToArgb(color32s.data() + size_t(y0) * width, width, y1 - y0,
-                                   drawing + size_t(height - y1) * size_t(stride), stride);
-    return;
-  }
-  if (drawing != argb_) {
-    engine::StraightBottomUpToArgb(color32s.data() + size_t(y0) * width, width, y1 - y0,
-                                   drawing + size_t(height - y1) * size_t(stride), stride);
-    MakeOverRows(k, drawing + size_t(height - y1) * size_t(stride), stride, height - y1, y1 - y0);
-    return;
-  }
-  // The drawing form takes the place of the picture read back, which the layer over it still
-  // needs: a few rows at a time go through a buffer of their own.
-  std::vector<uint8_t> rows(size_t(kBlockRows) * size_t(width) * 4);
-  const int rowBytes = width * 4;
-  for (int y = y0; y < y1; y += kBlockRows) {
-    const int n = std::min(kBlockRows, y1 - y), top = height - (y + n);
-    engine::StraightBottomUpToArgb(color32s.data() + size_t(y) * width, width, n, rows.data(),
-                                   rowBytes);
-    MakeOverRows(k, rows.data(), rowBytes, top, n);
-    for (int i = 0; i < n; ++i)
-      std::memcpy(drawing + size_t(top + i) * size_t(stride), rows.data() + size_t(i) * rowBytes,
-                  size_t(rowBytes));
-  }
+  const engine::IRect changed = WriteDrawingRows(color32s.data(), width, height, y0, y1, drawing_,
+                                                 argb_, argbStride_, overLayer_);
+  overChanged_[size_t(k)] = overChanged_[size_t(k)].Union(changed);
 }
 
 namespace {
@@ -344,17 +352,17 @@ inline uint32_t OverPremultiplied(uint32_t s, uint32_t d) {
   return out;
 }
 
-}  // namespace
-
-void FloodFill::MakeOverRows(int k, const uint8_t* form, int formStride, int surfaceRow0,
-                             int rows) {
-  const int overStride = cairo_image_surface_get_stride(overLayer_);
-  uint8_t* over = cairo_image_surface_get_data(overLayer_);
-  engine::IRect& changed = overChanged_[size_t(k)];
+// `rows` rows of the layer with the drawing form `form` over it, from surface row `surfaceRow0`
+// of `under` into `over`; the rectangle where they differ from `under`.
+engine::IRect OverRows(const uint8_t* form, int formStride, const uint8_t* under, int underStride,
+                       cairo_surface_t* overLayer, int width, int surfaceRow0, int rows) {
+  const int overStride = cairo_image_surface_get_stride(overLayer);
+  uint8_t* over = cairo_image_surface_get_data(overLayer);
+  engine::IRect changed;
   for (int i = 0; i < rows; ++i) {
     const int row = surfaceRow0 + i;
     const auto* s = reinterpret_cast<const uint32_t*>(form + size_t(i) * size_t(formStride));
-    const auto* d = reinterpret_cast<const uint32_t*>(argb_ + size_t(row) * size_t(argbStride_));
+    const auto* d = reinterpret_cast<const uint32_t*>(under + size_t(row) * size_t(underStride));
     auto* o = reinterpret_cast<uint32_t*>(over + size_t(row) * size_t(overStride));
     int first = -1, last = -1;
     for (int x = 0; x < width; ++x) {
@@ -367,6 +375,41 @@ void FloodFill::MakeOverRows(int k, const uint8_t* form, int formStride, int sur
     }
     if (first >= 0) changed = changed.Union({first, row, last + 1 - first, 1});
   }
+  return changed;
+}
+
+}  // namespace
+
+engine::IRect WriteDrawingRows(const engine::Color32* pixels, int width, int height, int y0, int y1,
+                               cairo_surface_t* drawing, const uint8_t* under, int underStride,
+                               cairo_surface_t* over) {
+  if (y1 <= y0) return {};
+  const int stride = cairo_image_surface_get_stride(drawing);
+  uint8_t* form = cairo_image_surface_get_data(drawing);
+  // Bottom-up rows y0 … y1 - 1 are the surface's rows height - y1 … height - 1 - y0.
+  if (!over || form != under) {
+    engine::StraightBottomUpToArgb(pixels + size_t(y0) * width, width, y1 - y0,
+                                   form + size_t(height - y1) * size_t(stride), stride);
+    if (!over) return {};
+    return OverRows(form + size_t(height - y1) * size_t(stride), stride, under, underStride, over,
+                    width, height - y1, y1 - y0);
+  }
+  // The drawing form takes the place of the picture read back, which the layer over it still
+  // needs: a few rows at a time go through a buffer of their own.
+  constexpr int kRows = 16;
+  std::vector<uint8_t> rows(size_t(kRows) * size_t(width) * 4);
+  const int rowBytes = width * 4;
+  engine::IRect changed;
+  for (int y = y0; y < y1; y += kRows) {
+    const int n = std::min(kRows, y1 - y), top = height - (y + n);
+    engine::StraightBottomUpToArgb(pixels + size_t(y) * width, width, n, rows.data(), rowBytes);
+    changed =
+        changed.Union(OverRows(rows.data(), rowBytes, under, underStride, over, width, top, n));
+    for (int i = 0; i < n; ++i)
+      std::memcpy(form + size_t(top + i) * size_t(stride), rows.data() + size_t(i) * rowBytes,
+                  size_t(rowBytes));
+  }
+  return changed;
 }
 
 cairo_surface_t* FloodFill::TakeOverLayer(engine::IRect* changed) {
@@ -376,6 +419,77 @@ cairo_surface_t* FloodFill::TakeOverLayer(engine::IRect* changed) {
   if (changed) *changed = overLayer_ ? all : engine::IRect{};
   if (overLayer_) cairo_surface_mark_dirty(overLayer_);
   return std::exchange(overLayer_, nullptr);
+}
+
+void FloodFill::SetView(cairo_surface_t* picture, const engine::Affine2& formToView) {
+  // The workers may be painting into the one they have.
+  if (busy_) {
+    if (picture) cairo_surface_destroy(picture);
+    return;
+  }
+  if (view_) cairo_surface_destroy(view_);
+  view_ = picture;
+  formToView_ = formToView;
+}
+
+void FloodFill::PaintViewRows(int k) {
+  // In one piece, by one worker: cairo samples a scaled picture from where a paint starts, and
+  // the renderer paints the element over the whole view.
+  if (k != 0) return;
+  viewChanged_[0] = PaintOverView(view_, drawing_, width, height, formToView_, 0,
+                                  cairo_image_surface_get_height(view_));
+}
+
+cairo_surface_t* FloodFill::TakeViewOver(engine::IRect* changed) {
+  Join();
+  engine::IRect all;
+  for (const engine::IRect& r : viewChanged_) all = all.Union(r);
+  if (changed) *changed = view_ ? all : engine::IRect{};
+  if (view_) cairo_surface_mark_dirty(view_);
+  return std::exchange(view_, nullptr);
+}
+
+engine::IRect PaintOverView(cairo_surface_t* view, cairo_surface_t* form, int formWidth,
+                            int formHeight, const engine::Affine2& formToView, int y0, int y1) {
+  const int vw = cairo_image_surface_get_width(view), vh = cairo_image_surface_get_height(view);
+  y0 = std::max(y0, 0), y1 = std::min(y1, vh);
+  if (y1 <= y0) return {};
+  const int stride = cairo_image_surface_get_stride(view);
+  uint8_t* data = cairo_image_surface_get_data(view);
+  const size_t rowBytes = size_t(vw) * 4;
+  std::vector<uint8_t> before(size_t(y1 - y0) * rowBytes);
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(&before[size_t(y - y0) * rowBytes], data + size_t(y) * size_t(stride), rowBytes);
+  // Surfaces of this thread's own over the shared memory: cairo's objects are not shared between
+  // threads, the rows painted here are this thread's alone, and the form is only read.
+  cairo_surface_t* target =
+      cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, vw, vh, stride);
+  cairo_surface_t* source = cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(form), CAIRO_FORMAT_ARGB32, formWidth, formHeight,
+      cairo_image_surface_get_stride(form));
+  cairo_t* cr = cairo_create(target);
+  // Whole rows, as the renderer redraws a kept picture: the same pixels as painting it whole.
+  cairo_rectangle(cr, 0, y0, vw, y1 - y0);
+  cairo_clip(cr);
+  engine::SpriteRenderer::PaintPicture(cr, source, {0, 0, formWidth, formHeight}, formHeight,
+                                       engine::FilterMode::Point, formToView, false, 1.0);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(source);
+  engine::IRect changed;
+  for (int y = y0; y < y1; ++y) {
+    const auto* was = reinterpret_cast<const uint32_t*>(&before[size_t(y - y0) * rowBytes]);
+    const auto* now = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    int first = -1, last = -1;
+    for (int x = 0; x < vw; ++x)
+      if (was[x] != now[x]) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first >= 0) changed = changed.Union({first, y, last + 1 - first, 1});
+  }
+  return changed;
 }
 
 int FloodFill::NearBlock(int m) const {

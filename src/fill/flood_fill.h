@@ -63,6 +63,7 @@ class FloodFill {
     Join();
     if (drawing_) cairo_surface_destroy(drawing_);
     if (overLayer_) cairo_surface_destroy(overLayer_);
+    if (view_) cairo_surface_destroy(view_);
   }
   FloodFill(const FloodFill&) = delete;
   FloodFill& operator=(const FloodFill&) = delete;
@@ -110,6 +111,18 @@ class FloodFill {
   // (device pixels, top row first; empty when nothing changed) where it differs from the
   // picture read back. Only after Done(), before TakeDrawingForm().
   cairo_surface_t* TakeOverLayer(engine::IRect* changed);
+  // Set before StartFromSurface or StartFromArgb, with makeOverLayer: another view of the layer
+  // (the canvas zoomed in or moved) as it shows the layer now, `picture` (a copy only the kernel
+  // touches; the kernel takes the caller's reference), and `formToView`, the transform from the
+  // finished picture's pixels to the view's device pixels. The workers then also paint the
+  // finished picture over it as the renderer paints the fill's element there (PaintOverView),
+  // so that the view can keep it as its picture of the layer too. Dropped at the next Start
+  // when it was not taken.
+  void SetView(cairo_surface_t* picture, const engine::Affine2& formToView);
+  // The view with the finished picture over it (one reference, the caller's; null without
+  // SetView) and in `*changed` where it differs from the view as it was. Only after Done(),
+  // before TakeDrawingForm().
+  cairo_surface_t* TakeViewOver(engine::IRect* changed);
 
   // The colour of the tapped pixel (valid after Start).
   engine::Color32 oldValue{};
@@ -163,10 +176,18 @@ class FloodFill {
   // The layer with the drawing form over it (makeOverLayer), and per worker the part of it that
   // differs from the picture read back, in its quarter of the rows.
   cairo_surface_t* overLayer_ = nullptr;
+  bool wantOverLayer_ = false;
+  // Worker 0 takes the memory of the picture read back and of the layer with the fill over it
+  // beside the frames, before any worker starts (prepared_): not in the frame of the tap.
+  std::atomic<int> prepared_{0};
+  void PrepareOutputs();
+  // The other view (SetView): painted once every drawing-form row is written (formWritten_).
+  cairo_surface_t* view_ = nullptr;
+  engine::Affine2 formToView_;
+  std::array<engine::IRect, kWorkers> viewChanged_{};
+  std::atomic<int> formWritten_{0};
+  void PaintViewRows(int k);
   std::array<engine::IRect, kWorkers> overChanged_{};
-  // Worker k's quarter of rows of overLayer_ from its drawing-form rows `form` (premultiplied)
-  // and the rows read back.
-  void MakeOverRows(int k, const uint8_t* form, int formStride, int surfaceRow0, int rows);
 
   std::vector<engine::Color32> color32s;
   uint32_t old_ = 0, new_ = 0;
@@ -196,6 +217,26 @@ class FloodFill {
   size_t bitmapWords_ = 0;
   std::unique_ptr<uint64_t[]> oldBits_, claims_;
 };
+
+// Rows y0 … y1 - 1 (bottom-up) of a finished picture `pixels` (straight, width × height) in the
+// drawing form, premultiplied into the surface `drawing` (top row first), and, with `over` (a
+// surface of the same size), the layer `under` (premultiplied, `underStride` bytes a row; may be
+// the drawing surface's own memory, then read before it is written) with the drawing form over
+// it, the same bytes as cairo's "over" paint. Returns where the layer with the form over it
+// differs from `under` in those rows (device pixels, top row first; empty without `over`).
+engine::IRect WriteDrawingRows(const engine::Color32* pixels, int width, int height, int y0, int y1,
+                               cairo_surface_t* drawing, const uint8_t* under, int underStride,
+                               cairo_surface_t* over);
+
+// Rows y0 … y1 - 1 (top row first) of `view`, a premultiplied picture of a view of the layer,
+// with `form` (the finished picture in the drawing form, `formWidth` × `formHeight`) painted over
+// them for the transform `formToView` from its pixels to the view's, as the renderer paints the
+// fill's element there (SpriteRenderer::PaintPicture, point filtering), through cairo objects of
+// its own over the view's memory. Returns where those rows changed. The renderer paints the
+// element over the whole view, and cairo samples a scaled picture from where a paint starts: only
+// the whole view (0 … its height) gives the renderer's pixels at every scale.
+engine::IRect PaintOverView(cairo_surface_t* view, cairo_surface_t* form, int formWidth,
+                            int formHeight, const engine::Affine2& formToView, int y0, int y1);
 
 // Straight-alpha "over": `top` drawn over `bottom`.
 engine::Color32 Over(engine::Color32 top, engine::Color32 bottom);

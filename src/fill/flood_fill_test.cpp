@@ -11,6 +11,7 @@
 
 #include "engine/render/pixels.h"
 #include "engine/testing/pixel_grid.h"
+#include "fill/gap_close.h"
 #include "fill/read_back.h"
 
 namespace pomelu::fill {
@@ -317,7 +318,8 @@ TEST(FloodFill, StartedFromTheDrawnLayerGivesTheSamePictureAndItsDrawingForm) {
 }
 
 // The layer with the fill over it, as the workers make it, against cairo painting the fill's
-// drawing form over the picture read back; and the rectangle where the two pictures differ.
+// drawing form over the picture read back; and the rectangle where the two pictures differ. The
+// fill that closes gaps, handed the layer the same way, makes both as the exact kernel does.
 TEST(FloodFill, MakesTheLayerWithTheFillOverItAsPaintingItOverTheLayerDoes) {
   const int w = 130, h = 90;
   struct Case {
@@ -325,10 +327,14 @@ TEST(FloodFill, MakesTheLayerWithTheFillOverItAsPaintingItOverTheLayerDoes) {
     bool opaquePaper;  // no pixel partly transparent: only the area itself changes
     bool sameColour;   // the fill colour is the tapped one: nothing changes
     bool adopted;      // the layer's own picture is handed over, else copied
+    int gap = 0;       // closing gaps up to this many pixels (GapCloseFill), else exact
   } cases[] = {{"antialiased strokes on a clear layer", false, false, true},
                {"the same, copied", false, false, false},
                {"opaque paper: only the area changes", true, false, true},
-               {"a tap on the fill colour", true, true, true}};
+               {"a tap on the fill colour", true, true, true},
+               {"closing gaps, antialiased strokes", false, false, true, 4},
+               {"closing gaps, opaque paper", true, false, true, 4},
+               {"closing gaps, a tap on the fill colour", true, true, true, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     cairo_surface_t* layer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -361,19 +367,45 @@ TEST(FloodFill, MakesTheLayerWithTheFillOverItAsPaintingItOverTheLayerDoes) {
       ArgbRectToStraightBottomUp(before.data(), stride, h, gx, gy, 1, 1, &colour);
     }
 
-    FloodFill f;
-    f.makeDrawingForm = true;
-    f.makeOverLayer = true;
-    if (c.adopted) {
-      ASSERT_TRUE(f.StartFromSurface(cairo_surface_reference(layer), w, h, gx, gy, colour));
-    } else {
-      ASSERT_TRUE(f.StartFromArgb(before.data(), stride, w, h, gx, gy, colour));
-    }
-    f.Join();
-    ASSERT_TRUE(f.Done());
     engine::IRect changed{1, 2, 3, 4};
-    cairo_surface_t* over = f.TakeOverLayer(&changed);
-    cairo_surface_t* form = f.TakeDrawingForm();
+    cairo_surface_t *over = nullptr, *form = nullptr;
+    if (c.gap > 0) {
+      GapCloseFill f;
+      ASSERT_TRUE(
+          f.StartFromSurface(cairo_surface_reference(layer), w, h, gx, gy, colour, c.gap, true));
+      f.Join();
+      ASSERT_TRUE(f.Done());
+      over = f.TakeOverLayer(&changed);
+      form = f.TakeDrawingForm();
+      ASSERT_NE(form, nullptr);
+      // The drawing form is the fill of the picture read back, premultiplied.
+      std::vector<Color32> straight(size_t(w) * h);
+      ArgbRectToStraightBottomUp(before.data(), stride, h, 0, 0, w, h, straight.data());
+      FilterColorPass(straight.data(), straight.size());
+      FillClosingGaps(straight, w, h, gx, gy, colour, c.gap);
+      std::vector<uint8_t> premultiplied(size_t(w) * h * 4);
+      engine::StraightBottomUpToArgb(straight.data(), w, h, premultiplied.data(), w * 4);
+      cairo_surface_flush(form);
+      for (int row = 0; row < h; ++row)
+        ASSERT_EQ(std::memcmp(cairo_image_surface_get_data(form) +
+                                  size_t(row) * cairo_image_surface_get_stride(form),
+                              &premultiplied[size_t(row) * w * 4], size_t(w) * 4),
+                  0)
+            << "drawing form, row " << row;
+    } else {
+      FloodFill f;
+      f.makeDrawingForm = true;
+      f.makeOverLayer = true;
+      if (c.adopted) {
+        ASSERT_TRUE(f.StartFromSurface(cairo_surface_reference(layer), w, h, gx, gy, colour));
+      } else {
+        ASSERT_TRUE(f.StartFromArgb(before.data(), stride, w, h, gx, gy, colour));
+      }
+      f.Join();
+      ASSERT_TRUE(f.Done());
+      over = f.TakeOverLayer(&changed);
+      form = f.TakeDrawingForm();
+    }
     ASSERT_NE(over, nullptr);
     ASSERT_NE(form, nullptr);
 

@@ -4,14 +4,19 @@
 #include "fill/gap_close.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "engine/platform/threads.h"
+#include "engine/render/pixels.h"
+#include "engine/render/texture.h"
 #include "fill/bit_rows.h"
 #include "fill/flood_fill.h"
+#include "fill/read_back.h"
 
 namespace pomelu::fill {
 
@@ -229,25 +234,98 @@ void FillClosingGaps(std::vector<Color32>& pixels, int width, int height, int gx
   }
 }
 
+GapCloseFill::~GapCloseFill() {
+  Join();
+  if (drawing_) cairo_surface_destroy(drawing_);
+  if (overLayer_) cairo_surface_destroy(overLayer_);
+  if (view_) cairo_surface_destroy(view_);
+}
+
+void GapCloseFill::SetView(cairo_surface_t* picture, const engine::Affine2& formToView) {
+  // The worker may be painting into the one it has.
+  if (busy_) {
+    if (picture) cairo_surface_destroy(picture);
+    return;
+  }
+  if (view_) cairo_surface_destroy(view_);
+  view_ = picture;
+  formToView_ = formToView;
+}
+
+cairo_surface_t* GapCloseFill::TakeViewOver(engine::IRect* changed) {
+  Join();
+  if (changed) *changed = view_ ? viewChanged_ : engine::IRect{};
+  if (view_) cairo_surface_mark_dirty(view_);
+  return std::exchange(view_, nullptr);
+}
+
 bool GapCloseFill::Start(std::vector<Color32> pixels, int width, int height, int gx, int gy,
                          Color32 newValue, int gap) {
   if (busy_ || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height))
     return false;
   Join();
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   pixels_ = std::move(pixels);
+  return Launch([this, width, height, gx, gy, newValue, gap] {
+    FillClosingGaps(pixels_, width, height, gx, gy, newValue, gap);
+  });
+}
+
+bool GapCloseFill::StartFromSurface(cairo_surface_t* picture, int width, int height, int gx, int gy,
+                                    Color32 newValue, int gap, bool overLayer) {
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> ref(picture, cairo_surface_destroy);
+  if (busy_ || width <= 0 || height <= 0 || !picture ||
+      cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32 ||
+      cairo_image_surface_get_width(picture) != width ||
+      cairo_image_surface_get_height(picture) != height)
+    return false;
+  Join();
+  cairo_surface_flush(picture);
+  if (drawing_) cairo_surface_destroy(drawing_);
+  if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  overChanged_ = {};
+  viewChanged_ = {};
+  if (view_ && !overLayer) cairo_surface_destroy(std::exchange(view_, nullptr));
+  drawing_ = ref.release();
+  uint8_t* argb = cairo_image_surface_get_data(drawing_);
+  const int stride = cairo_image_surface_get_stride(drawing_);
+  return Launch([this, argb, stride, width, height, gx, gy, newValue, gap, overLayer] {
+    pixels_.resize(size_t(width) * size_t(height));
+    engine::ArgbRectToStraightBottomUp(argb, stride, height, 0, 0, width, height, pixels_.data());
+    FilterColorPass(pixels_.data(), pixels_.size());
+    FillClosingGaps(pixels_, width, height, gx, gy, newValue, gap);
+    if (overLayer) overLayer_ = engine::NewMappedSurface(width, height);
+    // Bands of rows on helpers: each reads back only the rows it then writes.
+    constexpr int kBands = 4;
+    std::array<engine::IRect, kBands> changed{};
+    engine::RunThreads(kBands, [&](int k) {
+      changed[size_t(k)] =
+          WriteDrawingRows(pixels_.data(), width, height, height * k / kBands,
+                           height * (k + 1) / kBands, drawing_, argb, stride, overLayer_);
+    });
+    for (const engine::IRect& r : changed) overChanged_ = overChanged_.Union(r);
+    if (!view_) return;
+    // Once the whole form is written, in one piece (see PaintOverView).
+    viewChanged_ = PaintOverView(view_, drawing_, width, height, formToView_, 0,
+                                 cairo_image_surface_get_height(view_));
+  });
+}
+
+bool GapCloseFill::Launch(std::function<void()> work) {
   done_.Clear();
   busy_ = true;
-  auto work = [this, width, height, gx, gy, newValue, gap] {
-    FillClosingGaps(pixels_, width, height, gx, gy, newValue, gap);
+  auto run = [this, work = std::move(work)] {
+    work();
     done_.Set();
   };
   try {
-    worker_ = std::thread([work, task = engine::BackgroundTask("paint bucket gap fill")]() mutable {
-      work();
+    worker_ = std::thread([run, task = engine::BackgroundTask("paint bucket gap fill")]() mutable {
+      run();
       task.Finish();
     });
   } catch (const std::system_error&) {
-    work();  // no thread to be had: the fill runs here
+    run();  // no thread to be had: the fill runs here
   }
   return true;
 }
@@ -260,7 +338,28 @@ std::vector<Color32> GapCloseFill::TakePicture() {
   Join();
   busy_ = false;
   done_.Clear();
+  if (drawing_) cairo_surface_destroy(std::exchange(drawing_, nullptr));
+  if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
   return std::move(pixels_);
+}
+
+cairo_surface_t* GapCloseFill::TakeOverLayer(engine::IRect* changed) {
+  Join();
+  if (changed) *changed = overLayer_ ? overChanged_ : engine::IRect{};
+  if (overLayer_) cairo_surface_mark_dirty(overLayer_);
+  return std::exchange(overLayer_, nullptr);
+}
+
+cairo_surface_t* GapCloseFill::TakeDrawingForm() {
+  Join();
+  busy_ = false;
+  done_.Clear();
+  if (overLayer_) cairo_surface_destroy(std::exchange(overLayer_, nullptr));
+  if (view_) cairo_surface_destroy(std::exchange(view_, nullptr));
+  if (drawing_) cairo_surface_mark_dirty(drawing_);
+  // The straight picture stays, as memory for the next fill.
+  return std::exchange(drawing_, nullptr);
 }
 
 }  // namespace pomelu::fill

@@ -4,9 +4,11 @@
 // picture becomes one element of the page ("paintBucketPaint") and one history step, like a
 // stroke. When nothing else on the page changed while the workers ran, the layer with the fill
 // over it, which they make too, becomes the layer's kept picture, so that the frame that shows
-// the fill redraws only where the layer changed. PaintBucket is the canvas tool of the
-// `paintBucket` state: the canvas controller hands it the press of a finger on the canvas. Main
-// thread only; the kernel's workers touch only the kernel's picture.
+// the fill redraws only where the layer changed; with the canvas zoomed in, the workers also
+// paint the fill over a copy of what the canvas shows, which becomes the zoomed view's picture.
+// PaintBucket is the canvas tool of the `paintBucket` state: the canvas controller hands it the
+// press of a finger on the canvas. Main thread only; the kernel's workers touch only the kernel's
+// picture.
 #pragma once
 
 #include <memory>
@@ -56,6 +58,15 @@ class PaintBucket : public CanvasTool {
   // The fixed camera the layer was read from, and the page's change count at the tap.
   engine::Camera* camera_ = nullptr;
   uint64_t tapChanges_ = 0;
+  // The canvas's view of the layer when it is another than the fixed camera's (zoomed in or
+  // moved): its camera, and the transform from the fill's picture to its pixels at the tap.
+  engine::Camera* viewCamera_ = nullptr;
+  engine::Affine2 formToView_;
+  // A copy of what the canvas's view shows of the layer, for the workers to paint the fill over;
+  // null when the view is the fixed camera's or cannot be taken now.
+  cairo_surface_t* CopyOfView(engine::Camera& fixed);
+  void PrepareForZoomedTap();
+  engine::Affine2 preparedFor_;  // the view the pool last made a block ready for
 };
 
 }  // namespace pomelu::fill

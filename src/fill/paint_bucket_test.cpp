@@ -326,6 +326,7 @@ engine::RenderSystem::Stats TapShown(Editor& ed, engine::Vec2 at) {
   ed.driver->Down(0, at);
   ed.driver->Frame();
   Inside(ed).bucket.kernel.Join();
+  Inside(ed).bucket.gapKernel.Join();
   ed.driver->Up(0);
   ed.driver->Frame();
   EXPECT_FALSE(Inside(ed).bucket.Busy());
@@ -381,6 +382,47 @@ TEST(PaintBucket, TheLayerWithTheFillOverItShowsWhatDrawingEverythingAnewShows) 
   ExpectSameAsDrawnAnew(ed, "a fill after the turn");
   p.OnBtnUndoClick();
   ExpectSameAsDrawnAnew(ed, "its undo after the turn");
+
+  // A fill that closes gaps has a shape of its own; its layer with the fill over it is taken
+  // all the same.
+  p.SetFillGapClose(4);
+  Inside(ed).pen.paintBucket_color = {0.9f, 0.5f, 0.1f, 1};
+  EXPECT_EQ(TapShown(ed, {60, 110}).picturesAdopted, 1);
+  EXPECT_EQ(ed.LayerPixel(0, 60, 110), (Color32{229, 127, 25, 255}));
+  ExpectSameAsDrawnAnew(ed, "a fill closing gaps");
+  p.OnBtnUndoClick();
+  ExpectSameAsDrawnAnew(ed, "its undo");
+  p.SetFillGapClose(0);
+
+  // Zoomed in and moved: the canvas's view of the layer takes the workers' picture of it with the
+  // fill painted over, beside the fixed view's.
+  // A scale that cairo's fixed point does not hold exactly: where a paint of the picture starts
+  // decides how it is sampled.
+  Inside(p).view.distance = 23.7f;
+  Inside(p).view.cameraPosition = {0.037f, 0.113f};
+  ed.driver->Frame(40);
+  ExpectSameAsDrawnAnew(ed, "zoomed in");
+  Inside(ed).pen.paintBucket_color = {0.2f, 0.3f, 0.9f, 1};
+  shown = TapShown(ed, {60, 110});
+  EXPECT_EQ(shown.picturesAdopted, 2);
+  EXPECT_EQ(shown.renderersDrawn, 0);
+  ExpectSameAsDrawnAnew(ed, "a fill zoomed");
+  p.OnBtnUndoClick();
+  ExpectSameAsDrawnAnew(ed, "its undo zoomed");
+  p.OnBtnRedoClick();
+  ExpectSameAsDrawnAnew(ed, "its redo zoomed");
+  EXPECT_EQ(TapShown(ed, {30, 60}).picturesAdopted, 2);
+  ExpectSameAsDrawnAnew(ed, "a fill over it zoomed");
+  p.SetFillGapClose(4);
+  EXPECT_EQ(TapShown(ed, {90, 200}).picturesAdopted, 2);
+  ExpectSameAsDrawnAnew(ed, "a fill closing gaps zoomed");
+  p.SetFillGapClose(0);
+  p.OnBtnEraseClick();  // the pen
+  ed.driver->Drag(0, {30, 100}, {90, 120}, 6);
+  ExpectSameAsDrawnAnew(ed, "a stroke after them zoomed");
+  p.ResetScaleAndMove();
+  ed.driver->Frame(40);
+  ExpectSameAsDrawnAnew(ed, "back at the start-up view");
 }
 
 }  // namespace

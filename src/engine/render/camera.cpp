@@ -70,6 +70,11 @@ void Camera::Render() {
   }
 }
 
+bool Camera::ShowsItsView() const {
+  return target_ && viewKnown && !viewPending && !target_->displayTransformed && dirty.empty() &&
+         gameObject().position() == renderedPosition && fov_ == renderedFov;
+}
+
 void Camera::RenderWhole() {
   dirty.AddAll();
   Render();

@@ -69,6 +69,11 @@ class Camera : public Component {
   // own. A page turn then neither copies a screen of pixels nor takes memory for it.
   bool showsKeptPictures = false;
 
+  // What its target shows was drawn for the view the camera stands at, with every change the
+  // render system has taken in so far: the target's pixels are the camera's view now (a fill
+  // paints over a copy of them).
+  bool ShowsItsView() const;
+
  protected:
   void OnAttached() override;
   void OnDetaching() override;

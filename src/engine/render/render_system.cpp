@@ -284,13 +284,12 @@ void RenderSystem::ProcessChanges() {
     }
     if (r->fullChange || r->drawn.z != z || vis != r->drawn.visible || !(r->drawn.key == key)) {
       if (r->drawn.visible) AddBoxToCameras(r->drawn.box, r->drawn.z);
-      // A member that arrives with a picture of its view drawn elsewhere marks its areas once
-      // that picture is taken (TakeAdoptions).
-      Adoption* adoption = vis && !r->drawn.visible ? AdoptionFor(*r) : nullptr;
-      if (adoption)
-        adoption->taken = true;
-      else if (vis)
-        AddBoxToCameras(now, z);
+      // A member that arrives with pictures of its views drawn elsewhere (the fixed view and a
+      // zoomed one) marks its areas once those pictures are taken (TakeAdoptions).
+      bool adopted = false;
+      if (vis && !r->drawn.visible)
+        while (Adoption* adoption = AdoptionFor(*r)) adoption->taken = adopted = true;
+      if (vis && !adopted) AddBoxToCameras(now, z);
       // Only a group moved as a whole (or hidden and shown again as one) leaves its pictures as
       // they are.
       if (!keepPictures && (r->lookChange || vis != r->drawn.visible || !(r->drawn.key == key) ||
@@ -372,6 +371,12 @@ void RenderSystem::TakeAdoptions() {
   auto waiting = std::move(adoptions_);
   adoptions_.clear();
   SortIfNeeded();
+  struct Taken {
+    Renderer* member;
+    GroupView* view;
+    IRect changed;
+  };
+  std::vector<Taken> taken;
   for (auto& a : waiting) {
     if (!a->taken) continue;
     Renderer& r = *a->member;
@@ -409,19 +414,25 @@ void RenderSystem::TakeAdoptions() {
     // next frame does not count them as new and draw the view anew.
     if (auto* sprite = dynamic_cast<SpriteRenderer*>(&r); sprite && sprite->sprite().texture)
       sprite->drawnTextureVersion = sprite->sprite().texture->version();
-    // Cameras that show this very view redraw the area that changed; any other view of the
-    // group draws the new member as usual.
-    for (Camera* cam : cams) {
-      if (!cam->targetTexture()) continue;
-      if (ExistingView(*cam, r) == v) {
-        IRect rect = a->changed.Intersect({0, 0, cam->pixelWidth(), cam->pixelHeight()});
-        if (cam->cacheFinishedElements) rect = WholeRows(rect, cam->pixelWidth());
-        if (!rect.empty()) cam->dirty.Add(rect);
-      } else {
-        IRect rect = DeviceRect(*cam, r.drawn.box, r.drawn.z);
-        if (cam->cacheFinishedElements) rect = WholeRows(rect, cam->pixelWidth());
-        if (!rect.empty()) cam->dirty.Add(rect);
-      }
+    taken.push_back({&r, v, a->changed});
+  }
+  // Cameras that show a view taken redraw the area that changed there; any other view of the
+  // group draws the new member as usual. Once per member, whatever the number of its views.
+  for (Camera* cam : scene_.cameras()) {
+    if (!cam->targetTexture()) continue;
+    for (size_t i = 0; i < taken.size(); ++i) {
+      Renderer& r = *taken[i].member;
+      if (std::any_of(taken.begin(), taken.begin() + ptrdiff_t(i),
+                      [&](const Taken& t) { return t.member == &r; }))
+        continue;
+      const GroupView* seen = ExistingView(*cam, r);
+      auto mine = std::find_if(taken.begin(), taken.end(),
+                               [&](const Taken& t) { return t.member == &r && t.view == seen; });
+      IRect rect = mine != taken.end()
+                       ? mine->changed.Intersect({0, 0, cam->pixelWidth(), cam->pixelHeight()})
+                       : DeviceRect(*cam, r.drawn.box, r.drawn.z);
+      if (cam->cacheFinishedElements) rect = WholeRows(rect, cam->pixelWidth());
+      if (!rect.empty()) cam->dirty.Add(rect);
     }
   }
 }

@@ -71,7 +71,8 @@ class RenderSystem {
   // view over the group. Taken only when `cam` sees nothing but that group and its picture for
   // the view is complete; else dropped, and the member is drawn as any other. The caller
   // answers for nothing of the group but `member` having changed since the picture it started
-  // from was drawn. Takes the caller's reference.
+  // from was drawn. A member may come with pictures of several views (the fixed camera's and a
+  // zoomed canvas's); each is taken or dropped on its own. Takes the caller's reference.
   void AdoptPicture(Camera& cam, Renderer& member, cairo_surface_t* picture, const IRect& changed);
 
   // At most this many views of one group keep a picture (the camera drawn on, and one more, such

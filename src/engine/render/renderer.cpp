@@ -422,15 +422,32 @@ Box SpriteRenderer::LocalBounds() const {
   return b;
 }
 
-namespace {
-// Sprite pixel space (cairo rows, top first) to local units: x right, y up, pivot at origin.
 Affine2 SpritePixelsToLocal(const Sprite& s) {
   const IRect& r = s.rect;
   const float ppu = s.pixelsPerUnit;
   return Affine2::Translate(-s.pivot.x * r.w / ppu, (1 - s.pivot.y) * r.h / ppu) *
          Affine2::Scale(1 / ppu, -1 / ppu);
 }
-}  // namespace
+
+void SpriteRenderer::PaintPicture(cairo_t* cr, cairo_surface_t* picture, const IRect& r,
+                                  int textureHeight, FilterMode filter, const Affine2& full,
+                                  bool erases, double alpha) {
+  cairo_save(cr);
+  cairo_matrix_t cm{full.xx, full.yx, full.xy, full.yy, full.x0, full.y0};
+  cairo_set_matrix(cr, &cm);
+  cairo_rectangle(cr, 0, 0, r.w, r.h);
+  cairo_clip(cr);
+  // The sprite's top-left in the texture's cairo rows.
+  const int top = textureHeight - (r.y + r.h);
+  cairo_set_source_surface(cr, picture, -r.x, -top);
+  cairo_pattern_set_filter(cairo_get_source(cr), filter == FilterMode::Point
+                                                     ? CAIRO_FILTER_NEAREST
+                                                     : CAIRO_FILTER_BILINEAR);
+  // "Dest out" keeps (1 - alpha) of what lies beneath, whatever the picture's colours.
+  cairo_set_operator(cr, erases ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER);
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
 
 cairo_surface_t* SpriteRenderer::PlainPicture(const Affine2& m, int width, int height) {
   if (!sprite_.texture || !(color_ == Color{1, 1, 1, 1}) || erases) return nullptr;
@@ -464,6 +481,10 @@ void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
   // would take the flat transform as an error: everything drawn after it in that frame would be
   // lost, and the source set in that state is never freed.
   if (!full.Invertible()) return;
+  if (color_.r == 1 && color_.g == 1 && color_.b == 1) {
+    PaintPicture(cr, surf, r, tex.height(), tex.filterMode, full, erases, color_.a);
+    return;
+  }
   cairo_save(cr);
   cairo_matrix_t cm{full.xx, full.yx, full.xy, full.yy, full.x0, full.y0};
   cairo_set_matrix(cr, &cm);
@@ -477,10 +498,7 @@ void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
                                                      : CAIRO_FILTER_BILINEAR);
   // "Dest out" keeps (1 - alpha) of what lies beneath, whatever the picture's colours.
   const cairo_operator_t op = erases ? CAIRO_OPERATOR_DEST_OUT : CAIRO_OPERATOR_OVER;
-  if (color_.r == 1 && color_.g == 1 && color_.b == 1) {
-    cairo_set_operator(cr, op);
-    cairo_paint_with_alpha(cr, color_.a);
-  } else {
+  {
     // A tinted sprite: multiply the picture by the colour (rare; used by faint overlays).
     cairo_push_group(cr);
     cairo_paint(cr);

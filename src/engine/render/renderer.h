@@ -193,6 +193,10 @@ struct Sprite {
   }
 };
 
+// A sprite's pixel space (cairo rows, top first) to its object's local units: x right, y up,
+// the pivot at the origin.
+Affine2 SpritePixelsToLocal(const Sprite& s);
+
 class SpriteRenderer : public Renderer {
  public:
   const Sprite& sprite() const { return sprite_; }
@@ -210,6 +214,14 @@ class SpriteRenderer : public Renderer {
     return !sprite_.texture || !sprite_.texture->hasPixels() || color_.a <= 0;
   }
   cairo_surface_t* PlainPicture(const Affine2& objectToDevice, int width, int height) override;
+  // What Draw paints for an untinted sprite: `picture` (the texture's drawing form,
+  // `textureHeight` rows) within the sprite's rectangle `rect`, `full` the transform from the
+  // sprite's pixels (SpritePixelsToLocal) to the device, at `alpha`. It touches nothing but its
+  // arguments: a thread with a target of its own may paint a new element into it (a fill's
+  // workers, a view of the layer with the fill over it) as the renderer will.
+  static void PaintPicture(cairo_t* cr, cairo_surface_t* picture, const IRect& rect,
+                           int textureHeight, FilterMode filter, const Affine2& full, bool erases,
+                           double alpha);
 
  private:
   Sprite sprite_;
