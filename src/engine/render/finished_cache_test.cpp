@@ -14,7 +14,6 @@
 #include "engine/render/render_group.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
-#include "engine/render/surface_pool.h"
 
 namespace engine {
 namespace {
@@ -497,34 +496,6 @@ TEST(FinishedElementCache, AGroupTurnedIntoAViewStillBeingDrawnWaitsForTheBudget
   cams[0]->RenderWhole();
   p = targets[0]->FlushedArgb();
   EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(targets[0]->stride()) * kSize));
-}
-
-// A kept picture that nothing is drawn into yet (a group of one member: a page read back, whose
-// one picture stays out of it) takes no block of the picture pool, which is resident: it would
-// stay resident for as long as the view, holding zeros. With more members it takes one. Either
-// way, once strokes join it, the screen is the full draw's.
-TEST(FinishedElementCache, AKeptPictureWithNothingInItTakesNoResidentBlock) {
-  const size_t bytes =
-      size_t(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, kSize)) * size_t(kSize);
-  for (const int members : {1, 2}) {
-    SCOPED_TRACE(::testing::Message() << members << " members");
-    World w(true), plain(false);
-    for (int i = 0; i < members; ++i)
-      Both(w, plain, i, [](World& x, std::mt19937& r) { x.AddStroke(r); });
-    // A cleared block of the picture's size waits in the pool.
-    surface_pool::Give(surface_pool::TakeFresh(bytes), bytes);
-    surface_pool::WaitIdle();
-    const auto before = surface_pool::counts();
-    w.Frame();
-    EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
-    EXPECT_EQ(surface_pool::counts().reused, before.reused + (members == 1 ? 0 : 1));
-    for (int i = 0; i < int(RenderSystem::kMostChanging) + 4; ++i) {
-      Both(w, plain, 100 + i, [](World& x, std::mt19937& r) { x.AddStroke(r); });
-      w.Frame();
-    }
-    plain.Frame();
-    EXPECT_TRUE(w.Bytes() == plain.Bytes());
-  }
 }
 
 }  // namespace

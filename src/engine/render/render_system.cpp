@@ -613,6 +613,8 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
   // A hidden group's members are out of sight: drawing now would leave them out of a picture
   // that is kept for when they come back.
   if (SceneObject* root = scene_.Get(group); root && !root->activeInHierarchy()) return;
+  if (!v.picture) v.picture = NewMappedSurface(v.width, v.height);
+  if (v.complete() && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};
   const Box view = BoxOf(all);
   // A member of the group drawn in the picture, inside the view.
@@ -620,18 +622,6 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
     Affine2 w2d;
     return r->drawn.group == group && r->drawn.z == v.z && Sees(cam, *r, view, 0, w2d);
   };
-  if (!v.picture) {
-    // With at most one member in view (a page read back: its layer's picture) the picture stays
-    // blank, that member being left out of it, until more are drawn: it takes memory that
-    // becomes resident only where something is drawn into it. A block of the pool, resident
-    // already, would stay so for as long as the view, holding nothing but zeros.
-    int members = 0;
-    for (size_t i = 0; i < sorted_.size() && members < 2; ++i) members += inView(sorted_[i]);
-    const bool staysBlank = !v.started && members <= 1;
-    v.picture =
-        staysBlank ? NewFreshMappedSurface(v.width, v.height) : NewMappedSurface(v.width, v.height);
-  }
-  if (v.complete() && v.dirty.empty() && !v.changed) return;
   cairo_t* cr = cairo_create(v.picture);
   bool painted = false;
   if (!v.started) {
