@@ -14,6 +14,7 @@
 #include "engine/render/render_group.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/surface_pool.h"
 
 namespace engine {
 namespace {
@@ -496,6 +497,27 @@ TEST(FinishedElementCache, AGroupTurnedIntoAViewStillBeingDrawnWaitsForTheBudget
   cams[0]->RenderWhole();
   p = targets[0]->FlushedArgb();
   EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(targets[0]->stride()) * kSize));
+}
+
+// A kept picture that holds nothing (a group of one member, which stays out of it: a page read
+// back) lets its memory go after the quiet frames; strokes drawn after the next touch show as
+// in a full draw.
+TEST(FinishedElementCache, AKeptPictureThatRestedShowsTheStrokesDrawnAfter) {
+  World w(true), plain(false);
+  Both(w, plain, 1, [](World& x, std::mt19937& r) { x.AddStroke(r); });
+  const size_t releases = surface_pool::QuietReleases();
+  for (size_t i = 0; i < surface_pool::kQuietFramesBeforeRelease + 2; ++i) w.Frame();
+  EXPECT_GT(surface_pool::QuietReleases(), releases);
+  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
+  w.engine.input().FeedTouchDown(0, {10, 10});
+  w.Frame();
+  w.engine.input().FeedTouchUp(0);
+  for (int i = 0; i < int(RenderSystem::kMostChanging) + 4; ++i) {
+    Both(w, plain, 100 + i, [](World& x, std::mt19937& r) { x.AddStroke(r); });
+    w.Frame();
+  }
+  plain.Frame();
+  EXPECT_TRUE(w.Bytes() == plain.Bytes());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "engine/render/render_group.h"
+#include "engine/render/surface_pool.h"
+#include "engine/render/texture.h"
 #include "engine/scene/behaviour.h"
 
 namespace engine {
@@ -311,6 +313,19 @@ void RenderSystem::ProcessChanges() {
   RefineStandIns();
   for (Camera* cam : scene_.cameras())
     if (cam->keepsGroupViews && cam->targetTexture() && !cam->dirty.empty()) KeepViews(*cam);
+  if (const size_t releases = surface_pool::QuietReleases(); releases != quietReleasesSeen_) {
+    quietReleasesSeen_ = releases;
+    RestBlankPictures();
+  }
+}
+
+void RenderSystem::RestBlankPictures() {
+  for (auto& [serial, g] : groups_)
+    for (auto& v : g.views) {
+      const Color& bg = v->background;
+      if (v->picture && v->blank && bg.r == 0 && bg.g == 0 && bg.b == 0 && bg.a == 0)
+        RestBlankSurface(v->picture);
+    }
 }
 
 RenderSystem::Adoption::~Adoption() {

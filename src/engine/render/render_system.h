@@ -210,6 +210,11 @@ class RenderSystem {
   void TakeAdoptions();
   uint64_t frame_ = 0;
   uint64_t stepped_ = 0;  // frames begun (ResetStats)
+  // The picture memory's quiet releases seen (surface_pool::QuietReleases): at each, the kept
+  // pictures that hold nothing (a page read back, whose one picture stays out of its group's)
+  // let their memory go until the next touch, instead of holding a screen's worth of zeros.
+  size_t quietReleasesSeen_ = 0;
+  void RestBlankPictures();
   // What is left this frame of kWorkPerFrame for views drawn anew.
   int work_left_ = kWorkPerFrame;
   Stats stats_;
