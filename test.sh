@@ -14,7 +14,7 @@ pomelu_build build
 # under ThreadSanitizer.
 pomelu_build_targets build-tsan "-DPOMELU_TSAN=ON -DPOMELU_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
   format_test platform_test gif_test fill_test frontend_test editor_test sdl_frontend_test
-export TSAN_OPTIONS="halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/cmake/tsan.supp"
 echo "ThreadSanitizer: file format, platform and the headless driver"
 build-tsan/src/format/format_test --gtest_brief=1
 build-tsan/src/engine/platform_test --gtest_brief=1

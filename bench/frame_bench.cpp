@@ -134,7 +134,7 @@ void BM_PinchGesture(benchmark::State& state) {
         if (c->targetTexture()->displayTransformed) return true;
       return false;
     };
-    for (int f = 0; f < engine::Camera::kViewRestFrames || (shownMoved() && f < 400); ++f)
+    for (int f = 0; f < engine::Camera::kViewRestFrames || (shownMoved() && f < 1000); ++f)
       rest.Frame(d);
     spread = !spread;
   }

@@ -101,14 +101,48 @@ Fixture& F(int strokes) {
   return *f;
 }
 
-void Stats(benchmark::internal::Benchmark* b) {
-  b->Repetitions(kRepetitions)
+// A case timed by hand once per repetition, at 150 strokes a page and (`dense`) 600, reported as
+// min / median / max over the repetitions.
+void Timed(benchmark::internal::Benchmark* b, bool dense) {
+  b->Arg(150);
+  if (dense) b->Arg(600);
+  b->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(kRepetitions)
       ->ReportAggregatesOnly(true)
       ->ComputeStatistics(
           "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
       ->ComputeStatistics("max", [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end());
       });
+}
+
+void PerPage(benchmark::internal::Benchmark* b) {
+  Timed(b, true);
+}
+
+// Our encoder over the fixture's frames into `out`, on the calling thread alone or with its
+// lanes; the seconds spent in the encoder (the copy of each frame into the GifFrame is not timed:
+// the export hands its pictures over without one).
+double EncodeOurs(const Fixture& f, const fs::path& out, bool oneThread) {
+  gif::GifEncoder enc;
+  enc.SetDelay(100);
+  enc.SetOneThread(oneThread);
+  enc.Start(out.string());
+  gif::GifFrame frame;
+  frame.width = kW;
+  frame.height = kH;
+  double s = 0;
+  for (const auto& px : f.frames) {
+    frame.pixels = px;
+    auto t0 = std::chrono::steady_clock::now();
+    enc.AddFrameTaking(frame);
+    s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  enc.Finish();
+  return s + std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_DecodeFourWorkers(benchmark::State& state) {
@@ -143,17 +177,7 @@ const fs::path& ExportedGif() {
   static const fs::path path = [] {
     Fixture& f = F(150);
     const fs::path out = f.dir.path() / "exported.gif";
-    gif::GifEncoder enc;
-    enc.SetDelay(100);
-    enc.Start(out.string());
-    gif::GifFrame frame;
-    frame.width = kW;
-    frame.height = kH;
-    for (const auto& px : f.frames) {
-      frame.pixels = px;
-      enc.AddFrame(&frame);
-    }
-    enc.Finish();
+    EncodeOurs(f, out, false);
     return out;
   }();
   return path;
@@ -239,48 +263,20 @@ void BM_GifExport(benchmark::State& state) {
   }
   Report(state, out, f, kStoredPages, seconds);
 }
-BENCHMARK(BM_GifExport)
-    ->Arg(150)
-    ->Arg(600)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Apply(Stats);
+BENCHMARK(BM_GifExport)->Apply(PerPage);
 
 void BM_Encode_Ours(benchmark::State& state) {
   Fixture& f = F(int(state.range(0)));
   const fs::path out = f.dir.path() / "ours.gif";
   double seconds = 0;
-  gif::GifFrame frame;
-  frame.width = kW;
-  frame.height = kH;
   for (auto _ : state) {
-    gif::GifEncoder enc;
-    enc.SetDelay(100);
-    enc.SetOneThread(true);
-    enc.Start(out.string());
-    double s = 0;
-    for (const auto& px : f.frames) {
-      frame.pixels = px;  // not timed: the export hands its pictures over without a copy
-      auto t0 = std::chrono::steady_clock::now();
-      enc.AddFrame(&frame);
-      s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    auto t0 = std::chrono::steady_clock::now();
-    enc.Finish();
-    s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = EncodeOurs(f, out, true);
     seconds += s;
     state.SetIterationTime(s);
   }
   Report(state, out, f, kFrames, seconds);
 }
-BENCHMARK(BM_Encode_Ours)
-    ->Arg(150)
-    ->Arg(600)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Apply(Stats);
+BENCHMARK(BM_Encode_Ours)->Apply(PerPage);
 
 bool Has(const std::string& probe) {
   return std::system((probe + " >/dev/null 2>&1").c_str()) == 0;
@@ -311,71 +307,57 @@ void RunPeer(benchmark::State& state, const std::string& probe, const std::strin
   Report(state, out, f, kFrames, seconds);
 }
 
-// Debian's own interpreter, where python3-pil installs.
-const char* kPython = "/usr/bin/python3";
+// The peers, one thread each, all reading the PNG frames f000.png … of the fixture's folder.
+struct Peer {
+  const char* name;
+  std::string probe, missing, command, out;
+  bool denseToo;  // also at 600 strokes
+};
 
-void BM_Encode_Pillow(benchmark::State& state) {
-  RunPeer(state, std::string(kPython) + " -c 'import PIL'",
-          "Pillow is not installed (apt-get install python3-pil); skipped",
-          std::string(kPython) +
-              " -c \"import glob; from PIL import Image; "
-              "ims = [Image.open(p).convert('RGB') for p in sorted(glob.glob('f*.png'))]; "
-              "ims[0].save('pil.gif', save_all=True, append_images=ims[1:], duration=100, "
-              "loop=0)\"",
-          "pil.gif");
+std::vector<Peer> Peers() {
+  // Debian's own interpreter, where python3-pil installs, and ImageMagick's own program, not a
+  // stand-in of the same name (it answers -version with its name).
+  const std::string python = "/usr/bin/python3", convert = "/usr/bin/convert";
+  const std::string ffmpeg =
+      "ffmpeg -y -threads 1 -filter_threads 1 -framerate 10 -i f%03d.png -vf ";
+  const std::string noFfmpeg = "ffmpeg is not installed (apt-get install ffmpeg); skipped";
+  return {
+      {"BM_Encode_Pillow", python + " -c 'import PIL'",
+       "Pillow is not installed (apt-get install python3-pil); skipped",
+       python + " -c \"import glob; from PIL import Image; "
+                "ims = [Image.open(p).convert('RGB') for p in sorted(glob.glob('f*.png'))]; "
+                "ims[0].save('pil.gif', save_all=True, append_images=ims[1:], duration=100, "
+                "loop=0)\"",
+       "pil.gif", true},
+      {"BM_Encode_FfmpegFramePalettes", "ffmpeg -version", noFfmpeg,
+       ffmpeg + "'split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1' -loop 0 "
+                "ffs.gif",
+       "ffs.gif", true},
+      {"BM_Encode_FfmpegOnePalette", "ffmpeg -version", noFfmpeg,
+       ffmpeg + "'split[a][b];[a]palettegen[p];[b][p]paletteuse' -loop 0 ff.gif", "ff.gif", true},
+      {"BM_Encode_ImageMagick", convert + " -version | grep -q ImageMagick",
+       "ImageMagick convert is not installed (apt-get install imagemagick); skipped",
+       convert + " -limit thread 1 -delay 10 -loop 0 f*.png im.gif", "im.gif", false},
+  };
 }
-BENCHMARK(BM_Encode_Pillow)
-    ->Arg(150)
-    ->Arg(600)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Apply(Stats);
 
-void BM_Encode_FfmpegFramePalettes(benchmark::State& state) {
-  RunPeer(state, "ffmpeg -version", "ffmpeg is not installed (apt-get install ffmpeg); skipped",
-          "ffmpeg -y -threads 1 -filter_threads 1 -framerate 10 -i f%03d.png -vf "
-          "'split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1' -loop 0 "
-          "ffs.gif",
-          "ffs.gif");
+void RegisterPeers() {
+  for (const Peer& peer : Peers()) {
+    auto* b = benchmark::RegisterBenchmark(peer.name, [peer](benchmark::State& state) {
+      RunPeer(state, peer.probe, peer.missing, peer.command, peer.out);
+    });
+    // The slowest peer at the densest pages would take minutes: at full drawings only.
+    Timed(b, peer.denseToo);
+  }
 }
-BENCHMARK(BM_Encode_FfmpegFramePalettes)
-    ->Arg(150)
-    ->Arg(600)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Apply(Stats);
-
-void BM_Encode_FfmpegOnePalette(benchmark::State& state) {
-  RunPeer(state, "ffmpeg -version", "ffmpeg is not installed (apt-get install ffmpeg); skipped",
-          "ffmpeg -y -threads 1 -filter_threads 1 -framerate 10 -i f%03d.png -vf "
-          "'split[a][b];[a]palettegen[p];[b][p]paletteuse' -loop 0 ff.gif",
-          "ff.gif");
-}
-BENCHMARK(BM_Encode_FfmpegOnePalette)
-    ->Arg(150)
-    ->Arg(600)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Apply(Stats);
-
-// ImageMagick's own program, not a stand-in of the same name: it answers -version with its name.
-const char* kConvert = "/usr/bin/convert";
-
-void BM_Encode_ImageMagick(benchmark::State& state) {
-  RunPeer(state, std::string(kConvert) + " -version | grep -q ImageMagick",
-          "ImageMagick convert is not installed (apt-get install imagemagick); skipped",
-          std::string(kConvert) + " -limit thread 1 -delay 10 -loop 0 f*.png im.gif", "im.gif");
-}
-BENCHMARK(BM_Encode_ImageMagick)
-    ->Arg(150)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Apply(Stats);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterPeers();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,12 +5,15 @@
 //                          drawing form (what every turn redoes, each page at its new distance)
 //   BM_OnionBuild          a whole build from the kept pictures: the small picture and the
 //                          screen-sized picture of the paper with it drawn over, as a turn's
-//                          build makes them (a page read from its files adds its read)
+//                          build makes them (a page read from its files adds its read); /1
+//                          with the page behind the current one tinted into the screen-sized
+//                          picture as its layer view paints it (one layer of wavy strokes)
 //
 // Both run on the worker, beside the frames; a turn shows its picture once the build is done.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -60,6 +63,32 @@ std::shared_ptr<const OnionPicture> WavyPage(std::mt19937& rng) {
   return pic;
 }
 
+// A layer of the page behind at full size: kStrokes wavy strokes, premultiplied ARGB32.
+cairo_surface_t* WavyLayer(std::mt19937& rng) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int k = 0; k < kStrokes; ++k) {
+    double x = 100 + u(rng) * (kWidth - 200), y = 100 + u(rng) * (kHeight - 200);
+    double heading = u(rng) * 6.28;
+    cairo_move_to(cr, x, y);
+    for (int i = 0; i < 40; ++i) {
+      heading += (u(rng) - 0.5) * 0.3;
+      x = std::clamp(x + 20 * std::cos(heading + 0.6 * std::sin(i * 0.5)), 0.0, double(kWidth));
+      y = std::clamp(y + 20 * std::sin(heading + 0.6 * std::sin(i * 0.5)), 0.0, double(kHeight));
+      cairo_line_to(cr, x, y);
+    }
+    cairo_set_source_rgba(cr, u(rng), u(rng), u(rng), 1);
+    cairo_set_line_width(cr, 4 + u(rng) * 26);
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  return s;
+}
+
 std::vector<std::shared_ptr<const OnionPicture>> Pages() {
   std::mt19937 rng(23);
   std::vector<std::shared_ptr<const OnionPicture>> pages;
@@ -90,6 +119,8 @@ void BM_OnionBuild(benchmark::State& state) {
   OnionSkin s{true, 3, 3};
   cairo_surface_t* spareSmall = nullptr;
   cairo_surface_t* spareScreen = nullptr;
+  std::mt19937 rng(7);
+  cairo_surface_t* behind = state.range(0) ? WavyLayer(rng) : nullptr;
   for (auto _ : state) {
     OnionBuild b;
     b.width = kWidth;
@@ -107,14 +138,21 @@ void BM_OnionBuild(benchmark::State& state) {
     // As the view hands it the pictures of two builds ago.
     b.spareSmall = std::exchange(spareSmall, nullptr);
     b.spareScreen = std::exchange(spareScreen, nullptr);
+    if (behind) {
+      // The layer view of the page behind: the whole screen, pixel for pixel.
+      b.behind.push_back({cairo_surface_reference(behind), kWidth, kHeight,
+                          engine::Affine2{1, 0, 0, -1, kWidth / 2.0, kHeight / 2.0}, b.rect,
+                          engine::FilterMode::Point, s.ColorOf(-1), s.ColorOf(-1).a});
+    }
     b.Run();
     spareSmall = std::exchange(b.small, nullptr);
     spareScreen = std::exchange(b.screen, nullptr);
   }
   if (spareSmall) cairo_surface_destroy(spareSmall);
   if (spareScreen) cairo_surface_destroy(spareScreen);
+  if (behind) cairo_surface_destroy(behind);
 }
-BENCHMARK(BM_OnionBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OnionBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

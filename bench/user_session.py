@@ -13,7 +13,9 @@ lifting and pressing again in the very next frame; turns back and forward with t
 after each; undo and redo of the long strokes; colours picked through the pen window (a
 swatch, the picker's square and its close) between strokes; a pinch zoom and the frames after it rests; the
 same turns and first strokes zoomed; 1,200 more strokes on the page and a pinch at 1,800 strokes;
-and turns with the onion skin at three pages before and three after. The same script every time
+turns back with a stored page coming in behind, jumps through the page strip to far pages and
+two turns in quick succession each way; and turns with the onion skin at three pages before and
+three after. The same script every time
 (a fixed seed), so runs compare.
 """
 
@@ -24,6 +26,8 @@ import sys
 W, H = 1080, 2160
 # The canvas area clear of the bars (bottom-left origin).
 X0, X1, Y0, Y1 = 60, 1020, 420, 1740
+# The page strip at 1080 wide: a place every 157 pixels, the pictures' middle row at 367.
+STRIP_SLOT, STRIP_Y = 157, 367
 
 
 class Script:
@@ -128,6 +132,26 @@ class Script:
         self.frame(settle)
         self.end(t)
 
+    def jump(self, name, page, settle=40):
+        """A tap on page `page`'s thumbnail in the page strip (7 pages fill the row, so every
+        one is in view; the row is at most a few pixels scrolled)."""
+        t = self.begin(name)
+        x = int((page + 0.5) * STRIP_SLOT) - 8
+        self.add(f"down 0 {x} {STRIP_Y}")
+        self.frame()
+        self.add("up 0")
+        self.frame()
+        self.frame(settle)
+        self.end(t)
+
+    def double_turn(self, name, button, settle=40):
+        """Two taps on a turn button, the second straight after the first."""
+        t = self.begin(name)
+        self.tap(button)
+        self.tap(button)
+        self.frame(settle)
+        self.end(t)
+
     def first_stroke(self, name):
         self.pen_change(7)
         self.frame()
@@ -184,10 +208,12 @@ def build():
         s.stroke()
     s.frame(10)
 
+    # The frames after each pinch run until its new view is drawn and shown, the page behind's
+    # too (each view is drawn anew by a budget of work a frame).
     for rep in range(3):
         s.pinch(spread=rep % 2 == 0)
         t = s.begin("frames after a pinch rests")
-        s.frame(90)
+        s.frame(200)
         s.end(t)
 
     # Zoomed in (the last pinch spread).
@@ -205,7 +231,7 @@ def build():
     for rep in range(3):
         s.pinch(spread=rep % 2 == 0)
         t = s.begin("frames after a pinch rests (1,800 strokes)")
-        s.frame(120)
+        s.frame(300)
         s.end(t)
     s.call("ResetScaleAndMove")
     s.frame(60)
@@ -216,9 +242,23 @@ def build():
         s.frame(40)
         s.strokes(60, moves_per_frame=10)
         s.frame(10)
+    # Turns back with a stored page coming in behind, then jumps and quick double turns through
+    # the page strip and the buttons, back to the middle page.
     for _ in range(3):
-        s.tap("Btn_Previous")
-        s.frame(40)
+        s.turn("turn back (stored page behind)", "Btn_Previous")
+    s.tap("Btn_More")
+    s.frame(2)
+    s.tap("Btn_PageStrip")
+    s.frame(20)
+    for page in (0, 6):
+        s.jump("jump (strip tap to a far page)", page)
+    s.double_turn("two turns back quickly", "Btn_Previous")
+    s.double_turn("two turns forward quickly", "Btn_Next")
+    s.jump("jump (strip tap to a far page)", 3)
+    s.tap("Btn_More")
+    s.frame(2)
+    s.tap("Btn_PageStrip")
+    s.frame(20)
     s.tap("Btn_More")
     s.frame(2)
     s.tap("Btn_Onion")

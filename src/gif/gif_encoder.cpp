@@ -133,11 +133,13 @@ void GifEncoder::Encode(const std::vector<engine::Color32>& pixels, Frame& f,
   const int rounds = quality_ >= 100 ? 3 : quality_ >= 10 ? 6 : 10;
   quantiser.Build(pixels, w, rounds);
   f.table = quantiser.ColorMap();
-  f.indices.resize(size_t(w) * h);
-  // The file's first row is the picture's top, the last of the array.
+  // The file's first row is the picture's top, the last of the array. The coder takes the rows'
+  // stretches of one index as they are, joined where one row ends with the next one's index.
+  f.runs.clear();
   for (int row = h - 1; row >= 0; --row)
-    quantiser.MapRow(row, f.indices.data() + size_t(h - 1 - row) * w);
-  lzw.Encode(f.indices, f.coded);
+    quantiser.ForEachRun(
+        row, [&](uint8_t index, uint32_t length) { LzwEncoder::AppendRun(f.runs, index, length); });
+  lzw.EncodeRuns(f.runs, size_t(w) * size_t(h), f.coded);
   // Sub-blocks of at most 255 bytes, each after its length, then the empty one.
   f.framed.clear();
   f.framed.reserve(f.coded.size() + f.coded.size() / 255 + 3);

@@ -78,7 +78,8 @@ class GifEncoder {
   struct Frame {
     std::vector<engine::Color32> pixels;
     std::array<uint8_t, 3 * PaletteQuantiser::kColours> table{};
-    std::vector<uint8_t> indices, coded, framed;
+    std::vector<uint32_t> runs;  // the indices as LzwEncoder's runs, in the file's order
+    std::vector<uint8_t> coded, framed;
     bool first = false;
     int width = 0, height = 0, delay = 0, repeat = 0;
     uint64_t seq = 0;  // its place among the frames, from 0

@@ -1,6 +1,7 @@
 // The LZW coder against our reader: streams that exercise each way a code is made (single
 // indices, strings found in the table, runs of one index longer than the table's longest, a table
-// that fills and is cleared, code widths that grow at their powers of two) must come back exactly.
+// that fills and is cleared, code widths that grow at their powers of two) must come back exactly,
+// and given as runs of one index, however they are cut, they must give the same bytes.
 #include "gif/lzw_encoder.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,20 @@ TEST(LzwEncoder, EveryKindOfStreamDecodesToItself) {
     ASSERT_EQ(indices.size(), c.indices.size());
     for (size_t i = 0; i < c.indices.size(); ++i)
       ASSERT_EQ(indices[i], c.indices[i]) << "index " << i;
+    // The same image as runs, cut anywhere (neighbours of one index, empty runs, runs that go
+    // on across cuts of every length): the same bytes.
+    std::vector<uint32_t> runs;
+    for (size_t i = 0; i < c.indices.size();) {
+      const size_t n = std::min(c.indices.size() - i, size_t(1 + rng() % 700));
+      size_t same = 1;
+      while (same < n && c.indices[i + same] == c.indices[i]) ++same;
+      runs.push_back(uint32_t(c.indices[i]) << LzwEncoder::kRunBits | uint32_t(same));
+      if (rng() % 50 == 0) runs.push_back(uint32_t(c.indices[i]) << LzwEncoder::kRunBits);
+      i += same;
+    }
+    std::vector<uint8_t> fromRuns;
+    enc.EncodeRuns(runs, c.indices.size(), fromRuns);
+    EXPECT_EQ(fromRuns, coded);
   }
   // A long run costs far fewer bytes than pixels: its strings grow by one every code.
   enc.Encode(std::vector<uint8_t>(1'000'000, 4), coded);

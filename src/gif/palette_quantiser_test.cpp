@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace gif {
@@ -50,27 +51,50 @@ std::vector<Color32> Drawing(int w, int h, const std::vector<Color32>& pens, int
 }
 
 TEST(PaletteQuantiser, FewColoursAreKeptExactly) {
-  std::vector<Color32> px;
-  for (int i = 0; i < 256; ++i) px.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255});
-  for (int i = 0; i < 256; ++i) px.push_back(px[size_t(i * 13 % 256)]);
-  PaletteQuantiser q;
-  q.Build(px, 32, 3);
-  std::vector<uint8_t> idx(px.size());
-  for (int row = 0; row < int(px.size()) / 32; ++row) q.MapRow(row, idx.data() + row * 32);
-  for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(Distance(q, idx[i], px[i]), 0) << i;
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<Color32> px;
+  };
+  std::vector<Case> cases;
+  {
+    // Every colour a lone pixel, as antialiased edges are.
+    std::vector<Color32> px;
+    for (int i = 0; i < 256; ++i) px.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255});
+    for (int i = 0; i < 256; ++i) px.push_back(px[size_t(i * 13 % 256)]);
+    cases.push_back({"256 lone colours", 32, px});
+  }
+  {
+    // Rows wider than a stretch of one colour may be, and wider than the blocks rows are read in.
+    std::vector<Color32> px(2 * 70001, Color32{250, 250, 250, 255});
+    px[3] = px[70001 + 69999] = {1, 2, 3, 255};
+    px[70001] = {9, 9, 9, 0};  // alpha is ignored
+    cases.push_back({"very wide rows", 70001, px});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaletteQuantiser q;
+    q.Build(c.px, c.width, 3);
+    const int rows = int(c.px.size()) / c.width;
+    std::vector<uint8_t> idx(c.px.size());
+    for (int row = 0; row < rows; ++row) q.MapRow(row, idx.data() + size_t(row) * c.width);
+    for (size_t i = 0; i < c.px.size(); ++i) ASSERT_EQ(Distance(q, idx[i], c.px[i]), 0) << i;
+  }
 }
 
 TEST(PaletteQuantiser, ManyColoursGoToTheirNearestEntryAndThePensStayExact) {
   const std::vector<Color32> pens = {{26, 26, 31, 255},  {214, 56, 64, 255},  {43, 110, 214, 255},
                                      {51, 156, 92, 255}, {242, 135, 48, 255}, {138, 84, 196, 255}};
-  // Some thousands of colours, and more than the palette learns from (the most used, then).
+  // Some thousands of colours, and tens of thousands (lone pixels of a photograph among them).
   for (int levels : {16, 256}) {
     SCOPED_TRACE(levels);
     const int w = 1024, h = 768;
     const std::vector<Color32> px = Drawing(w, h, pens, levels);
+    std::set<uint32_t> distinct;
+    for (Color32 c : px) distinct.insert(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+    ASSERT_GT(distinct.size(), levels == 16 ? 256u : 20000u);
     PaletteQuantiser q;
     q.Build(px, w, 3);
-    ASSERT_GT(q.distinctColours(), levels == 16 ? 256u : 20000u);
     EXPECT_EQ(q.size(), PaletteQuantiser::kColours);
     std::vector<uint8_t> idx(px.size());
     for (int row = 0; row < h; ++row) q.MapRow(row, idx.data() + size_t(row) * w);
@@ -85,6 +109,26 @@ TEST(PaletteQuantiser, ManyColoursGoToTheirNearestEntryAndThePensStayExact) {
     EXPECT_EQ(Distance(q, q.IndexOf({255, 255, 255, 255}), {255, 255, 255, 255}), 0);
     for (Color32 pen : pens) EXPECT_EQ(Distance(q, q.IndexOf(pen), pen), 0);
     EXPECT_LT(error / double(px.size()), 4.0);
+  }
+}
+
+// Stretches in more colours than are counted exactly (a photograph's rows of twins): the rest are
+// counted in cells like lone pixels, and every pixel still gets its nearest entry.
+TEST(PaletteQuantiser, StretchesOfVeryManyColoursGoToTheirNearestEntry) {
+  const int w = 256, h = 192;
+  std::vector<Color32> px(size_t(w) * h);
+  std::mt19937 rng(9);
+  for (size_t i = 0; i < px.size(); i += 2)
+    px[i] = px[i + 1] = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255};
+  PaletteQuantiser q;
+  q.Build(px, w, 3);
+  EXPECT_EQ(q.size(), PaletteQuantiser::kColours);
+  std::vector<uint8_t> idx(px.size());
+  for (int row = 0; row < h; ++row) q.MapRow(row, idx.data() + size_t(row) * w);
+  for (size_t i = 0; i < px.size(); ++i) {
+    int best = INT_MAX;
+    for (int e = 0; e < q.size(); ++e) best = std::min(best, Distance(q, e, px[i]));
+    ASSERT_EQ(Distance(q, idx[i], px[i]), best) << "pixel " << i;
   }
 }
 

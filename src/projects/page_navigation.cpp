@@ -72,33 +72,88 @@ void PageNavigator::InsertImportedPages(std::vector<std::unique_ptr<PageObj>> ma
 }
 
 bool PageNavigator::PageOperationsRefused() const {
-  return ctx_.play_flag || ctx_.isSaveingPage || duplicating_;
+  return ctx_.play_flag || ctx_.isSaveingPage || duplicating_ || TurnHeld();
 }
 
 void PageNavigator::Turning() {
   if (ctx_.hooks.pageTurned) ctx_.hooks.pageTurned();
 }
 
+int PageNavigator::HeldPlace() const {
+  if (heldPage_)
+    for (int i = 0; i < int(ctx_.PageList.size()); ++i)
+      if (ctx_.PageList[size_t(i)]->id() == heldPage_) return i;
+  return -1;
+}
+
+int PageNavigator::TurnBase() const {
+  const int held = HeldPlace();
+  return held >= 0 ? held : ctx_.cur_p;
+}
+
 void PageNavigator::OnBtnPreviousClick() {
-  if (PageOperationsRefused()) return;
-  if (ctx_.cur_p > 0) Turning();
-  ctx_.cur_p = std::max(ctx_.cur_p - 1, 0);
-  ShowPage();
+  if (ctx_.play_flag || ctx_.isSaveingPage || duplicating_) return;
+  if (ctx_.PageList.empty()) return ShowPage();
+  TurnTo(std::max(TurnBase() - 1, 0));
 }
 
 void PageNavigator::OnBtnNextClick() {
-  if (PageOperationsRefused()) return;
-  if (ctx_.cur_p + 1 < int(ctx_.PageList.size())) Turning();
-  ctx_.cur_p = std::min(ctx_.cur_p + 1, std::max(int(ctx_.PageList.size()) - 1, 0));
-  ShowPage();
+  if (ctx_.play_flag || ctx_.isSaveingPage || duplicating_) return;
+  if (ctx_.PageList.empty()) return ShowPage();
+  TurnTo(std::min(TurnBase() + 1, int(ctx_.PageList.size()) - 1));
 }
 
 void PageNavigator::JumpToPage(int i) {
-  if (PageOperationsRefused()) return;
-  if (i < 0 || i >= int(ctx_.PageList.size()) || i == ctx_.cur_p) return;
-  Turning();
-  ctx_.cur_p = i;
-  ShowPage();
+  if (ctx_.play_flag || ctx_.isSaveingPage || duplicating_) return;
+  if (i < 0 || i >= int(ctx_.PageList.size()) || (i == ctx_.cur_p && !TurnHeld())) return;
+  TurnTo(i);
+}
+
+void PageNavigator::TurnTo(int target) {
+  if (heldPage_) {
+    // Held already: it goes on to the new place (back to the current page: it ends there), whose
+    // reads start now rather than at the held turn's next look.
+    heldPage_ = ctx_.PageList[size_t(target)]->id();
+    if (target != ctx_.cur_p) store_.ReadAheadPages({target, target - 1}, /*urgent=*/true);
+    return;
+  }
+  if (target == ctx_.cur_p) {
+    ShowPage();  // a turn at either end still runs the window, as it always did
+    return;
+  }
+  heldPage_ = ctx_.PageList[size_t(target)]->id();
+  ctx_.host->StartCoroutine(HoldTurn(++holds_));
+}
+
+engine::Routine PageNavigator::HoldTurn(uint64_t hold) {
+  // Runs at once in the call that turns; every look after a wait asks afresh where the turn
+  // goes, since more turns may have moved it.
+  for (;;) {
+    // Given up meanwhile (all pages cleared), and perhaps another turn held since.
+    if (hold != holds_ || !heldPage_) co_return;
+    const int target = HeldPlace();
+    // The page went (a project opened meanwhile), or the turns came back to the current page:
+    // the window stays, and its reads ahead are asked for again in place of the turn's.
+    if (target < 0 || target == ctx_.cur_p) {
+      heldPage_ = 0;
+      ShowPage();
+      co_return;
+    }
+    // A play or a write that began meanwhile: the turn waits for it, as a turn would be refused.
+    if (!ctx_.play_flag && !ctx_.isSaveingPage) {
+      if (store_.ReadyToPlace(target) && store_.ReadyToPlace(target - 1)) {
+        heldPage_ = 0;
+        Turning();
+        ctx_.cur_p = target;
+        ShowPage();
+        co_return;
+      }
+      // Read on threads of their own; a read already made or under way for them is kept, any
+      // other dropped, so that no more than these two pages' pictures are held.
+      store_.ReadAheadPages({target, target - 1}, /*urgent=*/true);
+    }
+    co_await engine::NextFrame{};
+  }
 }
 
 void PageNavigator::OnBtnInsertClick() {
@@ -322,6 +377,8 @@ void PageNavigator::Relocate(int from, int to) {
 
 void PageNavigator::ClearAllPages(std::vector<std::unique_ptr<PageObj>>* left) {
   Turning();
+  heldPage_ = 0;  // its page goes with the others
+  ++holds_;
   ForgetPageOperations();
   if (ctx_.resetView) ctx_.resetView();
   // ctx_.PageList owns every page, the current one included, so destroying the list's containers

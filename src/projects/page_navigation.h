@@ -8,6 +8,7 @@
 // (engine::BackgroundJob), joined by its routine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,8 +29,16 @@ class PageNavigator {
 
   PageNavigator(EditorContext& ctx, PageStore& store);
 
-  // True while page operations must do nothing: a play runs or a page is being written.
+  // True while page operations must do nothing: a play runs, a page is being written, or a
+  // turn is held (see TurnHeld; further turns then only move where it goes).
   bool PageOperationsRefused() const;
+  // A turn, forward or back or a jump, only places pictures already decoded. When a page it
+  // brings in is stored and not yet read ahead (a jump, a turn right after the last one), the
+  // turn is held: the current page and its number stay as they are, its reads are made beside
+  // the frames, and it lands, the new page current and shown, in the first frame that finds
+  // them in (a frame or two later; a headless frame waits for them). Turns meanwhile move where
+  // it lands; other page operations wait for it.
+  bool TurnHeld() const { return heldPage_ != 0; }
   void OnBtnPreviousClick();
   void OnBtnNextClick();
   void OnBtnInsertClick();
@@ -136,6 +145,18 @@ class PageNavigator {
   void DropHeld(std::vector<PageOperation>& ops);
   // Raises the context's "page turned" hook: another page is about to become current.
   void Turning();
+  // The held turn's page's place (-1: none held, or its page went).
+  int HeldPlace() const;
+  // The place a turn starts from: the held turn's page while one is held, else the current one.
+  int TurnBase() const;
+  // Makes page `target` current through the page window, at once when its pages are ready to be
+  // placed, otherwise once they are (HoldTurn). `target` is a valid place.
+  void TurnTo(int target);
+  // The routine of hold number `hold`; it ends once holds_ has moved on.
+  engine::Routine HoldTurn(uint64_t hold);
+  // The page a held turn goes to (its id; 0: none held): named by the page, not its place.
+  uint64_t heldPage_ = 0;
+  uint64_t holds_ = 0;
   // The tip that says page `index` (from 0) was deleted.
   void ShowDeletedTip(int index);
   engine::Routine DuplicatePage(int cur);

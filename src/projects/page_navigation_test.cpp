@@ -62,12 +62,14 @@ TEST(PageWindow, TurningBackTwoPagesStoresTheOldAndLoadsOnlyTheNewTwo) {
   Painter& p = ed->painter();
   ASSERT_EQ(Inside(p).ctx.cur_p, 4);
   ExpectShown(p);
-  // Every page has been written once; now only page 4 changes.
-  p.OnBtnPreviousClick();
-  p.OnBtnPreviousClick();
-  p.OnBtnNextClick();
-  p.OnBtnNextClick();
-  ed->driver->Frame();
+  // Every page has been written once; now only page 4 changes. (A frame between the turns: a
+  // turn made while the one before still waits for its page's read only moves where that one
+  // lands, and the pages between are never shown.)
+  for (auto turn : {&Painter::OnBtnPreviousClick, &Painter::OnBtnPreviousClick,
+                    &Painter::OnBtnNextClick, &Painter::OnBtnNextClick}) {
+    (p.*turn)();
+    ed->driver->Frame();
+  }
   ASSERT_EQ(Inside(p).ctx.cur_p, 4);
   AddStroke(*ed, {10, 120}, {110, 120});
   const fs::path folder = Inside(p).store.ProjectFolder();

@@ -1,7 +1,8 @@
-// The page read ahead for a turn forward through a whole headless editor: whatever happens to the
-// page ahead between its read and the turn (a stroke on it, a page operation next to the current
-// page and its undo, a turn of two pages at once), the pages shown after the turn are pixel for
-// pixel those of an editor that reads every page fresh, and a plain turn takes the read. Below
+// The pages read ahead for a turn through a whole headless editor: whatever happens to a page
+// read ahead between its read and the turn (a stroke on it, a page operation next to the current
+// page and its undo, turns and jumps that come before the last one landed), the pages shown after
+// the turns are pixel for pixel those of an editor that reads every page fresh, and a turn
+// forward, a turn back and a jump take the reads. Below
 // the window, a read is taken only by the page it was made for and only while its files read as
 // they did.
 #include <gtest/gtest.h>
@@ -82,6 +83,10 @@ Step Previous() {
 Step Undo() {
   return [](Editor& ed) { ed.painter().OnBtnUndoClick(), Settle(ed); };
 }
+// From here on only the turns after it count as taking a read.
+Step CountFromHere() {
+  return [](Editor& ed) { Inside(ed).store.readAheadsTaken = 0; };
+}
 Step Call(void (Painter::*op)()) {
   return [op](Editor& ed) { (ed.painter().*op)(), Settle(ed); };
 }
@@ -90,15 +95,30 @@ TEST(PageReadAhead, TheTurnShowsWhatAFreshReadShows) {
   struct Case {
     const char* name;
     std::vector<Step> steps;
-    bool takesTheRead;  // the last turn's new page comes from the read ahead
+    bool takesTheRead;  // a turn after the last CountFromHere takes a read ahead
   } const cases[] = {
       {"a turn forward", {Next()}, true},
       {"two turns forward", {Next(), Next()}, true},
+      // From the fourth page back to the third: the page behind it, two before the page turned
+      // from, was read ahead.
+      {"a turn back", {Next(), Next(), CountFromHere(), Previous()}, true},
+      // Neither page of the window at the last page was read ahead: the jump waits for both.
+      {"a jump to a far page",
+       {CountFromHere(), [](Editor& ed) { ed.painter().JumpToPage(4), Settle(ed); }},
+       true},
+      {"two turns back quickly",
+       {Next(), Next(), CountFromHere(),
+        [](Editor& ed) { ed.painter().OnBtnPreviousClick(), ed.painter().OnBtnPreviousClick(); }},
+       true},
+      {"a jump, then a turn back before it landed",
+       {CountFromHere(),
+        [](Editor& ed) { ed.painter().JumpToPage(4), ed.painter().OnBtnPreviousClick(); }},
+       true},
       // The page turned away from is written first, then read ahead.
       {"a turn back and forward", {Previous(), Next()}, true},
       {"two turns in one frame",
        {[](Editor& ed) { ed.painter().OnBtnNextClick(), ed.painter().OnBtnNextClick(); }, Next()},
-       false},
+       true},
       {"a jump of two pages", {[](Editor& ed) { ed.painter().JumpToPage(3), Settle(ed); }}, true},
       // The page ahead drawn on after it was read: its read is stale.
       {"a stroke on the page ahead",
@@ -133,6 +153,48 @@ TEST(PageReadAhead, TheTurnShowsWhatAFreshReadShows) {
       EXPECT_TRUE(ahead.layers[k] == fresh.layers[k]) << "layer picture " << k << " differs";
     EXPECT_TRUE(ahead.screen == fresh.screen) << "the screen differs";
   }
+}
+
+// Left alone, the editor lets the pages read ahead go; a press reads them again before its
+// release turns, and a turn by the keys, which comes with no press, is held until they are in.
+TEST(PageReadAhead, IsLetGoWhileNobodyTouchesAndReadAgainAtTheNextPress) {
+  Editor ed;
+  Painter& p = ed.painter();
+  auto& d = *ed.driver;
+  projects::PageStore& store = Inside(p).store;
+  store.writeInBackground = true;
+  for (int i = 0; i < 5; ++i) {
+    if (i) p.OnBtnInsertClick(), Settle(ed);
+    DrawOn(ed, i);
+  }
+  for (int i = 0; i < 2; ++i) p.OnBtnPreviousClick(), Settle(ed);
+  ASSERT_EQ(Inside(p).ctx.cur_p, 2);
+  const size_t both = store.readAheadBytes();  // the pages after it and two before it
+  EXPECT_GT(both, 0u);
+  const int idleFrames = int(projects::PageStore::kReadAheadIdleSeconds / 0.01) + 5;
+  d.Frame(idleFrames);
+  EXPECT_EQ(store.readAheadBytes(), 0u);
+
+  // A press on the top bar, which draws nothing: the reads are back before the release.
+  d.Down(0, {60, 235});
+  d.Frame();
+  EXPECT_EQ(store.readAheadBytes(), both);
+  d.Up(0);
+  d.Frame();
+  store.readAheadsTaken = 0;
+  p.OnBtnNextClick();
+  EXPECT_EQ(Inside(p).ctx.cur_p, 3) << "the turn found its page read and was not held";
+  EXPECT_EQ(store.readAheadsTaken, 1);
+  Settle(ed);
+
+  d.Frame(idleFrames);
+  EXPECT_EQ(store.readAheadBytes(), 0u);
+  ASSERT_TRUE(d.Key("left"));
+  Settle(ed);
+  EXPECT_EQ(Inside(p).ctx.cur_p, 2);
+  EXPECT_FALSE(Inside(p).pages.TurnHeld());
+  EXPECT_GE(store.readAheadsTaken, 2);
+  store.FinishWrites();
 }
 
 // Two stored pages, a layer of each filled with a colour of its own; page 0 is read ahead.

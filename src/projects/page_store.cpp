@@ -11,8 +11,11 @@
 // that a headless run sees the commit in the frame after the one that started it. When a page
 // is loaded the quarter threads read and inflate their quarter straight into the layer's picture
 // memory, joined before LoadPage returns, or, for the pages an opening shows, by a loading thread
-// of their own (LoadPagesOffFrame) while the frames go on. Each thread writes only its own quarter,
-// file and result slot.
+// of their own (LoadPagesOffFrame) while the frames go on. A page read ahead (ReadAheadPages) is
+// read on a job of its own into pictures of its own, which that job maps, fills and turns into
+// the drawing form (on its one thread, or on a thread per quarter for a turn that waits for it);
+// the main thread touches them only once the job is joined. Each thread writes only its own
+// quarter, file and result slot.
 #include "projects/page_store.h"
 
 #include <sys/mman.h>
@@ -481,6 +484,31 @@ bool PageStore::writing() const {
 }
 
 void PageStore::PollWrites() {
+  TakeDoneWrites();
+  // The pages read ahead are let go while nobody touches the editor, and read again at the next
+  // touch: a turn comes from a touch (its release lands it), so it still finds them read.
+  const engine::Input& in = ctx_.input();
+  const bool touched =
+      in.touchCount() > 0 || in.GetMouseButton(0) || in.GetMouseButton(1) || in.GetMouseButton(2);
+  if (touched) {
+    idleSeconds_ = 0;
+    if (!aheadLetGo_.empty()) {
+      std::vector<int> places;
+      for (uint64_t id : aheadLetGo_)
+        for (int i = 0; i < int(ctx_.PageList.size()); ++i)
+          if (ctx_.PageList[size_t(i)]->id() == id) places.push_back(i);
+      aheadLetGo_.clear();
+      ReadAheadPages(places);
+    }
+    return;
+  }
+  idleSeconds_ += ctx_.deltaTime();
+  if (idleSeconds_ < kReadAheadIdleSeconds || ahead_.empty()) return;
+  for (const auto& a : ahead_) aheadLetGo_.push_back(a->pageId);
+  DropReadAheads();
+}
+
+void PageStore::TakeDoneWrites() {
   if (background_ && background_->done()) FinishWrites();
   if (!heldBack_.empty() && !background_) ReadAheadHeldBack();
   std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
@@ -933,8 +961,11 @@ std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(
     engine::Texture& tex = into ? *(*into)[k] : *layer.texture;
     read->names.push_back(layer.picName);
     read->textures.push_back(&tex);
+    // A read ahead maps its pictures' memory on its own thread (ReadQuarters): a mapping on the
+    // main thread can wait there for the process's memory lock while other threads map or give
+    // back picture memory.
     read->deCompressTextureBytes.push_back(
-        {tex.BeginRawFill(/*fresh=*/into != nullptr), size_t(tex.width()) * tex.height() * 4});
+        {into ? nullptr : tex.BeginRawFill(), size_t(tex.width()) * tex.height() * 4});
   }
   const size_t n = page.layers.size() * kQuarterCount;
   read->errors.assign(n, std::make_error_code(std::errc::invalid_argument));
@@ -946,6 +977,10 @@ std::unique_ptr<PageStore::PageRead> PageStore::BeginLoad(
 }
 
 void PageStore::ReadQuarters(PageRead& read) {
+  for (size_t k = 0; k < read.textures.size(); ++k)
+    if (!read.deCompressTextureBytes[k].data())
+      read.deCompressTextureBytes[k] = {read.textures[k]->BeginRawFill(/*fresh=*/true),
+                                        read.deCompressTextureBytes[k].size()};
   auto deCompressColor = [&read](size_t t) {
     const size_t layer = t / kQuarterCount;
     const int k = int(t % kQuarterCount);
@@ -1028,7 +1063,7 @@ bool PageStore::FinishLoad(PageRead& read) {
 }
 
 bool PageStore::LoadPage(int pageNum) {
-  PollWrites();
+  TakeDoneWrites();
   if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return false;
   PageObj& page = *ctx_.PageList[pageNum];
   // A page whose write failed in the background is live again already.
@@ -1083,14 +1118,8 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::TakeReadAhead(const PageObj& pa
   if (it == ahead_.end()) return nullptr;
   std::unique_ptr<ReadAhead> a = std::move(*it);
   ahead_.erase(it);
-  // Anything that could have made the files differ from what was read: the page changed (it is
-  // loaded before it can be written again), another project, a write of it or bytes kept.
   const PageRead& r = *a->read;
-  bool same = a->changes == page.changes() && r.folder == ProjectFolder() && !r.kept &&
-              !KeptFor(page.id()) && !(background_ && background_->page == &page) &&
-              r.names.size() == page.layers.size();
-  for (size_t k = 0; same && k < page.layers.size(); ++k)
-    same = r.names[k] == page.layers[k].picName;
+  bool same = StillHolds(*a, page);
   if (same) {
     a->job.Join();
     // A file that went missing or changed while it was read (a page operation meanwhile) is
@@ -1103,9 +1132,36 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::TakeReadAhead(const PageObj& pa
   return nullptr;
 }
 
-void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
+bool PageStore::StillHolds(const ReadAhead& a, const PageObj& page) const {
+  // Anything that could have made the files differ from what was read: the page changed (it is
+  // loaded before it can be written again), another project, a write of it or bytes kept.
+  const PageRead& r = *a.read;
+  bool same = a.pageId == page.id() && a.changes == page.changes() && r.folder == ProjectFolder() &&
+              !r.kept && !KeptFor(page.id()) && !(background_ && background_->page == &page) &&
+              r.names.size() == page.layers.size();
+  for (size_t k = 0; same && k < page.layers.size(); ++k)
+    same = r.names[k] == page.layers[k].picName;
+  return same;
+}
+
+bool PageStore::ReadyToPlace(int pageNum) const {
+  if (pageNum < 0 || pageNum >= int(ctx_.PageList.size())) return true;
+  const PageObj& page = *ctx_.PageList[size_t(pageNum)];
+  if (!page.isEmpty || (background_ && background_->page == &page)) return true;
+  // Where ReadAheadPages would start no read, LoadPage reads as it always did.
+  if (!readAhead || KeptFor(page.id()) || !IsPlainFileName(ctx_.projectFileName)) return true;
+  for (const auto& a : ahead_)
+    if (StillHolds(*a, page)) return a->job.done();
+  return false;
+}
+
+void PageStore::ReadAheadPages(const std::vector<int>& pageNums, bool urgent) {
   std::erase_if(retired_, [](const auto& a) { return a->job.done(); });
   heldBack_.clear();
+  // What is asked for now replaces what was let go, and is kept for a while from now: a turn
+  // by the keys, with no touch, must find its reads still there.
+  aheadLetGo_.clear();
+  idleSeconds_ = 0;
   std::vector<std::unique_ptr<ReadAhead>> keep;
   for (int i : pageNums) {
     if (!readAhead || i < 0 || i >= int(ctx_.PageList.size())) continue;
@@ -1122,7 +1178,7 @@ void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
     if (it != ahead_.end()) {
       keep.push_back(std::move(*it));
       ahead_.erase(it);
-    } else if (auto a = StartReadAhead(page, i)) {
+    } else if (auto a = StartReadAhead(page, i, urgent)) {
       keep.push_back(std::move(a));
     }
   }
@@ -1130,7 +1186,8 @@ void PageStore::ReadAheadPages(const std::vector<int>& pageNums) {
   ahead_ = std::move(keep);
 }
 
-std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, int pageNum) {
+std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, int pageNum,
+                                                                bool urgent) {
   // Live pages need no read; one kept as bytes is read from those at once.
   if (!page.isEmpty || (background_ && background_->page == &page) || KeptFor(page.id()) ||
       !IsPlainFileName(ctx_.projectFileName))
@@ -1146,7 +1203,7 @@ std::unique_ptr<PageStore::ReadAhead> PageStore::StartReadAhead(PageObj& page, i
   }
   a->read = BeginLoad(page, pageNum, ctx_.projectFileName, &into);
   a->read->page = nullptr;  // the page may go meanwhile: it is named again when taken
-  a->read->oneThread = true;
+  a->read->oneThread = !urgent;
   PageRead* read = a->read.get();
   a->job.Start([read] { ReadQuarters(*read); });
   return a;

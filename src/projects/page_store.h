@@ -77,8 +77,12 @@ class PageStore {
   // The pages kept in memory and the bytes they hold.
   size_t keptPages() const { return kept_.size(); }
   uint64_t keptBytes() const;
-  // Once a frame: finishes a background write that is done.
+  // Once a frame: finishes a background write that is done. After kReadAheadIdleSeconds without
+  // a finger, pen or mouse button down and without a read asked for, the pages read ahead are
+  // let go (their pictures go back to the system) and read again at the next press, before the
+  // release that turns: the editor left alone holds no more than before the reads ahead.
   void PollWrites();
+  static constexpr double kReadAheadIdleSeconds = 2.0;
   // A background write is under way (routines wait for it frame by frame instead of blocking).
   bool writing() const;
 
@@ -164,8 +168,16 @@ class PageStore {
   // files hold: the same page (its id), unchanged since (its change counter: a page is loaded
   // before anything can write it again), the same folder, no write of it under way or kept; any
   // other read is read afresh. Costs the pictures of at most the pages named.
-  void ReadAheadPages(const std::vector<int>& pageNums);
+  // `urgent`: the reads are for a turn that waits for them (PageNavigator holds it until they
+  // are in), so their quarters are read on a thread each instead of on the one reading thread.
+  void ReadAheadPages(const std::vector<int>& pageNums, bool urgent = false);
   void DropReadAheads();
+  // Whether LoadPage(pageNum) would only place pictures already decoded, with no file read in
+  // the frame: the page is live, is taken from its write under way, or has a read ahead that is
+  // in and still holds what its files hold (as LoadPage takes it). Also true where no read can
+  // be made ahead (read-ahead off, a page kept as bytes, a folder name that is not plain, a place
+  // out of the list): those are loaded as they always were.
+  bool ReadyToPlace(int pageNum) const;
   // Whether a page turn may read ahead (on by default; off for comparing with pages read fresh).
   bool readAhead = true;
   // Pages LoadPage took from a read-ahead, and the bytes its pictures hold now.
@@ -207,9 +219,17 @@ class PageStore {
   std::vector<std::unique_ptr<ReadAhead>> retired_;
   void RetireReadAhead(std::unique_ptr<ReadAhead> a);
   // The read of a stored page started (null when it needs none or cannot have one).
-  std::unique_ptr<ReadAhead> StartReadAhead(PageObj& page, int pageNum);
+  std::unique_ptr<ReadAhead> StartReadAhead(PageObj& page, int pageNum, bool urgent = false);
+  // Whether `a` still holds what `page`'s files hold, as far as can be told before its thread is
+  // joined (the quarters' own outcome is looked at once it is).
+  bool StillHolds(const ReadAhead& a, const PageObj& page) const;
   // Pages asked for while their write ran (place, id), read ahead once it is in.
   std::vector<std::pair<int, uint64_t>> heldBack_;
+  // PollWrites without the idle reads: the write that is done taken in, held-back reads started.
+  void TakeDoneWrites();
+  // Seconds since the last touch, and the pages (ids) read ahead that were let go meanwhile.
+  double idleSeconds_ = 0;
+  std::vector<uint64_t> aheadLetGo_;
   void ReadAheadHeldBack();
   // The read ahead of `page` (at `pageNum`), taken out, when it still holds the page's files;
   // drops a stale one.

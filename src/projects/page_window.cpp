@@ -19,6 +19,13 @@ namespace {
 // window. So each page is named by its object, not its place, and asked afresh after every wait
 // whether it is still outside the window: a page that came back into a later window is never put
 // away by an earlier one, and the page behind is always the page before the current one.
+// The stored pages that a turn from `cur` by one page in either direction brings into the
+// window: the page after it (the next current page) and the page two before it (the next page
+// behind). The page before it is live already.
+std::vector<int> NextTurnsPages(int cur) {
+  return {cur + 1, cur - 2};
+}
+
 engine::Routine ShowPageWindow(EditorContext& p, PageStore& store) {
   auto valid = [&p](int i) { return i >= 0 && i < int(p.PageList.size()); };
   if (!valid(p.cur_p)) {
@@ -48,9 +55,11 @@ engine::Routine ShowPageWindow(EditorContext& p, PageStore& store) {
       away.push_back(&page);
     }
   }
-  // The page a turn forward brings in next is read beside the frames from now on, so that the
-  // turn only places its pictures (asked again below: it may still be live or being written).
-  store.ReadAheadPages({p.cur_p + 1});
+  // The pages a turn brings in next are read beside the frames from now on, so that the turn
+  // only places their pictures: the page after the current one for a turn forward, the page two
+  // before it (the next page behind) for a turn back. Asked again below: one may still be live
+  // or being written.
+  store.ReadAheadPages(NextTurnsPages(p.cur_p));
   // The place of `page` now, or -1 once it is no page of the project.
   auto indexOf = [&p](const PageObj* page) {
     for (int i = 0; i < int(p.PageList.size()); ++i)
@@ -76,7 +85,7 @@ engine::Routine ShowPageWindow(EditorContext& p, PageStore& store) {
       live.container()->SetActive(false);
     }
   }
-  if (valid(p.cur_p)) store.ReadAheadPages({p.cur_p + 1});
+  if (valid(p.cur_p)) store.ReadAheadPages(NextTurnsPages(p.cur_p));
   co_await engine::NextFrame{};
 }
 

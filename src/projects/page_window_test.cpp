@@ -98,7 +98,7 @@ TEST(PageWindow, ThePageBehindIsAlwaysThePageBeforeTheCurrentOne) {
     d.Frame(c.gap);
     step("OnBtnNextClick");
     step("OnBtnNextClick");
-    ASSERT_EQ(Inside(p).ctx.cur_p, 2);
+    // A turn whose page is still being read lands a frame or two later.
     for (int i = 0; i < 30; ++i) {
       d.Frame();
       ExpectOnlyTheWindowShows(p, "later");
@@ -106,6 +106,7 @@ TEST(PageWindow, ThePageBehindIsAlwaysThePageBeforeTheCurrentOne) {
     }
     d.WaitForBackgroundWork();
     d.Frame(2);
+    ASSERT_EQ(Inside(p).ctx.cur_p, 2);
     // Behind page 3 stands the empty page 2: white paper where page 1 has its stroke.
     auto& behind = *Inside(p).ctx.cameraList.at(1)->targetTexture();
     EXPECT_EQ(behind.GetPixel(60, 120).a, 0);
@@ -114,6 +115,74 @@ TEST(PageWindow, ThePageBehindIsAlwaysThePageBeforeTheCurrentOne) {
     EXPECT_EQ(paper.r, 255);
     EXPECT_EQ(paper.g, 255);
     EXPECT_EQ(paper.b, 255);
+    Inside(p).store.FinishWrites();
+  }
+}
+
+// A turn whose pages are stored and not yet read is held in frames that run on beside the reads,
+// as in a window: until it lands the current page stays shown with its own number, nothing else
+// shows, and it lands on the page the turns made meanwhile lead to, its pages placed from their
+// reads.
+TEST(PageWindow, AHeldTurnKeepsThePageShownAndItsNumberTogetherUntilItLands) {
+  struct Case {
+    const char* name;
+    std::vector<void (*)(Painter&)> turns;  // all in one frame, from the last of five pages
+    int heldAt;                             // the current page right after them
+    int lands;
+  } const cases[] = {
+      {"a jump to the first page", {[](Painter& p) { p.JumpToPage(0); }}, 4, 0},
+      {"a jump, then a turn forward",
+       {[](Painter& p) { p.JumpToPage(0); }, [](Painter& p) { p.OnBtnNextClick(); }},
+       4,
+       1},
+      // The first lands at once: its page behind was read ahead.
+      {"three turns back",
+       {[](Painter& p) { p.OnBtnPreviousClick(); }, [](Painter& p) { p.OnBtnPreviousClick(); },
+        [](Painter& p) { p.OnBtnPreviousClick(); }},
+       3,
+       1},
+      {"a jump, then back to the page it left",
+       {[](Painter& p) { p.JumpToPage(1); }, [](Painter& p) { p.JumpToPage(4); }},
+       4,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor ed;
+    Painter& p = ed.painter();
+    auto& d = *ed.driver;
+    Inside(p).store.writeInBackground = true;
+    for (int i = 0; i < 4; ++i) {
+      p.OnBtnInsertClick();
+      d.Drag(0, {20, 40.0f + 30 * i}, {100, 40.0f + 30 * i}, 6);
+      d.Frame(3);
+    }
+    d.Frame(3);
+    const EditorContext& ctx = Inside(p).ctx;
+    ASSERT_EQ(ctx.cur_p, 4);
+    Inside(p).store.readAheadsTaken = 0;
+    d.SetWaitForBackgroundWork(false);
+    for (auto turn : c.turns) turn(p);
+    EXPECT_EQ(ctx.cur_p, c.heldAt) << "the turn is held until its reads are in";
+    ExpectOnlyTheWindowShows(p, "at the turns");
+    for (int i = 0; i < 500 && (Inside(p).pages.TurnHeld() || ctx.cur_p == c.heldAt); ++i) {
+      d.Frame();
+      ExpectOnlyTheWindowShows(p, "while held");
+      EXPECT_EQ(ed.scene.pageLabel->text(), std::to_string(ctx.cur_p + 1));
+      EXPECT_TRUE(ctx.currentPage->shown());
+      if (c.lands == 4) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    d.SetWaitForBackgroundWork(true);
+    d.Frame(2);
+    EXPECT_FALSE(Inside(p).pages.TurnHeld());
+    EXPECT_EQ(ctx.cur_p, c.lands);
+    ExpectOnlyTheWindowShows(p, "landed");
+    EXPECT_EQ(ed.scene.pageLabel->text(), std::to_string(c.lands + 1));
+    // Every stored page of the window came from a read made beside the frames.
+    if (c.lands != 4) {
+      EXPECT_GT(Inside(p).store.readAheadsTaken, 0);
+    }
     Inside(p).store.FinishWrites();
   }
 }

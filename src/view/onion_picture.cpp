@@ -2,6 +2,7 @@
 #include "view/onion_picture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/platform/threads.h"
 #include "engine/render/pixels.h"
@@ -113,9 +114,33 @@ cairo_surface_t* SurfaceFor(cairo_surface_t*& spare, cairo_format_t format, int 
 
 }  // namespace
 
+namespace {
+
+// The small picture's pixels to device pixels, as a raw image maps its picture.
+engine::Affine2 PictureToDevice(const engine::Affine2& toDevice, const engine::Box& rect, int w,
+                                int h) {
+  return toDevice * engine::Affine2::Translate(rect.x0, rect.y1) *
+         engine::Affine2::Scale((rect.x1 - rect.x0) / w, -(rect.y1 - rect.y0) / h);
+}
+
+// Both ways, every coefficient a whole number of 1/65536ths (16.16 fixed point) and no turn.
+bool ExactInFixedPoint(const engine::Affine2& m) {
+  if (m.xy != 0 || m.yx != 0 || !m.Invertible()) return false;
+  const engine::Affine2 i = m.Inverse();
+  for (double v : {m.xx, m.yy, m.x0, m.y0, i.xx, i.yy, i.x0, i.y0}) {
+    const double f = v * 65536;
+    if (!std::isfinite(f) || f != std::floor(f)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 OnionBuild::~OnionBuild() {
   for (cairo_surface_t* s : {spareSmall, spareScreen, small, screen})
     if (s) cairo_surface_destroy(s);
+  for (Behind& b : behind)
+    if (b.picture) cairo_surface_destroy(b.picture);
 }
 
 void OnionBuild::Run() {
@@ -146,10 +171,14 @@ void OnionBuild::Run() {
     const int stride = cairo_image_surface_get_stride(screen);
     uint8_t* smallData = cairo_image_surface_get_data(small);
     const int smallStride = cairo_image_surface_get_stride(small);
+    for (Behind& b : behind) cairo_surface_flush(b.picture);
     // In bands of rows on a few threads, each through surfaces of its own over the same memory
-    // (a cairo surface is no object to share between threads). Each pixel is drawn as in one
-    // piece: a band only moves the device by whole rows.
-    constexpr int kBands = 4;
+    // (a cairo surface is no object to share between threads), each band's device moved by whole
+    // rows. A scaled picture is sampled from where its drawing starts, row by row: moved bands
+    // give the screen's pixels only where the scale and the offset are exact in the drawing
+    // library's fixed point (twice the small picture over the whole screen, the start-up view);
+    // at any other view the picture is drawn whole on one thread, as the screen draws it.
+    const int kBands = ExactInFixedPoint(PictureToDevice(toDevice, rect, w, h)) ? 4 : 1;
     engine::RunThreads(kBands, [&](int k) {
       const int y0 = int(int64_t(screenHeight) * k / kBands);
       const int y1 = int(int64_t(screenHeight) * (k + 1) / kBands);
@@ -159,11 +188,21 @@ void OnionBuild::Run() {
       cairo_surface_t* source =
           cairo_image_surface_create_for_data(smallData, CAIRO_FORMAT_ARGB32, w, h, smallStride);
       cairo_t* cr = cairo_create(band);
+      const engine::Affine2 down = engine::Affine2::Translate(0, -y0);
       // The paper as it fills the screen, then the small picture as the screen shows it over it.
       cairo_set_source_rgba(cr, paper.r, paper.g, paper.b, 1);
       cairo_paint(cr);
-      engine::PaintRawPicture(cr, engine::Affine2::Translate(0, -y0) * toDevice, rect, source, w, h,
-                              engine::FilterMode::Bilinear, 1);
+      engine::PaintRawPicture(cr, down * toDevice, rect, source, w, h, engine::FilterMode::Bilinear,
+                              1);
+      // The page behind, tinted over it as its views paint it (pixel for pixel: exact anywhere).
+      for (const Behind& b : behind) {
+        cairo_surface_t* picture = cairo_image_surface_create_for_data(
+            cairo_image_surface_get_data(b.picture), CAIRO_FORMAT_ARGB32, b.width, b.height,
+            cairo_image_surface_get_stride(b.picture));
+        engine::PaintTintThroughCoverage(cr, down * b.toDevice, b.rect, picture, b.width, b.height,
+                                         b.filter, b.color, b.alpha);
+        cairo_surface_destroy(picture);
+      }
       cairo_destroy(cr);
       cairo_surface_flush(band);
       cairo_surface_destroy(source);

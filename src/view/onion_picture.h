@@ -1,7 +1,8 @@
 // The onion skin's pictures as plain code: a stored page's composite made small (its coverage),
 // the small pictures of several pages tinted and laid over each other, and the making of what the
 // screen shows from them (OnionBuild), which runs on a worker so that a page turn never reads,
-// shrinks or composes in a frame.
+// shrinks or composes in a frame; at the start-up view it also tints the page behind the current
+// one into the screen-sized picture, from copies of that page's layer pictures.
 //
 // Threads: the functions are reentrant (ComposeOnion and ComposeOnionArgb lay bands of rows on
 // threads of their own, joined before they return). An OnionBuild is filled in by one thread,
@@ -18,6 +19,7 @@
 
 #include "engine/base/color.h"
 #include "engine/base/math.h"
+#include "engine/render/texture.h"
 
 namespace pomelu::view {
 
@@ -49,8 +51,8 @@ void ComposeOnionArgb(const std::vector<OnionLayer>& layers, int width, int heig
 // One making of the onion picture on a worker: the stored pages not kept yet are read and made
 // small, all of them are laid into the small picture (premultiplied, the page's size divided by
 // `shrink`), and, when asked, the screen-sized picture of the paper with the small picture drawn
-// over it exactly as the screen draws it: shown pixel for pixel, it spares the frame a
-// screen-sized scaled drawing.
+// over it exactly as the screen draws it, and the page behind tinted over that as its views
+// would: shown pixel for pixel, it spares the frame a screen-sized scaled drawing and the tints.
 struct OnionBuild {
   struct Page {
     // The page's small picture when kept; null: read `picName` from `folder`.
@@ -70,6 +72,19 @@ struct OnionBuild {
   engine::Affine2 toDevice;
   engine::Box rect;
   int screenWidth = 0, screenHeight = 0;
+  // The page behind the current one, laid over the screen-sized picture as its layer views tint
+  // it on the screen, in this order: copies of the views' pictures (the build's own, given back
+  // to the taker with the results), each with its view's mapping, filter, tint and faintness.
+  struct Behind {
+    cairo_surface_t* picture = nullptr;  // ARGB32, premultiplied
+    int width = 0, height = 0;
+    engine::Affine2 toDevice;
+    engine::Box rect;
+    engine::FilterMode filter = engine::FilterMode::Point;
+    engine::Color color;
+    float alpha = 0;
+  };
+  std::vector<Behind> behind;
 
   // Pictures no longer shown, given to the build: taken again as its own when they have the
   // size (a spare: no fresh memory on every turn), let go of on the worker otherwise.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/render/texture.h"
@@ -15,6 +16,7 @@ OnionSkinView::~OnionSkinView() {
   job_.Join();
   build_.reset();
   for (cairo_surface_t* s : to_let_go_) cairo_surface_destroy(s);
+  for (cairo_surface_t* s : spare_behind_) cairo_surface_destroy(s);
   for (cairo_surface_t* s : {small_, screen_, spare_small_, spare_screen_})
     if (s) cairo_surface_destroy(s);
 }
@@ -27,6 +29,56 @@ void OnionSkinView::ShowPreviousPage(const OnionSkin& s) {
     view->set_color(c);
     view->set_tintThroughCoverage(s.Tinted());
   }
+}
+
+bool OnionSkinView::BehindView::operator==(const BehindView& o) const {
+  const auto same = [](const engine::Affine2& a, const engine::Affine2& b) {
+    return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy && a.x0 == b.x0 &&
+           a.y0 == b.y0;
+  };
+  return view == o.view && target == o.target && version == o.version && color == o.color &&
+         alpha == o.alpha && filter == o.filter && same(toDevice, o.toDevice) &&
+         rect.x0 == o.rect.x0 && rect.y0 == o.rect.y0 && rect.x1 == o.rect.x1 &&
+         rect.y1 == o.rect.y1;
+}
+
+bool OnionSkinView::Behind::operator==(const Behind& o) const {
+  return page == o.page && pageId == o.pageId && changes == o.changes && views == o.views;
+}
+
+bool OnionSkinView::Behind::SamePage(const Behind& o) const {
+  return page == o.page && pageId == o.pageId && changes == o.changes;
+}
+
+bool OnionSkinView::BehindNow(Behind* out) const {
+  *out = {};
+  const int prev = ctx->cur_p - 1;
+  if (prev >= 0 && prev < int(ctx->PageList.size())) {
+    const PageObj* page = ctx->PageList[size_t(prev)].get();
+    *out = {page, page->id(), page->changes(), {}};
+  }
+  const engine::Affine2 screenToDevice{1, 0, 0, -1, 0, double(ctx->height)};
+  for (size_t i = 1; i < ctx->rawImageList.size(); i += 2) {
+    const engine::RawImage* view = ctx->rawImageList[i];
+    // Shown by the object's own state (the component is ours to switch off while the picture
+    // holds it).
+    if (!view || !view->gameObject().activeInHierarchy()) continue;
+    const auto target = view->renderTarget();
+    const float alpha = view->color().a * std::clamp(view->material().GetFloat("_A"), 0.0f, 1.0f);
+    if (!target || target->showsNothing() || alpha <= 0) continue;
+    auto* rt = view->rectTransform();
+    if (!rt || !view->tintThroughCoverage() || target->displayTransformed) return false;
+    out->views.push_back({view, target.get(), target->version(), view->color(), alpha,
+                          target->filterMode, screenToDevice * rt->localToScreen(), rt->rect()});
+  }
+  return true;
+}
+
+void OnionSkinView::HideBehindViews(bool hide) {
+  behind_views_hidden_ = hide;
+  for (size_t i = 1; i < ctx->rawImageList.size(); i += 2)
+    if (engine::RawImage* view = ctx->rawImageList[i]; view && view->enabled() == hide)
+      view->set_enabled(!hide);
 }
 
 bool OnionSkinView::StillThere(Kept& k) const {
@@ -83,43 +135,55 @@ OnionSkinView::Kept* OnionSkinView::KeptFor(const Entry& e) {
   return nullptr;
 }
 
-void OnionSkinView::PlaceOverPage() {
+bool OnionSkinView::PageAnchors(engine::Vec2* lo, engine::Vec2* hi) const {
   // The stored composite covers the canvas at the start-up view; it follows the view's zoom and
   // pan as the layer views do.
-  auto* rt = image->rectTransform();
-  if (!rt || !ctx->canvasCamera || ctx->width <= 0 || ctx->height <= 0) return;
+  if (!ctx->canvasCamera || ctx->width <= 0 || ctx->height <= 0) return false;
   const engine::Vec3 lb =
       ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_left_botom_point);
   const engine::Vec3 rt3 =
       ctx->canvasCamera->WorldToScreenPoint(ctx->canvas_world_position_right_top_point);
-  engine::Vec2 lo{lb.x / float(ctx->width), lb.y / float(ctx->height)};
-  engine::Vec2 hi{rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
+  *lo = {lb.x / float(ctx->width), lb.y / float(ctx->height)};
+  *hi = {rt3.x / float(ctx->width), rt3.y / float(ctx->height)};
   // The start-up view maps the canvas onto the whole screen; the camera's projection leaves a
   // rounding error of some hundred-thousandths of a pixel, which is taken out, so that the
   // picture is placed as the layer views are (and can be shown pixel for pixel).
   constexpr float kSnap = 1e-6f;
-  if (std::abs(lo.x) < kSnap && std::abs(lo.y) < kSnap && std::abs(hi.x - 1) < kSnap &&
-      std::abs(hi.y - 1) < kSnap)
-    lo = {0, 0}, hi = {1, 1};
+  if (std::abs(lo->x) < kSnap && std::abs(lo->y) < kSnap && std::abs(hi->x - 1) < kSnap &&
+      std::abs(hi->y - 1) < kSnap)
+    *lo = {0, 0}, *hi = {1, 1};
+  return hi->x > lo->x && hi->y > lo->y;
+}
+
+void OnionSkinView::PlaceOverPage(bool wholeScreen) {
+  // The small picture over the page; the screen-sized one over the screen, pixel for pixel.
+  auto* rt = image->rectTransform();
+  engine::Vec2 lo{0, 0}, hi{1, 1};
+  if (!rt || (!wholeScreen && !PageAnchors(&lo, &hi))) return;
   if (rt->anchorMin() != lo || rt->anchorMax() != hi) rt->Stretch(lo, hi);
 }
 
-bool OnionSkinView::AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const {
-  auto* rt = image->rectTransform();
-  if (!rt) return false;
-  const int w = ctx->width, h = ctx->height;
+bool OnionSkinView::PageMapping(engine::Affine2* toDevice, engine::Box* rect) const {
+  engine::Vec2 lo, hi;
+  if (!PageAnchors(&lo, &hi)) return false;
+  // What the image's own placement over the page gives (RectTransform, stretched between the
+  // anchors inside the screen-sized canvas, centred), worked out the same way, so that the
+  // worker draws the small picture exactly where and as the screen would while the image itself
+  // is placed over the whole screen.
+  const double pw = ctx->width, ph = ctx->height;
+  const double ax0 = lo.x * pw, ax1 = hi.x * pw, ay0 = lo.y * ph, ay1 = hi.y * ph;
+  const double w = ax1 - ax0, h = ay1 - ay0;
+  const double px = ax0 + (ax1 - ax0) * 0.5, py = ay0 + (ay1 - ay0) * 0.5;
+  *rect = {};
+  rect->Add(-0.5 * w, -0.5 * h);
+  rect->Add(0.5 * w, 0.5 * h);
   // The screen's own mapping of screen pixels (bottom-left origin) to device pixels.
-  *toDevice = engine::Affine2{1, 0, 0, -1, 0, double(h)} * rt->localToScreen();
-  *rect = rt->rect();
-  // Pixel for pixel only where the small picture is scaled by exactly two over the whole screen:
-  // any other scale could sample a few pixels differently from the screen's own drawing.
-  const engine::Box box = rt->ScreenBox();
-  return w > 0 && h > 0 && w % kShrink == 0 && h % kShrink == 0 && box.x0 == 0 && box.y0 == 0 &&
-         box.x1 == w && box.y1 == h;
+  *toDevice = engine::Affine2{1, 0, 0, -1, 0, ph} * engine::Affine2::Translate(px, py);
+  return true;
 }
 
 void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted,
-                               bool screenPicture) {
+                               bool screenPicture, const Behind* behind, bool readFiles) {
   auto b = std::make_shared<OnionBuild>();
   b->width = ctx->width;
   b->height = ctx->height;
@@ -129,31 +193,64 @@ void OnionSkinView::StartBuild(const OnionSkin& s, const std::vector<Entry>& wan
   const std::filesystem::path folder =
       readable ? std::filesystem::path(ctx->gameInfo->storeRootFile) / ctx->projectFileName
                : std::filesystem::path();
+  std::vector<Entry> laid;
   for (const Entry& e : wanted) {
     OnionBuild::Page p;
     p.color = s.ColorOf(e.distance);
     if (const Kept* k = KeptFor(e)) {
       p.picture = k->picture;
+    } else if (!readFiles) {
+      continue;  // laid once its files can be read
     } else if (readable && IsPlainFileName(e.page->picName)) {
       // A name read from a project file never leads out of the project folder.
       p.folder = folder;
       p.picName = e.page->picName;
     }
     b->pages.push_back(std::move(p));
+    laid.push_back(e);
   }
   if (screenPicture) {
     b->makeScreenPicture = true;
     b->paper = paper->color();
-    AtStartUpView(&b->toDevice, &b->rect);
+    PageMapping(&b->toDevice, &b->rect);
     b->screenWidth = ctx->width;
     b->screenHeight = ctx->height;
+  }
+  building_behind_ = screenPicture && behind;
+  behind_building_ = building_behind_ ? *behind : Behind{};
+  for (const BehindView& v : behind_building_.views) {
+    // A copy, taken now that the views were drawn for the page: the pictures themselves are
+    // drawn into again on this thread while the worker runs.
+    const int w = v.target->width(), h = v.target->height();
+    cairo_surface_t* copy = nullptr;
+    for (auto it = spare_behind_.begin(); it != spare_behind_.end(); ++it)
+      if (cairo_image_surface_get_width(*it) == w && cairo_image_surface_get_height(*it) == h) {
+        copy = *it;
+        spare_behind_.erase(it);
+        break;
+      }
+    if (!copy) copy = engine::NewMappedSurface(w, h, true);
+    cairo_surface_t* from = v.target->surface();
+    cairo_surface_flush(from);
+    cairo_surface_flush(copy);
+    const int fromStride = cairo_image_surface_get_stride(from);
+    const int toStride = cairo_image_surface_get_stride(copy);
+    const uint8_t* src = cairo_image_surface_get_data(from);
+    uint8_t* dst = cairo_image_surface_get_data(copy);
+    if (fromStride == toStride)
+      std::memcpy(dst, src, size_t(toStride) * size_t(h));
+    else
+      for (int y = 0; y < h; ++y)
+        std::memcpy(dst + size_t(y) * toStride, src + size_t(y) * fromStride, size_t(w) * 4);
+    cairo_surface_mark_dirty(copy);
+    b->behind.push_back({copy, w, h, v.toDevice, v.rect, v.filter, v.color, v.alpha});
   }
   b->spareSmall = std::exchange(spare_small_, nullptr);
   b->spareScreen = std::exchange(spare_screen_, nullptr);
   std::vector<cairo_surface_t*> letGo = std::move(to_let_go_);
   to_let_go_.clear();
   build_ = b;
-  building_ = wanted;
+  building_ = std::move(laid);
   building_project_ = ctx->projectFileName;
   job_.Start([b, letGo = std::move(letGo)] {
     for (cairo_surface_t* s : letGo) cairo_surface_destroy(s);
@@ -198,11 +295,19 @@ void OnionSkinView::TakeBuild() {
     screen_ = std::exchange(b->screen, nullptr);
     screen_to_device_ = b->toDevice;
     screen_rect_ = b->rect;
+    screen_paper_ = b->paper;
   } else if (screen_texture_) {
     // Made while zoomed: the screen-sized picture of earlier pages shows no more. The texture
     // lets go of it at once, since the next build may draw into it.
     screen_texture_->ReleasePixels();
   }
+  screen_has_behind_ = has_screen_picture_ && building_behind_;
+  behind_shown_ = screen_has_behind_ ? behind_building_ : Behind{};
+  behind_building_ = {};
+  building_behind_ = false;
+  // The copies come back for the next build (taken and let go of on this thread only).
+  for (OnionBuild::Behind& c : b->behind)
+    spare_behind_.push_back(std::exchange(c.picture, nullptr));
   shown_ = std::move(building_);
   building_.clear();
   shown_distances_.clear();
@@ -222,17 +327,27 @@ void OnionSkinView::TakeBuild() {
   }
 }
 
-void OnionSkinView::ShowPicture() {
+bool OnionSkinView::ScreenPictureFits() const {
   engine::Affine2 toDevice;
   engine::Box rect;
   // The screen-sized picture where the screen would draw the small one exactly as it was drawn
   // for; the small one, scaled, anywhere else (while zoomed or panned).
-  const bool screen = has_screen_picture_ && paper && AtStartUpView(&toDevice, &rect) &&
-                      toDevice.xx == screen_to_device_.xx && toDevice.yx == screen_to_device_.yx &&
-                      toDevice.xy == screen_to_device_.xy && toDevice.yy == screen_to_device_.yy &&
-                      toDevice.x0 == screen_to_device_.x0 && toDevice.y0 == screen_to_device_.y0 &&
-                      rect.x0 == screen_rect_.x0 && rect.y0 == screen_rect_.y0 &&
-                      rect.x1 == screen_rect_.x1 && rect.y1 == screen_rect_.y1;
+  // The paper under it as it was laid: zoomed out, the paper frames the page in grey instead.
+  return has_screen_picture_ && paper && paper->Opaque() && paper->color() == screen_paper_ &&
+         PageMapping(&toDevice, &rect) && toDevice.xx == screen_to_device_.xx &&
+         toDevice.yx == screen_to_device_.yx && toDevice.xy == screen_to_device_.xy &&
+         toDevice.yy == screen_to_device_.yy && toDevice.x0 == screen_to_device_.x0 &&
+         toDevice.y0 == screen_to_device_.y0 && rect.x0 == screen_rect_.x0 &&
+         rect.y0 == screen_rect_.y0 && rect.x1 == screen_rect_.x1 && rect.y1 == screen_rect_.y1;
+}
+
+void OnionSkinView::ShowPicture(const Behind* behindNow, bool behindDue) {
+  // With the page behind in it: as it is now, or until the new one is ready.
+  const bool screen =
+      ScreenPictureFits() &&
+      (!screen_has_behind_ || (behindNow && *behindNow == behind_shown_) || behindDue);
+  HideBehindViews(screen && screen_has_behind_);
+  PlaceOverPage(screen);
   const std::shared_ptr<engine::Texture>& tex = screen ? screen_texture_ : small_texture_;
   if (image->texture() != tex) image->set_texture(tex);
   image->set_opaquePicture(screen);
@@ -240,7 +355,8 @@ void OnionSkinView::ShowPicture() {
 }
 
 void OnionSkinView::LetGoOfPictures() {
-  if (!has_picture_ && !small_ && !screen_ && !spare_small_ && !spare_screen_ && to_let_go_.empty())
+  if (!has_picture_ && !small_ && !screen_ && !spare_small_ && !spare_screen_ &&
+      to_let_go_.empty() && spare_behind_.empty() && !behind_views_hidden_)
     return;
   image->set_texture(nullptr);
   image->set_opaquePicture(false);
@@ -250,9 +366,12 @@ void OnionSkinView::LetGoOfPictures() {
   Release(screen_);
   Release(spare_small_);
   Release(spare_screen_);
+  for (cairo_surface_t*& c : spare_behind_) Release(c);
+  spare_behind_.clear();
+  HideBehindViews(false);
   shown_.clear();
   shown_distances_.clear();
-  has_picture_ = showing_screen_ = has_screen_picture_ = false;
+  has_picture_ = showing_screen_ = has_screen_picture_ = screen_has_behind_ = false;
   if (build_ || to_let_go_.empty()) return;  // the next build lets them go
   job_.Start([letGo = std::move(to_let_go_)] {
     for (cairo_surface_t* s : letGo) cairo_surface_destroy(s);
@@ -265,6 +384,7 @@ void OnionSkinView::ForgetPictures() {
   shown_.clear();
   shown_distances_.clear();
   has_picture_ = false;
+  behind_shown_ = {};
 }
 
 void OnionSkinView::LateUpdate() {
@@ -278,26 +398,45 @@ void OnionSkinView::LateUpdate() {
   const std::vector<Entry> wanted = WantedPages(s);
   const bool show = !wanted.empty() && !ctx->play_flag;
   if (!show) {
+    HideBehindViews(false);
     if (image->gameObject().activeSelf()) image->gameObject().SetActive(false);
     // Off, or no page to show: the pictures go. During a play they stay for its end.
     if (!ctx->play_flag && !build_) LetGoOfPictures();
     return;
   }
-  PlaceOverPage();
   engine::Affine2 toDevice;
   engine::Box rect;
   const bool screenPicture =
-      makeScreenPicture && paper && paper->Opaque() && AtStartUpView(&toDevice, &rect);
-  if (has_picture_) ShowPicture();
+      makeScreenPicture && paper && paper->Opaque() && PageMapping(&toDevice, &rect);
+  // The page behind goes into the screen-sized picture once its views were drawn for it as it
+  // is: in the frame after it changed (a turn draws them in its own frame, after this).
+  Behind behind;
+  const bool behindLaid = BehindNow(&behind) && screenPicture;
+  const bool behindSteady = behindLaid && behind.SamePage(behind_seen_);
+  behind_seen_ = behind;
+  const bool behindStale = behindLaid && !(screen_has_behind_ && behind == behind_shown_);
+
   // Back at the start-up view after a zoom, the screen-sized picture is made anew as well.
-  const bool needsScreen = screenPicture && !showing_screen_;
-  if (!build_ && (!has_picture_ || wanted != shown_ || needsScreen) && !ctx->isSaveingPage) {
-    // A page whose files are still on their way is read once they are in place; the picture
-    // shown stays meanwhile.
+  const bool needsScreen = screenPicture && !ScreenPictureFits();
+  bool due = false;
+  if (!has_picture_ || wanted != shown_ || needsScreen || behindStale) {
+    // A page whose files are still on their way (or while a save rewrites them) is read once
+    // they are in place; the picture shown stays meanwhile. Only when the page behind changed is
+    // a picture made at once, with the pages at hand: the page behind is never shown stale for
+    // longer than a build, and the others follow once their files are in.
     bool reads = false;
     for (const Entry& e : wanted) reads = reads || !KeptFor(e);
-    const bool waitForFiles = reads && ctx->pageWritesPending && ctx->pageWritesPending();
-    if (!waitForFiles) StartBuild(s, wanted, screenPicture);
+    const bool blocked =
+        ctx->isSaveingPage || (reads && ctx->pageWritesPending && ctx->pageWritesPending());
+    due = !blocked || behindStale;
+    if (due && !build_ && (!behindLaid || behindSteady))
+      StartBuild(s, wanted, screenPicture, behindLaid ? &behind : nullptr, !blocked);
+  }
+  if (has_picture_) {
+    ShowPicture(behindLaid ? &behind : nullptr, build_ != nullptr || due);
+  } else {
+    HideBehindViews(false);
+    PlaceOverPage(false);
   }
   const bool visible = has_picture_;
   if (image->gameObject().activeSelf() != visible) image->gameObject().SetActive(visible);

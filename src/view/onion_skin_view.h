@@ -9,10 +9,16 @@
 //
 // The reading, shrinking and laying run on a worker (an OnionBuild on a background job), never in
 // a frame: a turn shows the picture it had until the new one is ready, in the first frame after.
-// A page whose files are still being written is read once they are in place. At the start-up view
-// the worker also draws the screen-sized picture (the paper with the onion over it, as the screen
-// would draw them), shown pixel for pixel and opaque, so that no frame draws the small picture
-// scaled up over the whole screen.
+// A page whose files are still being written is read once they are in place. Wherever the view
+// rests with the paper under the whole screen (the start-up view, zoomed in) the worker also draws
+// the screen-sized picture (the paper with the onion over it, as the screen would draw them),
+// shown pixel for pixel and opaque over the whole screen, so that no frame draws the small
+// picture scaled up over the whole screen. Into that picture it also tints the page just before,
+// from copies of its layer views' pictures taken in the frame after they were drawn for it: while
+// the picture shows, those views draw nothing, so that a turn's frame tints no screen-sized
+// picture and shows the picture it had (the page behind included) until the new one is ready.
+// While the files of a page to read are still being written, a new page behind is laid at once
+// with the pages at hand; the page read later follows in the next picture.
 //
 // Threads: the main thread; each build on its job's thread, which touches only the build.
 #pragma once
@@ -62,7 +68,9 @@ class OnionSkinView : public engine::Behaviour {
   bool showsScreenPicture() const { return showing_screen_; }
   // For tests: a build is under way.
   bool building() const { return build_ != nullptr; }
-  // For tests: whether the screen-sized picture is made at the start-up view (on by default).
+  // For tests: the picture shown holds the page behind (its layer views draw nothing meanwhile).
+  bool showsPageBehind() const { return showing_screen_ && screen_has_behind_; }
+  // For tests: whether the screen-sized picture is made once the view rests (on by default).
   bool makeScreenPicture = true;
 
  private:
@@ -84,18 +92,48 @@ class OnionSkinView : public engine::Behaviour {
       return page == o.page && pageId == o.pageId && changes == o.changes && distance == o.distance;
     }
   };
+  // What the layer views of the page behind show, as far as the screen's tint of it goes.
+  struct BehindView {
+    const engine::RawImage* view = nullptr;
+    const engine::RenderTarget* target = nullptr;
+    uint64_t version = 0;  // the target's, when its picture was copied
+    engine::Color color;
+    float alpha = 0;
+    engine::FilterMode filter = engine::FilterMode::Point;
+    engine::Affine2 toDevice;
+    engine::Box rect;
+    bool operator==(const BehindView& o) const;
+  };
+  struct Behind {
+    const PageObj* page = nullptr;
+    uint64_t pageId = 0, changes = 0;
+    std::vector<BehindView> views;  // those that paint something, in the screen's order
+    bool operator==(const Behind& o) const;
+    // The same page, unchanged: its views were drawn for it by the frame before.
+    bool SamePage(const Behind& o) const;
+  };
+  // The page behind as its views show it now; false where the worker cannot lay it as they
+  // would (a view moved while a pinch runs, or not tinted), with the page filled in still.
+  bool BehindNow(Behind* out) const;
+  void HideBehindViews(bool hide);
   void ShowPreviousPage(const OnionSkin& s);
   void ForgetChangedPages();
   std::vector<Entry> WantedPages(const OnionSkin& s) const;
   Kept* KeptFor(const Entry& e);
   bool StillThere(Kept& k) const;
-  void PlaceOverPage();
-  // Where the screen draws the small picture now (device transform and local rectangle), and
-  // whether that is the whole screen pixel for pixel at twice the small picture's size.
-  bool AtStartUpView(engine::Affine2* toDevice, engine::Box* rect) const;
-  void StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted, bool screenPicture);
+  // Where the page lies on the screen (anchors inside the screen); false without a view.
+  bool PageAnchors(engine::Vec2* lo, engine::Vec2* hi) const;
+  void PlaceOverPage(bool wholeScreen);
+  // Where the screen draws the small picture over the page now (device transform and local
+  // rectangle of the image placed over the page), at any view.
+  bool PageMapping(engine::Affine2* toDevice, engine::Box* rect) const;
+  void StartBuild(const OnionSkin& s, const std::vector<Entry>& wanted, bool screenPicture,
+                  const Behind* behind, bool readFiles);
   void TakeBuild();
-  void ShowPicture();
+  // The screen-sized picture was made for the view as it is now.
+  bool ScreenPictureFits() const;
+  // `behindDue`: a picture for the page behind as it is now is under way or about to be.
+  void ShowPicture(const Behind* behindNow, bool behindDue);
   // Lets the pictures go (on the worker, so that the frame never gives back their memory).
   void LetGoOfPictures();
   void Release(cairo_surface_t*& s);
@@ -113,9 +151,16 @@ class OnionSkinView : public engine::Behaviour {
   cairo_surface_t* spare_small_ = nullptr;
   cairo_surface_t* spare_screen_ = nullptr;
   std::vector<cairo_surface_t*> to_let_go_;
+  // Copies of the page behind's pictures given back by the builds, for the next copies.
+  std::vector<cairo_surface_t*> spare_behind_;
+  // The page behind as the screen-sized picture shown holds it, as the build under way will, and
+  // as it was seen at the last frame.
+  Behind behind_shown_, behind_building_, behind_seen_;
+  bool screen_has_behind_ = false, building_behind_ = false, behind_views_hidden_ = false;
   // Where the screen-sized picture shown was drawn for.
   engine::Affine2 screen_to_device_;
   engine::Box screen_rect_;
+  engine::Color screen_paper_;
   bool has_picture_ = false, has_screen_picture_ = false, showing_screen_ = false;
   int pictures_read_ = 0;
 

@@ -61,10 +61,11 @@ struct OnionFixture : ::testing::Test {
   engine::Color32 Band(int page) { return At(60, BandY(page)); }
 };
 
-enum class Look { Paper, Grey, Red, Green };
+enum class Look { Paper, Grey, Red, Green, Black };
 Look LookOf(engine::Color32 c) {
   const int r = c.r, g = c.g, b = c.b;
   if (r > 245 && g > 245 && b > 245) return Look::Paper;
+  if (r < 40 && g < 40 && b < 40) return Look::Black;
   if (r > g + 15 && r > b + 15) return Look::Red;
   if (g > r + 15 && g > b + 10) return Look::Green;
   if (std::abs(r - g) < 8 && std::abs(g - b) < 8) return Look::Grey;
@@ -204,6 +205,37 @@ TEST_F(OnionBuildFixture, KeptPicturesNeverGoStale) {
          ed.driver->Frame(2);
          p.OnBtnPreviousClick();
        }},
+      // The page behind is laid into the worker's picture from copies of its views' pictures.
+      {"a stroke on the page behind",
+       [&] {
+         p.OnBtnPreviousClick();
+         SettleAll();
+         ed.driver->Drag(0, {30, 195}, {110, 200}, 6);
+         ed.driver->Frame(2);
+         p.OnBtnNextClick();
+       }},
+      {"the page behind's other layer drawn on",
+       [&] {
+         p.OnBtnPreviousClick();
+         SettleAll();
+         p.ChangeCurrentLayer(1);
+         ed.driver->Drag(0, {120, 30}, {160, 230}, 6);
+         ed.driver->Frame(2);
+         p.ChangeCurrentLayer(0);
+         p.OnBtnNextClick();
+       }},
+      {"two turns in one frame",
+       [&] {
+         p.OnBtnNextClick();
+         p.OnBtnNextClick();
+         ed.driver->Frame();
+         p.OnBtnPreviousClick();
+         p.OnBtnPreviousClick();
+       }},
+      {"only the page behind before",
+       [&] {
+         Inside(p).ctx.onionSkin = {true, 1, 3};
+       }},
       {"a page inserted in the set", [&] { p.OnBtnInsertClick(); }},
       {"the insert undone", [&] { p.OnBtnUndoClick(); }},
       {"the current page deleted", [&] { p.OnBtnDeleteClick(); }},
@@ -235,27 +267,77 @@ TEST_F(OnionBuildFixture, KeptPicturesNeverGoStale) {
   }
 }
 
-// At the start-up view the screen shows the screen-sized picture the worker drew; it gives the
-// screen the small picture drawn scaled would.
-TEST_F(OnionBuildFixture, TheScreenSizedPictureShowsWhatTheSmallOneScaledWould) {
+// The worker's picture holds the page behind the current one: its views draw nothing while it
+// shows, and the turn's own frame keeps the picture it had. While a page to read is still being
+// written, a new page behind is laid at once without that page, which follows once it is in.
+TEST_F(OnionBuildFixture, ThePageBehindIsInTheWorkersPicture) {
   Inside(p).ctx.onionSkin = {true, 3, 3};
   SettleAll();
-  ASSERT_TRUE(View().showsScreenPicture());
-  const auto screenPicture = Screen();
-  View().makeScreenPicture = false;
-  View().ForgetPictures();
+  ASSERT_TRUE(View().showsPageBehind());
+  EXPECT_FALSE(Inside(p).ctx.rawImageList[1]->enabled());
+  EXPECT_EQ(LookOf(Band(kMiddle - 1)), Look::Red);
+
+  // The frame of the turn shows the picture it had, the new one follows.
+  p.OnBtnNextClick();
+  ed.driver->Frame();
+  EXPECT_TRUE(View().showsPageBehind());
+  EXPECT_EQ(LookOf(Band(kMiddle)), Look::Paper) << "the page just left is not in it yet";
   SettleAll();
-  ASSERT_FALSE(View().showsScreenPicture());
-  EXPECT_TRUE(Screen() == screenPicture);
-  // Zoomed, the small picture follows the view; back, the screen-sized one is made again.
-  View().makeScreenPicture = true;
+  EXPECT_EQ(LookOf(Band(kMiddle)), Look::Red);
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Black);
+
+  // The writes never end here: the pages put away at the turns wait to be read.
+  EditorContext& c = Inside(p).ctx;
+  const std::function<bool()> writes = c.pageWritesPending;
+  c.pageWritesPending = [] { return true; };
+  p.OnBtnNextClick();
+  ed.driver->Frame(3);
+  p.OnBtnNextClick();
+  ed.driver->Frame(3);
+  ASSERT_EQ(c.cur_p, kMiddle + 3);
+  EXPECT_TRUE(View().showsPageBehind());
+  EXPECT_FALSE(c.rawImageList[1]->enabled());
+  EXPECT_EQ(LookOf(Band(kMiddle + 2)), Look::Red) << "the new page behind";
+  EXPECT_EQ(LookOf(Band(kMiddle + 3)), Look::Black);
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Paper) << "the page put away, not read yet";
+  c.pageWritesPending = writes;
+  SettleAll();
+  EXPECT_EQ(LookOf(Band(kMiddle + 1)), Look::Red);
+  ExpectSameAsFreshCompose("its files in");
+}
+
+// Wherever the view rests with the page over the whole screen, the screen shows the screen-sized
+// picture the worker drew; it gives the screen the small picture drawn scaled would, at the
+// start-up view and zoomed in.
+TEST_F(OnionBuildFixture, TheScreenSizedPictureShowsWhatTheSmallOneScaledWould) {
+  Inside(p).ctx.onionSkin = {true, 3, 3};
+  const auto both = [&](const char* what) {
+    SettleAll();
+    EXPECT_TRUE(View().showsScreenPicture()) << what;
+    const auto screenPicture = Screen();
+    View().makeScreenPicture = false;
+    View().ForgetPictures();
+    SettleAll();
+    EXPECT_FALSE(View().showsScreenPicture()) << what;
+    EXPECT_TRUE(Screen() == screenPicture) << what;
+    View().makeScreenPicture = true;
+    return screenPicture;
+  };
+  const auto startUp = both("at the start-up view");
   Inside(p).view.distance = 45;
+  Inside(p).view.cameraPosition = {0.05f, -0.04f};
+  ed.driver->Frame(kViewsRedrawn);
+  both("zoomed in and moved");
+  // Zoomed out the paper frames the page in grey: the screen draws it, and the small picture.
+  Inside(p).view.distance = 90;
+  ed.driver->Frame(kViewsRedrawn);
   SettleAll();
   EXPECT_FALSE(View().showsScreenPicture());
   Inside(p).ctx.resetView();
+  ed.driver->Frame(kViewsRedrawn);
   SettleAll();
   EXPECT_TRUE(View().showsScreenPicture());
-  EXPECT_TRUE(Screen() == screenPicture);
+  EXPECT_TRUE(Screen() == startUp);
 }
 
 // A turn reads the page that comes into reach on the worker: the main thread touches no file in

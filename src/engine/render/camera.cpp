@@ -19,6 +19,11 @@ void Camera::OnDetaching() {
 
 void Camera::set_fieldOfView(float f) {
   fov_ = f;
+  tan_half_fov_ = TanHalf(f);
+}
+
+double Camera::TanHalf(float fov) {
+  return std::tan(double(fov) * 0.5 * 3.14159265358979323846 / 180.0);
 }
 
 void Camera::set_targetTexture(std::shared_ptr<RenderTarget> t) {
@@ -28,8 +33,7 @@ void Camera::set_targetTexture(std::shared_ptr<RenderTarget> t) {
 }
 
 double Camera::PixelsPerUnit(double depth) const {
-  double t = std::tan(double(fov_) * 0.5 * 3.14159265358979323846 / 180.0);
-  return pixelHeight() / (2.0 * depth * t);
+  return pixelHeight() / (2.0 * depth * tan_half_fov_);
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {

@@ -86,7 +86,11 @@ class Camera : public Component {
   Vec3 renderedPosition;
   float renderedFov = 0;
 
+  // The tangent of half the field of view, worked out when the field of view is set: every
+  // renderer culled or drawn in a frame asks for the camera's scale.
+  static double TanHalf(float fov);
   float fov_ = 60;
+  double tan_half_fov_ = TanHalf(60);
   int screen_w_, screen_h_;
   std::shared_ptr<RenderTarget> target_;
 };

@@ -14,7 +14,6 @@
 #include "engine/render/render_group.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
-#include "engine/render/surface_pool.h"
 
 namespace engine {
 namespace {
@@ -378,23 +377,111 @@ TEST(FinishedElementCache, TheWholePictureOfOneGroupIsItsKeptPictureWithEveryMem
   EXPECT_NE(cached.engine.render().WholePicture(*cached.camera), nullptr);
 }
 
+// The work a camera's new view spends on drawing `lr` (DrawWork for the camera's present view).
+int WorkFor(const Camera& cam, const PolylineRenderer& lr) {
+  Box area;
+  area.Add(0, 0);
+  area.Add(cam.pixelWidth(), cam.pixelHeight());
+  const double depth = double(lr.ContentZ()) - cam.gameObject().position().z;
+  return lr.DrawWork(cam.WorldToDevice(depth) * lr.gameObject().worldMatrix(), area);
+}
+
+// A long line back and forth across the middle and up and down the whole picture, as a wavy
+// stroke crosses many rows: in view at any height.
+std::vector<Vec3> BackAndForth(std::mt19937& rng, int points) {
+  std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+  std::vector<Vec3> out;
+  for (int k = 0; k < points; ++k) out.push_back({k % 2 ? 0.3f : -0.3f, 2 * u(rng), 1});
+  return out;
+}
+
+// What a stroke costs a new view's budget: its points, more for a wider line, and its length
+// inside the picture; the same stroke zoomed in costs more where it stays in the picture, and
+// what lies outside it costs little more than its points.
+TEST(FinishedElementCache, TheWorkOfAStrokeFollowsItsPointsWidthAndLengthInsideThePicture) {
+  Engine e(World::Config());
+  auto* lr = e.scene().CreateObject("stroke")->AddComponent<PolylineRenderer>();
+  std::vector<Vec3> points;
+  for (int k = 0; k < 10; ++k) points.push_back({float(k % 2 ? 40 : 8), float(4 * k + 4), 0});
+  lr->SetPositions(points);
+  lr->set_startWidth(2);
+  lr->set_endWidth(2);
+  Box picture;
+  picture.Add(0, 0);
+  picture.Add(kSize, kSize);
+  auto work = [&](double scale, double dx) {
+    return lr->DrawWork(Affine2{scale, 0, 0, scale, dx, 0}, picture);
+  };
+  const int plain = work(1, 0), outside = work(1, 10 * kSize);
+  EXPECT_GE(outside, 10) << "a unit a point at least";
+  EXPECT_LT(outside, plain) << "no length inside the picture";
+  EXPECT_GT(work(1.5, 0), plain) << "zoomed in, more of its length inside the picture";
+  lr->set_startWidth(400);
+  lr->set_endWidth(400);
+  EXPECT_GT(work(1, 10 * kSize), outside) << "a wide line's joins";
+}
+
 // After a zoom has rested, the pictures of the new view are drawn member by member over frames,
-// a budget of drawing work a frame, while the old picture is shown moved and scaled; the view
-// then shows exactly a full draw of the new view. Each member is drawn once for the new view,
+// a budget of drawing work a frame (a member whose work is more than a frame's alone in its
+// frame), while the old picture is shown moved and scaled; the view then shows exactly a full
+// draw of the new view, whatever happened meanwhile. Each member is drawn once for the new view,
 // however tall the picture: the work of the rest frames does not grow with what each member
 // crosses.
 TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnByABudgetOfWorkAFrame) {
   constexpr int kStrokes = 30;
-  // Eight strokes fit a frame's budget: four frames of drawing.
-  constexpr int kPoints =
-      RenderSystem::kWorkPerFrame / 8 - 1;  // thin: a unit a point, one more a stroke
-  for (int tall : {kSize, 8 * kSize}) {
-    SCOPED_TRACE(tall);
+  struct Fixture {
+    Engine& e;
+    Camera& cam;
+    SceneObject& layer;
+    std::vector<PolylineRenderer*>& strokes;
+  };
+  struct Case {
+    const char* what;
+    int tall;
+    float width;  // of every stroke, in world units
+    // Done in the middle of the redraw; nothing for null.
+    void (*meanwhile)(Fixture&);
+  };
+  const Case cases[] = {
+      {"nothing", kSize, 0.01f, nullptr},
+      {"nothing, a tall picture", 8 * kSize, 0.01f, nullptr},
+      {"strokes whose work is more than a frame's", kSize, 6.0f, nullptr},
+      {"a point of a stroke drawn in already moved", kSize, 0.01f,
+       +[](Fixture& f) {
+         f.strokes[0]->SetPosition(0, {0.4f, 0.4f, 1});
+       }},
+      {"a new stroke drawn and growing", kSize, 0.01f,
+       +[](Fixture& f) {
+         auto* lr = f.e.scene().CreateObject("stroke", &f.layer)->AddComponent<PolylineRenderer>();
+         lr->set_sortingOrder(1000);
+         lr->SetPositions({{-0.4f, 0.1f, 1}, {0.2f, 0.3f, 1}});
+         f.e.Step(0.01);
+         lr->set_positionCount(3);
+         lr->SetPosition(2, {0.3f, -0.4f, 1});
+       }},
+      {"the newest stroke undone", kSize, 0.01f,
+       +[](Fixture& f) { f.strokes.back()->gameObject().SetActive(false); }},
+      {"a stroke drawn in already undone", kSize, 0.01f,
+       +[](Fixture& f) { f.strokes[1]->gameObject().SetActive(false); }},
+      {"a stroke not drawn in yet undone and done again", kSize, 0.01f,
+       +[](Fixture& f) {
+         f.strokes[kStrokes - 3]->gameObject().SetActive(false);
+         f.e.Step(0.01);
+         f.strokes[kStrokes - 3]->gameObject().SetActive(true);
+       }},
+      {"a second zoom", kSize, 0.01f, +[](Fixture& f) { f.cam.set_fieldOfView(42); }},
+      {"a pan", kSize, 0.01f,
+       +[](Fixture& f) {
+         f.cam.gameObject().set_position({0.05f, -0.03f, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     EngineConfig cfg;
     cfg.screenWidth = kSize;
-    cfg.screenHeight = tall;
+    cfg.screenHeight = c.tall;
     Engine e(cfg);
-    auto target = std::make_shared<RenderTarget>(kSize, tall);
+    auto target = std::make_shared<RenderTarget>(kSize, c.tall);
     Camera* cam = e.scene().CreateObject("camera")->AddComponent<Camera>();
     cam->set_targetTexture(target);
     cam->cacheFinishedElements = true;
@@ -402,38 +489,55 @@ TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnByABudgetOfWorkAFrame) {
     SceneObject* layer = e.scene().CreateObject("layer");
     layer->AddComponent<RenderGroup>();
     std::mt19937 rng(4);
-    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    std::vector<PolylineRenderer*> strokes;
     for (int i = 0; i < kStrokes; ++i) {
       auto* lr = e.scene().CreateObject("stroke", layer)->AddComponent<PolylineRenderer>();
       lr->set_startColor({0.2f, 0.4f, 0.9f, 0.6f});
       lr->set_endColor(lr->startColor());
+      lr->set_startWidth(c.width);
+      lr->set_endWidth(c.width);
       lr->set_sortingOrder(i);
-      // A long line back and forth across the middle and up and down the whole picture, as a
-      // wavy stroke crosses many rows: in view at any height.
-      std::vector<Vec3> points;
-      for (int k = 0; k < kPoints; ++k) points.push_back({k % 2 ? 0.3f : -0.3f, 2 * u(rng), 1});
-      lr->SetPositions(points);
+      lr->SetPositions(BackAndForth(rng, 20));
+      strokes.push_back(lr);
     }
     e.Step(0.01);
     cam->set_fieldOfView(50);  // a zoom
+    Fixture f{e, *cam, *layer, strokes};
+    int most = 0, total = 0;
+    for (PolylineRenderer* lr : strokes) {
+      most = std::max(most, WorkFor(*cam, *lr));
+      total += WorkFor(*cam, *lr);
+    }
+    const int budget = RenderSystem::kWorkPerFrame;
     int framesShowingTheOldPicture = 0, drawn = 0;
-    for (int i = 0; i < 40 && (i == 0 || target->displayTransformed); ++i) {
+    bool didMeanwhile = false;
+    for (int i = 0; i < 200 && (i == 0 || target->displayTransformed); ++i) {
+      if (c.meanwhile && !didMeanwhile && i == Camera::kViewRestFrames + 2) {
+        ASSERT_TRUE(target->displayTransformed) << "the redraw is under way";
+        c.meanwhile(f);
+        didMeanwhile = true;
+      }
       e.Step(0.01);
-      drawn += e.render().stats().renderersDrawn;
+      const auto& stats = e.render().stats();
+      drawn += stats.renderersDrawn;
       if (target->displayTransformed) ++framesShowingTheOldPicture;
+      EXPECT_LE(stats.newViewWork, std::max(budget, most)) << "at frame " << i;
     }
     ASSERT_FALSE(target->displayTransformed);
-    // The frame of the zoom and the rest frames, then a frame for each eight strokes; the frame
-    // that draws the last ones shows the new view.
-    EXPECT_EQ(framesShowingTheOldPicture, Camera::kViewRestFrames + 3);
-    // Each stroke in view once, and the camera's own draw of the newest one.
-    EXPECT_LE(drawn, kStrokes + 2) << "strokes drawn for the new view";
+    if (!c.meanwhile) {
+      // The frame of the zoom and the rest frames, then the frames of drawing, spread by the
+      // budget: none drew past it.
+      EXPECT_GE(framesShowingTheOldPicture,
+                Camera::kViewRestFrames + std::min(total / std::max(budget, most), kStrokes));
+      // Each stroke in view once, and the camera's own draw of the newest one.
+      EXPECT_LE(drawn, kStrokes + 2) << "strokes drawn for the new view";
+    }
     const uint8_t* p = target->FlushedArgb();
-    const std::vector<uint8_t> shown(p, p + size_t(target->stride()) * tall);
+    const std::vector<uint8_t> shown(p, p + size_t(target->stride()) * c.tall);
     cam->cacheFinishedElements = false;
     cam->RenderWhole();
     p = target->FlushedArgb();
-    EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(target->stride()) * tall));
+    EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(target->stride()) * c.tall));
   }
 }
 
@@ -442,8 +546,7 @@ TEST(FinishedElementCache, TheNewViewAfterAZoomIsDrawnByABudgetOfWorkAFrame) {
 // another view, moved and scaled, and its own picture goes on by the budget instead of every
 // member being drawn in that frame; once done, the view shows exactly a full draw.
 TEST(FinishedElementCache, AGroupTurnedIntoAViewStillBeingDrawnWaitsForTheBudget) {
-  constexpr int kStrokes = 80;                                  // ten frames of drawing
-  constexpr int kPoints = RenderSystem::kWorkPerFrame / 8 - 1;  // eight strokes a frame
+  constexpr int kPoints = 20;
   EngineConfig cfg;
   cfg.screenWidth = cfg.screenHeight = kSize;
   Engine e(cfg);
@@ -465,59 +568,50 @@ TEST(FinishedElementCache, AGroupTurnedIntoAViewStillBeingDrawnWaitsForTheBudget
   }
   std::mt19937 rng(8);
   std::uniform_real_distribution<float> u(-0.5f, 0.5f);
-  // One short stroke on the current page, many long ones on the page behind.
-  for (int i = 0; i < 1 + kStrokes; ++i) {
-    SceneObject* layer = layers[i == 0 ? 0 : 1];
+  auto stroke = [&](SceneObject* layer, int order, int points) {
     auto* lr = e.scene().CreateObject("stroke", layer)->AddComponent<PolylineRenderer>();
     lr->set_startColor({0.2f, 0.4f, 0.9f, 0.6f});
     lr->set_endColor(lr->startColor());
-    lr->set_sortingOrder(i);
-    std::vector<Vec3> points;
-    for (int k = 0; k < (i == 0 ? 2 : kPoints); ++k)
-      points.push_back({k % 2 ? 0.3f : -0.3f, u(rng), 1});
-    lr->SetPositions(points);
+    lr->set_sortingOrder(order);
+    std::vector<Vec3> line;
+    for (int k = 0; k < points; ++k) line.push_back({k % 2 ? 0.3f : -0.3f, u(rng), 1});
+    lr->SetPositions(line);
+    return lr;
+  };
+  // One short stroke on the current page, many long ones on the page behind: ten frames of
+  // drawing by the budget.
+  stroke(layers[0], 0, 2);
+  std::vector<PolylineRenderer*> behind;
+  const float before = cams[1]->fieldOfView(), zoomed = 50;
+  int most = 0;
+  for (int perFrame = 1; int(behind.size()) < 10 * perFrame;) {
+    behind.push_back(stroke(layers[1], 1 + int(behind.size()), kPoints));
+    cams[1]->set_fieldOfView(zoomed);
+    most = std::max(most, WorkFor(*cams[1], *behind.back()));
+    cams[1]->set_fieldOfView(before);
+    perFrame = std::max(1, RenderSystem::kWorkPerFrame / most);
   }
   e.Step(0.01);
-  for (Camera* c : cams) c->set_fieldOfView(50);  // a zoom of both views
+  for (Camera* c : cams) c->set_fieldOfView(zoomed);  // a zoom of both views
   // The current view is done at once; the view behind is half way when the page turns back.
   for (int i = 0; i < Camera::kViewRestFrames + 3; ++i) e.Step(0.01);
   ASSERT_FALSE(targets[0]->displayTransformed);
   ASSERT_TRUE(targets[1]->displayTransformed) << "the view behind is still being drawn";
   layers[1]->set_position({0, 0, 0});
   layers[0]->set_position({100, 0, 0});
-  int most = 0;
+  int mostDrawn = 0;
   for (int i = 0; i < 10; ++i) {
     e.Step(0.01);
-    most = std::max(most, e.render().stats().renderersDrawn);
+    mostDrawn = std::max(mostDrawn, e.render().stats().renderersDrawn);
+    EXPECT_LE(e.render().stats().newViewWork, std::max(RenderSystem::kWorkPerFrame, most));
   }
-  EXPECT_LE(most, 8 + 2) << "strokes drawn in one frame";
+  EXPECT_LE(mostDrawn, RenderSystem::kWorkPerFrame / most + 2) << "strokes drawn in one frame";
   const uint8_t* p = targets[0]->FlushedArgb();
   const std::vector<uint8_t> shown(p, p + size_t(targets[0]->stride()) * kSize);
   cams[0]->cacheFinishedElements = false;
   cams[0]->RenderWhole();
   p = targets[0]->FlushedArgb();
   EXPECT_TRUE(shown == std::vector<uint8_t>(p, p + size_t(targets[0]->stride()) * kSize));
-}
-
-// A kept picture that holds nothing (a group of one member, which stays out of it: a page read
-// back) lets its memory go after the quiet frames; strokes drawn after the next touch show as
-// in a full draw.
-TEST(FinishedElementCache, AKeptPictureThatRestedShowsTheStrokesDrawnAfter) {
-  World w(true), plain(false);
-  Both(w, plain, 1, [](World& x, std::mt19937& r) { x.AddStroke(r); });
-  const size_t releases = surface_pool::QuietReleases();
-  for (size_t i = 0; i < surface_pool::kQuietFramesBeforeRelease + 2; ++i) w.Frame();
-  EXPECT_GT(surface_pool::QuietReleases(), releases);
-  EXPECT_EQ(w.engine.render().keptGroupPictures(), 1);
-  w.engine.input().FeedTouchDown(0, {10, 10});
-  w.Frame();
-  w.engine.input().FeedTouchUp(0);
-  for (int i = 0; i < int(RenderSystem::kMostChanging) + 4; ++i) {
-    Both(w, plain, 100 + i, [](World& x, std::mt19937& r) { x.AddStroke(r); });
-    w.Frame();
-  }
-  plain.Frame();
-  EXPECT_TRUE(w.Bytes() == plain.Bytes());
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "engine/render/render_group.h"
-#include "engine/render/surface_pool.h"
-#include "engine/render/texture.h"
 #include "engine/scene/behaviour.h"
 
 namespace engine {
@@ -72,16 +70,24 @@ bool SameBox(const Box& a, const Box& b) {
          std::fabs(a.x1 - b.x1) < kEps && std::fabs(a.y1 - b.y1) < kEps;
 }
 
+bool IsClear(const Color& c) {
+  return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
+}
+
 // Fills `rect` of the surface under `cr` with `bg` and clips to it. A surface that holds only
 // zeros is left as it is for a transparent background: the fill would change nothing.
-void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg, bool blank = false) {
-  cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
-  cairo_clip(cr);
-  if (blank && bg.r == 0 && bg.g == 0 && bg.b == 0 && bg.a == 0) return;
+void FillWith(cairo_t* cr, const Color& bg) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
+
+void ClearTo(cairo_t* cr, const IRect& rect, const Color& bg, bool blank = false) {
+  cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+  cairo_clip(cr);
+  if (blank && IsClear(bg)) return;
+  FillWith(cr, bg);
 }
 
 }  // namespace
@@ -308,24 +314,22 @@ void RenderSystem::ProcessChanges() {
   }
   scene_.changedRenderers().clear();
   TakeAdoptions();
-  for (Camera* cam : preparing)
-    if (PrepareViews(*cam)) StartNewView(*cam);
+  for (Camera* cam : preparing) {
+    bool blank = true;
+    if (!PrepareViews(*cam, &blank)) continue;
+    // Showing the new view draws the camera's whole picture anew, and the screen over it: that
+    // frame draws no more strokes than what is left after it, or it waits for the next frame.
+    // A view of nothing but blank pictures shows nothing, which costs nothing.
+    const int showWork = blank ? 0 : ShowWork(*cam);
+    if (work_left_ < showWork && drewNewView_ == stepped_) continue;
+    work_left_ = std::max(work_left_ - showWork, 0);
+    drewNewView_ = stepped_;
+    stats_.newViewWork += showWork;
+    StartNewView(*cam);
+  }
   RefineStandIns();
   for (Camera* cam : scene_.cameras())
     if (cam->keepsGroupViews && cam->targetTexture() && !cam->dirty.empty()) KeepViews(*cam);
-  if (const size_t releases = surface_pool::QuietReleases(); releases != quietReleasesSeen_) {
-    quietReleasesSeen_ = releases;
-    RestBlankPictures();
-  }
-}
-
-void RenderSystem::RestBlankPictures() {
-  for (auto& [serial, g] : groups_)
-    for (auto& v : g.views) {
-      const Color& bg = v->background;
-      if (v->picture && v->blank && bg.r == 0 && bg.g == 0 && bg.b == 0 && bg.a == 0)
-        RestBlankSurface(v->picture);
-    }
 }
 
 RenderSystem::Adoption::~Adoption() {
@@ -596,21 +600,28 @@ void RenderSystem::RefineStandIns() {
   });
 }
 
+int RenderSystem::ShowWork(const Camera& cam) {
+  return int(std::min<long long>(1LL * cam.pixelWidth() * cam.pixelHeight() / kShowPixelsPerWork,
+                                 kWorkPerFrame));
+}
+
 RenderSystem::GroupView* RenderSystem::ViewFor(Camera& cam, const Renderer& r) {
   GroupView* view = FindView(cam, r);
   if (view) UpdateView(*view, r.drawn.group, cam);
   return view;
 }
 
-bool RenderSystem::PrepareViews(Camera& cam) {
+bool RenderSystem::PrepareViews(Camera& cam, bool* blank) {
   std::vector<std::pair<uint64_t, GroupView*>> seen;
   bool complete = true;
+  *blank = true;
   for (Renderer* r : GroupsSeenBy(cam)) {
     GroupView* v = FindView(cam, *r);
     seen.push_back({r->drawn.group, v});
     if (!v) continue;
     UpdateView(*v, r->drawn.group, cam, &work_left_);
     if (!v->complete()) complete = false;
+    if (!v->blank) *blank = false;
   }
   if (!complete) return false;
   // The pictures of the views left behind go: the camera is drawn from the new ones now.
@@ -628,7 +639,6 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
   // A hidden group's members are out of sight: drawing now would leave them out of a picture
   // that is kept for when they come back.
   if (SceneObject* root = scene_.Get(group); root && !root->activeInHierarchy()) return;
-  if (!v.picture) v.picture = NewMappedSurface(v.width, v.height);
   if (v.complete() && v.dirty.empty() && !v.changed) return;
   const IRect all{0, 0, v.width, v.height};
   const Box view = BoxOf(all);
@@ -637,7 +647,16 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
     Affine2 w2d;
     return r->drawn.group == group && r->drawn.z == v.z && Sees(cam, *r, view, 0, w2d);
   };
-  cairo_t* cr = cairo_create(v.picture);
+  // The picture and its memory are made when something is first drawn into it: a view of a
+  // group that puts no pixel down (an unused layer) takes no memory, and no frame maps any for
+  // it.
+  cairo_t* cr = nullptr;
+  auto context = [&] {
+    if (!cr) cr = cairo_create(PictureOf(v));
+    return cr;
+  };
+  // Clearing a picture that holds only zeros to a transparent background changes nothing.
+  const bool clearsNothing = v.blank && IsClear(v.background);
   bool painted = false;
   if (!v.started) {
     // Every member but the last one in view goes into the picture: that one is the most likely
@@ -648,9 +667,11 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
     v.progress = SortKey::Lowest();
     v.drawnAll = false;
     v.dirty.Clear();
-    cairo_save(cr);
-    ClearTo(cr, all, v.background, v.blank);
-    cairo_restore(cr);
+    if (!clearsNothing) {
+      cairo_save(context());
+      ClearTo(cr, all, v.background, v.blank);
+      cairo_restore(cr);
+    }
   }
   // Members not drawn in yet are drawn as they are when their turn comes; changes there need
   // nothing. Changes among those drawn in are drawn again where they are.
@@ -658,7 +679,7 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
   const size_t progress = v.drawnAll ? boundary : FirstAtOrAfter(v.progress);
   if (progress > 0) {
     for (const IRect& rect : v.dirty.rects()) {
-      cairo_save(cr);
+      cairo_save(context());
       ClearTo(cr, rect, v.background, v.blank);
       DrawRange(cr, cam, rect, 0, progress, group, v.z, &painted);
       cairo_restore(cr);
@@ -667,20 +688,26 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
   v.dirty.Clear();
   if (!v.drawnAll) {
     // The next members in drawing order, each whole and unclipped (so that its edges come out
-    // as in a full draw), as far as the budget goes; at least one, so the picture gets done.
+    // as in a full draw), as far as the budget goes; at least one a frame, so the pictures get
+    // done.
     Affine2 w2d;
     size_t i = progress;
-    for (bool first = true; i < boundary; ++i) {
+    for (; i < boundary; ++i) {
       Renderer* r = sorted_[i];
       if (r->drawn.group != group || r->drawn.z != v.z || !Sees(cam, *r, view, 2, w2d)) continue;
+      // Drawing it would put no pixel down.
+      if (r->PaintsNothing()) continue;
       const Affine2 toDevice = w2d * r->gameObject().worldMatrix();
-      const int work = r->DrawWork(toDevice);
-      if (budget && !first && *budget < work) break;
-      r->Draw(cr, toDevice);
+      const int work = r->DrawWork(toDevice, view);
+      if (budget && *budget < work && drewNewView_ == stepped_) break;
+      r->Draw(context(), toDevice);
       ++stats_.renderersDrawn;
-      if (!r->PaintsNothing()) painted = true;
-      if (budget) *budget = std::max(*budget - work, 0);
-      first = false;
+      painted = true;
+      if (budget) {
+        *budget = std::max(*budget - work, 0);
+        drewNewView_ = stepped_;
+        stats_.newViewWork += work;
+      }
     }
     v.drawnAll = i >= boundary;
     if (!v.drawnAll) v.progress = sorted_[i]->sortKey();
@@ -696,15 +723,20 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
       if (inView(sorted_[i])) above.push_back(i);
     if (above.size() > kMostChanging) to = above[above.size() - kMostChanging];
     if (to > boundary) {
-      if (v.drawnAll) DrawRange(cr, cam, all, boundary, to, group, v.z, &painted);
+      if (v.drawnAll) DrawRange(context(), cam, all, boundary, to, group, v.z, &painted);
       v.boundary = to < sorted_.size() ? sorted_[to]->sortKey() : PastLast(group);
     }
   }
   if (painted) v.blank = false;
   v.changed = false;
   v.changedFrom = SortKey::Highest();
-  cairo_destroy(cr);
-  cairo_surface_flush(v.picture);
+  if (cr) cairo_destroy(cr);
+  if (v.picture) cairo_surface_flush(v.picture);
+}
+
+cairo_surface_t* RenderSystem::PictureOf(GroupView& v) {
+  if (!v.picture) v.picture = NewMappedSurface(v.width, v.height);
+  return v.picture;
 }
 
 RenderSystem::Sight RenderSystem::WhatIsSeen(Camera& cam, cairo_surface_t** plain) {
@@ -739,7 +771,7 @@ cairo_surface_t* RenderSystem::WholePicture(Camera& cam, bool* blank) {
   GroupView* v = first ? CompleteView(cam, *first) : nullptr;
   if (!v) return nullptr;
   if (blank) *blank = v->blank;
-  return v->picture;
+  return PictureOf(*v);
 }
 
 Renderer* RenderSystem::OnlyGroupSeen(Camera& cam) {
@@ -765,20 +797,27 @@ RenderSystem::GroupView* RenderSystem::CompleteView(Camera& cam, const Renderer&
   const size_t from = FirstAtOrAfter(v->boundary);
   if (from < sorted_.size()) {
     const IRect all{0, 0, cam.pixelWidth(), cam.pixelHeight()};
-    cairo_t* cr = cairo_create(v->picture);
+    cairo_t* cr = cairo_create(PictureOf(*v));
     bool painted = false;
     DrawRange(cr, cam, all, from, sorted_.size(), first.drawn.group, v->z, &painted);
     cairo_destroy(cr);
     if (painted) v->blank = false;
     v->boundary = PastLast(first.drawn.group);
   }
-  cairo_surface_flush(v->picture);
+  if (v->picture) cairo_surface_flush(v->picture);
   return v;
 }
 
-void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted) {
+void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool cleared,
+                                  bool* painted) {
   const Box deviceRect = BoxOf(rect);
   bool drewAny = false;
+  // The rectangle is filled with the background before anything is drawn over it, unless what
+  // comes first is a group's picture, put down in place of everything there.
+  auto clear = [&] {
+    if (!cleared) FillWith(cr, cam.backgroundColor);
+    cleared = true;
+  };
   struct Placed {
     uint64_t group;
     GroupView* view;
@@ -835,6 +874,7 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
         // A blank picture adds nothing to the cleared rectangle.
         if (view && view->z == r->drawn.z && !view->blank) {
           *painted = true;
+          cleared = true;
           cairo_set_operator(cr, drewAny ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
           cairo_set_source_surface(cr, view->picture, dx, dy);
           if (scaled) {
@@ -850,11 +890,13 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
       }
       if (view && r->drawn.z == view->z && r->sortKey() < view->boundary) continue;
     }
+    clear();
     r->Draw(cr, w2d * r->gameObject().worldMatrix());
     ++stats_.renderersDrawn;
     drewAny = true;
     if (!r->PaintsNothing()) *painted = true;
   }
+  clear();
 }
 
 void RenderSystem::RenderCamera(Camera& cam) {
@@ -926,8 +968,10 @@ void RenderSystem::RenderCamera(Camera& cam) {
     cairo_save(cr);
     if (cam.cacheFinishedElements) {
       bool painted = false;
-      ClearTo(cr, rect, cam.backgroundColor, target->blank);
-      DrawWithGroups(cr, cam, rect, &painted);
+      cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
+      cairo_clip(cr);
+      // A target that holds only zeros needs no clearing to a transparent background.
+      DrawWithGroups(cr, cam, rect, target->blank && IsClear(cam.backgroundColor), &painted);
       if (painted) target->blank = false;
     } else {
       ClearTo(cr, rect, cam.backgroundColor);

@@ -41,6 +41,8 @@ class RenderSystem {
     long long pixelsRedrawn = 0;
     int renderersDrawn = 0;
     int picturesAdopted = 0;  // AdoptPicture's pictures taken as kept pictures
+    // The work spent on views drawn anew after a zoom (DrawWork), showing them included.
+    int newViewWork = 0;
   };
   const Stats& stats() const { return stats_; }
   // A new frame: the statistics and the frame's budget for drawing views anew start afresh.
@@ -82,7 +84,10 @@ class RenderSystem {
   // After a zoom, a group's picture for the new view is drawn member by member, each once and
   // whole, at most this much drawing work (DrawWork) a frame, while the camera
   // shows its old picture moved and scaled: a frame's cost does not grow with the strokes.
-  static constexpr int kWorkPerFrame = 1000;
+  static constexpr int kWorkPerFrame = 400;
+  // The frame that shows a camera's new view draws its whole picture from the new pictures and
+  // the screen over it: a unit of work for this many of the camera's pixels.
+  static constexpr int kShowPixelsPerWork = 6000;
   // A picture of a view at most this far off (device pixels) stands in for a moment.
   static constexpr double kStandInPixels = 4;
 
@@ -95,7 +100,7 @@ class RenderSystem {
     int width = 0, height = 0;
     float z = 0;
     Color background;
-    cairo_surface_t* picture = nullptr;
+    cairo_surface_t* picture = nullptr;  // made when first drawn into (PictureOf)
     bool blank = true;     // nothing drawn into the picture yet: all zero
     bool started = false;  // its boundary is chosen and its members are being drawn
     // The members before `progress` are drawn in; once `drawnAll`, every one before the
@@ -144,11 +149,16 @@ class RenderSystem {
   // Brings the picture up to date, spending at most `*budget` (DrawWork) on members not drawn
   // in before, and taking what it spent off it; null: no limit.
   void UpdateView(GroupView& view, uint64_t group, Camera& cam, int* budget = nullptr);
-  // A camera whose view rested: draws a band more of the pictures of the groups it sees for the
-  // new view; true once they are all complete (the camera may then be drawn from them at once).
-  bool PrepareViews(Camera& cam);
+  // The view's picture, made (all clear) if it has none yet.
+  static cairo_surface_t* PictureOf(GroupView& view);
+  // A camera whose view rested: draws more of the pictures of the groups it sees for the new
+  // view, by the frame's budget; true once they are all complete (the camera may then be drawn
+  // from them at once), with `*blank` telling whether they all are blank.
+  bool PrepareViews(Camera& cam, bool* blank);
   // The camera draws everything anew for the view it stands at.
   void StartNewView(Camera& cam);
+  // The work of showing a camera's new view (kShowPixelsPerWork), at most a frame's.
+  static int ShowWork(const Camera& cam);
   // Draws, clipped to `rect`, the visible renderers seen by `cam` from sorted_[from] to
   // sorted_[to] (exclusive); with a group, only its members at depth z.
   // `painted` (may be null) is set when a renderer that puts pixels down was drawn.
@@ -168,8 +178,9 @@ class RenderSystem {
   // The kept picture of the group of `first` for the view of `cam` with every member drawn in
   // (those past its boundary join it); null when the view's picture is not complete.
   GroupView* CompleteView(Camera& cam, const Renderer& first);
-  // The camera's rectangle with groups drawn from their pictures.
-  void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool* painted);
+  // The camera's rectangle (clipped to already) with groups drawn from their pictures, over the
+  // background unless `cleared` (the rectangle holds it already).
+  void DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, bool cleared, bool* painted);
   // The boundary of a picture of `group` that holds every member there is now: right after the
   // group's last one in drawing order (not after every renderer: the members of other groups,
   // another page's strokes, may stand later in the order than the next stroke of this one), so
@@ -210,13 +221,11 @@ class RenderSystem {
   void TakeAdoptions();
   uint64_t frame_ = 0;
   uint64_t stepped_ = 0;  // frames begun (ResetStats)
-  // The picture memory's quiet releases seen (surface_pool::QuietReleases): at each, the kept
-  // pictures that hold nothing (a page read back, whose one picture stays out of its group's)
-  // let their memory go until the next touch, instead of holding a screen's worth of zeros.
-  size_t quietReleasesSeen_ = 0;
-  void RestBlankPictures();
-  // What is left this frame of kWorkPerFrame for views drawn anew.
+  // What is left this frame of kWorkPerFrame for views drawn anew, and the frame (stepped_) in
+  // which one was last drawn into or shown: the first member of a frame is drawn whatever its
+  // work, so that every picture gets done.
   int work_left_ = kWorkPerFrame;
+  uint64_t drewNewView_ = 0;
   Stats stats_;
 };
 

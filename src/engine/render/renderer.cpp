@@ -181,13 +181,34 @@ Box PolylineRenderer::LocalBounds() const {
   return b;
 }
 
-int PolylineRenderer::DrawWork(const Affine2& objectToDevice) const {
-  const double scale = std::sqrt(
-      std::abs(objectToDevice.xx * objectToDevice.yy - objectToDevice.xy * objectToDevice.yx));
-  const double pixels = std::max(start_width_, end_width_) * scale;
-  // A point of a line up to 16 pixels wide is one unit; wider ones cost by their width.
-  const double perPoint = std::max(1.0, pixels / 16);
-  return int(std::min(double(positions_.size()) * perPoint + 1, 1e9));
+int PolylineRenderer::DrawWork(const Affine2& m, const Box& deviceArea) const {
+  const double scale = std::sqrt(std::abs(m.xx * m.yy - m.xy * m.yx));
+  const double pixels = ReachWidth() * scale;
+  // Measured on long wavy strokes: a point of a thin line is a unit, 256 pixels of width add one
+  // to it, and 48 pixels of length inside the picture are one more.
+  constexpr double kWidthPerUnit = 256, kLengthPerUnit = 48;
+  const size_t n = positions_.size();
+  double work = 1 + double(n) * (1 + pixels / kWidthPerUnit);
+  if (n >= 2) {
+    Box area = deviceArea;
+    area.Grow(pixels * 0.5);
+    double inside = 0;
+    auto device = [&](const Vec3& p) {
+      return std::pair{m.xx * p.x + m.xy * p.y + m.x0, m.yx * p.x + m.yy * p.y + m.y0};
+    };
+    auto [ax, ay] = device(positions_[0]);
+    const size_t segments = loop_ ? n : n - 1;
+    for (size_t i = 1; i <= segments; ++i) {
+      const auto [bx, by] = device(positions_[i % n]);
+      if (std::max(ax, bx) >= area.x0 && std::min(ax, bx) <= area.x1 &&
+          std::max(ay, by) >= area.y0 && std::min(ay, by) <= area.y1)
+        inside += std::hypot(bx - ax, by - ay);
+      ax = bx;
+      ay = by;
+    }
+    work += inside / kLengthPerUnit;
+  }
+  return int(std::min(work, 1e9));
 }
 
 void PolylineRenderer::Draw(cairo_t* cr, const Affine2& m) {

@@ -50,9 +50,12 @@ class Renderer : public Component {
   virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
   // Drawing would put no pixel down (a picture with no pixels yet, a line of one point).
   virtual bool PaintsNothing() const { return false; }
-  // About how much work drawing it with `objectToDevice` is, in units of a point of a thin line:
-  // what a view drawn anew over several frames spends of a frame's budget.
-  virtual int DrawWork(const Affine2& objectToDevice) const { return kPictureWork; }
+  // About how much work drawing it with `objectToDevice` into a picture whose device pixels are
+  // `deviceArea` is, in units of a point of a thin line (some 8 microseconds of cairo's): what a
+  // view drawn anew over several frames spends of a frame's budget.
+  virtual int DrawWork(const Affine2& objectToDevice, const Box& deviceArea) const {
+    return kPictureWork;
+  }
   static constexpr int kPictureWork = 256;
   // When drawing with `objectToDevice` into a clear picture of width × height would give exactly
   // one whole picture of the renderer's (a sprite shown pixel for pixel), that picture; else null.
@@ -155,8 +158,10 @@ class PolylineRenderer : public Renderer {
   float LocalZ() const override { return positions_.empty() ? 0 : positions_.front().z; }
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
   bool PaintsNothing() const override { return positions_.size() < 2; }
-  // A point costs more the wider the line comes out in pixels (its joins and caps cover more).
-  int DrawWork(const Affine2& objectToDevice) const override;
+  // Each point (a join: it costs more the wider the line comes out in pixels) and each pixel of
+  // length inside the picture (the rows the outline is filled along); what lies outside the
+  // picture costs little more than its points.
+  int DrawWork(const Affine2& objectToDevice, const Box& deviceArea) const override;
   void CollectLocalDamage(std::vector<Box>& out) override;
 
  private:

@@ -13,7 +13,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/platform/background_work.h"
@@ -32,8 +31,6 @@ struct Pending {
   bool unmap;  // the pool is full, or no frame needs it: back to the system
   BackgroundTask task;
   bool trimHeap = false;  // not a block: the heap gives its free pages back to the system
-  // Not a block: the blocks of live pictures that rested, to be made resident again.
-  std::vector<Block> wake = {};
 };
 
 struct Pool {
@@ -54,11 +51,6 @@ struct Pool {
   // The size of the largest block given back to the system after quiet frames, until the next
   // touch asks for one of it again or a block is taken (0: none).
   size_t releasedBytes = 0;
-  // Blocks of live pictures whose pages went back while they held nothing (Rest), until the next
-  // touch; quiet releases so far, and whether this quiet spell has had its release counted.
-  std::vector<Block> rested;
-  size_t quietReleases = 0;
-  bool quietCounted = false;
 
   size_t keptLocked() const {
     size_t n = clean.size() + (clearing ? 1 : 0);
@@ -78,11 +70,7 @@ struct Pool {
       inHand = clearing ? p.block.bytes : 0;
       lock.unlock();
       // At exit the memory goes with the process: nothing to clear.
-      if (!p.wake.empty()) {
-        // Live pictures that may be drawn into meanwhile: populating keeps whatever is written.
-        for (const Block& b : p.wake)
-          if (!stop) madvise(b.data, b.bytes, MADV_POPULATE_WRITE);
-      } else if (p.trimHeap) {
+      if (p.trimHeap) {
         if (!stop) malloc_trim(0);
       } else if (p.unmap) {
         munmap(p.block.data, p.block.bytes);
@@ -97,8 +85,7 @@ struct Pool {
       }
       lock.lock();
       if (p.trimHeap) ++counts.trims;
-      if (p.wake.empty() && !p.trimHeap && !p.unmap && !stop && p.block.data)
-        clean.push_back(p.block);
+      if (!p.trimHeap && !p.unmap && !stop && p.block.data) clean.push_back(p.block);
       busy = clearing = false;
       inHand = 0;
       p.task.Finish();
@@ -164,17 +151,17 @@ void* Take(size_t bytes, bool populate) {
     if (!data) ++p.counts.fresh;
     p.quietFrames = 0;
     p.heapTrimmed = false;
-    p.quietCounted = false;
     // Pictures of this size are wanted now (a new view, a turn): the next one finds a block
     // made ready beside the frames. One such block at a time, counting those on their way to the
     // pool: pictures asked for together (the layers of a page being read) would otherwise each
     // make a screen's worth resident that nothing may ask for.
-    const bool spareLeft = p.inHand == bytes ||
-                           std::any_of(p.clean.begin(), p.clean.end(),
-                                       [&](const Block& b) { return b.bytes == bytes; }) ||
-                           std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
-                             return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
-                           });
+    const bool spareLeft =
+        p.inHand == bytes ||
+        std::any_of(p.clean.begin(), p.clean.end(),
+                    [&](const Block& b) { return b.bytes == bytes; }) ||
+        std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
+          return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
+        });
     if (!spareLeft && p.thread.joinable() && !p.stop && p.keptLocked() < kMostKept)
       p.pending.push_back({{nullptr, bytes}, false, BackgroundTask("preparing picture memory")});
   }
@@ -200,10 +187,6 @@ void Give(void* data, size_t bytes) {
     StartThreadLocked(p);
     p.quietFrames = 0;
     p.heapTrimmed = false;
-    p.quietCounted = false;
-    // A block handed back is never made resident again as a resting picture's: it is cleared
-    // or unmapped after any waking queued before.
-    std::erase_if(p.rested, [&](const Block& b) { return b.data == data; });
     bool unmap = p.stop;
     if (!unmap && p.keptLocked() >= kMostKept) {
       // Full: the block given back now is the likelier one to be asked for again (the sizes in
@@ -246,15 +229,6 @@ void FrameEnded(bool touched) {
   bool released = false;
   {
     std::lock_guard lock(p.m);
-    // The pictures that rested are made resident again before the stroke the touch may start.
-    if (touched && !p.rested.empty() && !p.stop) {
-      StartThreadLocked(p);
-      Pending wake{{nullptr, 0}, true, BackgroundTask("preparing picture memory")};
-      wake.wake = std::exchange(p.rested, {});
-      p.pending.push_back(std::move(wake));
-      released = true;
-    }
-    if (touched) p.quietCounted = false;
     // The user is back after the kept blocks went: a press comes at least a frame before the turn
     // or the stroke it starts, so one block is made resident again in that gap, on the pool's
     // thread, instead of a fresh mapping inside the frame that needs it.
@@ -272,9 +246,7 @@ void FrameEnded(bool touched) {
         p.untouchedFrames >= kQuietFramesBeforeRelease) {
       const size_t before = p.pending.size();
       ReleaseKeptLocked(p);
-      released = released || p.pending.size() != before;
-      if (!p.quietCounted) ++p.quietReleases;
-      p.quietCounted = true;
+      released = p.pending.size() != before;
     }
   }
   if (released) p.work.notify_one();
@@ -290,36 +262,17 @@ void PrepareSpare(size_t bytes) {
     // A picture is about to be asked for: no time to give memory back.
     p.quietFrames = 0;
     p.heapTrimmed = false;
-    p.quietCounted = false;
     const bool ready = std::any_of(p.clean.begin(), p.clean.end(),
                                    [&](const Block& b) { return b.bytes == bytes; });
-    const bool coming =
-        p.inHand == bytes || std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
-          return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
-        });
+    const bool coming = p.inHand == bytes ||
+                        std::any_of(p.pending.begin(), p.pending.end(), [&](const Pending& q) {
+                          return !q.unmap && !q.trimHeap && q.block.bytes == bytes;
+                        });
     if (ready || coming || p.stop || p.keptLocked() >= kMostKept) return;
     StartThreadLocked(p);
     p.pending.push_back({{nullptr, bytes}, false, std::move(task)});
   }
   p.work.notify_one();
-}
-
-void Rest(void* data, size_t bytes) {
-  if (!data || !bytes) return;
-  Pool& p = pool();
-  std::lock_guard lock(p.m);
-  if (p.stop) return;
-  for (const Block& b : p.rested)
-    if (b.data == data) return;
-  // Here, on the thread that draws into it: nothing can be written meanwhile.
-  madvise(data, bytes, MADV_DONTNEED);
-  p.rested.push_back({data, bytes});
-}
-
-size_t QuietReleases() {
-  Pool& p = pool();
-  std::lock_guard lock(p.m);
-  return p.quietReleases;
 }
 
 Counts counts() {

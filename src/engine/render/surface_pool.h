@@ -7,9 +7,8 @@
 // block made resident on the pool's thread, for the next picture of that size. Kept blocks that
 // no frame asks for go back to the system, with the heap's free pages, once the user has let go
 // for a quiet second; the next touch has one of them made resident again on the pool's thread
-// before the frame that needs it, and so are the pages of pictures that hold nothing (Rest). Any
-// thread (FrameEnded: the frame loop's); the clearing thread runs until the program ends, each
-// clearing registered as background work.
+// before the frame that needs it. Any thread (FrameEnded: the frame loop's); the clearing thread runs until
+// the program ends, each clearing registered as background work.
 #pragma once
 
 #include <cstddef>
@@ -37,15 +36,6 @@ void Give(void* data, size_t bytes);
 // A block of `bytes` is about to be asked for (a picture handed away that its owner will draw
 // again): one is made resident on the pool's thread unless one is ready or on its way already.
 void PrepareSpare(size_t bytes);
-
-// `bytes` at `data`, a block from Take() that a live picture holds with nothing drawn into it
-// (all zero), go back to the system now: they read as zero still, and the pool's thread makes
-// them resident again at the first touch after (a touch comes at least a frame before the
-// stroke that may draw into them). For pictures that wait for a stroke that may never come while
-// the user has let go (QuietReleases()). Main thread, the thread that draws into the picture.
-void Rest(void* data, size_t bytes);
-// How many times the kept blocks went back after quiet frames so far (FrameEnded).
-size_t QuietReleases();
 
 // Once at the end of every frame (the frame loop, main thread; `touched`: a finger, pen or
 // mouse was down or the wheel turned in it): counts the quiet frames and, at

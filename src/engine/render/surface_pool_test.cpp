@@ -3,7 +3,6 @@
 #include "engine/render/surface_pool.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -144,33 +143,6 @@ TEST(SurfacePool, PicturesAskedForTogetherGetOneSpare) {
   surface_pool::WaitIdle();
   EXPECT_EQ(surface_pool::counts().kept, 1u);
   for (void* b : blocks) surface_pool::Give(b, kBytes);
-  surface_pool::WaitIdle();
-}
-
-// Pages of the block a live picture holds with nothing in it go back to the system at once and
-// read as zero; the first touch after has them made resident again on the pool's thread, keeping
-// what was drawn into them meanwhile.
-TEST(SurfacePool, ARestingPictureGivesItsPagesBackUntilTheNextTouch) {
-  constexpr size_t kBytes = 7 * 4096 * 3;
-  constexpr size_t kPages = kBytes / 4096;
-  auto resident = [](void* data) {
-    std::vector<unsigned char> in(kPages);
-    if (mincore(data, kBytes, in.data())) return size_t(0);
-    return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
-  };
-  void* b = surface_pool::Take(kBytes, true);
-  ASSERT_NE(b, nullptr);
-  ASSERT_EQ(resident(b), kPages);
-  surface_pool::Rest(b, kBytes);
-  EXPECT_EQ(resident(b), 0u);
-  static_cast<uint8_t*>(b)[4096] = 7;  // drawn into before the touch
-  surface_pool::FrameEnded(true);
-  surface_pool::WaitIdle();
-  EXPECT_EQ(resident(b), kPages);
-  EXPECT_EQ(static_cast<uint8_t*>(b)[4096], 7);
-  static_cast<uint8_t*>(b)[4096] = 0;
-  EXPECT_TRUE(AllZero(b, kBytes));
-  surface_pool::Give(b, kBytes);
   surface_pool::WaitIdle();
 }
 

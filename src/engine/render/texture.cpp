@@ -174,12 +174,6 @@ cairo_surface_t* NewFreshMappedSurface(int width, int height) {
   return MappedSurface(width, height, false, true);
 }
 
-void RestBlankSurface(cairo_surface_t* s) {
-  if (!s) return;
-  if (auto* m = static_cast<Mapping*>(cairo_surface_get_user_data(s, &kMappingKey)))
-    surface_pool::Rest(m->data, m->bytes);
-}
-
 RenderTarget::RenderTarget(int w, int h) : width_(w), height_(h) {
   damage_.SetBounds({0, 0, w, h});
 }

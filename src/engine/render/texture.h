@@ -89,9 +89,6 @@ cairo_surface_t* NewSurface(int width, int height);
 cairo_surface_t* NewMappedSurface(int width, int height, bool populate = false);
 // The same, always mapped fresh, never from the kept memory (surface_pool::TakeFresh).
 cairo_surface_t* NewFreshMappedSurface(int width, int height);
-// The memory of a picture from NewMappedSurface that holds nothing but zeros goes back to the
-// system until the next touch (surface_pool::Rest); any other picture is left as it is.
-void RestBlankSurface(cairo_surface_t* s);
 
 class RenderTarget {
  public:

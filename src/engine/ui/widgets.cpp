@@ -218,6 +218,12 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
     PaintRawPicture(cr, toDevice, rect, surf, tw, th, filter, alpha, display);
     return;
   }
+  PaintTintThroughCoverage(cr, toDevice, rect, surf, tw, th, filter, color_, alpha, display);
+}
+
+void PaintTintThroughCoverage(cairo_t* cr, const Affine2& toDevice, const Box& rect,
+                              cairo_surface_t* picture, int tw, int th, FilterMode filter,
+                              Color color, float alpha, const Affine2* display) {
   cairo_save(cr);
   SetMatrix(cr, toDevice * Affine2::Translate(rect.x0, rect.y1) *
                     Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th));
@@ -227,8 +233,8 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
     cairo_matrix_t cm{display->xx, display->yx, display->xy, display->yy, display->x0, display->y0};
     cairo_transform(cr, &cm);
   }
-  cairo_set_source_rgba(cr, color_.r, color_.g, color_.b, alpha);
-  cairo_pattern_t* mask = cairo_pattern_create_for_surface(surf);
+  cairo_set_source_rgba(cr, color.r, color.g, color.b, alpha);
+  cairo_pattern_t* mask = cairo_pattern_create_for_surface(picture);
   cairo_pattern_set_filter(mask,
                            filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_mask(cr, mask);

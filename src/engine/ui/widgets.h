@@ -1,7 +1,7 @@
 // Interface widgets: anchored rectangles (RectTransform), the canvas root, and the graphics the
 // editor uses (image, raw image that shows a render target, text) plus buttons. Everything is in
 // logical screen pixels with the origin at the bottom left. Main thread only, except
-// PaintRawPicture (any thread, on its own context).
+// PaintRawPicture and PaintTintThroughCoverage (any thread, on its own context).
 #pragma once
 
 #include <cairo.h>
@@ -186,6 +186,12 @@ class Material {
 void PaintRawPicture(cairo_t* cr, const Affine2& toDevice, const Box& rect,
                      cairo_surface_t* picture, int tw, int th, FilterMode filter, float alpha,
                      const Affine2* display = nullptr);
+// Paints `color` (its alpha replaced by `alpha`) through the coverage of `picture`, mapped as
+// PaintRawPicture maps it: the tinted look of a raw image. Any thread, on a context of its own,
+// with the same pixels as the screen's.
+void PaintTintThroughCoverage(cairo_t* cr, const Affine2& toDevice, const Box& rect,
+                              cairo_surface_t* picture, int tw, int th, FilterMode filter,
+                              Color color, float alpha, const Affine2* display = nullptr);
 
 // Shows a render target or a texture stretched over its rectangle; its colour's alpha and its
 // material's "_A" make it faint.
