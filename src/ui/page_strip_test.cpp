@@ -556,11 +556,21 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
     Painter& p = ed.painter();
     Inside(p).store.writeInBackground = true;
     ed.driver->SetWaitForBackgroundWork(settle);
+    // Work the editor still does after an operation: a page written or opened, a turn held until
+    // its pages are read (it lands frames later), or a page out of the window not yet stored (the
+    // window stores them one after another, each a frame after the write before it ends).
+    auto busy = [&] {
+      const auto& c = Inside(p).ctx;
+      if (c.isSaveingPage || Inside(p).store.writing() || Inside(p).io.opening() ||
+          Inside(p).pages.TurnHeld())
+        return true;
+      for (int i = 0; i < int(c.PageList.size()); ++i)
+        if (i != c.cur_p && i != c.cur_p - 1 && !c.PageList[size_t(i)]->isEmpty) return true;
+      return false;
+    };
     // Frames until the background work is done, at the pace of a window.
     auto Settle = [&](Editor& e) {
-      for (int i = 0; i < 2000 && (Inside(e).ctx.isSaveingPage || Inside(e).store.writing() ||
-                                   Inside(e).io.opening());
-           ++i) {
+      for (int i = 0; i < 2000 && busy(); ++i) {
         e.driver->Frame();
         if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -675,16 +685,20 @@ TEST(PageStrip, EveryThumbnailShowsItsPageAfterEveryOperation) {
           EXPECT_EQ(checked, int(want.size())) << "every page is in view";
         }
       };
-      for (int i = 0; i < 2000 && (Inside(ed).ctx.isSaveingPage || Inside(ed).store.writing() ||
-                                   Inside(ed).io.opening() || ed.state() != State::stop);
-           ++i) {
+      for (int i = 0; i < 2000 && (busy() || ed.state() != State::stop); ++i) {
         ed.driver->Frame();
         checkSlots(false);
         if (!settle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       // One thumbnail is made a frame: enough frames for all of them, and for the reads of
-      // stored pages' files.
-      for (int i = 0; i < int(want.size()) + 3 || (Inside(p).thumbnails.reading() && i < 2000);
+      // stored pages' files, until every page in view has its thumbnail made anew.
+      auto stale = [&] {
+        for (const PageStrip::Slot& s : strip.slots)
+          if (s.object->activeSelf() && s.page >= 0 && !p.Thumbnail(s.page)) return true;
+        return false;
+      };
+      for (int i = 0; i < 2000 && (i < int(want.size()) + 3 || Inside(p).thumbnails.reading() ||
+                                   stale());
            ++i) {
         ed.driver->Frame();
         checkSlots(false);
