@@ -915,7 +915,11 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
       if (view && r->drawn.z == view->z && r->sortKey() < view->boundary) continue;
     }
     clear();
-    r->Draw(cr, w2d * r->gameObject().worldMatrix());
+    // Nothing drawn yet over a clear background: the rectangle holds zeros.
+    if (!drewAny && IsClear(cam.backgroundColor))
+      r->DrawOntoClear(cr, w2d * r->gameObject().worldMatrix());
+    else
+      r->Draw(cr, w2d * r->gameObject().worldMatrix());
     ++stats_.renderersDrawn;
     drewAny = true;
     if (!r->PaintsNothing()) *painted = true;
