@@ -724,7 +724,11 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
       const Affine2 toDevice = w2d * r->gameObject().worldMatrix();
       const int work = r->DrawWork(toDevice, view);
       if (budget && *budget < work && drewNewView_ == stepped_) break;
-      r->Draw(context(), toDevice);
+      // The first member put down in a clear picture (a page's read-back picture) lands on zeros.
+      if (v.blank && !painted && IsClear(v.background))
+        r->DrawOntoClear(context(), toDevice);
+      else
+        r->Draw(context(), toDevice);
       ++stats_.renderersDrawn;
       painted = true;
       if (budget) {
