@@ -8,7 +8,8 @@
 //   BM_StripScrollFrame/N        a frame of a drag along the strip over pages whose thumbnails
 //                                are made (the slots move and are drawn anew)
 //   BM_OpenProject/N             opening the project again: the worst frame from the tap to the
-//                                frame that shows it, min / median / max over the iterations
+//                                frame that shows it and the frames that let go of the project
+//                                it replaced, min / median / max over the iterations
 //   BM_StripCarryFrame/N         carrying a page along the strip as a finger does: a long press
 //                                on a thumbnail, the carry to the left end, held there while the
 //                                row scrolls over pages not seen before (their thumbnails are
@@ -128,7 +129,9 @@ bool OpenInEditor(BenchEditor& ed, const std::string& name, int pages, FrameCost
     costs.Frame(*ed.driver, [&] { ed.driver->Tap("msg_box_ex(Clone)/Btn_Discard"); });
   // The folder is read on a thread meanwhile: frames for up to a minute.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until && (Inside(p).io.opening() || !open()))
+  // The frames that let go of the project opened in place of count too.
+  while (std::chrono::steady_clock::now() < until &&
+         (Inside(p).io.opening() || Inside(p).io.lettingGo() || !open()))
     costs.Frame(*ed.driver);
   ed.driver->Frame(2);
   return open();
@@ -357,7 +360,10 @@ void ReportSpread(benchmark::State& state, const std::string& name, std::vector<
 // editor was made to the end of the opening (peak_MB), the resident memory right after it
 // (opened_MB) and once the editor has been left alone for 20 s (settled_MB: the live pages'
 // store after 10 s without a touch and the memory given back after quiet frames included),
-// where the settled memory is (the heap, big mappings, files), and the opening's worst frame.
+// where the settled memory is (the heap with what it holds free, big mappings, files), and the
+// opening's worst frame. It runs after the benchmarks above, in the same process: what their
+// worker threads left in their heaps (the strip's thumbnails, read on a thread) counts, as it
+// does in a program that showed the strip before an opening.
 void BM_OpenedProjectMemory(benchmark::State& state) {
   const int pages = int(state.range(0));
   project.reset();  // the other benchmarks' editor and its memory go first
@@ -367,7 +373,7 @@ void BM_OpenedProjectMemory(benchmark::State& state) {
     BenchEditor maker(root.path().string());
     name = WriteProject(maker, pages);
   }
-  std::vector<double> peak, opened, settled, heap, bigMaps, files, worst;
+  std::vector<double> peak, opened, settled, heap, heapFree, bigMaps, files, worst;
   for (auto _ : state) {
     // What a fresh program holds: the memory an earlier iteration let go is back with the system.
     for (size_t i = 0; i < engine::surface_pool::kQuietFramesBeforeRelease; ++i)
@@ -391,6 +397,7 @@ void BM_OpenedProjectMemory(benchmark::State& state) {
     opened.push_back(atOpen.residentBytes / 1048576.0);
     settled.push_back(later.residentBytes / 1048576.0);
     heap.push_back(m.heapBytes / 1048576.0);
+    heapFree.push_back(m.heapFree / 1048576.0);
     bigMaps.push_back(m.bigAnonBytes / 1048576.0);
     files.push_back(m.fileBytes / 1048576.0);
     worst.push_back(costs.worst());
@@ -399,6 +406,7 @@ void BM_OpenedProjectMemory(benchmark::State& state) {
   ReportSpread(state, "opened_MB", opened);
   ReportSpread(state, "settled_MB", settled);
   ReportSpread(state, "settled_heap_MB", heap);
+  ReportSpread(state, "settled_heap_free_MB", heapFree);
   ReportSpread(state, "settled_big_maps_MB", bigMaps);
   ReportSpread(state, "settled_files_MB", files);
   ReportSpread(state, "open_worst_frame_ms", worst);
@@ -421,7 +429,7 @@ BENCHMARK(BM_PageTurnWithPages)->Arg(10000)->Unit(benchmark::kMillisecond)->UseR
 // Last: the project of the benchmarks above is gone by then.
 BENCHMARK(BM_OpenedProjectMemory)
     ->Arg(10000)
-    ->Iterations(5)
+    ->Iterations(15)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -25,6 +25,14 @@ class PictureNames {
   void Add(const std::string& name) { names_.insert(name); }
   bool Contains(const std::string& name) const { return names_.count(name) != 0; }
   void Clear() { names_.clear(); }
+  // Lets go of up to `most` names; true once none is left (a whole project's names take
+  // milliseconds to free at once).
+  bool Forget(size_t most) {
+    auto end = names_.begin();
+    for (size_t i = 0; i < most && end != names_.end(); ++i) ++end;
+    names_.erase(names_.begin(), end);
+    return names_.empty();
+  }
 
  private:
   std::set<std::string> names_;

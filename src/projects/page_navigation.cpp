@@ -375,7 +375,7 @@ void PageNavigator::Relocate(int from, int to) {
   }
 }
 
-void PageNavigator::ClearAllPages() {
+void PageNavigator::ClearAllPages(std::vector<std::unique_ptr<PageObj>>* left) {
   Turning();
   heldPage_ = 0;  // its page goes with the others
   ++holds_;
@@ -383,7 +383,12 @@ void PageNavigator::ClearAllPages() {
   if (ctx_.resetView) ctx_.resetView();
   // ctx_.PageList owns every page, the current one included, so destroying the list's containers
   // takes them all.
-  for (auto& p : ctx_.PageList) ctx_.scene().Destroy(p->LayerContainerPage);
+  // Stored pages, which have no scene objects and no steps, may go later; the others go now,
+  // with their objects.
+  for (auto& p : ctx_.PageList) {
+    if (left && !p->container()) left->push_back(std::move(p));
+    if (p) ctx_.scene().Destroy(p->LayerContainerPage);
+  }
   ctx_.PageList.clear();
   ctx_.currentPage = nullptr;
   ctx_.cur_p = 0;

@@ -65,8 +65,9 @@ class PageNavigator {
   // undone as the Move buttons are. False when refused or when there is nothing to move.
   bool MovePage(int from, int to);
   // Removes every page from the scene and empties PageList; the caller supplies the next page.
-  // The history of page operations goes with them.
-  void ClearAllPages();
+  // The history of page operations goes with them. With `left`, the stored pages among them
+  // (no scene objects, no steps) are moved there for the caller to let go of later.
+  void ClearAllPages(std::vector<std::unique_ptr<PageObj>>* left = nullptr);
   // Puts `made` (stored pages) after the current page, which stays current: one page operation,
   // undone and redone whole.
   void InsertImportedPages(std::vector<std::unique_ptr<PageObj>> made);

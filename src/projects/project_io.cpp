@@ -2,6 +2,7 @@
 // an opening's file work (engine::BackgroundJob), joined by the routine that started them.
 #include "projects/project_io.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -271,12 +272,14 @@ bool ProjectIo::Openable(const Found& found) {
 }
 
 void ProjectIo::ShowPages(const std::string& filename, const std::string& name,
-                          std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
+                          std::vector<std::unique_ptr<PageObj>> pages, PictureNames names,
+                          Leftovers* left) {
   ctx_.projectFileName = filename;
   ctx_.projectName = name;
   // Another project: the sound of the one open goes with its pages.
   ctx_.sound.Clear();
-  pages_.ClearAllPages();
+  pages_.ClearAllPages(left ? &left->pages : nullptr);
+  if (left) std::swap(left->names, ctx_.pictureNames);
   ctx_.pictureNames = std::move(names);
   ctx_.PageList = std::move(pages);
   ctx_.currentPage = ctx_.PageList.back().get();
@@ -309,8 +312,9 @@ engine::Routine ProjectIo::ShowTableOffFrame(std::string filename, ProjectTable 
 }
 
 void ProjectIo::TakeOpenedPages(const std::string& filename, const Found& found,
-                                std::vector<std::unique_ptr<PageObj>> pages, PictureNames names) {
-  ShowPages(filename, found.read.table.name, std::move(pages), std::move(names));
+                                std::vector<std::unique_ptr<PageObj>> pages, PictureNames names,
+                                Leftovers* left) {
+  ShowPages(filename, found.read.table.name, std::move(pages), std::move(names), left);
   ctx_.sound.clip = found.sound.clip;
   ctx_.sound.info = found.sound.info;
   ++ctx_.sound.changes;
@@ -380,10 +384,29 @@ engine::Routine ProjectIo::OpenProject(std::string filename) {
     std::vector<std::pair<PageObj*, int>> shown = {{pages[n - 1].get(), int(n) - 1}};
     if (n >= 2) shown.push_back({pages[n - 2].get(), int(n) - 2});
     co_await store_.LoadPagesOffFrame(std::move(shown), filename);
-    TakeOpenedPages(filename, found, std::move(pages), std::move(names));
+    // The project opened in place of is let go of over the next frames, as the pages came: at
+    // 10,000 pages, freeing its pages and names took milliseconds of the frame that shows the
+    // opened one, which draws the whole screen anew.
+    Leftovers left;
+    TakeOpenedPages(filename, found, std::move(pages), std::move(names), &left);
+    ctx_.host->StartCoroutine(LetGo(std::move(left)));
   }
   ctx_.notices->ShowLoading(false);
   opening_ = false;
+}
+
+engine::Routine ProjectIo::LetGo(Leftovers left) {
+  ++lettingGo_;
+  const size_t share = size_t(std::max(pagesPerFrame, 1));
+  // A page carries a picture name per layer and one of its own.
+  const size_t namesShare = share * (PageObj::kLayerCount + 1);
+  for (bool namesLeft = true; namesLeft || !left.pages.empty();) {
+    co_await engine::NextFrame{};
+    left.pages.erase(left.pages.end() - std::ptrdiff_t(std::min(left.pages.size(), share)),
+                     left.pages.end());
+    namesLeft = !left.names.Forget(namesShare);
+  }
+  --lettingGo_;
 }
 
 }  // namespace pomelu::projects

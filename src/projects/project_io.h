@@ -74,10 +74,14 @@ class ProjectIo : public ToolState {
   // What the open window's choice of a current project does: LoadSaveFile105 spread over
   // frames, with the loading indicator shown. The folder work and the table are read on a thread
   // of their own, the pages are made pagesPerFrame a frame out of sight, and the open project
-  // changes in the last frame, so that no frame waits for the disk nor makes 10,000 pages.
+  // changes in the last frame, so that no frame waits for the disk nor makes 10,000 pages; the
+  // project replaced is let go of as many a frame after that (lettingGo).
   engine::Routine OpenProject(std::string filename);
   // An opening is under way (a second one is refused meanwhile).
   bool opening() const { return opening_; }
+  // The project an opening replaced is still being let go of, a share a frame after the frame
+  // that shows the opened one (pagesPerFrame of its pages and their picture names a frame).
+  bool lettingGo() const { return lettingGo_ > 0; }
   int pagesPerFrame = 2000;
 
   // The open button: fills the open window from the list of saved projects and shows it (empty
@@ -112,13 +116,25 @@ class ProjectIo : public ToolState {
   // Puts the opened pages in place of the open project's and lets the page window load the
   // last two.
   // The pages become the project `filename` named `name`, the page window on the last one.
+  // What the project replaced leaves behind, out of the scene and named by nothing.
+  struct Leftovers {
+    std::vector<std::unique_ptr<PageObj>> pages;
+    PictureNames names;
+  };
+  // With `left`, the replaced project's pages and names are moved there instead of being freed
+  // in this frame.
   void ShowPages(const std::string& filename, const std::string& name,
-                 std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
+                 std::vector<std::unique_ptr<PageObj>> pages, PictureNames names,
+                 Leftovers* left = nullptr);
   void TakeOpenedPages(const std::string& filename, const Found& found,
-                       std::vector<std::unique_ptr<PageObj>> pages, PictureNames names);
+                       std::vector<std::unique_ptr<PageObj>> pages, PictureNames names,
+                       Leftovers* left = nullptr);
+  // Frees `left` a share a frame.
+  engine::Routine LetGo(Leftovers left);
   engine::Routine ListProjects();
   engine::Routine DeleteProject(std::string filename, std::function<void(bool deleted)> done);
   bool opening_ = false;
+  int lettingGo_ = 0;
   bool listing_ = false;
   bool deleting_ = false;
   EditorContext& ctx_;

@@ -139,6 +139,14 @@ TEST(ProjectIo, OpeningSpreadsOverFramesBehindTheLoadingIndicator) {
       ed.driver->Frame();
     }
     EXPECT_GE(frames, 4) << "five pages at two a frame, names first";
+    // The project opened in place of is let go of over the frames after, two pages a frame,
+    // while the opened one shows and can be opened again.
+    EXPECT_TRUE(Inside(p).io.lettingGo());
+    for (int i = 0; i < 10 && Inside(p).io.lettingGo(); ++i) {
+      ed.driver->Frame();
+      EXPECT_EQ(Inside(p).ctx.PageList.size(), 5u);
+    }
+    EXPECT_FALSE(Inside(p).io.lettingGo());
     ed.driver->Frame(3);
     EXPECT_FALSE(ui->ImageLoading->activeSelf());
     ASSERT_EQ(Inside(p).ctx.PageList.size(), 5u);

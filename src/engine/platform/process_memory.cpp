@@ -11,10 +11,16 @@
 namespace engine {
 
 void LimitHeapPools() {
-  // Picture-sized blocks stay in the main heap and are reused from there: neither mapped and
-  // unmapped (page faults on every load) nor trimmed away after each store.
+  // Picture-sized blocks stay in the heap and are reused from there rather than mapped and
+  // unmapped one by one (a page fault per 4 KB on every use).
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  // Free memory at the top of a heap beyond this goes back to the system when a block is freed.
+  // A worker thread's heap (the thumbnails' reads, the onion skin's) is shrunk only then: the
+  // quiet frames' malloc_trim reaches the free blocks inside every heap, but the top of the main
+  // one only. A threshold above what a worker's heap can hold (it was 128 MB) kept the last
+  // picture each worker had freed resident for the rest of the run; this one leaves each heap
+  // at most a few pages of slack.
+  mallopt(M_TRIM_THRESHOLD, int(kHeapTopKept));
 }
 
 namespace {

@@ -2,17 +2,19 @@
 // resident memory as the kernel counts it (for benchmarks and diagnostics). Any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace engine {
 
 // Pictures (9 MB each at 1080x2160) are taken when a page is loaded and given back when it is
-// stored, many times in a session. These settings keep such blocks in the main heap for reuse,
-// so that loading a page does not pay a page fault per 4 KB and a long animation does not grow
-// the process: the picture memory is taken on the main thread (worker threads fill it), and the
-// large short-lived buffers of worker threads are mapped and unmapped on their own
-// (BigBlockAllocator), so that no per-thread heap pool keeps them.
+// stored, many times in a session. These settings keep such blocks in the heap for reuse rather
+// than mapped one by one, and give a heap's free top back to the system once it outgrows
+// kHeapTopKept (the pool of picture memory, surface_pool.h, holds the pictures of the frames;
+// large short-lived buffers of worker threads are mapped on their own, BigBlockAllocator).
 void LimitHeapPools();
+// The most free memory a heap keeps at its top under LimitHeapPools(), a worker's heap too.
+inline constexpr size_t kHeapTopKept = size_t(256) << 10;
 
 struct ProcessMemory {
   uint64_t residentBytes = 0;      // resident now (VmRSS)
