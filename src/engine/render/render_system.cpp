@@ -724,7 +724,11 @@ void RenderSystem::UpdateView(GroupView& v, uint64_t group, Camera& cam, int* bu
       const Affine2 toDevice = w2d * r->gameObject().worldMatrix();
       const int work = r->DrawWork(toDevice, view);
       if (budget && *budget < work && drewNewView_ == stepped_) break;
-      r->Draw(context(), toDevice);
+      // The first member put down in a clear picture (a page's read-back picture) lands on zeros.
+      if (v.blank && !painted && IsClear(v.background))
+        r->DrawOntoClear(context(), toDevice);
+      else
+        r->Draw(context(), toDevice);
       ++stats_.renderersDrawn;
       painted = true;
       if (budget) {
@@ -915,7 +919,11 @@ void RenderSystem::DrawWithGroups(cairo_t* cr, Camera& cam, const IRect& rect, b
       if (view && r->drawn.z == view->z && r->sortKey() < view->boundary) continue;
     }
     clear();
-    r->Draw(cr, w2d * r->gameObject().worldMatrix());
+    // Nothing drawn yet over a clear background: the rectangle holds zeros.
+    if (!drewAny && IsClear(cam.backgroundColor))
+      r->DrawOntoClear(cr, w2d * r->gameObject().worldMatrix());
+    else
+      r->Draw(cr, w2d * r->gameObject().worldMatrix());
     ++stats_.renderersDrawn;
     drewAny = true;
     if (!r->PaintsNothing()) *painted = true;

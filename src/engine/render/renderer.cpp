@@ -469,6 +469,35 @@ cairo_surface_t* SpriteRenderer::PlainPicture(const Affine2& m, int width, int h
   return surf;
 }
 
+void SpriteRenderer::DrawOntoClear(cairo_t* cr, const Affine2& m) {
+  const bool plain = sprite_.texture && color_ == Color{1, 1, 1, 1} && !erases;
+  cairo_surface_t* surf = plain ? sprite_.texture->CairoSurface() : nullptr;
+  const Affine2 full = m * SpritePixelsToLocal(sprite_);
+  // Only an upright picture (scaled and moved, not turned) whose rectangle holds the whole clip
+  // (a rectangle of whole pixels): then its edges cut nothing that is drawn, and "over" zeros
+  // leaves the picture's own bytes, which "source" puts down without reading the target.
+  if (!surf || full.xy != 0 || full.yx != 0 || !full.Invertible()) return Draw(cr, m);
+  const IRect& r = sprite_.rect;
+  Box device;
+  device.Add(full.x0, full.y0);
+  device.Add(full.xx * r.w + full.x0, full.yy * r.h + full.y0);
+  double cx0, cy0, cx1, cy1;
+  cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+  if (cx0 < device.x0 || cy0 < device.y0 || cx1 > device.x1 || cy1 > device.y1) return Draw(cr, m);
+  drawnTextureVersion = sprite_.texture->version();
+  cairo_save(cr);
+  cairo_matrix_t cm{full.xx, full.yx, full.xy, full.yy, full.x0, full.y0};
+  cairo_set_matrix(cr, &cm);
+  const int top = sprite_.texture->height() - (r.y + r.h);
+  cairo_set_source_surface(cr, surf, -r.x, -top);
+  cairo_pattern_set_filter(cairo_get_source(cr), sprite_.texture->filterMode == FilterMode::Point
+                                                     ? CAIRO_FILTER_NEAREST
+                                                     : CAIRO_FILTER_BILINEAR);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
 void SpriteRenderer::Draw(cairo_t* cr, const Affine2& m) {
   if (!sprite_.texture) return;
   Texture& tex = *sprite_.texture;

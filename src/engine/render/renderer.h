@@ -48,6 +48,11 @@ class Renderer : public Component {
   virtual Box LocalBounds() const = 0;
   // Draws with `objectToDevice` as the transform from local coordinates to device pixels.
   virtual void Draw(cairo_t* cr, const Affine2& objectToDevice) = 0;
+  // The same pixels as Draw, drawn where the target holds nothing but zeros within the clip (the
+  // first thing drawn over a clear background): a renderer may take a cheaper way there.
+  virtual void DrawOntoClear(cairo_t* cr, const Affine2& objectToDevice) {
+    Draw(cr, objectToDevice);
+  }
   // Drawing would put no pixel down (a picture with no pixels yet, a line of one point).
   virtual bool PaintsNothing() const { return false; }
   // About how much work drawing it with `objectToDevice` into a picture whose device pixels are
@@ -210,6 +215,9 @@ class SpriteRenderer : public Renderer {
 
   Box LocalBounds() const override;
   void Draw(cairo_t* cr, const Affine2& objectToDevice) override;
+  // A page's picture seen zoomed in covers the whole clip: it is put down in place of the zeros
+  // there rather than blended over them, the same bytes at about three quarters of the cost.
+  void DrawOntoClear(cairo_t* cr, const Affine2& objectToDevice) override;
   bool PaintsNothing() const override {
     return !sprite_.texture || !sprite_.texture->hasPixels() || color_.a <= 0;
   }
