@@ -20,6 +20,7 @@
 #include "drawing/pen_state.h"
 #include "drawing/stroke_tool.h"
 #include "engine/frontend/headless.h"
+#include "engine/platform/process_memory.h"
 #include "engine/testing/temp_dir.h"
 #include "model/page_history.h"
 
@@ -190,5 +191,32 @@ class BenchEditor {
 inline PainterInternals Inside(BenchEditor& ed) {
   return Inside(ed.painter());
 }
+
+// min / median / max of `v` as three counters.
+inline void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> v) {
+  if (v.empty()) return;
+  std::sort(v.begin(), v.end());
+  state.counters[name + "_min"] = v.front();
+  state.counters[name + "_median"] = v[v.size() / 2];
+  state.counters[name + "_max"] = v.back();
+}
+
+// Where the settled memory is, one sample an iteration: the heap with what it holds free, big
+// anonymous mappings and file-backed pages, reported as settled_*_MB spreads.
+struct SettledMemorySpreads {
+  std::vector<double> heap, heapFree, bigMaps, files;
+  void Add(const engine::MemoryBreakdown& m) {
+    heap.push_back(m.heapBytes / 1048576.0);
+    heapFree.push_back(m.heapFree / 1048576.0);
+    bigMaps.push_back(m.bigAnonBytes / 1048576.0);
+    files.push_back(m.fileBytes / 1048576.0);
+  }
+  void Report(benchmark::State& state) const {
+    ReportSpread(state, "settled_heap_MB", heap);
+    ReportSpread(state, "settled_heap_free_MB", heapFree);
+    ReportSpread(state, "settled_big_maps_MB", bigMaps);
+    ReportSpread(state, "settled_files_MB", files);
+  }
+};
 
 }  // namespace pomelu::bench

@@ -69,6 +69,8 @@ using namespace pomelu;
 namespace fs = std::filesystem;
 using pomelu::bench::BenchEditor;
 using pomelu::bench::FrameCosts;
+using pomelu::bench::ReportSpread;
+using pomelu::bench::SettledMemorySpreads;
 
 void LinkOrCopy(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -345,15 +347,6 @@ void BM_OpenProject(benchmark::State& state) {
   pr.Report(state);
 }
 
-// min / median / max of `v` as three counters.
-void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> v) {
-  if (v.empty()) return;
-  std::sort(v.begin(), v.end());
-  state.counters[name + "_min"] = v.front();
-  state.counters[name + "_median"] = v[v.size() / 2];
-  state.counters[name + "_max"] = v.back();
-}
-
 // The memory of opening the project: each iteration starts a fresh editor in the root that
 // holds the project (made once, by an editor that is gone before the first iteration) and opens
 // it. Counters, min / median / max over the iterations: the peak resident memory from before the
@@ -373,7 +366,8 @@ void BM_OpenedProjectMemory(benchmark::State& state) {
     BenchEditor maker(root.path().string());
     name = WriteProject(maker, pages);
   }
-  std::vector<double> peak, opened, settled, heap, heapFree, bigMaps, files, worst;
+  std::vector<double> peak, opened, settled, worst;
+  SettledMemorySpreads where;
   for (auto _ : state) {
     // What a fresh program holds: the memory an earlier iteration let go is back with the system.
     for (size_t i = 0; i < engine::surface_pool::kQuietFramesBeforeRelease; ++i)
@@ -392,23 +386,16 @@ void BM_OpenedProjectMemory(benchmark::State& state) {
     ed.driver->WaitForBackgroundWork();
     engine::surface_pool::WaitIdle();
     const engine::ProcessMemory later = engine::ReadProcessMemory();
-    const engine::MemoryBreakdown m = engine::ReadMemoryBreakdown();
+    where.Add(engine::ReadMemoryBreakdown());
     peak.push_back(atOpen.peakResidentBytes / 1048576.0);
     opened.push_back(atOpen.residentBytes / 1048576.0);
     settled.push_back(later.residentBytes / 1048576.0);
-    heap.push_back(m.heapBytes / 1048576.0);
-    heapFree.push_back(m.heapFree / 1048576.0);
-    bigMaps.push_back(m.bigAnonBytes / 1048576.0);
-    files.push_back(m.fileBytes / 1048576.0);
     worst.push_back(costs.worst());
   }
   ReportSpread(state, "peak_MB", peak);
   ReportSpread(state, "opened_MB", opened);
   ReportSpread(state, "settled_MB", settled);
-  ReportSpread(state, "settled_heap_MB", heap);
-  ReportSpread(state, "settled_heap_free_MB", heapFree);
-  ReportSpread(state, "settled_big_maps_MB", bigMaps);
-  ReportSpread(state, "settled_files_MB", files);
+  where.Report(state);
   ReportSpread(state, "open_worst_frame_ms", worst);
 }
 

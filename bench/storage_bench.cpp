@@ -48,6 +48,8 @@ namespace {
 using namespace pomelu;
 using pomelu::bench::BenchEditor;
 using pomelu::bench::FrameCosts;
+using pomelu::bench::ReportSpread;
+using pomelu::bench::SettledMemorySpreads;
 
 constexpr int kStrokesPerPage = 600;
 
@@ -184,25 +186,11 @@ void WavyStrokeByTouch(BenchEditor& ed, FrameCosts& costs, std::mt19937& rng) {
   costs.Frame(d, [&] { d.Up(0); });
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// min / median / max of `v` as three counters.
-void ReportSpread(benchmark::State& state, const std::string& name, std::vector<double> v) {
-  if (v.empty()) return;
-  std::sort(v.begin(), v.end());
-  state.counters[name + "_min"] = v.front();
-  state.counters[name + "_median"] = Median(v);
-  state.counters[name + "_max"] = v.back();
-}
-
 void BM_PagesMadeWhileEditing(benchmark::State& state) {
   const int pages = int(state.range(0));
   constexpr int kStrokes = 6;  // a page's strokes
   std::vector<double> peak, settled, heapPerPage, drawWorst, turnWorst;
-  std::vector<double> heapMB, bigMapsMB, filesMB;  // where the settled memory is
+  SettledMemorySpreads where;
   std::mt19937 rng(23);
   for (auto _ : state) {
     ForgetEarlierIterations();
@@ -231,10 +219,7 @@ void BM_PagesMadeWhileEditing(benchmark::State& state) {
       settled.push_back(all.residentBytes / 1048576.0);
       heapPerPage.push_back((double(mallinfo2().uordblks) - double(heapTwoPages)) / stored / 1024);
       if (ed.ctx().PageList.size() != size_t(pages)) state.SkipWithError("pages lost");
-      const engine::MemoryBreakdown m = engine::ReadMemoryBreakdown();
-      heapMB.push_back(m.heapBytes / 1048576.0);
-      bigMapsMB.push_back(m.bigAnonBytes / 1048576.0);
-      filesMB.push_back(m.fileBytes / 1048576.0);
+      where.Add(engine::ReadMemoryBreakdown());
     }
     drawWorst.push_back(drawing.worst());
     turnWorst.push_back(turns.worst());
@@ -244,9 +229,7 @@ void BM_PagesMadeWhileEditing(benchmark::State& state) {
   ReportSpread(state, "heap_KB_per_stored_page", heapPerPage);
   ReportSpread(state, "drawing_worst_frame_ms", drawWorst);
   ReportSpread(state, "turn_worst_frame_ms", turnWorst);
-  ReportSpread(state, "settled_heap_MB", heapMB);
-  ReportSpread(state, "settled_big_maps_MB", bigMapsMB);
-  ReportSpread(state, "settled_files_MB", filesMB);
+  where.Report(state);
 }
 BENCHMARK(BM_PagesMadeWhileEditing)
     ->Arg(500)

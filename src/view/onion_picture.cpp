@@ -116,13 +116,6 @@ cairo_surface_t* SurfaceFor(cairo_surface_t*& spare, cairo_format_t format, int 
 
 namespace {
 
-// The small picture's pixels to device pixels, as a raw image maps its picture.
-engine::Affine2 PictureToDevice(const engine::Affine2& toDevice, const engine::Box& rect, int w,
-                                int h) {
-  return toDevice * engine::Affine2::Translate(rect.x0, rect.y1) *
-         engine::Affine2::Scale((rect.x1 - rect.x0) / w, -(rect.y1 - rect.y0) / h);
-}
-
 // Both ways, every coefficient a whole number of 1/65536ths (16.16 fixed point) and no turn.
 bool ExactInFixedPoint(const engine::Affine2& m) {
   if (m.xy != 0 || m.yx != 0 || !m.Invertible()) return false;
@@ -178,7 +171,7 @@ void OnionBuild::Run() {
     // give the screen's pixels only where the scale and the offset are exact in the drawing
     // library's fixed point (twice the small picture over the whole screen, the start-up view);
     // at any other view the picture is drawn whole on one thread, as the screen draws it.
-    const int kBands = ExactInFixedPoint(PictureToDevice(toDevice, rect, w, h)) ? 4 : 1;
+    const int kBands = ExactInFixedPoint(engine::PictureToDevice(toDevice, rect, w, h)) ? 4 : 1;
     engine::RunThreads(kBands, [&](int k) {
       const int y0 = int(int64_t(screenHeight) * k / kBands);
       const int y1 = int(int64_t(screenHeight) * (k + 1) / kBands);

@@ -221,18 +221,31 @@ void RawImage::Draw(cairo_t* cr, const Affine2& toDevice, const Box& rect) {
   PaintTintThroughCoverage(cr, toDevice, rect, surf, tw, th, filter, color_, alpha, display);
 }
 
-void PaintTintThroughCoverage(cairo_t* cr, const Affine2& toDevice, const Box& rect,
-                              cairo_surface_t* picture, int tw, int th, FilterMode filter,
-                              Color color, float alpha, const Affine2* display) {
-  cairo_save(cr);
-  SetMatrix(cr, toDevice * Affine2::Translate(rect.x0, rect.y1) *
-                    Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th));
+Affine2 PictureToDevice(const Affine2& toDevice, const Box& rect, int tw, int th) {
+  return toDevice * Affine2::Translate(rect.x0, rect.y1) *
+         Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th);
+}
+
+namespace {
+// Saved state aside, cr draws in the pixels of a tw x th picture laid over `rect` (clipped to it),
+// through the view's own display transform where a target shows a picture moved and scaled.
+void EnterPictureSpace(cairo_t* cr, const Affine2& toDevice, const Box& rect, int tw, int th,
+                       const Affine2* display) {
+  SetMatrix(cr, PictureToDevice(toDevice, rect, tw, th));
   cairo_rectangle(cr, 0, 0, tw, th);
   cairo_clip(cr);
   if (display) {
     cairo_matrix_t cm{display->xx, display->yx, display->xy, display->yy, display->x0, display->y0};
     cairo_transform(cr, &cm);
   }
+}
+}  // namespace
+
+void PaintTintThroughCoverage(cairo_t* cr, const Affine2& toDevice, const Box& rect,
+                              cairo_surface_t* picture, int tw, int th, FilterMode filter,
+                              Color color, float alpha, const Affine2* display) {
+  cairo_save(cr);
+  EnterPictureSpace(cr, toDevice, rect, tw, th, display);
   cairo_set_source_rgba(cr, color.r, color.g, color.b, alpha);
   cairo_pattern_t* mask = cairo_pattern_create_for_surface(picture);
   cairo_pattern_set_filter(mask,
@@ -251,8 +264,7 @@ cairo_surface_t* RawImage::PixelForPixelPicture(const Affine2& toDevice, const B
   if (opacity ? alpha <= 0 : alpha < 1) return nullptr;
   if (opacity) *opacity = std::min(alpha, 1.0f);
   // The matrix PaintRawPicture sets must be the identity, exactly.
-  const Affine2 m = toDevice * Affine2::Translate(rect.x0, rect.y1) *
-                    Affine2::Scale((rect.x1 - rect.x0) / w, -(rect.y1 - rect.y0) / h);
+  const Affine2 m = PictureToDevice(toDevice, rect, w, h);
   if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != 0 || m.y0 != 0) return nullptr;
   cairo_surface_t* surf = target_->surface();
   if (cairo_image_surface_get_format(surf) != CAIRO_FORMAT_ARGB32) return nullptr;
@@ -263,14 +275,7 @@ void PaintRawPicture(cairo_t* cr, const Affine2& toDevice, const Box& rect,
                      cairo_surface_t* picture, int tw, int th, FilterMode filter, float alpha,
                      const Affine2* display) {
   cairo_save(cr);
-  SetMatrix(cr, toDevice * Affine2::Translate(rect.x0, rect.y1) *
-                    Affine2::Scale((rect.x1 - rect.x0) / tw, -(rect.y1 - rect.y0) / th));
-  cairo_rectangle(cr, 0, 0, tw, th);
-  cairo_clip(cr);
-  if (display) {
-    cairo_matrix_t cm{display->xx, display->yx, display->xy, display->yy, display->x0, display->y0};
-    cairo_transform(cr, &cm);
-  }
+  EnterPictureSpace(cr, toDevice, rect, tw, th, display);
   cairo_set_source_surface(cr, picture, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr),
                            filter == FilterMode::Point ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);

@@ -180,6 +180,9 @@ class Material {
   std::function<void()> changed_;
 };
 
+// The map from a tw × th picture's pixels (top row first) to device pixels, for the picture
+// stretched over the local rectangle `rect` as a raw image shows it.
+Affine2 PictureToDevice(const Affine2& toDevice, const Box& rect, int tw, int th);
 // Paints `picture` (tw × th pixels, premultiplied, top row first) stretched over the local
 // rectangle `rect`, as a raw image shows its picture: `toDevice` maps local units to device
 // pixels, `display` (may be null) moves the picture inside its rectangle. Any thread, on a
